@@ -1,0 +1,44 @@
+// The name list: the list area carried inside the program file, the record
+// sink of each pass, and the writing of the list back into the program file.
+#pragma once
+
+#include <cstdint>
+
+constexpr int LIST_AREA_SIZE = 55000;        // bytes of the list area
+constexpr uint16_t SAVE_BLOCK_SIZE = 65280;  // copy buffer of the save, at most
+
+// The list area as it lies in the program's initialised data: the area,
+// then the stored check value of the program file (outside the bytes it
+// covers).  Built holding "*NAMES*" and zeros.
+struct ListArea {
+  char bytes[LIST_AREA_SIZE];  // marker, record stream, zeros
+  uint16_t check;              // check value over the file up to the marker, set by the seal step
+};
+
+extern ListArea list_area;
+
+// Check rule: CRC-16 (polynomial 0x1021, start 0, no reflection) taking in
+// one byte.  The seal step and save_list use the same rule.
+uint16_t check_add(uint16_t accumulator, uint8_t byte);
+
+// Pass 2 sink: appends the record at list_length; on overflow prints the
+// message and ends the run (code 1).
+void store_record(char type, const char* text);
+
+// Pass 1 sink: a directory record sets the comparison cursor; a file record
+// absent from the stored block is offered for deletion.
+void compare_record(char type, const char* text);
+
+// The deletion dialogue for the file `name` of the current directory.
+void offer_delete(const char* name);
+
+// Prints the description lines of `description_flags`.
+void describe_attributes(uint16_t flags);
+
+// Writes the list area into the program file at `program_path` through its
+// temporary copy.  Returns only on success, after "done.\n"; every failure
+// prints its message and ends the program with code 2.
+void save_list(const char* program_path);
+
+// Nonzero when the stored list holds a directory record (index 6 is 'd').
+int stored_list_has_records();

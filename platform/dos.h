@@ -1,0 +1,176 @@
+// DOS services: the only door between the program and the machine it runs on.
+//
+// Everything the driver, the selection, the walk and the name list need from
+// the operating system goes through these procedures, in DOS terms: drives
+// 1 = A: to 26 = Z:, 8.3 upper-case names, attribute bytes, packed date and
+// time words, 16-bit sizes.  On this host they are provided over ordinary
+// folders (dos-posix.cc); the conventions are described in README.md.
+//
+// Paths end in a zero byte.  A path beginning with '/' is a host path and is
+// taken as it stands (the program file and its temporary copy are named that
+// way); every other path is a DOS path: "C:\DIR\NAME", "\DIR", "NAME", "..".
+//
+// Status results are 0 on success, else nonzero (a DOS error code).
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+// ---------------------------------------------------------------- attributes
+
+constexpr uint8_t DOS_READ_ONLY = 0x01;
+constexpr uint8_t DOS_HIDDEN = 0x02;
+constexpr uint8_t DOS_SYSTEM = 0x04;
+constexpr uint8_t DOS_VOLUME = 0x08;
+constexpr uint8_t DOS_DIRECTORY = 0x10;
+constexpr uint8_t DOS_ARCHIVE = 0x20;
+
+constexpr int DOS_PATH_SIZE = 260;  // a DOS path with its zero, at most
+
+// ---------------------------------------------------------------- start and end
+
+// Sets the layer up for the run: drive table from TWINLST_DRIVE_A..Z, the
+// start drive and directory from the working folder, the keyboard.  Must be
+// called once before any other service.  0 on success, else nonzero (no
+// drive at all could be mapped).
+int dos_init();
+
+// The program file's full host path, resolved at start (never empty after
+// dos_init; "" before).
+const char* dos_program_path();
+
+// Ends the program with `code` (0, 1 or 2); the terminal's settings are put
+// back first.  Does not return.
+[[noreturn]] void dos_exit(int code);
+
+// ---------------------------------------------------------------- drives and directories
+
+// The current drive: 1 = A: ... 26 = Z:.
+int dos_current_drive();
+
+// Makes `drive` (1..26) current.  0 when it is current afterwards, else
+// nonzero (no drive behind that letter).
+int dos_select_drive(int drive);
+
+// Writes the current directory of the current drive into `buf` (DOS_PATH_SIZE
+// bytes): "C:\" at a root, "C:\WORK\SUB" below it, upper case, no trailing
+// backslash.  0 on success, else nonzero and buf holds "" .
+int dos_current_directory(char* buf);
+
+// Changes directory: a name in the current directory, "..", a path from the
+// root ("\DOS\UTIL"), or a path with a drive letter ("D:\DOS", which changes
+// D:'s current directory without selecting D:).  0 on success, else nonzero
+// (not a directory, no such drive, or the DOS path would not fit).
+int dos_change_directory(const char* path);
+
+// ---------------------------------------------------------------- directory search
+
+// What a search fills in, as DOS lays out its search record.
+struct DosFind {
+  uint8_t state[21];   // search state, owned by the layer
+  uint8_t attrib;      // attribute byte of the entry found
+  uint16_t time;       // last-write time: hours 15-11, minutes 10-5, seconds/2 4-0
+  uint16_t date;       // last-write date: years since 1980 15-9, month 8-5, day 4-0
+  uint32_t size;       // size in bytes, clamped to 32 bits
+  char name[13];       // 8.3 name, upper case, with its zero
+};
+
+// What the caller of a search will look at; the layer fetches no more.
+enum DosFindNeed : unsigned {
+  FIND_FULL = 0,     // every field of the record, exact
+  FIND_NAMES = 1,    // name and the directory bit of attrib only; time, date,
+                     // size and the other attribute bits are left 0
+  FIND_SUBDIRS = 2,  // as FIND_NAMES, and only subdirectory entries are
+                     // delivered (the caller passes over everything else)
+};
+
+// First search: `pattern` is "*.*", a single name (wildcards allowed) in the
+// current directory, a DOS path ending in such a name, or a host path of one
+// file.  `mask` chooses the entries as DOS does: hidden (0x02) and system
+// (0x04) entries only when the mask has their bit, subdirectories only with
+// 0x10; 0xFFFF gives every entry.  Entries come sorted by DOS name.
+// 0 while an entry is delivered, else nonzero (no (more) entries).
+int dos_find_first(const char* pattern, uint16_t mask, DosFind* f,
+                   unsigned need = FIND_FULL);
+
+// Next entry of the search in `f`.  0 while an entry is delivered.
+int dos_find_next(DosFind* f);
+
+// Ends a search early and gives back what the layer held for it.  A search
+// that ran to its end needs no call; calling anyway is harmless.
+void dos_find_close(DosFind* f);
+
+// ---------------------------------------------------------------- attributes of a file
+
+// Reads the attribute byte of `path` into *attrib.  0 on success.
+int dos_get_attributes(const char* path, uint8_t* attrib);
+
+// Sets the attribute byte of `path` (read-only, hidden, system, archive; the
+// directory and volume bits are ignored).  0 on success; on failure nothing
+// has changed.
+int dos_set_attributes(const char* path, uint8_t attrib);
+
+// ---------------------------------------------------------------- files
+
+// Deletes the file `path`.  Fails on a read-only file and when the host
+// refuses.  A symbolic link is removed, never its target.  0 on success.
+int dos_delete(const char* path);
+
+// Renames `from` to `to` in the same directory.  0 on success.
+int dos_rename(const char* from, const char* to);
+
+// Puts `from` in the place of `to` in one step: `from` gets `to`'s
+// permission bits, is renamed over it and the directory is flushed.  Either
+// the old or the new file stands under `to` at every moment.  0 on success.
+int dos_replace(const char* from, const char* to);
+
+// Opens for reading / creates (truncating) for writing, untranslated.  A new
+// file has no read-only bit.  A handle >= 0, or -1.
+int dos_open_read(const char* path);
+int dos_create(const char* path);
+
+// Reads up to `count` bytes.  The count read (short only at end of file),
+// or -1.
+int dos_read(int handle, void* buf, uint16_t count);
+
+// Writes `count` bytes.  The count written (short on a full disk), or -1.
+int dos_write(int handle, const void* buf, uint16_t count);
+
+// Flushes what was written to `handle` to the disk.  0 on success.
+int dos_commit(int handle);
+
+// Closes `handle`.  0 on success.
+int dos_close(int handle);
+
+// Length of the file (32 bits, clamped); the position is unchanged.  -1 on
+// failure.
+int32_t dos_file_length(int handle);
+
+// Nonzero when the position of `handle` is at the end of the file.
+int dos_eof(int handle);
+
+// ---------------------------------------------------------------- memory
+
+// A block of `size` bytes, or nullptr.
+void* dos_alloc(uint16_t size);
+void dos_free(void* block);
+
+// Size of the largest block dos_alloc can give now.
+uint16_t dos_largest_free();
+
+// ---------------------------------------------------------------- keyboard and console
+
+// Nonzero when a key can be read at once.  Never waits.
+int dos_key_waiting();
+
+// Waits for one key and gives its code 0-255; the echo form shows it on the
+// console.  At the end of input both give -1, which no caller takes for yes.
+int dos_read_key();
+int dos_read_key_echo();
+
+// Formatted text to standard output (%s %c %d %u %x and the rest of printf),
+// shown before the call returns.
+void dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes `count` bytes to standard output as they stand.
+void dos_write_console(const char* text, int count);

@@ -1,0 +1,53 @@
+// The host's system calls, all in one table.
+//
+// Every call the DOS layer makes to the host goes through `host`, so that a
+// test can put its own function in a slot and make, say, the third write fail
+// with ENOSPC or the rename fail with EXDEV, feed keys to the keyboard or
+// catch the console's output.  host_reset() puts the real calls back.
+// Nothing outside platform/ and the tests uses this table.
+#pragma once
+
+#include <dirent.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+struct HostCalls {
+  int (*open)(const char* path, int flags, mode_t mode);            // open(2)
+  int (*openat)(int dirfd, const char* path, int flags, mode_t mode);  // openat(2)
+  ssize_t (*read)(int fd, void* buf, size_t count);                 // read(2)
+  ssize_t (*write)(int fd, const void* buf, size_t count);          // write(2)
+  off_t (*lseek)(int fd, off_t offset, int whence);                 // lseek(2)
+  int (*fsync)(int fd);                                             // fsync(2)
+  int (*close)(int fd);                                             // close(2)
+  int (*fstat)(int fd, struct stat* st);                            // fstat(2)
+  int (*fstatat)(int dirfd, const char* path, struct stat* st, int flags);  // fstatat(2)
+  int (*unlinkat)(int dirfd, const char* path, int flags);          // unlinkat(2)
+  int (*renameat)(int olddirfd, const char* oldpath, int newdirfd,
+                  const char* newpath);                             // renameat(2)
+  int (*fchmodat)(int dirfd, const char* path, mode_t mode, int flags);  // fchmodat(2)
+  int (*fchmod)(int fd, mode_t mode);                               // fchmod(2)
+  // Directory listing: a DIR* over an open directory fd, as fdopendir(3).
+  DIR* (*fdopendir)(int fd);
+  struct dirent* (*readdir)(DIR* dir);                              // readdir(3)
+  int (*closedir)(DIR* dir);                                        // closedir(3)
+  // Extended attributes by path relative to a directory fd; the layer opens
+  // the entry with O_PATH-free means as the host allows.  Same results as
+  // lgetxattr(2) / lsetxattr(2) on "/proc/self/fd/<dirfd>/<name>".
+  ssize_t (*getxattr)(const char* path, const char* name, void* value, size_t size);
+  int (*setxattr)(const char* path, const char* name, const void* value, size_t size,
+                  int flags);
+  int (*poll)(struct pollfd* fds, nfds_t nfds, int timeout);        // poll(2)
+  void* (*malloc)(size_t size);                                     // malloc(3)
+  void (*free)(void* block);                                        // free(3)
+  size_t (*largest_free)();          // what the heap can give at most (65535 here)
+  void (*exit)(int code);            // _exit-like end; a test may throw instead
+};
+
+extern HostCalls host;
+
+// Puts every slot of `host` back to the real call.
+void host_reset();
