@@ -1,0 +1,2 @@
+// Placeholder seal step: accepts the program file as it is.
+int main() { return 0; }
