@@ -1,0 +1,15 @@
+// What the host layer's own files share with one another (not for callers
+// outside platform/).
+#pragma once
+
+// Puts the keyboard in the mode the run needs (no line editing, no echo) when
+// standard input is a terminal, and arranges for the terminal's settings to
+// come back on every way out (normal end, dos_exit, SIGINT, SIGTERM, SIGHUP).
+// Called once by dos_init.
+void console_init();
+
+// Puts the terminal's settings back (harmless when nothing was changed).
+void console_restore();
+
+// Resolves the program file's full host path; called once by dos_init.
+void program_path_init();
