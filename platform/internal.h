@@ -13,3 +13,8 @@ void console_restore();
 
 // Resolves the program file's full host path; called once by dos_init.
 void program_path_init();
+
+// Test hook: makes standard input count as a terminal (1) or not (0) for the
+// key-waiting test, without touching any terminal; -1 goes back to what
+// console_init found.  Also forgets a key held back after a lone ESC.
+void console_test_terminal(int mode);

@@ -1,14 +1,16 @@
-// Placeholder bodies until the host layer is written.
+// Placeholder bodies until the host layer is written (the console side is
+// in console-posix.cc).
 #include "platform/dos.h"
 #include "platform/host.h"
 #include <cstdio>
 #include <cstdlib>
+#include <poll.h>
 #include <unistd.h>
 HostCalls host;
+// The console side needs its calls until the real table is written.
+static int console_calls_set = (host.read = ::read, host.write = ::write, host.poll = ::poll, host.exit = _exit, 0);
 void host_reset() {}
 int dos_init() { return 0; }
-const char* dos_program_path() { return ""; }
-void dos_exit(int code) { _exit(code); }
 int dos_current_drive() { return 3; }
 int dos_select_drive(int) { return 1; }
 int dos_current_directory(char* buf) { buf[0] = 0; return 1; }
@@ -32,8 +34,3 @@ int dos_eof(int) { return 1; }
 void* dos_alloc(uint16_t size) { return malloc(size); }
 void dos_free(void* p) { free(p); }
 uint16_t dos_largest_free() { return 65535; }
-int dos_key_waiting() { return 0; }
-int dos_read_key() { return -1; }
-int dos_read_key_echo() { return -1; }
-void dos_printf(const char* f, ...) { va_list a; va_start(a, f); vprintf(f, a); va_end(a); fflush(stdout); }
-void dos_write_console(const char* t, int n) { fwrite(t, 1, n, stdout); fflush(stdout); }

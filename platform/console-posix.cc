@@ -1,0 +1,267 @@
+// The console side of the host layer: the keyboard over standard input, the
+// console over standard output, the terminal's mode for the run and its
+// return on every way out, the program path, and the end of the program.
+//
+// Keys and text go through the host table (`host.read`, `host.write`,
+// `host.poll`, `host.exit`), so that a test can feed keys and catch what is
+// shown.  The terminal's settings, the signal handlers and the program path
+// are host facts with no slot in the table; they are taken here directly.
+#include <climits>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <errno.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "platform/internal.h"
+
+namespace {
+
+// ---------------------------------------------------------------- console state
+
+constexpr int KEY_NONE = -1;               // end of input, or a read error
+constexpr int KEY_ESC = 27;                // the key that cancels a run
+constexpr int KEY_SEQUENCE = 0;            // an arrow or function key, as one key
+constexpr int SEQUENCE_WAIT_MS = 25;       // how long the rest of an escape sequence may lag
+constexpr int SEQUENCE_MAX_BYTES = 32;     // a sequence longer than this is cut off
+constexpr int PRINT_BUFFER_SIZE = 1024;    // dos_printf's text, most calls fit
+
+struct ConsoleState {
+  struct termios saved;        // the terminal's settings before the run
+  int terminal_changed;        // `saved` must be put back on the way out
+  int stdin_terminal;          // standard input is a terminal (set by console_init)
+  int terminal_override;       // a test's answer for stdin_terminal: -1 none, 0 or 1
+  int held_key;                // a byte read after a lone ESC, to be given next; -1 none
+  char program_path[PATH_MAX]; // the program file's resolved host path, "" if unknown
+};
+
+ConsoleState console = {{}, 0, 0, -1, -1, {0}};
+
+const int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};  // the ways out a signal takes
+
+int input_is_terminal() {
+  if (console.terminal_override >= 0) return console.terminal_override;
+  return console.stdin_terminal;
+}
+
+// ---------------------------------------------------------------- terminal mode
+
+// A signal that ends the run: the terminal comes back, then the program dies
+// of the same signal with the default action, so that its parent sees it.
+// The handler was installed one-shot, so the raised signal takes the default
+// action as soon as the handler returns and unblocks it.
+void restore_and_die(int sig) {
+  if (console.terminal_changed) tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
+  raise(sig);
+}
+
+// Installs restore_and_die for the signals that end a run, except where the
+// signal was ignored when the program started (nohup, a background job).
+void install_signal_handlers() {
+  for (int sig : HANDLED_SIGNALS) {
+    struct sigaction old_action;
+    if (sigaction(sig, nullptr, &old_action) != 0) continue;
+    if (old_action.sa_handler == SIG_IGN) continue;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = restore_and_die;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+void restore_at_exit() { console_restore(); }
+
+// ---------------------------------------------------------------- output
+
+// Writes all `count` bytes to standard output; partial writes are continued
+// and interrupted ones retried.  A write that fails otherwise ends the call:
+// there is nowhere left to report it.
+void write_all(const char* text, size_t count) {
+  while (count > 0) {
+    ssize_t written = host.write(STDOUT_FILENO, text, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text += written;
+    count -= static_cast<size_t>(written);
+  }
+}
+
+// ---------------------------------------------------------------- keyboard
+
+// One byte from standard input, waiting for it; KEY_NONE at the end of input
+// or on an error.
+int read_byte() {
+  unsigned char byte;
+  for (;;) {
+    ssize_t got = host.read(STDIN_FILENO, &byte, 1);
+    if (got == 1) return byte;
+    if (got < 0 && errno == EINTR) continue;
+    return KEY_NONE;
+  }
+}
+
+// Nonzero when a byte of standard input can be read within `timeout_ms`.
+int byte_ready(int timeout_ms) {
+  struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+  for (;;) {
+    int ready = host.poll(&p, 1, timeout_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    return ready > 0 && (p.revents & POLLIN) != 0;
+  }
+}
+
+// The next byte of an escape sequence, or KEY_NONE when none follows at once.
+int sequence_byte() {
+  if (!byte_ready(SEQUENCE_WAIT_MS)) return KEY_NONE;
+  return read_byte();
+}
+
+// Reads the rest of a sequence after ESC '[' (parameters and intermediates,
+// then one final byte 0x40-0x7E) or after ESC 'O' (one final byte).
+void swallow_sequence(int introducer) {
+  if (introducer == 'O') {
+    sequence_byte();
+    return;
+  }
+  for (int i = 0; i < SEQUENCE_MAX_BYTES; i++) {
+    int byte = sequence_byte();
+    if (byte == KEY_NONE || (byte >= 0x40 && byte <= 0x7E)) return;
+  }
+}
+
+// After an ESC: an escape sequence is one key that is not ESC, so that an
+// arrow key typed during the walk never cancels the run; a lone ESC is ESC.
+// A byte that follows at once but starts no sequence is held for the next
+// read.
+int after_escape() {
+  int next = sequence_byte();
+  if (next == '[' || next == 'O') {
+    swallow_sequence(next);
+    return KEY_SEQUENCE;
+  }
+  console.held_key = next;
+  return KEY_ESC;
+}
+
+// One key: a held byte first, else a byte from standard input.
+int read_key() {
+  if (console.held_key != KEY_NONE) {
+    int key = console.held_key;
+    console.held_key = KEY_NONE;
+    return key;
+  }
+  int key = read_byte();
+  if (key == KEY_ESC) return after_escape();
+  return key;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- start and end of the run
+
+void console_init() {
+  console.stdin_terminal = isatty(STDIN_FILENO);
+  if (!console.stdin_terminal || console.terminal_changed) return;
+  if (tcgetattr(STDIN_FILENO, &console.saved) != 0) return;
+  struct termios raw = console.saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // TCSANOW: keys typed ahead stay in the input, for the prompts and polls.
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
+  console.terminal_changed = 1;
+  install_signal_handlers();
+  std::atexit(restore_at_exit);
+}
+
+void console_restore() {
+  if (!console.terminal_changed) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
+  console.terminal_changed = 0;
+}
+
+void console_test_terminal(int mode) {
+  console.terminal_override = mode;
+  console.held_key = KEY_NONE;
+}
+
+void program_path_init() {
+  ssize_t length = readlink("/proc/self/exe", console.program_path,
+                            sizeof console.program_path);
+  if (length <= 0 || length >= static_cast<ssize_t>(sizeof console.program_path)) {
+    console.program_path[0] = 0;  // unknown, or cut: no path at all is safer
+    return;
+  }
+  console.program_path[length] = 0;
+}
+
+const char* dos_program_path() { return console.program_path; }
+
+void dos_exit(int code) {
+  console_restore();
+  if (host.exit) host.exit(code);
+  _exit(code);
+}
+
+// ---------------------------------------------------------------- keyboard
+
+int dos_key_waiting() {
+  // Through a pipe, keys sent ahead are the prompts' answers, never ESC polls.
+  if (!input_is_terminal()) return 0;
+  if (console.held_key != KEY_NONE) return 1;
+  return byte_ready(0);
+}
+
+int dos_read_key() { return read_key(); }
+
+int dos_read_key_echo() {
+  int key = read_key();
+  // ESC is not shown: the terminal would take it, and the letter after it,
+  // for a command of its own.
+  if (key != KEY_NONE && key != KEY_SEQUENCE && key != KEY_ESC) {
+    char byte = static_cast<char>(key);
+    write_all(&byte, 1);
+  }
+  return key;
+}
+
+// ---------------------------------------------------------------- console
+
+void dos_printf(const char* format, ...) {
+  char text[PRINT_BUFFER_SIZE];
+  va_list args;
+  va_start(args, format);
+  int length = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (length < 0) return;
+  if (length < static_cast<int>(sizeof text)) {
+    write_all(text, static_cast<size_t>(length));
+    return;
+  }
+  // Longer than the buffer: a second pass into a block of the right size;
+  // without one, the text is shown as far as it was formatted.
+  char* long_text = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+  if (!long_text) {
+    write_all(text, sizeof text - 1);
+    return;
+  }
+  va_start(args, format);
+  std::vsnprintf(long_text, static_cast<size_t>(length) + 1, format, args);
+  va_end(args);
+  write_all(long_text, static_cast<size_t>(length));
+  std::free(long_text);
+}
+
+void dos_write_console(const char* text, int count) {
+  if (count <= 0) return;
+  write_all(text, static_cast<size_t>(count));
+}
