@@ -17,6 +17,10 @@ struct ListArea {
 
 extern ListArea list_area;
 
+// The check value a program file holds before the seal step has run; the
+// seal step refuses to write over anything else.
+constexpr uint16_t LIST_CHECK_UNSEALED = 0x5EA1;
+
 // Check rule: CRC-16 (polynomial 0x1021, start 0, no reflection) taking in
 // one byte.  The seal step and save_list use the same rule.
 uint16_t check_add(uint16_t accumulator, uint8_t byte);
@@ -39,6 +43,12 @@ void describe_attributes(uint16_t flags);
 // temporary copy.  Returns only on success, after "done.\n"; every failure
 // prints its message and ends the program with code 2.
 void save_list(const char* program_path);
+
+// Forms the temporary file's path beside `program_path`: the same drive,
+// directory and base name, the extension TMP.  `out` holds DOS_PATH_SIZE
+// (260) bytes.  0 on success; nonzero when the path would not fit, and out
+// then holds "".
+int make_temporary_path(const char* program_path, char* out);
 
 // Nonzero when the stored list holds a directory record (index 6 is 'd').
 int stored_list_has_records();

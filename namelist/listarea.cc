@@ -1,0 +1,19 @@
+// The list area: the program's own copy of a PC's names, carried inside the
+// program file, and the check value the seal step stores right behind it.
+#include "namelist/namelist.h"
+
+// ---------------------------------------------------------------- the area
+
+// Spelt as single characters so that the six bytes "*NAMES" stand nowhere in
+// the program file but here: save_list and the seal step find the area by
+// them, and a second copy (a string literal, say) would be found as well.
+// The check starts as the unsealed value; the seal step writes the real one
+// into the built program file.
+ListArea list_area = {{'*', 'N', 'A', 'M', 'E', 'S', '*'}, LIST_CHECK_UNSEALED};
+
+// ---------------------------------------------------------------- empty-list test
+
+// A stored list with records always begins with a directory record at index
+// 6; as built, index 6 holds the marker's last '*', and an empty saved list
+// holds a zero there.
+int stored_list_has_records() { return list_area.bytes[6] == 'd'; }

@@ -1,0 +1,264 @@
+// Writing the list into the program file: the program file is copied block
+// by block into a temporary file beside it, the list area replaced on the
+// way by this PC's list, and the copy then takes the program file's place.
+//
+// While copying, the bytes in front of the area are checked against the
+// value the seal step stored behind it.  The program file itself is never
+// written: every failure leaves it as it was.
+#include <cstring>
+
+#include "driver/state.h"
+#include "namelist/namelist.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr unsigned MARKER_LENGTH = 6;  // "*NAMES", the bytes the save looks for
+
+// ---------------------------------------------------------------- what the save holds
+
+// The handles and the buffer of a save, so that every way out can give them
+// back before the program ends.
+struct SaveResources {
+  int program;        // handle of the program file, -1 when not open
+  int temporary;      // handle of the temporary file, -1 when not open
+  uint8_t* buffer;    // the copy buffer, nullptr when not held
+  uint16_t size;      // bytes the copy buffer holds
+};
+
+enum class Phase { seeking, replacing, copying_rest };
+
+// Where the copy stands; it runs on across block boundaries.
+struct CopyState {
+  Phase phase;                      // seeking the marker, replacing the area, copying the rest
+  unsigned matched;                 // marker bytes matched so far while seeking
+  unsigned area_index;              // next area byte to write while replacing
+  uint16_t check;                   // check accumulator over the bytes up to the marker's end
+  uint16_t list_length;             // bytes of the area in use, taken once at the start
+  unsigned fallback[MARKER_LENGTH]; // matched count to fall back to after a mismatch
+};
+
+SaveResources held = {-1, -1, nullptr, 0};
+CopyState copy;
+char temporary_path[DOS_PATH_SIZE];
+
+// ---------------------------------------------------------------- ways out
+
+// Closes what is open, frees the buffer and ends the run with exit code 2;
+// the caller has printed the message.
+[[noreturn]] void give_up() {
+  if (held.program >= 0) dos_close(held.program);
+  if (held.temporary >= 0) dos_close(held.temporary);
+  if (held.buffer != nullptr) dos_free(held.buffer);
+  held = {-1, -1, nullptr, 0};
+  dos_exit(2);
+}
+
+[[noreturn]] void cannot_read(const char* program_path) {
+  dos_printf("\nCannot read %s. Cancelled.\n", program_path);
+  give_up();
+}
+
+[[noreturn]] void cannot_write() {
+  dos_printf("\nCannot write to file %s. Cancelled.\n", temporary_path);
+  give_up();
+}
+
+[[noreturn]] void checksum_error() {
+  dos_printf("\n\n\tCHECKSUM ERROR (%x:%x)\n", list_area.check, copy.check);
+  dos_printf("\tSorry, your program copy is corrupt.\n");
+  dos_printf("\tPlease re-download (or re-order, respectively).\n");
+  give_up();
+}
+
+// ---------------------------------------------------------------- setting up
+
+// Opens the program file, creates the temporary file beside it and takes
+// the copy buffer, ending the run with its message when one of them fails.
+void open_files(const char* program_path) {
+  held.program = dos_open_read(program_path);
+  if (held.program < 0) cannot_read(program_path);
+  held.temporary = dos_create(temporary_path);
+  if (held.temporary < 0) {
+    dos_printf("\nCannot open temporary buffer file. Cancelled.\n");
+    give_up();
+  }
+}
+
+// The buffer holds SAVE_BLOCK_SIZE bytes, or the whole program file when it
+// is smaller; when that much is not free, the largest free block.
+void take_buffer(const char* program_path) {
+  int32_t length = dos_file_length(held.program);
+  if (length < 0) cannot_read(program_path);
+  uint16_t size = SAVE_BLOCK_SIZE;
+  if (length < size) size = static_cast<uint16_t>(length);
+  held.buffer = static_cast<uint8_t*>(dos_alloc(size));
+  if (held.buffer == nullptr) {
+    size = dos_largest_free();
+    // A block of no bytes could not carry the copy forward.
+    held.buffer = size != 0 ? static_cast<uint8_t*>(dos_alloc(size)) : nullptr;
+    if (held.buffer == nullptr) {
+      dos_printf("\nSorry, not enough free RAM (need %u Bytes)\n", static_cast<unsigned>(size));
+      give_up();
+    }
+  }
+  held.size = size;
+}
+
+// The marker is the area's own first six bytes; the fallback table lets the
+// search go on from the longest part of it that a mismatching byte leaves
+// matched, so that no occurrence is passed over ("**NAMES" included).
+void start_copy() {
+  const char* marker = list_area.bytes;
+  copy.phase = Phase::seeking;
+  copy.matched = 0;
+  copy.area_index = 0;
+  copy.check = 0;
+  copy.list_length = state.list_length;
+  if (copy.list_length < MARKER_LENGTH) copy.list_length = MARKER_LENGTH;
+  if (copy.list_length > LIST_AREA_SIZE) copy.list_length = LIST_AREA_SIZE;
+  copy.fallback[0] = 0;
+  unsigned border = 0;
+  for (unsigned i = 1; i < MARKER_LENGTH; i++) {
+    while (border > 0 && marker[i] != marker[border]) border = copy.fallback[border - 1];
+    if (marker[i] == marker[border]) border++;
+    copy.fallback[i] = border;
+  }
+}
+
+// ---------------------------------------------------------------- the copy
+
+// Seeks the marker from `position` on, folding every byte up to and
+// including the marker's last into the check.  Returns the position behind
+// the marker once it is found (the phase is then replacing), else `length`.
+unsigned seek_marker(const uint8_t* block, unsigned position, unsigned length) {
+  const char* marker = list_area.bytes;
+  while (position < length) {
+    uint8_t byte = block[position++];
+    copy.check = check_add(copy.check, byte);
+    while (copy.matched > 0 && byte != static_cast<uint8_t>(marker[copy.matched]))
+      copy.matched = copy.fallback[copy.matched - 1];
+    if (byte == static_cast<uint8_t>(marker[copy.matched])) copy.matched++;
+    if (copy.matched == MARKER_LENGTH) {
+      copy.phase = Phase::replacing;
+      copy.area_index = MARKER_LENGTH;
+      return position;
+    }
+  }
+  return length;
+}
+
+// Puts this PC's list in place of the area bytes from `position` on: area
+// bytes up to list_length, zeros behind them, up to the area's end.
+void replace_area(uint8_t* block, unsigned position, unsigned length) {
+  while (position < length && copy.area_index < LIST_AREA_SIZE) {
+    unsigned index = copy.area_index++;
+    block[position++] = index < copy.list_length ? static_cast<uint8_t>(list_area.bytes[index]) : 0;
+  }
+  if (copy.area_index >= LIST_AREA_SIZE) copy.phase = Phase::copying_rest;
+}
+
+// Passes one block through the copy.  The check is compared as soon as the
+// marker has been found, before the block that holds it is written.
+void copy_block(uint8_t* block, unsigned length) {
+  unsigned position = 0;
+  if (copy.phase == Phase::seeking) {
+    position = seek_marker(block, position, length);
+    if (copy.phase != Phase::seeking && copy.check != list_area.check) checksum_error();
+  }
+  if (copy.phase == Phase::replacing) replace_area(block, position, length);
+}
+
+// Reads the program file block by block and writes each block, as the copy
+// has changed it, to the temporary file.
+void copy_file(const char* program_path) {
+  while (dos_eof(held.program) == 0) {
+    int count = dos_read(held.program, held.buffer, held.size);
+    if (count < 0) cannot_read(program_path);
+    if (count == 0) break;
+    copy_block(held.buffer, static_cast<unsigned>(count));
+    if (dos_write(held.temporary, held.buffer, static_cast<uint16_t>(count)) != count)
+      cannot_write();
+  }
+  // A file without the marker cannot be the program as built; one that ends
+  // inside its area would give a program file without a whole list.
+  if (copy.phase == Phase::seeking) checksum_error();
+  if (copy.phase == Phase::replacing) {
+    dos_printf("\nCannot read %s: the file ends inside its name list. Cancelled.\n", program_path);
+    give_up();
+  }
+}
+
+// ---------------------------------------------------------------- finishing
+
+// Puts the copy on the disk and then in the program file's place in one
+// step, so that the old or the new program file stands whole at every
+// moment.  When that last step fails, the new list stays in the copy.
+void finish(const char* program_path) {
+  dos_close(held.program);  // only read: its close cannot lose anything
+  held.program = -1;
+  if (dos_commit(held.temporary) != 0) cannot_write();
+  int closed = dos_close(held.temporary);
+  held.temporary = -1;
+  if (closed != 0) cannot_write();
+  dos_free(held.buffer);
+  held.buffer = nullptr;
+  if (dos_replace(temporary_path, program_path) != 0) {
+    dos_printf("\nCannot put the new program file in place of %s; the new list is in %s. Cancelled.\n",
+               program_path, temporary_path);
+    give_up();
+  }
+}
+
+// The temporary path must fit and must not name the program file itself,
+// which creating it would empty.
+void form_temporary_path(const char* program_path) {
+  if (make_temporary_path(program_path, temporary_path) != 0) {
+    dos_printf("\nCannot save the list: the temporary file name for %s would be too long. Cancelled.\n",
+               program_path);
+    give_up();
+  }
+  if (strcmp(temporary_path, program_path) == 0) {
+    dos_printf("\nCannot save the list: the program file %s has the extension TMP of its temporary copy. Cancelled.\n",
+               program_path);
+    give_up();
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- temporary path
+
+// Drive, directory up to the last '\' or '/', base name, and the extension
+// from the last '.' behind the directory; the extension becomes TMP.  The
+// directory part always ends in its separator, so the parts join again as
+// everything in front of the extension followed by ".TMP".
+int make_temporary_path(const char* program_path, char* out) {
+  size_t length = strlen(program_path);
+  size_t directory_end = (length >= 2 && program_path[1] == ':') ? 2 : 0;
+  for (size_t i = 0; i < length; i++)
+    if (program_path[i] == '\\' || program_path[i] == '/') directory_end = i + 1;
+  size_t stem_end = length;
+  for (size_t i = directory_end; i < length; i++)
+    if (program_path[i] == '.') stem_end = i;
+  if (stem_end + sizeof ".TMP" > DOS_PATH_SIZE) {
+    out[0] = 0;
+    return 1;
+  }
+  memcpy(out, program_path, stem_end);
+  memcpy(out + stem_end, ".TMP", sizeof ".TMP");
+  return 0;
+}
+
+// ---------------------------------------------------------------- save_list
+
+void save_list(const char* program_path) {
+  dos_printf("File list being saved, please wait...");
+  start_copy();
+  form_temporary_path(program_path);
+  open_files(program_path);
+  take_buffer(program_path);
+  copy_file(program_path);
+  finish(program_path);
+  dos_printf("done.\n");
+}
