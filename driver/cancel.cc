@@ -1,0 +1,34 @@
+// The two ways a run is cut short from inside a pass: the ESC poll that the
+// walking code makes at every step, and the cancellation that puts the user
+// back where the run began.
+#include "driver/state.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr int KEY_ESC = 27;  // the key that cancels a run
+
+}  // namespace
+
+// ---------------------------------------------------------------- ESC poll
+
+// One keyboard query when no key waits; a waiting key is read without echo
+// and dropped unless it is ESC.
+void poll_escape() {
+  if (!dos_key_waiting()) return;
+  if (dos_read_key() != KEY_ESC) return;
+  dos_printf("\nESC key pressed --> Cancelled.\n");
+  cancel_run();
+}
+
+// ---------------------------------------------------------------- cancellation
+
+// Before the walk has begun there is no start position: nothing is changed.
+// Failures of either step are ignored; the run ends with 1 whatever happens.
+void cancel_run() {
+  if (state.start_drive >= 'A' && state.start_drive <= 'Z') {
+    dos_select_drive(state.start_drive - 64);  // 'A' is drive 1
+  }
+  if (state.start_dir[0] != 0) dos_change_directory(state.start_dir);
+  dos_exit(1);
+}

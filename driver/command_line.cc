@@ -1,0 +1,307 @@
+// The command line: switches, the include and exclude lists of name
+// patterns, the program file stamp, the listing of what was understood, the
+// confirmation prompt, and the usage text.
+#include <cstring>
+
+#include "driver/state.h"
+#include "platform/dos.h"
+
+namespace {
+
+// ---------------------------------------------------------------- limits and texts
+
+constexpr int ARGUMENT_SIZE = SLOT_SIZE;    // an argument is cut to 63 characters and its zero
+constexpr int USAGE_COUNT = 16;             // the names per list the usage text announces
+constexpr char DEFAULT_PATTERN[] = "?:*\\*.*";  // the include entry when no name is given
+
+// What a switch does.
+enum SwitchAction {
+  SHOW_USAGE,    // print the usage text, exit 1
+  EXCLUDE_NEXT,  // the following names go to the exclude list
+  NO_EFFECT,     // accepted and ignored
+  SKIP_PASS1,    // set skip_pass1
+  SKIP_PASS2,    // set skip_pass2
+};
+
+struct Switch {
+  const char* text;     // the whole argument, compared ignoring case
+  SwitchAction action;  // what it does
+};
+
+const Switch SWITCHES[] = {
+    {"/?", SHOW_USAGE},   {"/help", SHOW_USAGE}, {"/x", EXCLUDE_NEXT},
+    {"/sum", NO_EFFECT},  {"/n1", SKIP_PASS1},   {"/n2", SKIP_PASS2},
+};
+
+// One of the two selection lists of `state`.
+struct SelectionList {
+  char (*dirs)[SLOT_SIZE];   // directory patterns, one slot per entry
+  char (*files)[SLOT_SIZE];  // file patterns, at the same index
+};
+
+const SelectionList INCLUDE_LIST = {state.include_dirs, state.include_files};
+const SelectionList EXCLUDE_LIST = {state.exclude_dirs, state.exclude_files};
+
+// ---------------------------------------------------------------- characters
+
+char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// A byte of a name as it goes into a pattern: letters in upper case, and a
+// forward slash read as a backslash, as DOS reads it.
+char pattern_char(char c) { return c == '/' ? '\\' : upper_case(c); }
+
+// Nonzero when `a` and `b` are the same text, ignoring the case of letters.
+bool same_ignoring_case(const char* a, const char* b) {
+  for (; *a && *b; a++, b++) {
+    if (upper_case(*a) != upper_case(*b)) return false;
+  }
+  return *a == *b;
+}
+
+// ---------------------------------------------------------------- building the full pattern
+
+// The four components of a name, as index ranges into it.
+struct NameParts {
+  int drive_length;  // 2 when the name begins with "X:", else 0
+  int dir_end;       // end of the directory: just after its last '\' or '/'
+  int base_end;      // end of the base name: its last '.' after the directory, or the end
+  int length;        // length of the whole name; the extension runs base_end..length
+};
+
+NameParts split_name(const char* name) {
+  NameParts parts;
+  parts.length = static_cast<int>(std::strlen(name));
+  parts.drive_length = (parts.length >= 2 && name[1] == ':') ? 2 : 0;
+  parts.dir_end = parts.drive_length;
+  for (int i = parts.drive_length; i < parts.length; i++) {
+    if (is_separator(name[i])) parts.dir_end = i + 1;
+  }
+  parts.base_end = parts.length;
+  for (int i = parts.dir_end; i < parts.length; i++) {
+    if (name[i] == '.') parts.base_end = i;
+  }
+  return parts;
+}
+
+// Appends to a bounded buffer; once a byte does not fit, nothing more is
+// written and the result is a failure.
+struct PatternWriter {
+  char* out;   // the caller's buffer
+  int size;    // its size in bytes, the zero included
+  int length;  // bytes written so far
+  bool fits;   // every byte so far found room, with one left for the zero
+
+  void put(char c) {
+    if (!fits || length >= size - 1) {
+      fits = false;
+      return;
+    }
+    out[length++] = c;
+  }
+  void put_name(const char* name, int from, int to) {
+    for (int i = from; i < to; i++) put(pattern_char(name[i]));
+  }
+};
+
+// ---------------------------------------------------------------- storing names
+
+// Stores the full pattern in the first free slot of `list`: up to and
+// including its last backslash as the directory pattern, the rest as the
+// file pattern.  0 when the list has no free slot.
+int store_entry(const SelectionList& list, const char* pattern) {
+  int slot = 0;
+  while (slot < LIST_SLOTS && list.dirs[slot][0] != 0) slot++;
+  if (slot == LIST_SLOTS) return 0;
+  const char* file = std::strrchr(pattern, '\\') + 1;
+  size_t dir_length = static_cast<size_t>(file - pattern);
+  std::memcpy(list.dirs[slot], pattern, dir_length);
+  list.dirs[slot][dir_length] = 0;
+  std::strcpy(list.files[slot], file);
+  return 1;
+}
+
+// A name that cannot be taken ends the run: one line naming it, exit 1.
+[[noreturn]] void refuse_name(const char* why, const char* name) {
+  dos_printf("\n%s: %s\n", why, name);
+  dos_exit(1);
+}
+
+// A name for the current list.  An empty argument is refused: it names
+// nothing, and read as "everything" it would silently select every file.
+void take_name(const SelectionList& list, const char* name) {
+  if (name[0] == 0) {
+    dos_printf("\nEmpty name on the command line.\n");
+    dos_exit(1);
+  }
+  char pattern[SLOT_SIZE];
+  if (build_full_pattern(name, pattern, SLOT_SIZE) < 0) {
+    refuse_name("Name too long for a pattern of 63 characters", name);
+  }
+  if (!store_entry(list, pattern)) {
+    refuse_name("Too many names for one list of 65", name);
+  }
+}
+
+// ---------------------------------------------------------------- reading the arguments
+
+// The switch that `argument` is, or nullptr.
+const Switch* find_switch(const char* argument) {
+  for (const Switch& s : SWITCHES) {
+    if (same_ignoring_case(argument, s.text)) return &s;
+  }
+  return nullptr;
+}
+
+void act_on_switch(SwitchAction action, const SelectionList** current) {
+  switch (action) {
+    case SHOW_USAGE:
+      print_usage();
+      dos_exit(1);
+    case EXCLUDE_NEXT:
+      *current = &EXCLUDE_LIST;
+      break;
+    case NO_EFFECT:
+      break;
+    case SKIP_PASS1:
+      state.skip_pass1 = 1;
+      break;
+    case SKIP_PASS2:
+      state.skip_pass2 = 1;
+      break;
+  }
+}
+
+// One argument, cut to its first 63 characters: a switch, an unknown switch
+// (usage, exit 1) or a name for the current list.
+void read_argument(const char* given, const SelectionList** current) {
+  char argument[ARGUMENT_SIZE];
+  std::strncpy(argument, given, ARGUMENT_SIZE - 1);
+  argument[ARGUMENT_SIZE - 1] = 0;
+  const Switch* s = find_switch(argument);
+  if (s) {
+    act_on_switch(s->action, current);
+    return;
+  }
+  if (argument[0] == '/') {
+    print_usage();
+    dos_exit(1);
+  }
+  take_name(**current, argument);
+}
+
+// ---------------------------------------------------------------- stamp, listing, confirmation
+
+// The program file's last-write date and time; zero when the program file
+// cannot be found, which makes no file count as younger than it.
+void take_program_stamp() {
+  DosFind found;
+  state.stamp_date = 0;
+  state.stamp_time = 0;
+  if (dos_find_first(dos_program_path(), 0xFFFF, &found) == 0) {
+    state.stamp_date = found.date;
+    state.stamp_time = found.time;
+  }
+  dos_find_close(&found);
+}
+
+// The entries of `list` on one line, each after a tab; 0 when it is empty.
+int list_entries(const SelectionList& list) {
+  int slot = 0;
+  for (; slot < LIST_SLOTS && list.dirs[slot][0] != 0; slot++) {
+    dos_printf("\t%s%s", list.dirs[slot], list.files[slot]);
+  }
+  return slot;
+}
+
+void list_selection() {
+  dos_printf("\nFiles included:\n");
+  list_entries(INCLUDE_LIST);
+  dos_printf("\nFiles EXcluded:\n");
+  if (list_entries(EXCLUDE_LIST) == 0) dos_printf("\t(none)");
+}
+
+// 1 when the answer is 'y' or 'Y'; every other key, ESC and the end of
+// input included, is a no.
+int confirm() {
+  dos_printf("\nOkay to begin ? (y=yes, else no): ");
+  int key = dos_read_key_echo();
+  if (key >= 'a' && key <= 'z') key -= 32;
+  if (key != 'Y') {
+    dos_printf("\nCancelled by user.\n");
+    return 0;
+  }
+  dos_printf("\n\n--Press ESC at any time to abort--\n");
+  return 1;
+}
+
+void clear_lists() {
+  std::memset(state.include_dirs, 0, sizeof state.include_dirs);
+  std::memset(state.include_files, 0, sizeof state.include_files);
+  std::memset(state.exclude_dirs, 0, sizeof state.exclude_dirs);
+  std::memset(state.exclude_files, 0, sizeof state.exclude_files);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- interface
+
+int build_full_pattern(const char* name, char* out, int size) {
+  if (size > 0) out[0] = 0;
+  NameParts parts = split_name(name);
+  PatternWriter w = {out, size, 0, true};
+  // Missing components count as '*'.
+  w.put(parts.drive_length ? pattern_char(name[0]) : '?');
+  w.put(':');
+  if (parts.dir_end > parts.drive_length) {
+    w.put_name(name, parts.drive_length, parts.dir_end);  // ends in a separator
+  } else {
+    w.put('*');
+    w.put('\\');
+  }
+  if (parts.base_end > parts.dir_end) {
+    w.put_name(name, parts.dir_end, parts.base_end);
+  } else {
+    w.put('*');
+  }
+  if (parts.length > parts.base_end) {
+    w.put_name(name, parts.base_end, parts.length);  // begins with its '.'
+  } else {
+    w.put('.');
+    w.put('*');
+  }
+  if (!w.fits) {
+    if (size > 0) out[0] = 0;
+    return -1;
+  }
+  out[w.length] = 0;
+  return w.length;
+}
+
+int parse_command_line(int argc, char** argv) {
+  poll_escape();
+  take_program_stamp();
+  const SelectionList* current = &INCLUDE_LIST;
+  state.skip_pass1 = 0;
+  state.skip_pass2 = 0;
+  clear_lists();
+  for (int i = 1; i < argc && argv[i]; i++) read_argument(argv[i], &current);
+  if (state.include_dirs[0][0] == 0) store_entry(INCLUDE_LIST, DEFAULT_PATTERN);
+  list_selection();
+  return confirm();
+}
+
+void print_usage() {
+  dos_printf("Syntax: TWINLST [/N1] [/N2] {<filename>} [/X {<filename>}]\n\n");
+  dos_printf("[] means: optional.  {} means: allowed to occur 0 to %d times.\n\n", USAGE_COUNT);
+  dos_printf("<filename>: A file name, as usual under DOS, consisting of a\n");
+  dos_printf("            drive, directory path, name, and extension.\n");
+  dos_printf("            All four components are optional; wildcards (*,?) okay.\n");
+  dos_printf("            Missing components will be treated as if they were a '*'.\n");
+  dos_printf("   /X     : The following filenames are to be eXcluded.\n");
+  dos_printf("   /N1,/N2: Skip Pass #1 (Delete Files) or Pass #2 (Collect Names).\n");
+  dos_printf("\nExample: TWINLST *.bak /x A:\n");
+  dos_printf("           ...will delete all *.BAK, except on drive A:\n");
+  dos_printf("\nNote   : NEVER will a file be deleted if it also exists on the other PC!\n");
+}

@@ -1,0 +1,62 @@
+// The whole run: the banner, the command line, the two passes in their fixed
+// order and the writing of the list into the program file.
+#include "driver/state.h"
+#include "namelist/namelist.h"
+#include "platform/dos.h"
+#include "walk/walk.h"
+
+namespace {
+
+// ---------------------------------------------------------------- the passes
+
+// Pass 1, Delete Files: only when the list brought from the other PC holds
+// a directory record, and not under /n1.
+void run_pass1() {
+  state.pass_index = 0;
+  dos_printf("Pass 1 out of 2: ");
+  if (state.skip_pass1) {
+    dos_printf("(skipped due to user request)\n");
+  } else if (stored_list_has_records()) {
+    dos_printf("Comparing file lists...\n");
+    walk_drives();
+  } else {
+    dos_printf("(skipped due to empty file list)\n");
+  }
+}
+
+// Pass 2, Collect Names: this PC's list is rebuilt and replaces the stored
+// one, whatever pass 1 did; not under /n2.  save_list returns only when the
+// list was written.
+void run_pass2() {
+  state.pass_index++;
+  dos_printf("Pass 2 out of 2: ");
+  if (state.skip_pass2) {
+    dos_printf("(skipped due to user request)\n");
+    return;
+  }
+  dos_printf("Building this PC's file list...\n");
+  walk_drives();
+  save_list(dos_program_path());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the run
+
+int run_program(int argc, char** argv) {
+  dos_printf("\nTWINLST - the file lists of two PCs, kept in step\n");
+  if (argc < 2) {
+    print_usage();
+    dos_exit(1);
+  }
+  // Without drives pass 2 would store an empty list over the one carried
+  // here from the other PC: the run stops before anything is touched.
+  if (dos_init() != 0) {
+    dos_printf("\nNo drive is available (see the TWINLST_DRIVE_<letter> variables).\n");
+    dos_exit(2);
+  }
+  if (!parse_command_line(argc, argv)) dos_exit(1);
+  run_pass1();
+  run_pass2();
+  return 0;
+}

@@ -1,0 +1,89 @@
+// The test seam over the host table (see seam.h).
+#include "tests/support/seam.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/host.h"
+#include "platform/internal.h"
+
+namespace {
+
+// ----- what the fakes work on
+
+struct SeamState {
+  HostCalls saved;     // the table before the Seam, for other descriptors and at the end
+  std::string keys;    // fed keys not yet read
+  size_t next_key;     // index of the next key in `keys`
+  std::string output;  // what was written to standard output
+};
+
+SeamState seam;
+
+// ----- the fakes
+
+ssize_t fake_read(int fd, void* buf, size_t count) {
+  if (fd != STDIN_FILENO) return seam.saved.read(fd, buf, count);
+  if (count == 0 || seam.next_key >= seam.keys.size()) return 0;
+  static_cast<char*>(buf)[0] = seam.keys[seam.next_key++];
+  return 1;
+}
+
+ssize_t fake_write(int fd, const void* buf, size_t count) {
+  if (fd != STDOUT_FILENO) return seam.saved.write(fd, buf, count);
+  seam.output.append(static_cast<const char*>(buf), count);
+  return static_cast<ssize_t>(count);
+}
+
+int fake_poll(struct pollfd* fds, nfds_t nfds, int timeout) {
+  if (nfds != 1 || fds[0].fd != STDIN_FILENO) return seam.saved.poll(fds, nfds, timeout);
+  bool waiting = seam.next_key < seam.keys.size();
+  fds[0].revents = waiting ? POLLIN : 0;
+  return waiting ? 1 : 0;
+}
+
+void fake_exit(int code) { throw ProgramExit{code}; }
+
+}  // namespace
+
+// ----- Seam
+
+Seam::Seam() {
+  seam.saved = host;
+  seam.keys.clear();
+  seam.next_key = 0;
+  seam.output.clear();
+  host.read = fake_read;
+  host.write = fake_write;
+  host.poll = fake_poll;
+  host.exit = fake_exit;
+  console_test_terminal(1);
+}
+
+Seam::~Seam() {
+  host = seam.saved;
+  console_test_terminal(-1);
+}
+
+void Seam::type(const std::string& keys) { seam.keys += keys; }
+
+size_t Seam::keys_left() const { return seam.keys.size() - seam.next_key; }
+
+void Seam::piped() { console_test_terminal(0); }
+
+const std::string& Seam::output() const { return seam.output; }
+
+std::string Seam::take_output() {
+  std::string text;
+  text.swap(seam.output);
+  return text;
+}
+
+int exit_code_of(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const ProgramExit& end) {
+    return end.code;
+  }
+  return -1;
+}
