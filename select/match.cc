@@ -1,0 +1,124 @@
+// The wildcard matcher: match_pattern and nothing else.
+//
+// The rules, applied at the pattern cursor until one gives the result:
+//   end of pattern  match when the text is at its end too;
+//   '*'             the run of '*' and '?' after it is passed over (a '?'
+//                   there demands nothing); the character after the run is
+//                   the anchor.  At the end of the text only an anchor that
+//                   ends the pattern matches (so A*.* does not match A).
+//                   Otherwise every text position holding the anchor is a
+//                   candidate, in increasing order, and last the end of the
+//                   text; the rest of the pattern is matched from each;
+//   '?'             one character; at the end of the text it and the '?'
+//                   and '*' after it stand for nothing, and the pattern must
+//                   end there;
+//   '.'             a dot of the text, taken when there is one, or nothing;
+//   any other byte  itself, exactly.
+//
+// Cost.  Trying every candidate of every '*' run in turn is exponential for
+// patterns such as *A*A*A*A*A*A*A*A*A*A*B against a long run of A's.  The
+// matcher below gives the same result for every pair of strings without
+// retrying anything, because of one property of a '*' run: whether the rest
+// of the pattern can be matched from a run entered at text position j only
+// gets harder as j grows (the candidates from a later position are a subset
+// of those from an earlier one, and at the end of the text only a pattern
+// that ends after the run can match, which then matches from anywhere).  So
+// of all the positions at which a run can be entered, only the smallest one
+// matters.  The matcher goes through the pattern one stretch between runs at
+// a time, tries each candidate of the run once, and carries the smallest
+// position at which the next run is reached.  No recursion, no memory, and
+// at most (text length + 1) x (pattern length) steps.
+
+#include "select/select.h"
+
+// ---------------------------------------------------------------- one stretch
+
+namespace {
+
+// How a stretch of the pattern (up to the next '*' or the end) went.
+enum StretchEnd { STRETCH_FAILED, STRETCH_MATCHED, STRETCH_AT_STAR };
+
+// The outcome of matching one stretch from a given text position.
+struct Stretch {
+  StretchEnd end;   // failed, matched the whole text, or reached a '*'
+  int text_at;      // text position where the next '*' was reached
+  int pattern_at;   // pattern position of that '*'
+};
+
+// Passes over a run of '*' and '?' starting at `p`; the anchor's position.
+int skip_wild_run(const char* pattern, int p) {
+  while (pattern[p] == '*' || pattern[p] == '?') ++p;
+  return p;
+}
+
+// Matches the text from `t` against the pattern from `p` until the pattern
+// ends (a result) or reaches a '*' (the position where it did).  Nothing
+// here has a choice to make, so each stretch is walked once.
+Stretch match_stretch(const char* text, int t, const char* pattern, int p) {
+  for (;;) {
+    const char c = pattern[p];
+    if (c == '\0') return {text[t] == '\0' ? STRETCH_MATCHED : STRETCH_FAILED, t, p};
+    if (c == '*') return {STRETCH_AT_STAR, t, p};
+    if (c == '?') {
+      if (text[t] == '\0') {
+        // Trailing '?' stand for nothing, but only if the pattern ends after
+        // them; a '.' or a literal there is not passed over.
+        const bool ends = pattern[skip_wild_run(pattern, p)] == '\0';
+        return {ends ? STRETCH_MATCHED : STRETCH_FAILED, t, p};
+      }
+      ++t;
+      ++p;
+    } else if (c == '.') {
+      if (text[t] == '.') ++t;
+      ++p;
+    } else {
+      if (text[t] != c) return {STRETCH_FAILED, t, p};
+      ++t;
+      ++p;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- one '*' run
+
+// The result for a '*' run at `star` entered at text position `t`, when
+// nothing is left to try after it: 0 match, 1 no match, -1 go on with the
+// next run, whose smallest entry is left in *next_t and its position in
+// *next_star.
+int match_star_run(const char* text, int t, const char* pattern, int star,
+                   int* next_t, int* next_star) {
+  const int anchor = skip_wild_run(pattern, star);
+  if (pattern[anchor] == '\0') return 0;  // a trailing '*' takes what is left
+  if (text[t] == '\0') return 1;          // nothing tried at the end of the text
+  int best = -1;
+  for (;; ++t) {
+    // Candidates: positions holding the anchor, and last the end of the text.
+    if (text[t] == pattern[anchor] || text[t] == '\0') {
+      const Stretch s = match_stretch(text, t, pattern, anchor);
+      if (s.end == STRETCH_MATCHED) return 0;
+      if (s.end == STRETCH_AT_STAR && (best < 0 || s.text_at < best)) {
+        best = s.text_at;
+        *next_star = s.pattern_at;
+      }
+    }
+    if (text[t] == '\0') break;
+  }
+  if (best < 0) return 1;
+  *next_t = best;
+  return -1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the matcher
+
+int match_pattern(const char* text, const char* pattern) {
+  const Stretch first = match_stretch(text, 0, pattern, 0);
+  if (first.end != STRETCH_AT_STAR) return first.end == STRETCH_MATCHED ? 0 : 1;
+  int t = first.text_at;
+  int star = first.pattern_at;
+  for (;;) {
+    const int result = match_star_run(text, t, pattern, star, &t, &star);
+    if (result >= 0) return result;
+  }
+}

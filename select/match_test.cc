@@ -1,0 +1,88 @@
+// The wildcard matcher: its results for telling pairs, and a pattern whose
+// plain backtracking would take exponential time.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "select/select.h"
+
+namespace {
+
+// ---------------------------------------------------------------- pairs
+
+struct Pair {
+  const char* pattern;  // the wildcard pattern
+  const char* text;     // the directory path or file name matched against it
+  bool match;           // whether match_pattern gives 0
+};
+
+const Pair PAIRS[] = {
+    // Directory patterns.
+    {"?:*\\", "C:\\", true},
+    {"?:*\\", "D:\\DOS\\SUB\\", true},
+    {"C:\\DOS\\", "C:\\DOS\\", true},
+    {"C:\\DOS\\", "C:\\DOS\\SUB\\", false},
+    {"C:\\*\\", "C:\\", false},
+    {"C:\\*\\", "C:\\DOS\\SUB\\", true},
+    {"C:*\\", "C:\\", true},
+    {"C:*\\", "D:\\", false},
+    {"C:\\DATA.OLD\\", "C:\\DATA.OLD\\", true},
+    // File patterns.
+    {"*.*", "FOO.BAR", true},
+    {"*.*", "README", true},
+    {"*.BAK", "X.BAK", true},
+    {"*.BAK", "X.TXT", false},
+    {"*.BAK", "XBAK", false},
+    {"*.B?K", "X.BAK", true},
+    {"FOO.BAR", "FOO.BAR", true},
+    {"FOO.BAR", "FOOBAR", true},
+    {"FOO.*", "FOO", true},
+    {"FOO.*", "FOOD.TXT", true},
+    {"FOO.", "FOO", true},
+    {"FOO.", "FOO.BAR", false},
+    {"A?C", "ABC", true},
+    {"A?C", "AC", false},
+    {"AB?", "AB", true},
+    {"??", "A", true},
+    {"A*.*", "A", false},
+    {"A*.*", "AB", true},
+    {"FOO?.*", "FOO", false},
+    {"*.", "A.B", true},
+    {"*.bak", "X.BAK", false},
+    {"", "", true},
+    {"", "A", false},
+    {"*", "", true},
+    {"*?", "", true},
+    {"*.*", "", false},
+    {"?", "", true},
+    // Trailing '?' stand for nothing, but a '.' after them is not passed over.
+    {"?.", "", false},
+    {"A?*?", "A", true},
+    // Bytes above 127 are bytes like any other.
+    {"\xE9?", "\xE9\xFF", true},
+    {"*\xE9", "A\xE9", true},
+};
+
+TEST(MatchPattern, TableOfPairs) {
+  for (const Pair& p : PAIRS) {
+    EXPECT_EQ(match_pattern(p.text, p.pattern), p.match ? 0 : 1)
+        << "pattern \"" << p.pattern << "\" text \"" << p.text << "\"";
+  }
+}
+
+// ---------------------------------------------------------------- cost
+
+// A 250-character path of A's and backslashes against a pattern of ten
+// '*' runs: plain backtracking tries every way of placing ten A's in it.
+TEST(MatchPattern, ManyStarRunsAgainstLongNearMiss) {
+  std::string text;
+  while (text.size() < 250) text += (text.size() % 7 == 6) ? '\\' : 'A';
+  const char* pattern = "*A*A*A*A*A*A*A*A*A*A*B";
+  EXPECT_EQ(match_pattern(text.c_str(), pattern), 1);
+  EXPECT_EQ(match_pattern((text + "B").c_str(), pattern), 0);
+  EXPECT_EQ(match_pattern((text + "B").c_str(), "*A*A*A*A*A*A*A*A*A*A*B?"), 0);
+  EXPECT_EQ(match_pattern((text + "BX").c_str(), "*A*A*A*A*A*A*A*A*A*A*B"), 1);
+}
+
+}  // namespace

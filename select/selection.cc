@@ -1,0 +1,112 @@
+// The three selection tests: drive_selected, directory_selected and
+// file_selected, over the include and exclude lists of `state`.
+//
+// One rule for all three: a thing is selected when some include entry takes
+// it in and no exclude entry takes it out.  The drive and directory tests are
+// coarse: they let through whatever some include entry could apply to, and
+// an exclude entry removes a drive or a directory only when its file pattern
+// is "*.*" (it removes everything there).  Each test polls for ESC before it
+// reads either list.
+
+#include <cstring>
+
+#include "driver/state.h"
+#include "select/select.h"
+
+// ---------------------------------------------------------------- lists
+
+namespace {
+
+// The file pattern that lets an exclude entry remove a whole directory.
+constexpr const char* ALL_FILES = "*.*";
+
+// The slots of one list: directory patterns and file patterns side by side.
+struct List {
+  const char (*dirs)[SLOT_SIZE];    // directory pattern of each slot
+  const char (*files)[SLOT_SIZE];   // file pattern of each slot
+};
+
+List include_list() { return {state.include_dirs, state.include_files}; }
+List exclude_list() { return {state.exclude_dirs, state.exclude_files}; }
+
+// Number of entries in `list`: up to its first empty directory pattern, or
+// all LIST_SLOTS when every slot is in use (nothing past the last is read).
+int list_count(const List& list) {
+  int n = 0;
+  while (n < LIST_SLOTS && list.dirs[n][0] != '\0') ++n;
+  return n;
+}
+
+// True when `dir_pattern` can stand for a whole drive whose letter is in
+// the set '*', '?', `drive`: only its first character is looked at.
+bool names_drive(const char* dir_pattern, char drive) {
+  const char c = dir_pattern[0];
+  return c == '*' || c == '?' || c == drive;
+}
+
+// True when `dir_pattern` names a whole drive: a drive character and then
+// exactly ":*\".
+bool is_whole_drive(const char* dir_pattern, char drive) {
+  return names_drive(dir_pattern, drive) && std::strcmp(dir_pattern + 1, ":*\\") == 0;
+}
+
+bool is_all_files(const char* file_pattern) { return std::strcmp(file_pattern, ALL_FILES) == 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- the tests
+
+int drive_selected(char drive) {
+  poll_escape();
+  const List in = include_list();
+  const int in_count = list_count(in);
+  int i = 0;
+  while (i < in_count && !names_drive(in.dirs[i], drive)) ++i;
+  if (i == in_count) return 0;
+  const List out = exclude_list();
+  const int out_count = list_count(out);
+  for (int j = 0; j < out_count; ++j) {
+    if (is_whole_drive(out.dirs[j], drive) && is_all_files(out.files[j])) return 0;
+  }
+  return 1;
+}
+
+int directory_selected(const char* path) {
+  poll_escape();
+  const List in = include_list();
+  const int in_count = list_count(in);
+  int i = 0;
+  while (i < in_count && match_pattern(path, in.dirs[i]) != 0) ++i;
+  if (i == in_count) return 0;
+  const List out = exclude_list();
+  const int out_count = list_count(out);
+  for (int j = 0; j < out_count; ++j) {
+    if (match_pattern(path, out.dirs[j]) == 0 && is_all_files(out.files[j])) return 0;
+  }
+  return 1;
+}
+
+namespace {
+
+// True when entry `i` of `list` takes in the file `name` of directory `path`;
+// the file pattern is tried only when the directory pattern matched.
+bool entry_takes_file(const List& list, int i, const char* path, const char* name) {
+  return match_pattern(path, list.dirs[i]) == 0 && match_pattern(name, list.files[i]) == 0;
+}
+
+}  // namespace
+
+int file_selected(const char* path, const char* name) {
+  poll_escape();
+  const List in = include_list();
+  const int in_count = list_count(in);
+  int i = 0;
+  while (i < in_count && !entry_takes_file(in, i, path, name)) ++i;
+  if (i == in_count) return 0;
+  const List out = exclude_list();
+  const int out_count = list_count(out);
+  for (int j = 0; j < out_count; ++j) {
+    if (entry_takes_file(out, j, path, name)) return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,145 @@
+// The tree walk: walk_drives, walk_tree, scan_directory, the record sink of
+// the pass, and the status line show_status.
+//
+// Both passes run the same walk; only the sink differs.  Records come in a
+// fixed order that the name list relies on: drives A: to Z:, each drive's
+// directories in pre-order from the root, every directory record followed
+// directly by the file records of that directory, files in the order the
+// directory search gives them.
+
+#include "walk/walk.h"
+
+#include <cstring>
+
+#include "driver/state.h"
+#include "namelist/namelist.h"
+#include "platform/dos.h"
+#include "select/select.h"
+
+int16_t last_status_length;
+RecordSink record_sink_override;
+
+// ---------------------------------------------------------------- record sink
+
+namespace {
+
+constexpr char DIRECTORY_RECORD = 'd';
+constexpr char FILE_RECORD = 'f';
+constexpr uint16_t SUBDIRECTORY_MASK = DOS_DIRECTORY;  // ordinary subdirectories only
+constexpr uint16_t EVERY_ENTRY_MASK = 0xFFFF;          // hidden and system files too
+
+// Hands one record to the sink of the pass: compare_record in pass 1,
+// store_record in pass 2, or the test's own sink.
+void hand_record(char type, const char* text) {
+  if (record_sink_override != nullptr) {
+    record_sink_override(type, text);
+  } else if (state.pass_index == 0) {
+    compare_record(type, text);
+  } else {
+    store_record(type, text);
+  }
+}
+
+// Ends a directory search when its level is left, however it is left: a
+// search stopped early, or a run ended from inside the loop, gives back
+// what the layer held for it (harmless after a search ran to its end).
+struct SearchGuard {
+  DosFind* find;  // the search this level owns
+  ~SearchGuard() { dos_find_close(find); }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- directories
+
+void scan_directory() {
+  poll_escape();
+  // One byte beyond a DOS path, so that the trailing backslash of the
+  // longest path the layer reports still fits.
+  char path[DOS_PATH_SIZE + 1];
+  if (dos_current_directory(path) != 0) return;  // no directory to record
+  path[DOS_PATH_SIZE - 1] = '\0';
+  const size_t n = std::strlen(path);
+  if (n > 3) {  // not a root: "C:\DOS" becomes "C:\DOS\"
+    path[n] = '\\';
+    path[n + 1] = '\0';
+  }
+  if (!directory_selected(path)) return;
+  hand_record(DIRECTORY_RECORD, path);
+
+  DosFind f;
+  if (dos_find_first("*.*", EVERY_ENTRY_MASK, &f, FIND_NAMES) != 0) return;
+  SearchGuard guard{&f};
+  state.skip_rest_of_directory = 0;
+  do {
+    if ((f.attrib & (DOS_DIRECTORY | DOS_VOLUME)) == 0 && file_selected(path, f.name)) {
+      hand_record(FILE_RECORD, f.name);
+    }
+    if (state.skip_rest_of_directory) return;  // the guard ends the search
+  } while (dos_find_next(&f) == 0);
+}
+
+void walk_tree(const char* name) {
+  poll_escape();
+  if (name[0] == '.') return;                    // "." and ".."
+  if (dos_change_directory(name) != 0) return;   // passed over with all below it
+  scan_directory();
+
+  DosFind f;  // this level's own search, undisturbed by the levels below
+  if (dos_find_first("*.*", SUBDIRECTORY_MASK, &f, FIND_SUBDIRS) == 0) {
+    SearchGuard guard{&f};
+    do {
+      if (f.attrib & DOS_DIRECTORY) walk_tree(f.name);
+    } while (dos_find_next(&f) == 0);
+  }
+  // At a root this fails; walk_drives puts the drive's directory back.
+  dos_change_directory("..");
+}
+
+// ---------------------------------------------------------------- drives
+
+void walk_drives() {
+  state.start_drive = static_cast<char>(dos_current_drive() + 64);
+  if (dos_current_directory(state.start_dir) != 0) state.start_dir[0] = '\0';
+  state.list_length = 6;
+
+  char saved[DOS_PATH_SIZE];  // the walked drive's own current directory
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    // A drive whose current directory cannot be read has nothing to put
+    // back, so it is not walked.
+    if (drive_selected(letter) && dos_select_drive(letter - 64) == 0 &&
+        dos_current_directory(saved) == 0) {
+      walk_tree("\\");
+      dos_change_directory(saved);
+    }
+    poll_escape();
+  }
+  dos_select_drive(state.start_drive - 64);
+}
+
+// ---------------------------------------------------------------- status line
+
+namespace {
+
+// Writes `count` copies of `c` to the console.
+void write_repeated(char c, int count) {
+  char run[64];
+  std::memset(run, c, sizeof run);
+  while (count > 0) {
+    const int chunk = count < static_cast<int>(sizeof run) ? count : static_cast<int>(sizeof run);
+    dos_write_console(run, chunk);
+    count -= chunk;
+  }
+}
+
+}  // namespace
+
+void show_status(const char* text) {
+  const size_t len = std::strlen(text);
+  const int n = len > 32767 ? 32767 : static_cast<int>(len);
+  dos_write_console(text, n);
+  const int last = last_status_length;
+  if (last > n) write_repeated(' ', last - n);
+  write_repeated('\b', last > n ? last : n);  // back to the first column
+  last_status_length = static_cast<int16_t>(n);
+}
