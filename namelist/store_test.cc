@@ -1,0 +1,96 @@
+// store_record: records appended behind each other, the overflow one byte
+// before the area's end, and the empty-list test.
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "driver/state.h"
+#include "namelist/namelist.h"
+#include "tests/support/seam.h"
+
+namespace {
+
+class StoreRecord : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    memset(list_area.bytes, 0, LIST_AREA_SIZE);
+    memcpy(list_area.bytes, "*NAMES*", 7);
+    state.list_length = 6;
+    seam_.piped();
+  }
+  std::string area(size_t from, size_t count) const { return std::string(list_area.bytes + from, count); }
+
+  Seam seam_;
+};
+
+// The worked example's records, in the order the walk hands them over.
+TEST_F(StoreRecord, WorkedExample) {
+  store_record('d', "C:\\");
+  store_record('f', "README.TXT");
+  store_record('f', "NOTES.DOC");
+  store_record('d', "C:\\WORK\\");
+  store_record('f', "PLAN.TXT");
+  EXPECT_EQ(state.list_length, 49);
+  EXPECT_EQ(area(0, 50), std::string("*NAMESdC:\\fREADME.TXTfNOTES.DOCdC:\\WORK\\fPLAN.TXT\0", 50));
+}
+
+// One byte always stays free for the zero that ends the stored stream.
+TEST_F(StoreRecord, CapacityEdge) {
+  state.list_length = LIST_AREA_SIZE - 10;  // 54990
+  store_record('f', "ABCDEFGH");            // nine bytes: the last lands on 54998
+  EXPECT_EQ(state.list_length, LIST_AREA_SIZE - 1);
+  EXPECT_EQ(area(LIST_AREA_SIZE - 10, 9), "fABCDEFGH");
+  EXPECT_EQ(seam_.output(), "");
+}
+
+struct OverflowCase {
+  const char* label;
+  uint16_t list_length;  // where the record begins
+  char type;
+  const char* text;
+};
+
+class StoreOverflow : public StoreRecord, public ::testing::WithParamInterface<OverflowCase> {};
+
+TEST_P(StoreOverflow, CancelsTheRun) {
+  state.list_length = GetParam().list_length;
+  EXPECT_EQ(exit_code_of([] { store_record(GetParam().type, GetParam().text); }), 1);
+  EXPECT_EQ(state.list_length, GetParam().list_length) << "an overflowing record is not counted";
+  std::string out = seam_.output();
+  const std::string message = "\nBuffer Overflow. Please specify fewer files to include.\n";
+  ASSERT_GE(out.size(), message.size());
+  EXPECT_EQ(out.substr(out.size() - message.size()), message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, StoreOverflow,
+                         ::testing::Values(
+                             // ten bytes from 54990: the last would land on 54999
+                             OverflowCase{"last_byte_on_54999", LIST_AREA_SIZE - 10, 'f', "ABCDEFGHI"},
+                             // a text far longer than what is left is cut at the area's end
+                             OverflowCase{"long_directory", LIST_AREA_SIZE - 3, 'd', "C:\\A\\B\\C\\D\\"},
+                             // the type byte alone fills the last byte
+                             OverflowCase{"type_byte_alone", LIST_AREA_SIZE - 1, 'f', ""}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+struct EmptyCase {
+  const char* label;
+  const char* stored;  // the area's first bytes
+  int has_records;
+};
+
+class StoredList : public ::testing::TestWithParam<EmptyCase> {};
+
+TEST_P(StoredList, HasRecordsOnlyWithADirectoryAtIndexSix) {
+  memset(list_area.bytes, 0, 16);
+  memcpy(list_area.bytes, GetParam().stored, strlen(GetParam().stored));
+  EXPECT_EQ(stored_list_has_records() != 0, GetParam().has_records != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Areas, StoredList,
+                         ::testing::Values(EmptyCase{"as_built", "*NAMES*", 0}, EmptyCase{"saved_empty", "*NAMES", 0},
+                                           EmptyCase{"saved_with_records", "*NAMESdC:\\", 1},
+                                           EmptyCase{"file_record_first", "*NAMESfX", 0}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
