@@ -69,7 +69,7 @@ void Seam::type(const std::string& keys) { seam.keys += keys; }
 
 size_t Seam::keys_left() const { return seam.keys.size() - seam.next_key; }
 
-void Seam::piped() { console_test_terminal(0); }
+void Seam::piped(bool on) { console_test_terminal(on ? 0 : 1); }
 
 const std::string& Seam::output() const { return seam.output; }
 

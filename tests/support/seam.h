@@ -34,9 +34,9 @@ class Seam {
   void type(const std::string& keys);
   // Bytes of the fed keys not yet read.
   size_t keys_left() const;
-  // Standard input behaves as a pipe: keys are read by the prompts, but
-  // dos_key_waiting never finds one.
-  void piped();
+  // Standard input behaves as a pipe (true): keys are read by the prompts,
+  // but dos_key_waiting never finds one; false goes back to a terminal.
+  void piped(bool on = true);
   // Everything written to standard output so far.
   const std::string& output() const;
   // Returns output() and empties it.

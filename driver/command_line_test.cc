@@ -1,0 +1,319 @@
+// The command line: names to patterns, the switches, the listing, the
+// limits of a slot and of a list, and the confirmation.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/state.h"
+#include "tests/support/seam.h"
+
+namespace {
+
+// ----- helpers
+
+// Runs parse_command_line on `args` (the program name is put in front).
+// The exit code when it ended the program, else -1; *confirmed gets its
+// result when it returned.
+int parse(const std::vector<std::string>& args, int* confirmed = nullptr) {
+  std::vector<std::string> words = {"TWINLST.EXE"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return exit_code_of([&] {
+    int result = parse_command_line(static_cast<int>(words.size()), argv.data());
+    if (confirmed) *confirmed = result;
+  });
+}
+
+// Slot `slot` of a list as directory pattern + file pattern.
+std::string entry(char (*dirs)[SLOT_SIZE], char (*files)[SLOT_SIZE], int slot) {
+  return std::string(dirs[slot]) + "|" + files[slot];
+}
+
+std::string included(int slot) { return entry(state.include_dirs, state.include_files, slot); }
+std::string excluded(int slot) { return entry(state.exclude_dirs, state.exclude_files, slot); }
+
+const char PROMPT[] = "\nOkay to begin ? (y=yes, else no): ";
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memset(&state, 0, sizeof state);
+    seam.piped();  // answers go to the prompt, as through a pipe
+  }
+  Seam seam;
+};
+
+// ----- names to patterns
+
+struct PatternCase {
+  const char* name;   // as typed
+  const char* dirs;   // directory pattern
+  const char* files;  // file pattern
+};
+
+const PatternCase PATTERNS[] = {
+    {"*.bak", "?:*\\", "*.BAK"},
+    {"A:", "A:*\\", "*.*"},
+    {"*", "?:*\\", "*.*"},
+    {"C:\\DOS\\", "C:\\DOS\\", "*.*"},
+    {"C:\\DOS", "C:\\", "DOS.*"},
+    {"\\TEMP\\*.TMP", "?:\\TEMP\\", "*.TMP"},
+    {"README", "?:*\\", "README.*"},
+    {"C:*.*", "C:*\\", "*.*"},
+    {"FOO.", "?:*\\", "FOO."},
+    // a forward slash is read as a backslash
+    {"C:/DOS/", "C:\\DOS\\", "*.*"},
+    {"c:/dos/util/*.exe", "C:\\DOS\\UTIL\\", "*.EXE"},
+    {"/TEMP/", "?:\\TEMP\\", "*.*"},
+    // the last dot after the directory splits base and extension
+    {"A.B.C", "?:*\\", "A.B.C"},
+    {"D.X\\NAME", "?:D.X\\", "NAME.*"},
+    {".PROFILE", "?:*\\", "*.PROFILE"},
+    // wildcards alone, and bytes above 127 kept as they are
+    {"?", "?:*\\", "?.*"},
+    {"*?*", "?:*\\", "*?*.*"},
+    {"?:", "?:*\\", "*.*"},
+    {"\xe9t\xc9.txt", "?:*\\", "\xe9T\xc9.TXT"},
+};
+
+TEST(BuildFullPattern, NamesGiveTheirDirectoryAndFilePatterns) {
+  for (const PatternCase& c : PATTERNS) {
+    char out[SLOT_SIZE];
+    int length = build_full_pattern(c.name, out, sizeof out);
+    std::string expected = std::string(c.dirs) + c.files;
+    EXPECT_EQ(std::string(out), expected) << c.name;
+    EXPECT_EQ(length, static_cast<int>(expected.size())) << c.name;
+  }
+}
+
+TEST(BuildFullPattern, RefusesWhatDoesNotFitAndNeverWritesPastTheBuffer) {
+  // "README" gives "?:*\README.*", 12 characters.
+  char out[16];
+  std::memset(out, '#', sizeof out);
+  EXPECT_EQ(build_full_pattern("README", out, 13), 12);
+  EXPECT_STREQ(out, "?:*\\README.*");
+  std::memset(out, '#', sizeof out);
+  EXPECT_EQ(build_full_pattern("README", out, 12), -1);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(out[12], '#');
+  std::memset(out, '#', sizeof out);
+  EXPECT_EQ(build_full_pattern("README", out, 0), -1);
+  EXPECT_EQ(out[0], '#');
+}
+
+TEST_F(CommandLine, NamesAreStoredSplitAtTheLastBackslash) {
+  seam.type("y");
+  ASSERT_EQ(parse({"c:\\dos", "x/y/z.txt"}), -1);
+  EXPECT_EQ(included(0), "C:\\|DOS.*");
+  EXPECT_EQ(included(1), "?:X\\Y\\|Z.TXT");
+  EXPECT_EQ(state.include_dirs[2][0], 0);
+}
+
+// ----- switches
+
+struct SwitchCase {
+  std::vector<std::string> args;  // the command line
+  int exit_code;                  // -1: parsed and confirmed
+  int skip_pass1;                 // expected flags when it returned
+  int skip_pass2;
+};
+
+const SwitchCase SWITCH_CASES[] = {
+    {{"/?"}, 1, 0, 0},
+    {{"/help"}, 1, 0, 0},
+    {{"/HELP"}, 1, 0, 0},
+    {{"/hElP"}, 1, 0, 0},
+    {{"/n1"}, -1, 1, 0},
+    {{"/N1"}, -1, 1, 0},
+    {{"/n1", "/n1"}, -1, 1, 0},
+    {{"/n2"}, -1, 0, 1},
+    {{"/N2", "/n1"}, -1, 1, 1},
+    {{"/sum"}, -1, 0, 0},
+    {{"/SUM"}, -1, 0, 0},
+    {{"/x"}, -1, 0, 0},
+    {{"/X"}, -1, 0, 0},
+    // anything else beginning with '/' is an unknown switch
+    {{"/"}, 1, 0, 0},
+    {{"/q"}, 1, 0, 0},
+    {{"/xx"}, 1, 0, 0},
+    {{"/n3"}, 1, 0, 0},
+    {{"/TEMP/*.TMP"}, 1, 0, 0},
+    {{"/n1", "*.bak", "/bad"}, 1, 1, 0},
+};
+
+TEST_F(CommandLine, SwitchesInAnyCase) {
+  for (const SwitchCase& c : SWITCH_CASES) {
+    std::memset(&state, 0, sizeof state);
+    seam.take_output();
+    if (c.exit_code == -1) seam.type("y");
+    std::string shown = c.args[0];
+    EXPECT_EQ(parse(c.args), c.exit_code) << shown;
+    if (c.exit_code == 1) {
+      EXPECT_NE(seam.output().find("Syntax: TWINLST"), std::string::npos) << shown;
+      EXPECT_EQ(seam.output().find("Files included"), std::string::npos) << shown;
+      continue;
+    }
+    EXPECT_EQ(state.skip_pass1, c.skip_pass1) << shown;
+    EXPECT_EQ(state.skip_pass2, c.skip_pass2) << shown;
+    EXPECT_EQ(included(0), "?:*\\|*.*") << shown;
+    EXPECT_EQ(state.exclude_dirs[0][0], 0) << shown;
+  }
+}
+
+TEST_F(CommandLine, UsageTextByteForByte) {
+  ASSERT_EQ(parse({"/?"}), 1);
+  EXPECT_EQ(seam.output(),
+            "Syntax: TWINLST [/N1] [/N2] {<filename>} [/X {<filename>}]\n\n"
+            "[] means: optional.  {} means: allowed to occur 0 to 16 times.\n\n"
+            "<filename>: A file name, as usual under DOS, consisting of a\n"
+            "            drive, directory path, name, and extension.\n"
+            "            All four components are optional; wildcards (*,?) okay.\n"
+            "            Missing components will be treated as if they were a '*'.\n"
+            "   /X     : The following filenames are to be eXcluded.\n"
+            "   /N1,/N2: Skip Pass #1 (Delete Files) or Pass #2 (Collect Names).\n"
+            "\nExample: TWINLST *.bak /x A:\n"
+            "           ...will delete all *.BAK, except on drive A:\n"
+            "\nNote   : NEVER will a file be deleted if it also exists on the other PC!\n");
+}
+
+// ----- the listing
+
+TEST_F(CommandLine, ListsIncludedAndExcludedEntries) {
+  seam.type("y");
+  int confirmed = 0;
+  ASSERT_EQ(parse({"*.bak", "/x", "A:"}, &confirmed), -1);
+  EXPECT_EQ(confirmed, 1);
+  EXPECT_EQ(seam.output(), std::string("\nFiles included:\n\t?:*\\*.BAK"
+                                       "\nFiles EXcluded:\n\tA:*\\*.*") +
+                               PROMPT + "y\n\n--Press ESC at any time to abort--\n");
+}
+
+TEST_F(CommandLine, DefaultIncludeEntryWhenOnlyExclusionsAreGiven) {
+  seam.type("y");
+  ASSERT_EQ(parse({"/x", "A:"}), -1);
+  EXPECT_EQ(included(0), "?:*\\|*.*");
+  EXPECT_EQ(excluded(0), "A:*\\|*.*");
+  EXPECT_EQ(seam.output().substr(0, seam.output().find(PROMPT)),
+            "\nFiles included:\n\t?:*\\*.*\nFiles EXcluded:\n\tA:*\\*.*");
+}
+
+TEST_F(CommandLine, EntriesFollowOnOneLineAndAnEmptyExcludeListShowsNone) {
+  seam.type("y");
+  ASSERT_EQ(parse({"*.bak", "*.bak", "/x"}), -1);
+  EXPECT_EQ(seam.output().substr(0, seam.output().find(PROMPT)),
+            "\nFiles included:\n\t?:*\\*.BAK\t?:*\\*.BAK\nFiles EXcluded:\n\t(none)");
+}
+
+TEST_F(CommandLine, StampIsZeroWhenTheProgramFileIsNotFound) {
+  state.stamp_date = 0x1234;
+  state.stamp_time = 0x5678;
+  seam.type("y");
+  ASSERT_EQ(parse({"*.bak"}), -1);
+  EXPECT_EQ(state.stamp_date, 0);
+  EXPECT_EQ(state.stamp_time, 0);
+}
+
+// ----- limits of a slot and of a list
+
+TEST_F(CommandLine, ArgumentsAreCutTo63Characters) {
+  // "?:\" + 56 letters + "\*.*" is 63 characters, its own full pattern.
+  std::string name63 = "?:\\" + std::string(56, 'D') + "\\*.*";
+  ASSERT_EQ(name63.size(), 63u);
+  for (const std::string& arg : {name63, name63 + "X", name63 + "LONGER\\TAIL.TXT"}) {
+    std::memset(&state, 0, sizeof state);
+    seam.type("y");
+    ASSERT_EQ(parse({arg}), -1) << arg.size();
+    EXPECT_EQ(included(0), "?:\\" + std::string(56, 'D') + "\\|*.*") << arg.size();
+  }
+}
+
+TEST_F(CommandLine, NameWhosePatternExceeds63CharactersIsRefused) {
+  // A base name alone gains "?:*\" and ".*": 57 letters fit, 58 do not.
+  seam.type("y");
+  ASSERT_EQ(parse({std::string(57, 'N')}), -1);
+  EXPECT_EQ(included(0), "?:*\\|" + std::string(57, 'N') + ".*");
+
+  std::memset(&state, 0, sizeof state);
+  seam.take_output();
+  std::string name58 = std::string(58, 'n');
+  EXPECT_EQ(parse({"*.bak", "/x", name58}), 1);
+  EXPECT_EQ(seam.output(), "\nName too long for a pattern of 63 characters: " + name58 + "\n");
+}
+
+TEST_F(CommandLine, SixtyFiveNamesFitAListAndASixtySixthIsRefused) {
+  std::vector<std::string> names;
+  for (int i = 0; i < LIST_SLOTS; i++) names.push_back(std::string(1, 'N').append(std::to_string(i)));
+  seam.type("y");
+  std::vector<std::string> args = names;
+  args.push_back("/x");
+  args.insert(args.end(), names.begin(), names.end());
+  ASSERT_EQ(parse(args), -1);
+  EXPECT_EQ(included(64), "?:*\\|N64.*");
+  EXPECT_EQ(excluded(64), "?:*\\|N64.*");
+
+  for (bool exclude : {false, true}) {
+    std::memset(&state, 0, sizeof state);
+    seam.take_output();
+    args = names;
+    if (exclude) args.insert(args.begin(), "/x");
+    args.push_back("extra");
+    EXPECT_EQ(parse(args), 1);
+    EXPECT_EQ(seam.output(), "\nToo many names for one list of 65: extra\n");
+  }
+}
+
+TEST_F(CommandLine, EmptyArgumentIsRefused) {
+  EXPECT_EQ(parse({"*.bak", ""}), 1);
+  EXPECT_EQ(seam.output(), "\nEmpty name on the command line.\n");
+}
+
+// ----- confirmation
+
+struct AnswerCase {
+  const char* keys;   // what is typed at the prompt ("" is the end of input)
+  int confirmed;      // parse_command_line's result
+  const char* shown;  // what follows the prompt
+};
+
+const AnswerCase ANSWERS[] = {
+    {"y", 1, "y\n\n--Press ESC at any time to abort--\n"},
+    {"Y", 1, "Y\n\n--Press ESC at any time to abort--\n"},
+    {"n", 0, "n\nCancelled by user.\n"},
+    {"\n", 0, "\n\nCancelled by user.\n"},
+    {"\x1b", 0, "\nCancelled by user.\n"},
+    {"", 0, "\nCancelled by user.\n"},
+};
+
+TEST_F(CommandLine, OnlyYOrUpperCaseYConfirms) {
+  for (const AnswerCase& c : ANSWERS) {
+    std::memset(&state, 0, sizeof state);
+    seam.take_output();
+    seam.type(c.keys);
+    int confirmed = -1;
+    ASSERT_EQ(parse({"*.bak"}, &confirmed), -1) << c.keys;
+    EXPECT_EQ(confirmed, c.confirmed) << c.keys;
+    const std::string& out = seam.output();
+    EXPECT_EQ(out.substr(out.find(PROMPT) + std::strlen(PROMPT)), c.shown) << c.keys;
+  }
+}
+
+TEST_F(CommandLine, EscTypedAheadOnATerminalCancelsBeforeTheListing) {
+  seam.piped(false);  // keys count as waiting
+  seam.type("\x1by");
+  EXPECT_EQ(parse({"*.bak"}), 1);
+  EXPECT_EQ(seam.output(), "\nESC key pressed --> Cancelled.\n");
+}
+
+TEST_F(CommandLine, OtherKeyTypedAheadOnATerminalIsDropped) {
+  seam.piped(false);
+  seam.type("qy");
+  int confirmed = 0;
+  ASSERT_EQ(parse({"*.bak"}, &confirmed), -1);
+  EXPECT_EQ(confirmed, 1);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The run and its ways of ending: the ESC poll, the cancellation, the usage
+// on no arguments, a refused confirmation and both passes skipped.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/state.h"
+#include "tests/support/seam.h"
+
+namespace {
+
+class Run : public ::testing::Test {
+ protected:
+  void SetUp() override { std::memset(&state, 0, sizeof state); }
+
+  // run_program on `args` after the program name: its exit code, whether it
+  // returned it or ended the program with it.
+  int run(std::vector<std::string> args) {
+    args.insert(args.begin(), "TWINLST.EXE");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int returned = -1;
+    int ended = exit_code_of(
+        [&] { returned = run_program(static_cast<int>(args.size()), argv.data()); });
+    return ended >= 0 ? ended : returned;
+  }
+  Seam seam;
+};
+
+const char ESC_MESSAGE[] = "\nESC key pressed --> Cancelled.\n";
+
+// ----- poll_escape
+
+TEST_F(Run, PollEscapeWithNoKeyReturnsAtOnce) {
+  EXPECT_EQ(exit_code_of(poll_escape), -1);
+  EXPECT_EQ(seam.output(), "");
+}
+
+TEST_F(Run, PollEscapeDropsAnotherKey) {
+  seam.type("x");
+  EXPECT_EQ(exit_code_of(poll_escape), -1);
+  EXPECT_EQ(seam.keys_left(), 0u);
+  EXPECT_EQ(seam.output(), "");
+}
+
+TEST_F(Run, PollEscapeOnEscCancelsWithExitCode1) {
+  seam.type("\x1b");
+  EXPECT_EQ(exit_code_of(poll_escape), 1);
+  EXPECT_EQ(seam.output(), ESC_MESSAGE);
+}
+
+TEST_F(Run, ArrowKeyDuringTheWalkNeverCancels) {
+  seam.type("\x1b[A\x1bOP\x1b[15~");
+  for (int i = 0; i < 3; i++) EXPECT_EQ(exit_code_of(poll_escape), -1);
+  EXPECT_EQ(seam.keys_left(), 0u);
+  EXPECT_EQ(seam.output(), "");
+}
+
+TEST_F(Run, PollEscapeThroughAPipeNeverReadsAKey) {
+  seam.piped();
+  seam.type("\x1b");
+  EXPECT_EQ(exit_code_of(poll_escape), -1);
+  EXPECT_EQ(seam.keys_left(), 1u);
+}
+
+TEST_F(Run, CancelBeforeTheWalkChangesNothingAndEndsWith1) {
+  EXPECT_EQ(exit_code_of(cancel_run), 1);
+  EXPECT_EQ(seam.output(), "");
+}
+
+// ----- the run
+
+TEST_F(Run, NoArgumentsShowsBannerAndUsage) {
+  EXPECT_EQ(run({}), 1);
+  const std::string& out = seam.output();
+  ASSERT_EQ(out.substr(0, 9), "\nTWINLST ");
+  size_t usage = out.find('\n', 1) + 1;
+  EXPECT_EQ(out.substr(usage, 16), "Syntax: TWINLST ");
+  EXPECT_EQ(out.find("Files included"), std::string::npos);
+}
+
+TEST_F(Run, RefusedConfirmationEndsWith1BeforeAnyPass) {
+  seam.piped();
+  seam.type("n");
+  EXPECT_EQ(run({"*.bak"}), 1);
+  EXPECT_NE(seam.output().find("\nCancelled by user.\n"), std::string::npos);
+  EXPECT_EQ(seam.output().find("Pass 1"), std::string::npos);
+}
+
+TEST_F(Run, BothPassesSkippedEndsWith0) {
+  seam.piped();
+  seam.type("y");
+  EXPECT_EQ(run({"/n1", "/n2"}), 0);
+  const std::string& out = seam.output();
+  EXPECT_EQ(out.substr(out.find("Pass 1")),
+            "Pass 1 out of 2: (skipped due to user request)\n"
+            "Pass 2 out of 2: (skipped due to user request)\n");
+  EXPECT_EQ(state.pass_index, 1);
+}
+
+TEST_F(Run, EmptyStoredListSkipsPass1) {
+  seam.piped();
+  seam.type("y");
+  EXPECT_EQ(run({"/n2"}), 0);
+  const std::string& out = seam.output();
+  EXPECT_EQ(out.substr(out.find("Pass 1")),
+            "Pass 1 out of 2: (skipped due to empty file list)\n"
+            "Pass 2 out of 2: (skipped due to user request)\n");
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// The console side of the host layer: keys and escape sequences, echo, the
+// key-waiting test, console output, the end of the program, the program path
+// and the terminal's settings on every way out.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "platform/internal.h"
+#include "tests/support/seam.h"
+
+namespace {
+
+// ----- keys
+
+struct KeyCase {
+  const char* typed;      // bytes on standard input
+  std::vector<int> keys;  // what successive dos_read_key calls give
+};
+
+const KeyCase KEY_CASES[] = {
+    {"ab", {'a', 'b', -1}},
+    {"", {-1, -1}},
+    {"\x1b", {27, -1}},                 // a lone ESC
+    {"\x1bx", {27, 'x', -1}},           // ESC, then a key that starts no sequence
+    {"\x1b\x1b", {27, 27, -1}},
+    {"\x1b[A", {0, -1}},                // arrow up
+    {"\x1bOP", {0, -1}},                // F1
+    {"\x1b[15~y", {0, 'y', -1}},        // F5, then a key
+    {"\x1b[1;5C\x1b", {0, 27, -1}},     // ctrl-arrow, then ESC
+    {"\x1b[", {0, -1}},                 // a sequence cut short by the end of input
+    {"\xe9\x7f", {0xe9, 0x7f, -1}},
+};
+
+TEST(Console, KeysAndEscapeSequences) {
+  for (const KeyCase& c : KEY_CASES) {
+    Seam seam;
+    seam.type(c.typed);
+    for (size_t i = 0; i < c.keys.size(); i++) {
+      EXPECT_EQ(dos_read_key(), c.keys[i]) << "input " << testing::PrintToString(c.typed)
+                                           << " key " << i;
+    }
+  }
+}
+
+TEST(Console, EchoShowsTheKeyButNotEscOrASequenceOrTheEnd) {
+  Seam seam;
+  seam.type("y\x1b[A\x1bN");
+  EXPECT_EQ(dos_read_key_echo(), 'y');
+  EXPECT_EQ(dos_read_key_echo(), 0);
+  EXPECT_EQ(dos_read_key_echo(), 27);
+  EXPECT_EQ(dos_read_key_echo(), 'N');
+  EXPECT_EQ(dos_read_key_echo(), -1);
+  EXPECT_EQ(seam.output(), "yN");
+}
+
+TEST(Console, KeyWaitingOnATerminalAndThroughAPipe) {
+  Seam seam;
+  EXPECT_EQ(dos_key_waiting(), 0);
+  seam.type("\x1bq");
+  EXPECT_NE(dos_key_waiting(), 0);
+  EXPECT_EQ(dos_read_key(), 27);
+  EXPECT_NE(dos_key_waiting(), 0);  // the 'q' read after the ESC is held
+  seam.piped();
+  EXPECT_EQ(dos_key_waiting(), 0);
+  EXPECT_EQ(dos_read_key(), -1);    // forgotten when the input changed
+}
+
+// ----- output
+
+std::string partial_output;  // what the stingy writer took
+int partial_calls;           // its calls so far
+
+// Takes at most 3 bytes a call and is interrupted on every third call.
+ssize_t stingy_write(int, const void* buf, size_t count) {
+  if (++partial_calls % 3 == 0) {
+    errno = EINTR;
+    return -1;
+  }
+  size_t n = count < 3 ? count : 3;
+  partial_output.append(static_cast<const char*>(buf), n);
+  return static_cast<ssize_t>(n);
+}
+
+TEST(Console, PartialAndInterruptedWritesAreCompleted) {
+  Seam seam;
+  host.write = stingy_write;
+  partial_output.clear();
+  dos_printf("%s=%d|%x|%c", "count", 42, 255u, '!');
+  dos_write_console("raw\0bytes", 9);
+  EXPECT_EQ(partial_output, std::string("count=42|ff|!raw\0bytes", 22));
+}
+
+TEST(Console, LongTextIsShownWhole) {
+  Seam seam;
+  std::string long_text(5000, 'L');
+  dos_printf("<%s>", long_text.c_str());
+  EXPECT_EQ(seam.output(), "<" + long_text + ">");
+}
+
+// ----- end and program path
+
+TEST(Console, DosExitEndsWithTheCode) {
+  Seam seam;
+  for (int code : {0, 1, 2}) EXPECT_EQ(exit_code_of([&] { dos_exit(code); }), code);
+}
+
+TEST(Console, ProgramPathIsTheResolvedProgramFile) {
+  program_path_init();
+  const char* path = dos_program_path();
+  ASSERT_EQ(path[0], '/');
+  char expected[4096];
+  ssize_t n = readlink("/proc/self/exe", expected, sizeof expected - 1);
+  ASSERT_GT(n, 0);
+  expected[n] = 0;
+  EXPECT_STREQ(path, expected);
+}
+
+// ----- the terminal's settings
+
+// How a child with a pseudo-terminal as standard input ends its run.
+enum class Ending { DOS_EXIT, SIGNAL, IGNORED_SIGNAL };
+
+struct TerminalCase {
+  Ending ending;  // the way out
+  int sig;        // the signal sent, for SIGNAL and IGNORED_SIGNAL
+};
+
+const TerminalCase TERMINAL_CASES[] = {
+    {Ending::DOS_EXIT, 0},          {Ending::SIGNAL, SIGINT},
+    {Ending::SIGNAL, SIGTERM},      {Ending::SIGNAL, SIGHUP},
+    {Ending::IGNORED_SIGNAL, SIGHUP},
+};
+
+constexpr int CHILD_WRONG_MODE = 40;    // the run's mode was not as it must be
+constexpr int CHILD_SURVIVED = 41;      // a signal that should end it did not
+constexpr int CHILD_EXIT_CODE = 2;      // what the child passes to dos_exit
+
+// In the child: standard input on the terminal `slave`, the run set up,
+// then ended as the case says.  Never returns.
+[[noreturn]] void child_run(int slave, const TerminalCase& c) {
+  dup2(slave, STDIN_FILENO);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+  if (c.ending == Ending::IGNORED_SIGNAL) signal(c.sig, SIG_IGN);
+  host_reset();
+  console_init();
+  struct termios mode;
+  if (tcgetattr(STDIN_FILENO, &mode) != 0 || (mode.c_lflag & (ICANON | ECHO)) != 0 ||
+      (mode.c_oflag & OPOST) == 0) {
+    _exit(CHILD_WRONG_MODE);
+  }
+  if (c.ending != Ending::DOS_EXIT) {
+    kill(getpid(), c.sig);
+    if (c.ending == Ending::SIGNAL) _exit(CHILD_SURVIVED);
+  }
+  dos_exit(CHILD_EXIT_CODE);
+}
+
+TEST(Console, TerminalSettingsComeBackOnEveryWayOut) {
+  for (const TerminalCase& c : TERMINAL_CASES) {
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    struct termios before;
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    ASSERT_NE(before.c_lflag & ICANON, 0u);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) child_run(slave, c);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (c.ending == Ending::SIGNAL) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << c.sig << " status " << status;
+      EXPECT_EQ(WTERMSIG(status), c.sig);
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(WEXITSTATUS(status), CHILD_EXIT_CODE);
+    }
+    struct termios after;
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << c.sig;
+    EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+    close(master);
+    close(slave);
+  }
+}
+
+}  // namespace
