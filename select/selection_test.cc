@@ -1,0 +1,89 @@
+// The three selection tests over the fixture of selection_cases.h, called
+// directly; a full list; and a key waiting as a test begins.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "driver/state.h"
+#include "select/select.h"
+#include "select/selection_cases.h"
+#include "tests/support/seam.h"
+
+namespace {
+
+class Selection : public ::testing::Test {
+ protected:
+  void SetUp() override { std::memset(&state, 0, sizeof state); }
+};
+
+// ---------------------------------------------------------------- the cases
+
+TEST_F(Selection, CasesCalledDirectly) {
+  for (const SelectionCase& c : selection_cases()) {
+    SCOPED_TRACE(c.name);
+    load_selection(c);
+    for (char d : std::string("ACD")) {
+      EXPECT_EQ(drive_selected(d), std::strchr(c.drives, d) ? 1 : 0) << "drive " << d;
+    }
+    for (const char* dir : FIXTURE_DIRS) {
+      const bool dir_in = c.dir(dir);
+      EXPECT_EQ(directory_selected(dir), dir_in ? 1 : 0) << dir;
+      for (const char* name : FIXTURE_FILES) {
+        EXPECT_EQ(file_selected(dir, name), dir_in && c.file(dir, name) ? 1 : 0) << dir << name;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- full lists
+
+// With all 65 slots in use and no empty slot to end them, each list ends at
+// its last slot, and the entry there still counts.
+TEST_F(Selection, FullListEndsAtItsLastSlot) {
+  for (int i = 0; i < LIST_SLOTS; ++i) {
+    std::strcpy(state.include_dirs[i], "X:\\NOWHERE\\");
+    std::strcpy(state.include_files[i], "*.*");
+    std::strcpy(state.exclude_dirs[i], "Y:\\NOWHERE\\");
+    std::strcpy(state.exclude_files[i], "*.*");
+  }
+  std::strcpy(state.include_dirs[LIST_SLOTS - 1], "C:\\");
+  std::strcpy(state.exclude_dirs[LIST_SLOTS - 1], "C:*\\");
+  std::strcpy(state.exclude_files[LIST_SLOTS - 1], "*.BAK");
+  EXPECT_EQ(drive_selected('C'), 1);
+  EXPECT_EQ(drive_selected('D'), 0);
+  EXPECT_EQ(directory_selected("C:\\"), 1);
+  EXPECT_EQ(file_selected("C:\\", "X.TXT"), 1);
+  EXPECT_EQ(file_selected("C:\\", "X.BAK"), 0);
+}
+
+// ---------------------------------------------------------------- keys
+
+TEST_F(Selection, WaitingKeyIsDroppedAndEscEnds) {
+  load_selection(selection_cases()[0]);
+  Seam seam;
+  seam.type("x");
+  EXPECT_EQ(drive_selected('C'), 1);
+  EXPECT_EQ(seam.keys_left(), 0u);
+  seam.type("q");
+  EXPECT_EQ(directory_selected("C:\\DOS\\"), 1);
+  seam.type("q");
+  EXPECT_EQ(file_selected("C:\\DOS\\", "X.BAK"), 1);
+  EXPECT_EQ(seam.keys_left(), 0u);
+
+  using Test = int (*)();
+  const Test tests[] = {
+      [] { return drive_selected('C'); },
+      [] { return directory_selected("C:\\DOS\\"); },
+      [] { return file_selected("C:\\DOS\\", "X.BAK"); },
+  };
+  for (Test test : tests) {
+    seam.take_output();
+    seam.type("\x1b");
+    EXPECT_EQ(exit_code_of([test] { test(); }), 1);
+    EXPECT_EQ(seam.output(), "\nESC key pressed --> Cancelled.\n");
+  }
+}
+
+}  // namespace
