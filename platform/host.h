@@ -5,6 +5,9 @@
 // with ENOSPC or the rename fail with EXDEV, feed keys to the keyboard or
 // catch the console's output.  host_reset() puts the real calls back.
 // Nothing outside platform/ and the tests uses this table.
+//
+// Each slot has the signature and the results (value, errno) of the call it
+// names; a replacement must keep them.
 #pragma once
 
 #include <dirent.h>
@@ -30,16 +33,18 @@ struct HostCalls {
                   const char* newpath);                             // renameat(2)
   int (*fchmodat)(int dirfd, const char* path, mode_t mode, int flags);  // fchmodat(2)
   int (*fchmod)(int fd, mode_t mode);                               // fchmod(2)
-  // Directory listing: a DIR* over an open directory fd, as fdopendir(3).
-  DIR* (*fdopendir)(int fd);
-  struct dirent* (*readdir)(DIR* dir);                              // readdir(3)
-  int (*closedir)(DIR* dir);                                        // closedir(3)
-  // Extended attributes by path relative to a directory fd; the layer opens
-  // the entry with O_PATH-free means as the host allows.  Same results as
-  // lgetxattr(2) / lsetxattr(2) on "/proc/self/fd/<dirfd>/<name>".
+  // Directory listing: raw entries of an open directory fd, as getdents64(2);
+  // 0 at the end of the folder.
+  ssize_t (*getdents64)(int fd, void* buf, size_t count);
+  // Extended attributes of the entry `path` names, the last component never
+  // followed: lgetxattr(2), lsetxattr(2), lremovexattr(2).  The layer names
+  // an entry as "/proc/self/fd/<dirfd>/<name>", which reaches folders of any
+  // depth.
   ssize_t (*getxattr)(const char* path, const char* name, void* value, size_t size);
   int (*setxattr)(const char* path, const char* name, const void* value, size_t size,
                   int flags);
+  int (*removexattr)(const char* path, const char* name);
+  char* (*getcwd)(char* buf, size_t size);                          // getcwd(3)
   int (*poll)(struct pollfd* fds, nfds_t nfds, int timeout);        // poll(2)
   void* (*malloc)(size_t size);                                     // malloc(3)
   void (*free)(void* block);                                        // free(3)

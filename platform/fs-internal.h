@@ -1,0 +1,163 @@
+// What the file-system side of the host layer shares between its files
+// (drives-posix.cc, search-posix.cc, files-posix.cc); not for callers
+// outside platform/.
+//
+// A folder is held as the chain of host names from its drive's root down,
+// each with the DOS name it is shown under, plus one open directory fd of
+// the folder itself, so that folders deeper than the host's PATH_MAX are
+// reached all the same.  A listing is one host read of a folder turned into
+// the DOS view: entries named and sorted as DOS shows them.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------- DOS error codes
+
+constexpr int DOS_ERR_FILE_NOT_FOUND = 2;
+constexpr int DOS_ERR_PATH_NOT_FOUND = 3;
+constexpr int DOS_ERR_TOO_MANY_OPEN = 4;
+constexpr int DOS_ERR_ACCESS_DENIED = 5;
+constexpr int DOS_ERR_INVALID_HANDLE = 6;
+constexpr int DOS_ERR_NO_MEMORY = 8;
+constexpr int DOS_ERR_INVALID_DRIVE = 15;
+constexpr int DOS_ERR_NOT_SAME_DEVICE = 17;
+constexpr int DOS_ERR_NO_MORE_FILES = 18;
+constexpr int DOS_ERR_WRITE_FAULT = 29;
+constexpr int DOS_ERR_FILE_EXISTS = 80;
+
+// Longest current-directory text ("C:\A\B"), its zero not counted: with the
+// walk's trailing backslash and the zero it still fits DOS_PATH_SIZE.
+constexpr size_t DOS_DIRECTORY_MAX = 258;
+
+constexpr int DRIVE_COUNT = 26;  // A: to Z:
+
+// ---------------------------------------------------------------- folders (drives-posix.cc)
+
+// One step of a folder's chain below its drive's root.
+struct FolderStep {
+  std::string host;  // host name of the folder in its parent
+  std::string dos;   // the DOS name it was entered under
+  dev_t dev;         // identity of the folder, to check a way back up
+  ino_t ino;         // identity of the folder, to check a way back up
+};
+
+// A folder of a drive.
+struct Folder {
+  int drive = 0;                  // 1 = A: ... 26 = Z:
+  std::vector<FolderStep> steps;  // from the root down; empty at the root
+  int fd = -1;                    // the folder, open O_RDONLY|O_DIRECTORY
+  bool owns_fd = false;           // fd is this Folder's to close (else borrowed)
+};
+
+// Closes what `folder` owns; it holds no fd afterwards.
+void folder_release(Folder* folder);
+
+// Identity of the folder: its device and inode, and whether it is a root
+// (a root shows no "." and "..").  0 on success.
+int folder_identity(const Folder& folder, dev_t* dev, ino_t* ino);
+
+// Parses a DOS path and walks to the folder that holds its last component:
+// *folder gets that folder (release it), *name the last component upper-
+// cased ("" when the path ends in a backslash or names only a drive).  0 on
+// success, else a DOS error code.
+int folder_of_path(const char* path, Folder* folder, std::string* name);
+
+// True when the folder with this identity is the current drive's current
+// directory or one of the folders above it (the walk's active folders).
+bool folder_on_current_path(dev_t dev, ino_t ino, bool is_root);
+
+// ---------------------------------------------------------------- names and listings (search-posix.cc)
+
+// One entry of a listing.
+struct ListEntry {
+  uint64_t key_high;  // DOS name bytes 0-7, big-endian, zero-padded: sorts as bytes
+  uint64_t key_low;   // DOS name bytes 8-12, big-endian, zero-padded
+  uint32_t host_at;   // offset of the host name in Listing::names
+  uint16_t host_length;  // bytes of the host name
+  uint8_t is_directory;  // the host entry is a folder (symbolic links are files)
+  uint8_t gone;          // deleted through the layer since the listing was made
+};
+
+// A folder read once from the host, in the DOS view.
+struct Listing {
+  dev_t dev = 0;             // identity of the folder listed
+  ino_t ino = 0;             // identity of the folder listed
+  bool is_root = false;      // a drive's root: no "." and ".."
+  int fd = -1;               // the folder, open for the listing's lifetime
+  bool stale = false;        // changed since: later searches read the folder again
+  std::string names;         // host names, each followed by a zero
+  std::vector<ListEntry> entries;  // "." and ".." first below a root, then by DOS name
+  uint32_t first_named = 0;  // index of the first entry that is not "." or ".."
+  ~Listing();
+};
+
+// The DOS name of entry `index` into `out` (13 bytes).
+void listing_dos_name(const Listing& listing, uint32_t index, char* out);
+
+// Host name of entry `index` (zero-terminated).
+const char* listing_host_name(const Listing& listing, uint32_t index);
+
+// The listing of `folder`: while the folder is on the current path, one that
+// a live search holds for it, or `candidate` when that lists it; else a
+// fresh host read.  nullptr when the folder cannot be read.
+std::shared_ptr<Listing> listing_of(const Folder& folder,
+                                    const std::shared_ptr<Listing>& candidate = nullptr);
+
+// Index of the entry shown as `dos_name` (upper case; not "." or ".."), -1
+// when none (or it was deleted).
+int listing_find(const Listing& listing, const char* dos_name);
+
+// Index of the entry whose host name is `host_name`, -1 when none.
+int listing_find_host(const Listing& listing, const char* host_name);
+
+// After a delete through the layer: the entry leaves every listing of that
+// folder; the other entries keep their DOS names.
+void listings_entry_gone(dev_t dev, ino_t ino, const char* host_name);
+
+// After a create or rename in a folder: later searches read it again.
+void listings_changed(dev_t dev, ino_t ino);
+
+// After a change of directory or drive: listings of folders off the new
+// current path are not reused by later searches.
+void listings_left_path();
+
+// Forgets every search and listing (dos_init starts afresh).
+void searches_reset();
+
+// The DOS name of a host name seen without its folder (a host path): the
+// upper-cased name when it is a valid 8.3 name, else its first alias.
+void dos_name_alone(const char* host_name, char* out);
+
+// True when `text` (upper case already) is a valid 8.3 name.
+bool is_valid_83(const char* text);
+
+// ---------------------------------------------------------------- attributes and times (files-posix.cc)
+
+// What user.DOSATTRIB holds for an entry.
+enum StoredState { STORED_VANISHED = -1, STORED_ABSENT = 0, STORED_PRESENT = 1 };
+
+// Reads user.DOSATTRIB of `host_name` in folder `dirfd` (or of the host path
+// `host_name` itself when dirfd is -1).  *stored gets the attribute bits when
+// present; `raw`, when given, the value as it stands.
+StoredState read_stored_attributes(int dirfd, const char* host_name, uint8_t* stored,
+                                   std::string* raw = nullptr);
+
+// The DOS attribute byte of an entry from its lstat result, its host name
+// and what user.DOSATTRIB holds.
+uint8_t attributes_from(const struct stat& st, const char* host_name, StoredState state,
+                        uint8_t stored);
+
+// Packs a modification time into DOS date and time words (local time,
+// clamped to 1980-01-01 00:00:00 and to the largest value after 2107).
+void pack_dos_time(const struct timespec& when, uint16_t* date, uint16_t* time);
+
+// True for the host entry types the DOS view shows: regular files, folders
+// and symbolic links (sockets, pipes and devices are not shown).
+bool shown_type(mode_t mode);

@@ -1,0 +1,668 @@
+// The DOS view of host folders and the directory search.
+//
+// Names.  A host name that, with a..z upper-cased, is a valid 8.3 name and
+// that no other entry of its folder upper-cases to, is shown upper-cased.
+// Every other name gets an alias made from the host name alone:
+//   - h = FNV-1a 32-bit over the host name's bytes (offset basis 2166136261,
+//     prime 16777619), folded to 16 bits as (h >> 16) ^ (h & 0xFFFF);
+//   - the name loses its leading dots and is split at its last dot into base
+//     and extension; each keeps its bytes a..z upper-cased and its valid 8.3
+//     characters, drops spaces and dots, and turns every other byte into '_';
+//   - alias = the first 2 characters of the base, the 4 upper-case hex digits
+//     of the folded hash, "~" and a number n, then "." and the first 3
+//     characters of the extension when it has any ("My Letter.docx" gives
+//     MY3F2A~1.DOC); when "~n" grows, the front part is cut to keep 8.
+//   n is 1 unless that alias is taken: the folder's 8.3 names are taken
+//   first, then the aliased entries are given theirs in byte order of their
+//   host names, each the lowest free n.  So the aliases depend on the set of
+//   names in the folder, never on the order the host lists them in.
+//
+// Listings.  A folder is read once (getdents) into a Listing that holds each
+// entry's host name, DOS name and directory bit; entries are sorted by DOS
+// name (byte order), "." and ".." first below a root.  Attributes, times and
+// sizes are fetched per delivered entry, and only when the caller's `need`
+// or the mask asks for them.  A live search holds its listing; a later
+// search or name lookup in the same folder, while the folder is on the
+// current path, reuses it, so the walk's two searches of a directory and its
+// change into each subdirectory cost one read of the folder.  A listing is
+// not reused once the current path has left its folder, or once the layer
+// created or renamed something in it; a delete through the layer takes the
+// entry out of every listing of its folder, the other names unchanged.
+//
+// Searches.  The 21-byte state of a DosFind holds a slot number and a
+// generation that identify the search's slot here, so that any number of
+// searches can be active at once.  A search that runs to its end, is
+// closed, or whose DosFind starts a new search gives its slot back.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "platform/dos.h"
+#include "platform/fs-internal.h"
+#include "platform/host.h"
+
+namespace {
+
+// ---------------------------------------------------------------- 8.3 names
+
+// Characters of a valid 8.3 name besides A..Z and 0..9.
+bool is_83_char(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return c != 0 && strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// Upper-cases `name` (length bytes) into out (13 bytes) when it then is a
+// valid 8.3 name.  False otherwise.
+bool as_83(const char* name, size_t length, char* out) {
+  if (length == 0 || length > 12) return false;
+  size_t base = 0, ext = 0;
+  bool dot = false;
+  for (size_t i = 0; i < length; i++) {
+    unsigned char c = upper(static_cast<unsigned char>(name[i]));
+    if (c == '.') {
+      if (dot || base == 0) return false;
+      dot = true;
+    } else if (!is_83_char(c)) {
+      return false;
+    } else if (dot) {
+      if (++ext > 3) return false;
+    } else if (++base > 8) {
+      return false;
+    }
+    out[i] = static_cast<char>(c);
+  }
+  if (dot && ext == 0) return false;
+  out[length] = 0;
+  return true;
+}
+
+// ---------------------------------------------------------------- aliases
+
+uint32_t fnv1a(const char* bytes, size_t length) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < length; i++) {
+    hash ^= static_cast<unsigned char>(bytes[i]);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+// Appends up to `limit` characters of bytes [from, to) as an alias keeps them.
+void alias_part(const char* from, const char* to, size_t limit, std::string* out) {
+  for (const char* p = from; p < to && out->size() < limit; p++) {
+    unsigned char c = upper(static_cast<unsigned char>(*p));
+    if (c == ' ' || c == '.') continue;
+    out->push_back(is_83_char(c) ? static_cast<char>(c) : '_');
+  }
+}
+
+// The alias number `n` of the host name into out (13 bytes).
+void make_alias(const char* name, size_t length, uint32_t n, char* out) {
+  uint32_t hash = fnv1a(name, length);
+  unsigned folded = (hash >> 16) ^ (hash & 0xFFFF);
+  const char* end = name + length;
+  const char* start = name;
+  while (start < end && *start == '.') start++;
+  const char* last_dot = nullptr;
+  for (const char* p = start; p < end; p++)
+    if (*p == '.') last_dot = p;
+  std::string base, ext;
+  alias_part(start, last_dot ? last_dot : end, 2, &base);
+  if (last_dot) alias_part(last_dot + 1, end, 3, &ext);
+  char digits[8];
+  snprintf(digits, sizeof digits, "%04X", folded & 0xFFFF);
+  base += digits;
+  char tail[12];
+  snprintf(tail, sizeof tail, "~%u", static_cast<unsigned>(n));
+  size_t keep = 8 - std::min<size_t>(strlen(tail), 8);
+  base.resize(std::min(base.size(), keep));
+  base += tail;
+  if (!ext.empty()) base += "." + ext;
+  snprintf(out, 13, "%s", base.c_str());
+}
+
+// ---------------------------------------------------------------- sort keys
+
+uint64_t big_endian(const unsigned char* bytes, size_t count) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < 8; i++) value = value << 8 | (i < count ? bytes[i] : 0);
+  return value;
+}
+
+// Sets the entry's key from a DOS name (at most 12 characters).
+void set_key(ListEntry* entry, const char* dos) {
+  unsigned char padded[16] = {0};
+  memcpy(padded, dos, std::min<size_t>(strlen(dos), 12));
+  entry->key_high = big_endian(padded, 8);
+  entry->key_low = big_endian(padded + 8, 8);
+}
+
+bool key_less(const ListEntry& a, const ListEntry& b) {
+  return a.key_high != b.key_high ? a.key_high < b.key_high : a.key_low < b.key_low;
+}
+
+bool key_equal(const ListEntry& a, const ListEntry& b) {
+  return a.key_high == b.key_high && a.key_low == b.key_low;
+}
+
+constexpr uint64_t NO_KEY = ~0ull;  // an entry still waiting for its alias
+
+// ---------------------------------------------------------------- reading a folder
+
+constexpr size_t DENTS_BUFFER_SIZE = 64 * 1024;  // bytes per getdents call
+
+// Adds the host entry `name` of type `type` (a d_type) to the listing,
+// finding the type with lstat where the listing did not give it.
+void add_entry(Listing* listing, const char* name, unsigned char type) {
+  if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return;
+  size_t length = strlen(name);
+  if (length > 0xFFFF) return;
+  if (type == DT_UNKNOWN) {
+    struct stat st;
+    if (host.fstatat(listing->fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (!shown_type(st.st_mode)) return;
+    type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+  }
+  if (type != DT_DIR && type != DT_REG && type != DT_LNK) return;
+  ListEntry entry{};
+  entry.host_at = static_cast<uint32_t>(listing->names.size());
+  entry.host_length = static_cast<uint16_t>(length);
+  entry.is_directory = type == DT_DIR;
+  listing->names.append(name, length + 1);
+  listing->entries.push_back(entry);
+}
+
+// Reads every entry of the listing's folder.  False on a host failure.
+bool read_folder(Listing* listing) {
+  static char* buffer = nullptr;
+  if (buffer == nullptr) buffer = static_cast<char*>(host.malloc(DENTS_BUFFER_SIZE));
+  if (buffer == nullptr) return false;
+  for (;;) {
+    ssize_t got = host.getdents64(listing->fd, buffer, DENTS_BUFFER_SIZE);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (ssize_t at = 0; at < got;) {
+      const struct dirent64* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+      if (d->d_reclen == 0) return false;
+      add_entry(listing, d->d_name, d->d_type);
+      at += d->d_reclen;
+    }
+  }
+}
+
+// Gives every entry its DOS name and sorts the entries by it.
+void name_entries(Listing* listing) {
+  std::vector<ListEntry>& entries = listing->entries;
+  char dos[13];
+  bool any_alias = false;
+  for (ListEntry& e : entries) {
+    if (as_83(listing->names.data() + e.host_at, e.host_length, dos)) {
+      set_key(&e, dos);
+    } else {
+      e.key_high = e.key_low = NO_KEY;
+      any_alias = true;
+    }
+  }
+  std::sort(entries.begin(), entries.end(), key_less);
+  // Case twins (a.txt beside A.TXT) both take aliases; their upper-cased
+  // forms stay taken, so no alias can be one of them.
+  std::vector<uint32_t> aliased;
+  for (size_t i = 0; i < entries.size(); i++) {
+    if (entries[i].key_high == NO_KEY && entries[i].key_low == NO_KEY) {
+      aliased.push_back(static_cast<uint32_t>(i));
+      continue;
+    }
+    bool twin = (i > 0 && key_equal(entries[i - 1], entries[i])) ||
+                (i + 1 < entries.size() && key_equal(entries[i + 1], entries[i]));
+    if (twin) {
+      aliased.push_back(static_cast<uint32_t>(i));
+      any_alias = true;
+    }
+  }
+  if (!any_alias) return;
+  // Taken names: every 8.3 name of the folder (sorted: entries before the
+  // aliased ones), then aliases as they are given.
+  auto is_taken = [&](const ListEntry& probe, const std::set<std::pair<uint64_t, uint64_t>>& given) {
+    if (std::binary_search(entries.begin(), entries.end(), probe, key_less)) return true;
+    return given.count({probe.key_high, probe.key_low}) != 0;
+  };
+  const char* names = listing->names.data();
+  std::sort(aliased.begin(), aliased.end(), [&](uint32_t a, uint32_t b) {
+    const ListEntry& x = entries[a];
+    const ListEntry& y = entries[b];
+    int c = memcmp(names + x.host_at, names + y.host_at, std::min(x.host_length, y.host_length));
+    return c != 0 ? c < 0 : x.host_length < y.host_length;
+  });
+  // Keys of the aliased entries change below; their own old keys (NO_KEY or
+  // a twin's form) stay searchable through `entries` until the final sort,
+  // which is what keeps twins' forms taken.
+  std::set<std::pair<uint64_t, uint64_t>> given;
+  std::vector<std::pair<uint32_t, ListEntry>> results;
+  for (uint32_t index : aliased) {
+    const ListEntry& e = entries[index];
+    ListEntry probe = e;
+    for (uint32_t n = 1;; n++) {
+      make_alias(names + e.host_at, e.host_length, n, dos);
+      set_key(&probe, dos);
+      if (!is_taken(probe, given)) break;
+    }
+    given.insert({probe.key_high, probe.key_low});
+    results.push_back({index, probe});
+  }
+  for (auto& [index, probe] : results) entries[index] = probe;
+  std::sort(entries.begin(), entries.end(), key_less);
+}
+
+// Puts "." and ".." in front of the sorted entries (below a root only).
+void add_dot_entries(Listing* listing) {
+  if (listing->is_root) return;
+  ListEntry dots[2] = {};
+  const char* names[2] = {".", ".."};
+  for (int i = 0; i < 2; i++) {
+    dots[i].host_at = static_cast<uint32_t>(listing->names.size());
+    dots[i].host_length = static_cast<uint16_t>(strlen(names[i]));
+    dots[i].is_directory = 1;
+    set_key(&dots[i], names[i]);
+    listing->names.append(names[i], strlen(names[i]) + 1);
+  }
+  listing->entries.insert(listing->entries.begin(), dots, dots + 2);
+  listing->first_named = 2;
+}
+
+std::shared_ptr<Listing> build_listing(const Folder& folder, dev_t dev, ino_t ino) {
+  auto listing = std::make_shared<Listing>();
+  listing->dev = dev;
+  listing->ino = ino;
+  listing->is_root = folder.steps.empty();
+  listing->fd = host.openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (listing->fd < 0 || !read_folder(listing.get())) return nullptr;
+  name_entries(listing.get());
+  add_dot_entries(listing.get());
+  return listing;
+}
+
+// ---------------------------------------------------------------- searches
+
+// One active search.
+struct Search {
+  DosFind* owner = nullptr;            // the record the search was started in
+  uint32_t generation = 0;             // matches the record's state while live; 0 = free slot
+  std::shared_ptr<Listing> listing;    // the folder searched
+  uint32_t next = 0;                   // index of the next entry to look at
+  uint16_t mask = 0;                   // attribute mask as DOS applies it
+  unsigned need = FIND_FULL;           // what the caller looks at
+  char pattern[11] = {};               // name (8) and extension (3), '?' for any
+};
+
+constexpr size_t MAX_SEARCHES = 4096;  // live searches at most; the oldest goes first
+constexpr uint16_t ENDED_SLOT = 0xFFFF;  // state of a search with nothing more to give
+
+struct SearchTable {
+  std::vector<Search> slots;             // live and free slots
+  uint32_t generation = 0;               // the last generation handed out
+  std::shared_ptr<Listing> last_released;  // the listing of the last search that ended
+};
+
+SearchTable searches;
+
+// State layout: 'T' 'W', slot (16 bits), generation (32 bits), zeros.
+void write_state(DosFind* f, uint16_t slot, uint32_t generation) {
+  memset(f->state, 0, sizeof f->state);
+  f->state[0] = 'T';
+  f->state[1] = 'W';
+  memcpy(f->state + 2, &slot, sizeof slot);
+  memcpy(f->state + 4, &generation, sizeof generation);
+}
+
+// The live search the record's state names, or nullptr.
+Search* search_of(const DosFind* f) {
+  if (f->state[0] != 'T' || f->state[1] != 'W') return nullptr;
+  uint16_t slot;
+  uint32_t generation;
+  memcpy(&slot, f->state + 2, sizeof slot);
+  memcpy(&generation, f->state + 4, sizeof generation);
+  if (slot >= searches.slots.size()) return nullptr;
+  Search& s = searches.slots[slot];
+  if (s.generation == 0 || s.generation != generation) return nullptr;
+  return &s;
+}
+
+void free_search(Search* s) {
+  if (s->listing) searches.last_released = s->listing;
+  *s = Search{};
+}
+
+// Gives back every search started in `f` (a record that starts a new
+// search has left its old one, whether or not it ran to its end).
+void free_searches_of(const DosFind* f) {
+  for (Search& s : searches.slots)
+    if (s.generation != 0 && s.owner == f) free_search(&s);
+}
+
+// A free slot, the oldest live one given up when the table is full.
+uint16_t take_slot() {
+  for (size_t i = 0; i < searches.slots.size(); i++)
+    if (searches.slots[i].generation == 0) return static_cast<uint16_t>(i);
+  if (searches.slots.size() < MAX_SEARCHES) {
+    searches.slots.emplace_back();
+    return static_cast<uint16_t>(searches.slots.size() - 1);
+  }
+  size_t oldest = 0;
+  for (size_t i = 1; i < searches.slots.size(); i++)
+    if (searches.slots[i].generation < searches.slots[oldest].generation) oldest = i;
+  free_search(&searches.slots[oldest]);
+  return static_cast<uint16_t>(oldest);
+}
+
+// ---------------------------------------------------------------- patterns
+
+// Expands a DOS pattern ("*.*", "A?.TXT", "README") into name and extension
+// fields; '*' fills the rest of its field with '?'.  False when the pattern
+// cannot name any entry (too long, a second dot, an empty name).
+bool expand_pattern(const std::string& text, char* out) {
+  memset(out, ' ', 11);
+  size_t at = 0, field_end = 8;
+  bool dot = false;
+  for (char c : text) {
+    if (c == '.') {
+      if (dot) return false;
+      dot = true;
+      at = 8;
+      field_end = 11;
+      continue;
+    }
+    if (c == '*') {
+      while (at < field_end) out[at++] = '?';
+      continue;
+    }
+    if (at >= field_end) return false;
+    out[at++] = c;
+  }
+  return !text.empty() && text[0] != '.';
+}
+
+bool has_wildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
+
+// True when a DOS name (not "." or "..") fits the expanded pattern.
+bool name_fits(const char* pattern, const char* dos) {
+  char fields[11];
+  memset(fields, ' ', 11);
+  const char* dot = strchr(dos, '.');
+  size_t base = dot ? static_cast<size_t>(dot - dos) : strlen(dos);
+  memcpy(fields, dos, std::min<size_t>(base, 8));
+  if (dot) memcpy(fields + 8, dot + 1, std::min<size_t>(strlen(dot + 1), 3));
+  for (int i = 0; i < 11; i++)
+    if (pattern[i] != '?' && pattern[i] != fields[i]) return false;
+  return true;
+}
+
+// "." and ".." fit only a pattern that takes every name.
+bool dots_fit(const char* pattern) {
+  for (int i = 0; i < 11; i++)
+    if (pattern[i] != '?') return false;
+  return true;
+}
+
+// ---------------------------------------------------------------- delivering an entry
+
+// Fills `f` for entry `index` when the mask lets it through.  True when the
+// entry is delivered; false when the mask keeps it back or it vanished.
+bool deliver_entry(const Listing& listing, uint32_t index, uint16_t mask, unsigned need,
+                   DosFind* f) {
+  const ListEntry& e = listing.entries[index];
+  const char* host_name = listing_host_name(listing, index);
+  bool dots = index < listing.first_named;
+  if (need == FIND_SUBDIRS && !e.is_directory) return false;
+  if (e.is_directory && !(mask & DOS_DIRECTORY)) return false;
+  bool hidden_by_name = !dots && host_name[0] == '.';
+  if (hidden_by_name && !(mask & DOS_HIDDEN)) return false;
+  uint8_t attrib = e.is_directory ? DOS_DIRECTORY : 0;
+  uint16_t date = 0, time = 0;
+  uint32_t size = 0;
+  bool mask_takes_all = (mask & (DOS_HIDDEN | DOS_SYSTEM)) == (DOS_HIDDEN | DOS_SYSTEM);
+  if (need == FIND_FULL) {
+    struct stat st;
+    if (host.fstatat(listing.fd, host_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!shown_type(st.st_mode)) return false;
+    if (dots) {
+      attrib = DOS_DIRECTORY;
+    } else {
+      uint8_t stored = 0;
+      StoredState state = read_stored_attributes(listing.fd, host_name, &stored);
+      if (state == STORED_VANISHED) return false;
+      attrib = attributes_from(st, host_name, state, stored);
+    }
+    pack_dos_time(st.st_mtim, &date, &time);
+    if (!S_ISDIR(st.st_mode))
+      size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  } else if (!dots && !mask_takes_all) {
+    // Only the hidden and system bits decide here; they come from the name
+    // and the stored attributes, so no stat is needed.
+    uint8_t stored = 0;
+    StoredState state = read_stored_attributes(listing.fd, host_name, &stored);
+    if (state == STORED_VANISHED) return false;
+    uint8_t bits = (hidden_by_name ? DOS_HIDDEN : 0) |
+                   (state == STORED_PRESENT ? stored & (DOS_HIDDEN | DOS_SYSTEM) : 0);
+    if (bits & ~mask) return false;
+  }
+  if (attrib & (DOS_HIDDEN | DOS_SYSTEM | DOS_DIRECTORY) & ~mask) return false;
+  f->attrib = attrib;
+  f->date = date;
+  f->time = time;
+  f->size = size;
+  listing_dos_name(listing, index, f->name);
+  return true;
+}
+
+// Delivers the next entry of search `s` into `f`.  0 while one is delivered.
+int search_step(Search* s, DosFind* f) {
+  const Listing& listing = *s->listing;
+  bool takes_all = dots_fit(s->pattern);
+  while (s->next < listing.entries.size()) {
+    uint32_t index = s->next++;
+    if (listing.entries[index].gone) continue;
+    if (index < listing.first_named) {
+      if (!dots_fit(s->pattern)) continue;
+    } else if (!takes_all) {
+      char dos[13];
+      listing_dos_name(listing, index, dos);
+      if (!name_fits(s->pattern, dos)) continue;
+    }
+    if (deliver_entry(listing, index, s->mask, s->need, f)) return 0;
+  }
+  return DOS_ERR_NO_MORE_FILES;
+}
+
+// ---------------------------------------------------------------- a host path of one file
+
+int find_host_file(const char* path, uint16_t mask, DosFind* f, unsigned need) {
+  struct stat st;
+  if (host.fstatat(AT_FDCWD, path, &st, AT_SYMLINK_NOFOLLOW) != 0) return DOS_ERR_FILE_NOT_FOUND;
+  if (!shown_type(st.st_mode)) return DOS_ERR_FILE_NOT_FOUND;
+  const char* slash = strrchr(path, '/');
+  const char* base = slash ? slash + 1 : path;
+  if (base[0] == 0) return DOS_ERR_FILE_NOT_FOUND;
+  uint8_t stored = 0;
+  StoredState state = read_stored_attributes(-1, path, &stored);
+  if (state == STORED_VANISHED) return DOS_ERR_FILE_NOT_FOUND;
+  uint8_t attrib = attributes_from(st, base, state, stored);
+  if (attrib & (DOS_HIDDEN | DOS_SYSTEM | DOS_DIRECTORY) & ~mask) return DOS_ERR_FILE_NOT_FOUND;
+  bool full = need == FIND_FULL;
+  f->attrib = full ? attrib : attrib & DOS_DIRECTORY;
+  f->date = f->time = 0;
+  if (full) pack_dos_time(st.st_mtim, &f->date, &f->time);
+  f->size = !full || S_ISDIR(st.st_mode) ? 0
+            : st.st_size > 0xFFFFFFFF   ? 0xFFFFFFFFu
+                                        : static_cast<uint32_t>(st.st_size);
+  dos_name_alone(base, f->name);
+  return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- listings, shared with the layer's other files
+
+Listing::~Listing() {
+  if (fd >= 0) host.close(fd);
+}
+
+void listing_dos_name(const Listing& listing, uint32_t index, char* out) {
+  const ListEntry& e = listing.entries[index];
+  for (int i = 0; i < 8; i++) out[i] = static_cast<char>(e.key_high >> (56 - 8 * i));
+  for (int i = 0; i < 5; i++) out[8 + i] = static_cast<char>(e.key_low >> (56 - 8 * i));
+  out[12] = 0;
+}
+
+const char* listing_host_name(const Listing& listing, uint32_t index) {
+  return listing.names.data() + listing.entries[index].host_at;
+}
+
+std::shared_ptr<Listing> listing_of(const Folder& folder, const std::shared_ptr<Listing>& candidate) {
+  dev_t dev;
+  ino_t ino;
+  if (folder_identity(folder, &dev, &ino) != 0) return nullptr;
+  bool is_root = folder.steps.empty();
+  auto fits = [&](const std::shared_ptr<Listing>& l) {
+    return l && !l->stale && l->dev == dev && l->ino == ino && l->is_root == is_root;
+  };
+  if (folder_on_current_path(dev, ino, is_root)) {
+    for (Search& s : searches.slots)
+      if (s.generation != 0 && fits(s.listing)) return s.listing;
+    if (fits(candidate)) return candidate;
+  }
+  return build_listing(folder, dev, ino);
+}
+
+int listing_find(const Listing& listing, const char* dos_name) {
+  if (strlen(dos_name) > 12) return -1;
+  ListEntry probe{};
+  set_key(&probe, dos_name);
+  auto begin = listing.entries.begin() + listing.first_named;
+  auto found = std::lower_bound(begin, listing.entries.end(), probe, key_less);
+  if (found == listing.entries.end() || !key_equal(*found, probe) || found->gone) return -1;
+  return static_cast<int>(found - listing.entries.begin());
+}
+
+int listing_find_host(const Listing& listing, const char* host_name) {
+  size_t length = strlen(host_name);
+  for (uint32_t i = listing.first_named; i < listing.entries.size(); i++) {
+    const ListEntry& e = listing.entries[i];
+    if (!e.gone && e.host_length == length &&
+        memcmp(listing.names.data() + e.host_at, host_name, length) == 0)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+namespace {
+
+// Applies `change` to every listing the layer still holds.
+template <typename Change>
+void each_listing(Change change) {
+  for (Search& s : searches.slots)
+    if (s.generation != 0 && s.listing) change(*s.listing);
+  if (searches.last_released) change(*searches.last_released);
+}
+
+}  // namespace
+
+void listings_entry_gone(dev_t dev, ino_t ino, const char* host_name) {
+  each_listing([&](Listing& l) {
+    if (l.dev != dev || l.ino != ino) return;
+    int index = listing_find_host(l, host_name);
+    if (index >= 0) l.entries[index].gone = 1;
+  });
+}
+
+void listings_changed(dev_t dev, ino_t ino) {
+  each_listing([&](Listing& l) {
+    if (l.dev == dev && l.ino == ino) l.stale = true;
+  });
+}
+
+void listings_left_path() {
+  each_listing([&](Listing& l) {
+    if (!folder_on_current_path(l.dev, l.ino, l.is_root)) l.stale = true;
+  });
+}
+
+void searches_reset() {
+  searches.slots.clear();
+  searches.last_released.reset();
+}
+
+void dos_name_alone(const char* host_name, char* out) {
+  size_t length = strlen(host_name);
+  if (!as_83(host_name, length, out)) make_alias(host_name, length, 1, out);
+}
+
+bool is_valid_83(const char* text) {
+  char out[13];
+  return as_83(text, strlen(text), out) && strcmp(out, text) == 0;
+}
+
+// ---------------------------------------------------------------- the search
+
+int dos_find_first(const char* pattern, uint16_t mask, DosFind* f, unsigned need) {
+  // The listing of the search that ended last serves only the walk's second
+  // search of the same directory; any other search reads afresh.
+  std::shared_ptr<Listing> last = std::move(searches.last_released);
+  searches.last_released.reset();
+  if (need != FIND_SUBDIRS) last.reset();
+  free_searches_of(f);
+  write_state(f, ENDED_SLOT, 0);
+  if (pattern[0] == '/') return find_host_file(pattern, mask, f, need);
+  Folder folder;
+  std::string name;
+  int status = folder_of_path(pattern, &folder, &name);
+  if (status != 0) return status;
+  char expanded[11];
+  std::shared_ptr<Listing> listing;
+  if (expand_pattern(name, expanded)) listing = listing_of(folder, last);
+  folder_release(&folder);
+  if (!listing) return DOS_ERR_FILE_NOT_FOUND;
+  if (!has_wildcard(name)) {
+    // One name: exactly the entry the listing shows under it.
+    int index = listing_find(*listing, name.c_str());
+    if (index < 0 || !deliver_entry(*listing, static_cast<uint32_t>(index), mask, need, f))
+      return DOS_ERR_FILE_NOT_FOUND;
+    return 0;
+  }
+  uint16_t slot = take_slot();
+  Search& s = searches.slots[slot];
+  s.owner = f;
+  s.generation = ++searches.generation == 0 ? ++searches.generation : searches.generation;
+  s.listing = listing;
+  s.mask = mask;
+  s.need = need;
+  memcpy(s.pattern, expanded, sizeof s.pattern);
+  write_state(f, slot, s.generation);
+  if (search_step(&s, f) == 0) return 0;
+  free_search(&s);
+  write_state(f, ENDED_SLOT, 0);
+  return DOS_ERR_NO_MORE_FILES;
+}
+
+int dos_find_next(DosFind* f) {
+  Search* s = search_of(f);
+  if (s == nullptr) return DOS_ERR_NO_MORE_FILES;
+  if (search_step(s, f) == 0) return 0;
+  free_search(s);
+  write_state(f, ENDED_SLOT, 0);
+  return DOS_ERR_NO_MORE_FILES;
+}
+
+void dos_find_close(DosFind* f) {
+  Search* s = search_of(f);
+  if (s != nullptr) free_search(s);
+  write_state(f, ENDED_SLOT, 0);
+}
