@@ -15,7 +15,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build}
+build=$(cd "${1:-$here/../build}" && pwd)
 program=$build/twinlst
 runs=${RUNS:-5}
 out=$here/out
@@ -31,20 +31,22 @@ trees=(
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Runs its arguments `runs` times with the given standard input; prints the
-# best wall time in seconds and the largest peak resident size in KiB.
+# Runs its arguments `runs` times with the given standard input and prints
+# the best wall time in seconds; then once more under /usr/bin/time for the
+# peak resident size in KiB (a child's peak counted from a fork of python
+# would start at python's own size).
 measure() {
   local input=$1
   shift
   python3 - "$runs" "$input" "$@" <<'PY'
-import os, subprocess, sys, time
+import os, subprocess, sys, tempfile, time
 runs, data, argv = int(sys.argv[1]), sys.argv[2].encode(), sys.argv[3:]
-best, peak = None, 0
-for _ in range(runs):
+
+def run(command):
     if os.environ.get("FRESH_COPY"):
         subprocess.run(["cp", os.environ["FRESH_COPY"], argv[0]], check=True)
     start = time.perf_counter()
-    child = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+    child = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
     child.stdin.write(data)
     child.stdin.close()
@@ -53,8 +55,15 @@ for _ in range(runs):
     code = os.waitstatus_to_exitcode(status)
     if code != 0:
         sys.exit("%s ended with %d" % (argv[0], code))
-    best = elapsed if best is None else min(best, elapsed)
-    peak = max(peak, usage.ru_maxrss)
+    return elapsed, usage.ru_maxrss
+
+best = min(run(argv)[0] for _ in range(runs))
+if os.path.exists("/usr/bin/time"):
+    with tempfile.NamedTemporaryFile("r") as report:
+        run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv)
+        peak = int(report.read().split()[-1])
+else:
+    peak = run(argv)[1]
 print("%.4f %d" % (best, peak))
 PY
 }
