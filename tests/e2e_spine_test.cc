@@ -1,0 +1,206 @@
+// The program's frame seen from its user's terminal: banner and usage text,
+// the switches, the listing of the selection and its confirmation, skipped
+// passes, ESC and other keys typed ahead, and the terminal put back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/pty.h"
+
+namespace {
+
+using e2e::Launch;
+using e2e::Outcome;
+using e2e::Session;
+
+const std::string kUsage =
+    "Syntax: TWINLST [/N1] [/N2] {<filename>} [/X {<filename>}]\n\n"
+    "[] means: optional.  {} means: allowed to occur 0 to 16 times.\n\n"
+    "<filename>: A file name, as usual under DOS, consisting of a\n"
+    "            drive, directory path, name, and extension.\n"
+    "            All four components are optional; wildcards (*,?) okay.\n"
+    "            Missing components will be treated as if they were a '*'.\n"
+    "   /X     : The following filenames are to be eXcluded.\n"
+    "   /N1,/N2: Skip Pass #1 (Delete Files) or Pass #2 (Collect Names).\n"
+    "\nExample: TWINLST *.bak /x A:\n"
+    "           ...will delete all *.BAK, except on drive A:\n"
+    "\nNote   : NEVER will a file be deleted if it also exists on the other PC!\n";
+
+const std::string kPrompt = "\nOkay to begin ? (y=yes, else no): ";
+const std::string kStarted = "\n\n--Press ESC at any time to abort--\n";
+const std::string kEscape = "\nESC key pressed --> Cancelled.\n";
+
+// One PC with a small drive C: and its own copy of the program file.
+class Spine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sb_.file("pc/c/README.TXT", "read me");
+    sb_.file("pc/c/WORK/PLAN.TXT", "plan");
+    program_ = sb_.program();
+    original_ = e2e::read_file(program_);
+  }
+
+  Launch launch(std::vector<std::string> args) const {
+    return Launch{program_, std::move(args), {{'C', sb_.path("pc/c")}}, "", {}};
+  }
+
+  // The program file is exactly as built and no temporary copy is left.
+  void expect_program_untouched() const {
+    EXPECT_EQ(e2e::read_file(program_), original_) << "the program file was rewritten";
+    EXPECT_FALSE(e2e::exists(program_ + ".TMP"));
+  }
+
+  e2e::Sandbox sb_;
+  std::string program_;
+  std::string original_;
+};
+
+// The banner is a newline, one line naming the program and a newline; the
+// text after it is returned.
+std::string after_banner(const std::string& out) {
+  EXPECT_FALSE(out.empty());
+  EXPECT_EQ(out.substr(0, 1), "\n") << out;
+  size_t end = out.find('\n', 1);
+  EXPECT_NE(end, std::string::npos) << out;
+  EXPECT_GT(end, 1u) << "empty banner line";
+  return end == std::string::npos ? "" : out.substr(end + 1);
+}
+
+// ----- usage text
+
+TEST_F(Spine, NoArgumentsShowsBannerAndUsageAndEndsWithOne) {
+  Outcome o = e2e::run_pty(launch({}));
+  EXPECT_EQ(o.exit_code, 1);
+  EXPECT_EQ(after_banner(o.output), kUsage);
+  EXPECT_TRUE(o.terminal_restored);
+  expect_program_untouched();
+}
+
+// Each of these command lines ends at the usage text, before any prompt.
+TEST_F(Spine, UsageSwitchesAndUnknownSwitchesEndWithOne) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"/?"}, {"/help"}, {"/HELP"}, {"/Help"}, {"/bogus"}, {"/"}, {"*.bak", "/x", "A:", "/q"}, {"/n1", "/n3"},
+  };
+  for (const auto& args : rows) {
+    SCOPED_TRACE(args.back());
+    Outcome o = e2e::run_pty(launch(args));
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(after_banner(o.output), kUsage);
+    EXPECT_TRUE(o.terminal_restored);
+  }
+  expect_program_untouched();
+}
+
+// ----- listing and confirmation
+
+struct ListingRow {
+  std::vector<std::string> args;
+  std::string listing;  // from "Files included:" up to the prompt
+};
+
+TEST_F(Spine, ListsTheSelectionAndARefusalEndsWithOne) {
+  const std::vector<ListingRow> rows = {
+      {{"*.bak", "/x", "A:"}, "\nFiles included:\n\t?:*\\*.BAK\nFiles EXcluded:\n\tA:*\\*.*"},
+      {{"/x", "A:"}, "\nFiles included:\n\t?:*\\*.*\nFiles EXcluded:\n\tA:*\\*.*"},
+      {{"README", "/X"}, "\nFiles included:\n\t?:*\\README.*\nFiles EXcluded:\n\t(none)"},
+      {{"C:/DOS/", "\\temp\\*.tmp", "/sum"},
+       "\nFiles included:\n\tC:\\DOS\\*.*\t?:\\TEMP\\*.TMP\nFiles EXcluded:\n\t(none)"},
+  };
+  for (const ListingRow& row : rows) {
+    SCOPED_TRACE(row.listing);
+    Outcome o = e2e::run_pty(launch(row.args), {{kPrompt, "n"}});
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(after_banner(o.output), row.listing + kPrompt + "n\nCancelled by user.\n");
+    EXPECT_TRUE(o.terminal_restored);
+  }
+  expect_program_untouched();
+}
+
+// Every key but y and Y refuses, ESC and Enter included.
+TEST_F(Spine, EveryKeyButYRefusesTheConfirmation) {
+  for (const std::string key : {"N", "\x1b", "\r", " ", "q"}) {
+    SCOPED_TRACE(static_cast<int>(key[0]));
+    Outcome o = e2e::run_pty(launch({"*.TXT"}), {{kPrompt, key}});
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_NE(o.output.find("\nCancelled by user.\n"), std::string::npos) << o.output;
+    EXPECT_EQ(o.output.find("Pass 1"), std::string::npos);
+    EXPECT_TRUE(o.terminal_restored);
+  }
+  expect_program_untouched();
+}
+
+TEST_F(Spine, BothPassesSkippedLeaveTheProgramFileAlone) {
+  Outcome o = e2e::run_pty(launch({"/n1", "/N2"}), {{kPrompt, "Y"}});
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(after_banner(o.output), "\nFiles included:\n\t?:*\\*.*\nFiles EXcluded:\n\t(none)" + kPrompt + "Y" +
+                                        kStarted +
+                                        "Pass 1 out of 2: (skipped due to user request)\n"
+                                        "Pass 2 out of 2: (skipped due to user request)\n");
+  EXPECT_TRUE(o.terminal_restored);
+  expect_program_untouched();
+}
+
+// ----- keys typed ahead
+
+TEST_F(Spine, EscTypedAheadOfTheWalkCancelsBeforeTheSave) {
+  Outcome o = e2e::run_pty(launch({"/n1"}), {{kPrompt, "y\x1b"}});
+  EXPECT_EQ(o.exit_code, 1);
+  size_t heading = o.output.find("Pass 2 out of 2: Building this PC's file list...\n");
+  ASSERT_NE(heading, std::string::npos) << o.output;
+  EXPECT_NE(o.output.find(kEscape, heading), std::string::npos) << o.output;
+  EXPECT_EQ(o.output.find("File list being saved"), std::string::npos) << o.output;
+  EXPECT_TRUE(o.terminal_restored);
+  expect_program_untouched();
+}
+
+TEST_F(Spine, EscTypedBeforeTheProgramStartsCancelsAtOnce) {
+  Outcome o = e2e::run_pty(launch({"*.TXT"}), {}, "\x1b");
+  EXPECT_EQ(o.exit_code, 1);
+  EXPECT_NE(o.output.find(kEscape), std::string::npos) << o.output;
+  EXPECT_EQ(o.output.find("Okay to begin"), std::string::npos) << o.output;
+  EXPECT_TRUE(o.terminal_restored);
+  expect_program_untouched();
+}
+
+TEST_F(Spine, AnotherKeyTypedAheadIsSwallowedAndTheRunGoesOn) {
+  Outcome o = e2e::run_pty(launch({"*.TXT"}), {{kPrompt, "yx"}});
+  EXPECT_EQ(o.exit_code, 0) << o.output;
+  EXPECT_NE(o.output.find("Pass 1 out of 2: (skipped due to empty file list)\n"
+                          "Pass 2 out of 2: Building this PC's file list...\n"),
+            std::string::npos)
+      << o.output;
+  EXPECT_NE(o.output.find("File list being saved, please wait...done.\n"), std::string::npos) << o.output;
+  EXPECT_TRUE(o.terminal_restored);
+  EXPECT_EQ(e2e::saved_texts(e2e::read_file(program_)),
+            (std::vector<std::string>{"dC:\\", "fREADME.TXT", "dC:\\WORK\\", "fPLAN.TXT"}));
+}
+
+// ----- bad command lines
+
+// No crash and no run: each ends with 1 at a refusal (or at the prompt,
+// answered no), the program file untouched.
+TEST_F(Spine, BadCommandLinesEndCleanly) {
+  std::vector<std::string> many_names(66, "*.A");
+  const std::vector<std::vector<std::string>> rows = {
+      {""},
+      {std::string(64, 'A')},
+      {"C:\\" + std::string(62, 'D') + "\\X.TXT"},
+      {"\xe9t\xe9.txt", "\xff\xfe"},
+      {"*?*?", "??", "*", "/x", "?*"},
+      many_names,
+  };
+  for (const auto& args : rows) {
+    SCOPED_TRACE(args.front().substr(0, 20) + " x" + std::to_string(args.size()));
+    Session s(launch(args), Session::kPty);
+    if (s.wait_for("Okay to begin ?")) s.send("n");
+    Outcome o = s.finish();
+    EXPECT_EQ(o.signal, 0) << o.output;
+    EXPECT_EQ(o.exit_code, 1) << o.output;
+    EXPECT_FALSE(o.timed_out);
+    EXPECT_TRUE(o.terminal_restored);
+  }
+  expect_program_untouched();
+}
+
+}  // namespace
