@@ -1,0 +1,227 @@
+// The tree walk over real folders mapped as drives: the records and their
+// order, what is passed over, skipping the rest of a directory, the start
+// position put back, ESC inside a walk, and the status line's bytes.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "driver/state.h"
+#include "platform/dos.h"
+#include "select/selection_cases.h"
+#include "tests/support/seam.h"
+#include "walk/walk.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------- recording sink
+
+std::vector<std::string> records;   // every record received, type byte first
+const char* skip_after = nullptr;   // file record after which the rest of its directory is skipped
+const char* escape_at = nullptr;    // directory record on which ESC is typed
+Seam* typing = nullptr;             // where that ESC goes
+
+void record(char type, const char* text) {
+  records.push_back(std::string(1, type) + text);
+  if (skip_after && type == 'f' && std::strcmp(text, skip_after) == 0) {
+    state.skip_rest_of_directory = 1;
+  }
+  if (escape_at && type == 'd' && std::strcmp(text, escape_at) == 0) typing->type("\x1b");
+}
+
+// ---------------------------------------------------------------- drives
+
+// Folders mapped as drives under a fresh temporary folder.
+class Walk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memset(&state, 0, sizeof state);
+    records.clear();
+    skip_after = nullptr;
+    escape_at = nullptr;
+    record_sink_override = record;
+    for (char d = 'A'; d <= 'Z'; ++d) unsetenv(drive_variable(d).c_str());
+    std::string pattern = (fs::temp_directory_path() / "twinlst-walk-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+  }
+
+  void TearDown() override {
+    record_sink_override = nullptr;
+    std::error_code ignored;
+    fs::current_path(fs::temp_directory_path(), ignored);
+    fs::remove_all(root_, ignored);
+  }
+
+  static std::string drive_variable(char d) { return std::string("TWINLST_DRIVE_") + d; }
+
+  // The host folder of drive `d`, and of `rel` ("DOS/SUB") on it.
+  fs::path host(char d, const std::string& rel = "") const {
+    fs::path p = root_ / std::string(1, d);
+    return rel.empty() ? p : p / rel;
+  }
+
+  // Makes drive `d` a folder of its own.
+  void map(char d) {
+    fs::create_directories(host(d));
+    setenv(drive_variable(d).c_str(), host(d).c_str(), 1);
+  }
+
+  void folder(char d, const std::string& rel) { fs::create_directories(host(d, rel)); }
+
+  void file(char d, const std::string& rel) { std::ofstream(host(d, rel)).put('x'); }
+
+  // Starts the DOS layer with the working folder at `rel` on drive `d`.
+  void start(char d, const std::string& rel = "") {
+    fs::current_path(host(d, rel));
+    ASSERT_EQ(dos_init(), 0);
+  }
+
+  // The current directory of drive `d`, the current drive left as it was.
+  static std::string directory_of(char d) {
+    const int current = dos_current_drive();
+    char buf[DOS_PATH_SIZE] = "";
+    if (dos_select_drive(d - 64) != 0) return "(no drive)";
+    if (dos_current_directory(buf) != 0) return "(no directory)";
+    dos_select_drive(current);
+    return buf;
+  }
+
+  fs::path root_;  // the temporary folder holding every drive's folder
+};
+
+// ---------------------------------------------------------------- selection through the walk
+
+TEST_F(Walk, SelectionCasesThroughWalk) {
+  for (const char* dir : FIXTURE_DIRS) {
+    const char d = dir[0];
+    map(d);
+    std::string rel(dir + 3);  // "DOS\SUB\" below the root
+    for (char& c : rel) c = c == '\\' ? '/' : c;
+    if (!rel.empty()) folder(d, rel);
+    for (const char* name : FIXTURE_FILES) file(d, rel + name);
+  }
+  start('C');
+  Seam seam;
+  for (const SelectionCase& c : selection_cases()) {
+    SCOPED_TRACE(c.name);
+    load_selection(c);
+    std::vector<std::string> expected;
+    for (const char* dir : FIXTURE_DIRS) {
+      if (!std::strchr(c.drives, dir[0]) || !c.dir(dir)) continue;
+      expected.push_back(std::string("d") + dir);
+      for (const char* name : FIXTURE_FILES) {
+        if (c.file(dir, name)) expected.push_back(std::string("f") + name);
+      }
+    }
+    records.clear();
+    walk_drives();
+    EXPECT_EQ(records, expected);
+  }
+}
+
+// ---------------------------------------------------------------- one small tree
+
+// C: holds files, a hidden file, an ordinary subdirectory with one below it,
+// a hidden subdirectory, and a rejected directory with a selected one below;
+// B: has nothing behind it; D: has a subdirectory that is its current one.
+class SmallTree : public Walk {
+ protected:
+  void SetUp() override {
+    Walk::SetUp();
+    map('C');
+    map('D');
+    for (const char* f : {"B.TXT", "A.TXT", "SECRET.SYS", "DOS/X.COM", "DOS/UTIL/U.EXE",
+                          "OLD/JUNK.TXT", "OLD/KEEP/K.TXT", "HIDE/H.TXT", "HIDE/IN/I.TXT"}) {
+      fs::create_directories(host('C', f).parent_path());
+      file('C', f);
+    }
+    for (const char* f : {"D.TXT", "SUB/S1.TXT", "SUB/S2.TXT", "SUB/DEEP/E.TXT"}) {
+      fs::create_directories(host('D', f).parent_path());
+      file('D', f);
+    }
+    make_hidden(host('C', "SECRET.SYS"));
+    make_hidden(host('C', "HIDE"));
+    std::strcpy(state.include_dirs[0], "?:*\\");
+    std::strcpy(state.include_files[0], "*.*");
+    std::strcpy(state.exclude_dirs[0], "C:\\OLD\\");
+    std::strcpy(state.exclude_files[0], "*.*");
+    start('C', "DOS");
+    ASSERT_EQ(dos_change_directory("D:\\SUB"), 0);
+  }
+
+  // Gives a host file or folder the DOS hidden attribute.
+  static void make_hidden(const fs::path& p) {
+    ASSERT_EQ(dos_set_attributes(p.c_str(), DOS_HIDDEN), 0) << p;
+  }
+};
+
+TEST_F(SmallTree, RecordsInWalkOrder) {
+  Seam seam;
+  state.list_length = 999;
+  walk_drives();
+  const std::vector<std::string> expected = {
+      "dC:\\",         "fA.TXT", "fB.TXT", "fSECRET.SYS",   // root; HIDE never entered
+      "dC:\\DOS\\",    "fX.COM", "dC:\\DOS\\UTIL\\", "fU.EXE",
+      "dC:\\OLD\\KEEP\\", "fK.TXT",                          // C:\OLD\ itself rejected
+      "dD:\\",         "fD.TXT", "dD:\\SUB\\", "fS1.TXT", "fS2.TXT", "dD:\\SUB\\DEEP\\", "fE.TXT",
+  };
+  EXPECT_EQ(records, expected);
+  EXPECT_EQ(seam.output(), "");  // nothing for B:, nothing of the walk's own
+  EXPECT_EQ(state.list_length, 6);
+  EXPECT_EQ(state.start_drive, 'C');
+  EXPECT_STREQ(state.start_dir, "C:\\DOS");
+  EXPECT_EQ(dos_current_drive(), 3);
+  EXPECT_EQ(directory_of('C'), "C:\\DOS");
+  EXPECT_EQ(directory_of('D'), "D:\\SUB");
+}
+
+TEST_F(SmallTree, SkipRestOfDirectoryEndsOnlyItsFileLoop) {
+  Seam seam;
+  skip_after = "A.TXT";
+  walk_drives();
+  // B.TXT and SECRET.SYS are passed over; the subdirectories of C:\ are
+  // still walked, and every later file loop starts with the flag cleared.
+  const std::vector<std::string> expected = {
+      "dC:\\",         "fA.TXT",
+      "dC:\\DOS\\",    "fX.COM", "dC:\\DOS\\UTIL\\", "fU.EXE",
+      "dC:\\OLD\\KEEP\\", "fK.TXT",
+      "dD:\\",         "fD.TXT", "dD:\\SUB\\", "fS1.TXT", "fS2.TXT", "dD:\\SUB\\DEEP\\", "fE.TXT",
+  };
+  EXPECT_EQ(records, expected);
+}
+
+TEST_F(SmallTree, EscDuringWalkOfDPutsBackStartOnly) {
+  Seam seam;
+  typing = &seam;
+  escape_at = "D:\\SUB\\";
+  EXPECT_EQ(exit_code_of([] { walk_drives(); }), 1);
+  EXPECT_EQ(records.back(), "dD:\\SUB\\");
+  EXPECT_EQ(seam.output(), "\nESC key pressed --> Cancelled.\n");
+  EXPECT_EQ(dos_current_drive(), 3);
+  EXPECT_EQ(directory_of('C'), "C:\\DOS");
+  EXPECT_EQ(directory_of('D'), "D:\\SUB");  // where the walk had reached
+}
+
+// ---------------------------------------------------------------- status line
+
+TEST(StatusLine, RedrawnInPlace) {
+  Seam seam;
+  last_status_length = 0;
+  show_status("C:\\WORK\\");
+  EXPECT_EQ(seam.take_output(), "C:\\WORK\\" + std::string(8, '\b'));
+  show_status("C:\\");
+  EXPECT_EQ(seam.take_output(), "C:\\" + std::string(5, ' ') + std::string(8, '\b'));
+  show_status("C:\\LONGER\\");
+  EXPECT_EQ(seam.take_output(), "C:\\LONGER\\" + std::string(10, '\b'));
+  EXPECT_EQ(last_status_length, 10);
+}
+
+}  // namespace
