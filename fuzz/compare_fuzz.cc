@@ -1,0 +1,153 @@
+// Fuzz target for the comparison of pass 1 against a list area brought by a
+// program file, which may hold anything.
+//
+// Input: byte 0 chooses how the area is filled; the bytes up to the first
+// newline are this PC's directory path; the rest is the stored list from
+// index 6 on.  Mode bit 0 repeats the stored bytes up to the area's end (so
+// that it may hold no zero byte at all); bit 1 lets them cover the marker's
+// six bytes as well.  The path and a few names are then compared.  The
+// files are never there (the drive is an empty folder), so the dialogue
+// passes over each file it is offered and nothing is touched.
+//
+// Checked: no read outside the area (AddressSanitizer), the area unchanged
+// by the comparison, the cursor inside the area.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "driver/state.h"
+#include "namelist/namelist.h"
+#include "platform/dos.h"
+#include "platform/host.h"
+
+namespace {
+
+constexpr size_t MAX_PATH_TEXT = 200;  // longest directory path taken from the input
+
+const char* const NAMES[] = {"README.TXT", "READ", "DATA.DB", "A", "NAMES", "X.Y"};  // this PC's files
+
+HostCalls below;        // the real calls under the fuzzer's own
+char saved_area[LIST_AREA_SIZE];  // the area before the comparison
+
+// ----- a quiet console and no keyboard
+
+ssize_t quiet_write(int fd, const void* buf, size_t count) {
+  if (fd == STDOUT_FILENO) return static_cast<ssize_t>(count);
+  return below.write(fd, buf, count);
+}
+
+int no_keys(struct pollfd* fds, nfds_t nfds, int timeout) {
+  if (nfds == 1 && fds[0].fd == STDIN_FILENO) {
+    fds[0].revents = 0;
+    return 0;
+  }
+  return below.poll(fds, nfds, timeout);
+}
+
+ssize_t end_of_input(int fd, void* buf, size_t count) {
+  if (fd == STDIN_FILENO) return 0;
+  return below.read(fd, buf, count);
+}
+
+void unexpected_exit(int code) {
+  std::fprintf(stderr, "the comparison ended the program with code %d\n", code);
+  std::abort();
+}
+
+// ----- checks
+
+void check_cursor() {
+  if (state.directory_found == 0) return;
+  const char* begin = list_area.bytes;
+  const char* end = begin + LIST_AREA_SIZE;
+  if (state.block_start < begin || state.block_end > end || state.block_start > state.block_end) {
+    std::fprintf(stderr, "comparison cursor outside the area\n");
+    std::abort();
+  }
+}
+
+void compare_directory(const char* path) {
+  compare_record('d', path);
+  check_cursor();
+  for (const char* name : NAMES) compare_record('f', name);
+}
+
+void fill_area(const uint8_t* data, size_t size, unsigned mode) {
+  size_t first = (mode & 2) ? 0 : 6;
+  memset(list_area.bytes, 0, LIST_AREA_SIZE);
+  memcpy(list_area.bytes, "*NAMES", 6);
+  if (size == 0) return;
+  for (size_t i = first; i < LIST_AREA_SIZE; i++) {
+    size_t from = i - first;
+    if (from >= size && (mode & 1) == 0) break;
+    list_area.bytes[i] = static_cast<char>(data[from % size]);
+  }
+}
+
+// ---------------------------------------------------------------- set-up
+
+char drive_folder[4096];  // the folder behind drive C:, removed at the end
+
+void remove_drive_folder() { rmdir(drive_folder); }
+
+}  // namespace
+
+// Drive C: is an empty folder of its own, current for the whole run.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/twinlst-compare-fuzz.XXXXXX";
+  char* folder = drive_folder;
+  std::snprintf(folder, sizeof drive_folder, "%s", pattern.c_str());
+  if (mkdtemp(folder) == nullptr || setenv("TWINLST_DRIVE_C", folder, 1) != 0 || chdir(folder) != 0) {
+    std::perror("compare_fuzz: temporary drive");
+    std::abort();
+  }
+  if (dos_init() != 0 || dos_select_drive(3) != 0 || dos_change_directory("\\") != 0) {
+    std::fprintf(stderr, "compare_fuzz: drive C: cannot be set up\n");
+    std::abort();
+  }
+  std::atexit(remove_drive_folder);
+  below = host;
+  host.write = quiet_write;
+  host.poll = no_keys;
+  host.read = end_of_input;
+  host.exit = unexpected_exit;
+  return 0;
+}
+
+// ---------------------------------------------------------------- target
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  unsigned mode = data[0];
+  data++;
+  size--;
+  const uint8_t* newline = static_cast<const uint8_t*>(memchr(data, '\n', size));
+  size_t path_length = newline != nullptr ? static_cast<size_t>(newline - data) : 0;
+  std::string path(reinterpret_cast<const char*>(data), path_length < MAX_PATH_TEXT ? path_length : MAX_PATH_TEXT);
+  path = path.c_str();  // up to a zero byte in it
+  if (newline != nullptr) {
+    size -= path_length + 1;
+    data = newline + 1;
+  }
+  fill_area(data, size, mode);
+  memcpy(saved_area, list_area.bytes, LIST_AREA_SIZE);
+
+  state.directory_found = 0;
+  state.skip_rest_of_directory = 0;
+  if (!path.empty()) compare_directory(path.c_str());
+  compare_directory("C:\\");
+  compare_directory("C:\\WORK\\");
+
+  if (memcmp(saved_area, list_area.bytes, LIST_AREA_SIZE) != 0) {
+    std::fprintf(stderr, "the comparison changed the list area\n");
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,345 @@
+// compare_record, offer_delete and describe_attributes on real files: drive
+// C: is a temporary folder, the stored list is set in the list area, and
+// keys are fed through the seam.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/state.h"
+#include "namelist/namelist.h"
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "tests/support/seam.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kNormal = "\n\t\tNormal (neither changed, nor hidden, etc.)";
+const std::string kDeletePrompt = "\n\tDelete it ? (y=yes, else no): ";
+const std::string kMarkPrompt = "\tMark file as 'Updated' ? (y=yes, else no): ";
+const std::string kSkipPrompt = "\n\tSkip rest of directory ? (y=yes, else no): ";
+
+std::string make_temp_dir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/twinlst-compare.XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back(0);
+  if (mkdtemp(name.data()) == nullptr) return "";
+  return name.data();
+}
+
+// The stored list: the marker, then `records`, then zeros.
+void set_stored(const std::string& records) {
+  memset(list_area.bytes, 0, LIST_AREA_SIZE);
+  memcpy(list_area.bytes, "*NAMES", 6);
+  memcpy(list_area.bytes + 6, records.data(), std::min(records.size(), size_t(LIST_AREA_SIZE - 6)));
+}
+
+// The names offered by the dialogue, in the order of the output.
+std::vector<std::string> offered(const std::string& output) {
+  std::vector<std::string> names;
+  const std::string tail = " <-- DOS reports that this file is...";
+  for (size_t at = output.find(tail); at != std::string::npos; at = output.find(tail, at + 1)) {
+    size_t begin = output.rfind("\n\t", at);
+    names.push_back(output.substr(begin + 2, at - begin - 2));
+  }
+  return names;
+}
+
+int refuse_unlink(int, const char*, int) { return errno = EACCES, -1; }
+
+// ----- fixture: drive C: over an empty temporary folder, current at its root
+
+class Compare : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = make_temp_dir();
+    ASSERT_FALSE(dir_.empty());
+    ASSERT_EQ(setenv("TWINLST_DRIVE_C", dir_.c_str(), 1), 0);
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+    ASSERT_EQ(dos_init(), 0);
+    ASSERT_EQ(dos_select_drive(3), 0);
+    ASSERT_EQ(dos_change_directory("\\"), 0);
+    state.directory_found = 0;
+    state.skip_rest_of_directory = 0;
+    state.stamp_date = 0xFFFF;  // nothing is younger unless a test says so
+    state.stamp_time = 0xFFFF;
+    seam_.piped();  // keys go to the prompts, never to the ESC poll
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // A file of the drive's root with the DOS attributes `attrib`.
+  void make_file(const std::string& name, uint8_t attrib = 0) {
+    std::ofstream(dir_ + "/" + name) << "data of " << name;
+    ASSERT_EQ(dos_set_attributes(name.c_str(), attrib), 0) << name;
+  }
+  uint8_t attributes(const std::string& name) {
+    uint8_t attrib = 0xFF;
+    EXPECT_EQ(dos_get_attributes(name.c_str(), &attrib), 0) << name;
+    return attrib;
+  }
+  bool exists(const std::string& name) { return fs::exists(fs::symlink_status(dir_ + "/" + name)); }
+  bool owner_writable(const std::string& name) {
+    struct stat st;
+    return stat((dir_ + "/" + name).c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
+  }
+
+  Seam seam_;
+  std::string dir_;
+  fs::path old_cwd_;
+};
+
+// ----- which files are offered
+
+struct PrefixCase {
+  const char* label;
+  std::string stored;              // records of the other PC
+  std::string directory;           // this PC's directory path
+  std::vector<std::string> files;  // this PC's files in it
+  bool found;                      // the directory counts as found
+  std::vector<std::string> offer;  // the files offered, in order
+};
+
+class Offered : public Compare, public ::testing::WithParamInterface<PrefixCase> {};
+
+TEST_P(Offered, AsTheStoredListSays) {
+  const PrefixCase& c = GetParam();
+  set_stored(c.stored);
+  for (const std::string& name : c.files) make_file(name, DOS_ARCHIVE);
+  compare_record('d', c.directory.c_str());
+  EXPECT_EQ(state.directory_found, c.found ? 1 : 0);
+  std::string not_found = c.directory + " <-- Not found on other PC. Skipped.\n";
+  std::string out = seam_.take_output();
+  bool line = out.size() >= not_found.size() && out.compare(out.size() - not_found.size(), not_found.size(), not_found) == 0;
+  EXPECT_EQ(line, !c.found) << out;
+  for (const std::string& name : c.files) compare_record('f', name.c_str());
+  EXPECT_EQ(offered(seam_.output()), c.offer);
+  if (!c.found) {
+    EXPECT_EQ(seam_.output(), "") << "files of a directory not found make no output";
+  }
+}
+
+using Names = std::vector<std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Offered,
+    ::testing::Values(
+        PrefixCase{"name_beginning_a_stored_name", "dC:\\WORK\\fREADME.TXT", "C:\\WORK\\", {"READ"}, true, {}},
+        PrefixCase{"extension_beginning_a_stored_one", "dC:\\WORK\\fDATA.DBF", "C:\\WORK\\", {"DATA.DB"}, true, {}},
+        PrefixCase{"stored_name_shorter", "dC:\\WORK\\fREAD", "C:\\WORK\\", {"README.TXT"}, true, {"README.TXT"}},
+        PrefixCase{"sibling_beginning_the_same", "dC:\\WORKS\\fA.TXT", "C:\\WORK\\", {"A.TXT"}, false, {}},
+        PrefixCase{"other_drive", "dD:\\WORK\\fA.TXT", "C:\\WORK\\", {"A.TXT"}, false, {}},
+        PrefixCase{"stored_only_as_a_deeper_path", "dC:\\fR.TXTdC:\\WORK\\OLD\\fKEEP.TXT", "C:\\WORK\\",
+                   {"KEEP.TXT", "NEW.TXT"}, true, {"NEW.TXT"}},
+        PrefixCase{"own_record_before_the_deeper_one", "dC:\\WORK\\fA.TXTdC:\\WORK\\OLD\\fB.TXT", "C:\\WORK\\",
+                   {"A.TXT", "B.TXT"}, true, {"B.TXT"}},
+        PrefixCase{"root_matches_first_directory_of_its_drive", "dD:\\fX.TXTdC:\\DOCS\\fLETTER.DOC", "C:\\",
+                   {"LETTER.DOC", "X.TXT"}, true, {"X.TXT"}},
+        PrefixCase{"last_directory_runs_to_the_end", "dC:\\fA.TXTfB.TXT", "C:\\", {"B.TXT", "C.TXT"}, true,
+                   {"C.TXT"}},
+        PrefixCase{"block_ends_at_next_directory", "dC:\\fA.TXTdC:\\SUB\\fB.TXT", "C:\\", {"A.TXT", "B.TXT"},
+                   true, {"B.TXT"}},
+        // areas crafted by hand
+        PrefixCase{"all_f_bytes", std::string(LIST_AREA_SIZE, 'f'), "C:\\", {"A.TXT"}, false, {}},
+        PrefixCase{"directory_without_colon", "dWORK\\fA.TXTdC\\WORK\\fA.TXT", "C:\\WORK\\", {"A.TXT"}, false, {}},
+        PrefixCase{"no_zero_byte", "dC:\\" + std::string(LIST_AREA_SIZE, 'f'), "C:\\", {"A.TXT"}, true,
+                   {"A.TXT"}},
+        PrefixCase{"lower_case_bytes", "dC:\\fa.txtfA.TXT", "C:\\", {"A.TXT", "B"}, true, {"B"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The last bytes of an area without a zero, continued by the bytes behind
+// the area (its check value), would make a match: the searches stop at the
+// area's end and find none.
+TEST_F(Compare, SearchesStopAtTheAreaEnd) {
+  std::string tail_file = "dC:\\" + std::string(LIST_AREA_SIZE - 6 - 4 - 5, 'X') + "fA.TX";
+  set_stored(tail_file);
+  const char behind[2] = {'T', 0};
+  memcpy(&list_area.check, behind, 2);
+  make_file("A.TXT", DOS_ARCHIVE);
+  compare_record('d', "C:\\");
+  ASSERT_EQ(state.directory_found, 1);
+  EXPECT_EQ(state.block_end, list_area.bytes + LIST_AREA_SIZE);
+  compare_record('f', "A.TXT");
+  EXPECT_EQ(offered(seam_.output()), Names{"A.TXT"});
+
+  set_stored(std::string(LIST_AREA_SIZE - 6 - 7, 'X') + "dC:\\WOR");
+  const char path_end[2] = {'K', '\\'};
+  memcpy(&list_area.check, path_end, 2);
+  compare_record('d', "C:\\WORK\\");
+  EXPECT_EQ(state.directory_found, 0);
+}
+
+// The cursor: the matched path and the 'd' or zero that ends its block.
+TEST_F(Compare, CursorSpansTheDirectoryBlock) {
+  set_stored("dC:\\fA.TXTdC:\\SUB\\fB.TXT");
+  compare_record('d', "C:\\SUB\\");
+  ASSERT_EQ(state.directory_found, 1);
+  EXPECT_EQ(state.block_start, list_area.bytes + 17);
+  EXPECT_EQ(std::string(state.block_start, state.block_end), "C:\\SUB\\fB.TXT");
+  EXPECT_EQ(*state.block_end, 0);
+  compare_record('d', "C:\\");
+  EXPECT_EQ(std::string(state.block_start, state.block_end), "C:\\fA.TXT");
+}
+
+TEST_F(Compare, FileOfAMissingDirectoryIsPassedOver) {
+  set_stored("dC:\\fA.TXT");
+  make_file("B.TXT");
+  compare_record('d', "C:\\OTHER\\");
+  seam_.take_output();
+  compare_record('f', "B.TXT");
+  EXPECT_EQ(seam_.output(), "");
+  EXPECT_TRUE(exists("B.TXT"));
+}
+
+// A file that vanished between the walk and the dialogue is passed over.
+TEST_F(Compare, VanishedFileIsPassedOver) {
+  set_stored("dC:\\fA.TXT");
+  compare_record('d', "C:\\");
+  seam_.type("y");
+  compare_record('f', "GONE.TXT");
+  EXPECT_EQ(seam_.output().find("GONE.TXT"), std::string::npos);
+  EXPECT_EQ(seam_.keys_left(), 1u);
+}
+
+// ----- the dialogue, row by row
+
+struct DialogueCase {
+  const char* label;
+  uint8_t attrib;           // the file's attributes before
+  bool delete_refused;      // the host refuses the delete
+  std::string keys;         // the answers typed
+  std::string output;       // what the dialogue shows after the description
+  bool deleted;             // the file is gone afterwards
+  uint8_t attrib_after;     // its attributes afterwards, when it stays
+  int16_t skip;             // skip_rest_of_directory afterwards
+};
+
+class Dialogue : public Compare, public ::testing::WithParamInterface<DialogueCase> {};
+
+TEST_P(Dialogue, EndsAsAnswered) {
+  const DialogueCase& c = GetParam();
+  make_file("PLAN.TXT", c.attrib);
+  if (c.delete_refused) host.unlinkat = refuse_unlink;
+  seam_.type(c.keys);
+  offer_delete("PLAN.TXT");
+  EXPECT_EQ(seam_.keys_left(), 0u) << "a prompt too few";
+  std::string out = seam_.output();
+  const std::string head = "\n\tPLAN.TXT <-- DOS reports that this file is...";
+  ASSERT_EQ(out.compare(0, head.size(), head), 0) << out;
+  size_t prompt = out.find(kDeletePrompt);
+  ASSERT_NE(prompt, std::string::npos) << out;
+  EXPECT_EQ(out.substr(prompt), kDeletePrompt + c.output);
+  EXPECT_EQ(exists("PLAN.TXT"), !c.deleted);
+  if (!c.deleted) {
+    EXPECT_EQ(attributes("PLAN.TXT"), c.attrib_after);
+  }
+  EXPECT_EQ(state.skip_rest_of_directory, c.skip);
+}
+
+const uint8_t kHiddenSystemReadOnly = DOS_HIDDEN | DOS_SYSTEM | DOS_READ_ONLY;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Dialogue,
+    ::testing::Values(
+        DialogueCase{"yes_deleted", 0, false, "y", "y --> Deleted.\n", true, 0, 0},
+        DialogueCase{"yes_read_only_deleted", DOS_READ_ONLY, false, "y", "y --> Deleted.\n", true, 0, 0},
+        DialogueCase{"yes_refused_then_skip", DOS_READ_ONLY, true, "yy",
+                     "y\n\t *** NOT deleted (no access rights) ***\n" + kSkipPrompt + "y\n\n", false, 0, 1},
+        DialogueCase{"yes_refused_no_skip", 0, true, "yn",
+                     "y\n\t *** NOT deleted (no access rights) ***\n" + kSkipPrompt + "n\n\n", false, 0, 0},
+        DialogueCase{"no_archive_already_set", DOS_ARCHIVE, false, "n", "n *** NOT deleted ***\n", false,
+                     DOS_ARCHIVE, 0},
+        DialogueCase{"no_then_mark", kHiddenSystemReadOnly, false, "Yy",
+                     "Y *** NOT deleted ***\n" + kMarkPrompt + "y --> Marked.\n", false,
+                     kHiddenSystemReadOnly | DOS_ARCHIVE, 0},
+        DialogueCase{"no_no_then_skip", DOS_HIDDEN, false, "\rYy",
+                     "\r *** NOT deleted ***\n" + kMarkPrompt + "Y" + kSkipPrompt + "y\n\n", false, DOS_HIDDEN, 1},
+        DialogueCase{"end_of_input_is_no", 0, false, "",
+                     " *** NOT deleted ***\n" + kMarkPrompt + kSkipPrompt + "\n\n", false, 0, 0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The description lines for what DOS reports about the file.
+struct DescribeCase {
+  uint16_t flags;
+  std::string lines;
+};
+
+class Describe : public ::testing::TestWithParam<DescribeCase> {};
+
+TEST_P(Describe, PrintsOneLinePerProperty) {
+  Seam seam;
+  describe_attributes(GetParam().flags);
+  EXPECT_EQ(seam.output(), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, Describe,
+    ::testing::Values(DescribeCase{1, kNormal}, DescribeCase{1 | 2, "\n\t\tUpdated or new"},
+                      DescribeCase{1 | 4, "\n\t\tHidden"}, DescribeCase{1 | 8, "\n\t\tRead-only"},
+                      DescribeCase{1 | 16, "\n\t\tSystem"}, DescribeCase{1 | 32, "\n\t\tYounger than TWINLST.EXE"},
+                      DescribeCase{1 | 2 | 32, "\n\t\tUpdated or new\n\t\tYounger than TWINLST.EXE"},
+                      DescribeCase{63,
+                                   "\n\t\tUpdated or new\n\t\tHidden\n\t\tRead-only\n\t\tSystem"
+                                   "\n\t\tYounger than TWINLST.EXE"}));
+
+// What the dialogue describes comes from the file itself.
+TEST_F(Compare, DescriptionOfARealFile) {
+  make_file("NOTES.DOC", DOS_ARCHIVE | DOS_SYSTEM);
+  offer_delete("NOTES.DOC");
+  EXPECT_EQ(seam_.output(), "\n\tNOTES.DOC <-- DOS reports that this file is...\n\t\tUpdated or new\n\t\tSystem" +
+                                kDeletePrompt + " *** NOT deleted ***\n");
+}
+
+// Younger than the program file by the packed date and time words.
+struct YoungerCase {
+  const char* label;
+  int date_step;  // the stamp's date word minus the file's
+  int time_step;  // the stamp's time word minus the file's
+  bool younger;
+};
+
+class Younger : public Compare, public ::testing::WithParamInterface<YoungerCase> {};
+
+TEST_P(Younger, ByDateThenTime) {
+  make_file("LETTER.DOC");
+  // 2020-06-15 10:30:20 UTC: in any time zone neither word is at an end.
+  const struct timespec when[2] = {{1592217020, 0}, {1592217020, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir_ + "/LETTER.DOC").c_str(), when, 0), 0);
+  DosFind found;
+  ASSERT_EQ(dos_find_first("LETTER.DOC", 0xFFFF, &found), 0);
+  dos_find_close(&found);
+  ASSERT_GT(found.time, 0);
+  ASSERT_LT(found.time, 0xBF7D);
+  state.stamp_date = static_cast<uint16_t>(found.date + GetParam().date_step);
+  state.stamp_time = static_cast<uint16_t>(found.time + GetParam().time_step);
+  offer_delete("LETTER.DOC");
+  bool younger = seam_.output().find("\n\t\tYounger than TWINLST.EXE") != std::string::npos;
+  EXPECT_EQ(younger, GetParam().younger);
+  EXPECT_EQ(seam_.output().find(kNormal) != std::string::npos, !GetParam().younger);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stamps, Younger,
+                         ::testing::Values(YoungerCase{"same_date_and_time", 0, 0, false},
+                                           YoungerCase{"same_date_later_time", 0, -1, true},
+                                           YoungerCase{"same_date_earlier_time", 0, 1, false},
+                                           YoungerCase{"later_date_earlier_time", -1, 1, true},
+                                           YoungerCase{"earlier_date_later_time", 1, -1, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace

@@ -1,0 +1,501 @@
+// save_list against program files made in a temporary folder: the list area
+// replaced byte for byte, the marker found wherever it lies, and every
+// failure leaving the program file as it was.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/state.h"
+#include "namelist/namelist.h"
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "tests/support/seam.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kWait = "File list being saved, please wait...";
+constexpr size_t kBlock = SAVE_BLOCK_SIZE;
+
+// ----- files
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_all(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+std::string make_temp_dir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/twinlst-save.XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back(0);
+  if (mkdtemp(name.data()) == nullptr) return "";
+  return name.data();
+}
+
+// ----- program file images
+
+// Bytes that stand for the program's code and data: no '*' among them, so
+// that a marker is never formed by chance.
+std::string filler(size_t length, unsigned seed) {
+  std::string bytes(length, 0);
+  for (size_t i = 0; i < length; i++) {
+    seed = seed * 1103515245u + 12345u;
+    char byte = static_cast<char>(seed >> 16);
+    bytes[i] = byte == '*' ? '+' : byte;
+  }
+  return bytes;
+}
+
+uint16_t check_of(const std::string& bytes) {
+  uint16_t check = 0;
+  for (unsigned char byte : bytes) check = check_add(check, byte);
+  return check;
+}
+
+std::string check_bytes(uint16_t check) {
+  return std::string{static_cast<char>(check & 0xFF), static_cast<char>(check >> 8)};
+}
+
+// An area as a program file holds it: the marker, `records`, zeros.
+std::string stored_area(const std::string& records, bool as_built = false) {
+  std::string area = as_built ? std::string("*NAMES*") : "*NAMES" + records;
+  area.resize(LIST_AREA_SIZE, 0);
+  return area;
+}
+
+// A program file: `prefix`, its list area, the check value over the prefix
+// and the marker, `suffix`.  The running program's own check is set to it.
+std::string program_image(const std::string& prefix, const std::string& area, const std::string& suffix) {
+  uint16_t check = check_of(prefix + "*NAMES");
+  list_area.check = check;
+  return prefix + area + check_bytes(check) + suffix;
+}
+
+// What the save must make of `image`: the area after the marker at `marker`
+// holds the list in memory up to list_length, then zeros.
+std::string saved_image(const std::string& image, size_t marker) {
+  std::string result = image;
+  for (size_t i = 6; i < LIST_AREA_SIZE; i++)
+    result[marker + i] = i < state.list_length ? list_area.bytes[i] : 0;
+  return result;
+}
+
+// The list in memory: `records` from index 6 on, and behind list_length the
+// rest of an older list, which must never reach the file.
+void set_list(const std::string& records) {
+  memset(list_area.bytes, 'f', LIST_AREA_SIZE);
+  memcpy(list_area.bytes, "*NAMES", 6);
+  memcpy(list_area.bytes + 6, records.data(), records.size());
+  state.list_length = static_cast<uint16_t>(6 + records.size());
+}
+
+// The worked example: C:\ with README.TXT and NOTES.DOC, C:\WORK\ with PLAN.TXT.
+const std::string kExample = "dC:\\fREADME.TXTfNOTES.DOCdC:\\WORK\\fPLAN.TXT";
+
+// ----- faults
+
+// The table under the faults (the Seam's), and what each fault does.
+struct Faults {
+  HostCalls below;             // calls that pass through
+  int read_fails_at;           // file read number that fails with EIO, 0 none
+  int write_fails_at;          // file write number that fails, 0 none
+  bool write_short;            // that write stores half the block, the later ones fail
+  int fsync_error;             // errno of a failing fsync, 0 none
+  int rename_error;            // errno of a failing rename, 0 none
+  bool temporary_create_fails; // opening the .TMP file for writing fails
+  int mallocs_failing;         // the first allocations that give nothing
+  size_t largest_free;         // what the heap reports at most, 0 for the real answer
+  int reads, writes;           // file reads and writes so far
+  std::vector<std::string> written_paths;  // paths opened for writing
+};
+Faults faults;
+
+bool for_writing(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0; }
+
+bool opens_temporary(const char* path, int flags) {
+  if (!for_writing(flags)) return false;
+  faults.written_paths.push_back(path);
+  if (!faults.temporary_create_fails) return false;
+  size_t length = strlen(path);
+  return length >= 4 && strcmp(path + length - 4, ".TMP") == 0;
+}
+
+int fault_open(const char* path, int flags, mode_t mode) {
+  if (opens_temporary(path, flags)) return errno = EACCES, -1;
+  return faults.below.open(path, flags, mode);
+}
+
+int fault_openat(int dirfd, const char* path, int flags, mode_t mode) {
+  if (opens_temporary(path, flags)) return errno = EACCES, -1;
+  return faults.below.openat(dirfd, path, flags, mode);
+}
+
+ssize_t fault_read(int fd, void* buf, size_t count) {
+  if (fd > 2 && ++faults.reads == faults.read_fails_at) return errno = EIO, -1;
+  return faults.below.read(fd, buf, count);
+}
+
+// A short write stores half of what it was given; the disk is full from
+// then on, as it is after a short write.
+ssize_t fault_write(int fd, const void* buf, size_t count) {
+  if (fd <= 2 || faults.write_fails_at == 0) return faults.below.write(fd, buf, count);
+  ++faults.writes;
+  if (faults.writes < faults.write_fails_at) return faults.below.write(fd, buf, count);
+  if (faults.write_short && faults.writes == faults.write_fails_at) return faults.below.write(fd, buf, count / 2);
+  return errno = ENOSPC, -1;
+}
+
+int fault_fsync(int fd) {
+  if (faults.fsync_error != 0) return errno = faults.fsync_error, -1;
+  return faults.below.fsync(fd);
+}
+
+int fault_renameat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath) {
+  if (faults.rename_error != 0) return errno = faults.rename_error, -1;
+  return faults.below.renameat(olddirfd, oldpath, newdirfd, newpath);
+}
+
+void* fault_malloc(size_t size) {
+  if (faults.mallocs_failing > 0) return faults.mallocs_failing--, nullptr;
+  return faults.below.malloc(size);
+}
+
+size_t fault_largest_free() {
+  return faults.largest_free != 0 ? faults.largest_free : faults.below.largest_free();
+}
+
+void install_faults() {
+  faults = Faults{};
+  faults.below = host;
+  host.open = fault_open;
+  host.openat = fault_openat;
+  host.read = fault_read;
+  host.write = fault_write;
+  host.fsync = fault_fsync;
+  host.renameat = fault_renameat;
+  host.malloc = fault_malloc;
+  host.largest_free = fault_largest_free;
+}
+
+// ----- fixture
+
+class SaveList : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = make_temp_dir();
+    ASSERT_FALSE(dir_.empty());
+    program_ = dir_ + "/twinlst";
+    temporary_ = dir_ + "/twinlst.TMP";
+    set_list(kExample);
+    install_faults();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // Runs the save; its exit code, -1 when it returned.
+  int save() { return exit_code_of([&] { save_list(program_.c_str()); }); }
+
+  // The program file `image` stays as it was, the save ends with code 2
+  // after `message`, and the temporary file holds `temporary` (or is absent
+  // when `temporary` is nullptr).
+  void expect_failure(const std::string& image, const std::string& message, const std::string* temporary) {
+    EXPECT_EQ(save(), 2);
+    EXPECT_EQ(seam_.output(), kWait + message);
+    EXPECT_EQ(read_all(program_), image) << "the program file changed";
+    if (temporary == nullptr)
+      EXPECT_FALSE(fs::exists(temporary_));
+    else
+      EXPECT_EQ(read_all(temporary_), *temporary);
+    for (const std::string& path : faults.written_paths)
+      EXPECT_EQ(fs::path(path).filename(), "twinlst.TMP") << "written outside the temporary file: " << path;
+  }
+
+  std::string read_message() const { return "\nCannot read " + program_ + ". Cancelled.\n"; }
+  std::string write_message() const { return "\nCannot write to file " + temporary_ + ". Cancelled.\n"; }
+
+  Seam seam_;
+  std::string dir_, program_, temporary_;
+};
+
+// A program file of two blocks, its marker in the second.
+const size_t kPrefix = 70000;
+std::string two_block_image() { return program_image(filler(kPrefix, 1), stored_area("dD:\\OLD\\fOLD.TXT"), filler(5000, 2)); }
+
+// ----- success
+
+struct ListCase {
+  const char* label;
+  std::string records;  // list in memory from index 6 on
+};
+
+class SavedList : public SaveList, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(SavedList, ReplacesTheAreaAndKeepsEverythingElse) {
+  set_list(GetParam().records);
+  std::string image = two_block_image();
+  write_all(program_, image);
+  write_all(temporary_, "left over from an earlier run");
+  ASSERT_EQ(chmod(program_.c_str(), 0750), 0);
+
+  EXPECT_EQ(save(), -1);
+  EXPECT_EQ(seam_.output(), kWait + "done.\n");
+  std::string saved = read_all(program_);
+  EXPECT_EQ(saved, saved_image(image, kPrefix));
+  EXPECT_FALSE(fs::exists(temporary_));
+  struct stat st;
+  ASSERT_EQ(stat(program_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u) << "the program file lost its permission bits";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, SavedList,
+                         ::testing::Values(ListCase{"example", kExample}, ListCase{"empty", ""},
+                                           ListCase{"full", "dC:\\" + std::string(LIST_AREA_SIZE - 10, 'X')}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The worked example, byte for byte where it lands in the file.
+TEST_F(SaveList, WorkedExampleByteForByte) {
+  std::string image = program_image(filler(1000, 3), stored_area("", true), filler(300, 4));
+  write_all(program_, image);
+  ASSERT_EQ(save(), -1);
+  std::string saved = read_all(program_);
+  ASSERT_EQ(saved.size(), image.size());
+  const unsigned char expected[] = {
+      0x2A, 0x4E, 0x41, 0x4D, 0x45, 0x53,                                // *NAMES
+      0x64, 0x43, 0x3A, 0x5C,                                            // dC:\ .
+      0x66, 0x52, 0x45, 0x41, 0x44, 0x4D, 0x45, 0x2E, 0x54, 0x58, 0x54,  // fREADME.TXT
+      0x66, 0x4E, 0x4F, 0x54, 0x45, 0x53, 0x2E, 0x44, 0x4F, 0x43,        // fNOTES.DOC
+      0x64, 0x43, 0x3A, 0x5C, 0x57, 0x4F, 0x52, 0x4B, 0x5C,              // dC:\WORK\ .
+      0x66, 0x50, 0x4C, 0x41, 0x4E, 0x2E, 0x54, 0x58, 0x54,              // fPLAN.TXT
+  };
+  ASSERT_EQ(sizeof expected, 49u);
+  EXPECT_EQ(saved.substr(1000, 49), std::string(reinterpret_cast<const char*>(expected), 49));
+  EXPECT_EQ(saved.substr(1000 + 49, LIST_AREA_SIZE - 49), std::string(LIST_AREA_SIZE - 49, 0));
+  EXPECT_EQ(saved.substr(0, 1000), image.substr(0, 1000));
+  EXPECT_EQ(saved.substr(1000 + LIST_AREA_SIZE), image.substr(1000 + LIST_AREA_SIZE));
+}
+
+// With only a small block free the area spans several blocks and is carried
+// on at the first byte of each next one.
+TEST_F(SaveList, SmallBufferCarriesTheAreaAcrossBlocks) {
+  faults.mallocs_failing = 1;
+  faults.largest_free = 30000;
+  std::string image = program_image(filler(10000, 5), stored_area("dD:\\OLD\\"), filler(40000, 6));
+  write_all(program_, image);
+  EXPECT_EQ(save(), -1);
+  EXPECT_EQ(seam_.output(), kWait + "done.\n");
+  EXPECT_EQ(read_all(program_), saved_image(image, 10000));
+}
+
+// The marker is found wherever it lies: across the boundary of two blocks,
+// right behind a '*', behind a broken start of itself.
+struct MarkerCase {
+  const char* label;
+  std::string before;  // the bytes right in front of the marker
+  size_t offset;       // where the marker begins
+};
+
+class MarkerPlace : public SaveList, public ::testing::WithParamInterface<MarkerCase> {};
+
+TEST_P(MarkerPlace, IsFound) {
+  const MarkerCase& place = GetParam();
+  std::string prefix = filler(place.offset - place.before.size(), 7) + place.before;
+  std::string image = program_image(prefix, stored_area("dD:\\"), filler(100, 8));
+  write_all(program_, image);
+  EXPECT_EQ(save(), -1);
+  EXPECT_EQ(seam_.output(), kWait + "done.\n");
+  EXPECT_EQ(read_all(program_), saved_image(image, place.offset));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, MarkerPlace,
+                         ::testing::Values(MarkerCase{"straddling_blocks", "", kBlock - 3},
+                                           MarkerCase{"first_byte_last_of_block", "", kBlock - 1},
+                                           MarkerCase{"behind_a_star", "*", 5000},
+                                           MarkerCase{"behind_a_broken_start", "*NAM*N", 5000},
+                                           MarkerCase{"at_the_start", "", 0}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// ----- failures: the program file is never touched
+
+TEST_F(SaveList, ProgramFileCannotBeOpened) {
+  expect_failure("", read_message(), nullptr);
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(SaveList, TemporaryFileCannotBeCreated) {
+  std::string image = two_block_image();
+  write_all(program_, image);
+  faults.temporary_create_fails = true;
+  expect_failure(image, "\nCannot open temporary buffer file. Cancelled.\n", nullptr);
+}
+
+TEST_F(SaveList, ReadFailsInTheSecondBlock) {
+  std::string image = two_block_image();
+  write_all(program_, image);
+  faults.read_fails_at = 2;
+  std::string first_block = image.substr(0, kBlock);
+  expect_failure(image, read_message(), &first_block);
+}
+
+TEST_F(SaveList, WriteFailsWithDiskFull) {
+  std::string image = two_block_image();
+  write_all(program_, image);
+  faults.write_fails_at = 2;
+  std::string first_block = image.substr(0, kBlock);
+  expect_failure(image, write_message(), &first_block);
+}
+
+TEST_F(SaveList, ShortWriteFails) {
+  std::string image = two_block_image();
+  write_all(program_, image);
+  faults.write_fails_at = 1;
+  faults.write_short = true;
+  std::string half_block = image.substr(0, kBlock / 2);
+  expect_failure(image, write_message(), &half_block);
+}
+
+TEST_F(SaveList, CommitFails) {
+  std::string image = two_block_image();
+  write_all(program_, image);
+  faults.fsync_error = EIO;
+  std::string copy = saved_image(image, kPrefix);
+  expect_failure(image, write_message(), &copy);
+}
+
+// When the copy cannot take the program file's place, the message says
+// where the new list is, and it is there.
+class ReplaceFails : public SaveList, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ReplaceFails, NewListStaysInTheTemporaryFile) {
+  std::string image = two_block_image();
+  write_all(program_, image);
+  faults.rename_error = GetParam();
+  std::string copy = saved_image(image, kPrefix);
+  expect_failure(image,
+                 "\nCannot put the new program file in place of " + program_ + "; the new list is in " +
+                     temporary_ + ". Cancelled.\n",
+                 &copy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, ReplaceFails, ::testing::Values(EXDEV, EACCES));
+
+TEST_F(SaveList, NoMemoryForEitherBuffer) {
+  std::string image = two_block_image();
+  write_all(program_, image);
+  faults.mallocs_failing = 2;
+  faults.largest_free = 12345;
+  std::string empty;
+  expect_failure(image, "\nSorry, not enough free RAM (need 12345 Bytes)\n", &empty);
+}
+
+std::string checksum_message(uint16_t stored, uint16_t computed) {
+  char head[64];
+  snprintf(head, sizeof head, "\n\n\tCHECKSUM ERROR (%x:%x)\n", stored, computed);
+  return std::string(head) + "\tSorry, your program copy is corrupt.\n" +
+         "\tPlease re-download (or re-order, respectively).\n";
+}
+
+// One changed byte in front of the marker: the check fails where the
+// marker is found, and the blocks before that one are all that was written.
+TEST_F(SaveList, ChangedByteFailsTheCheck) {
+  std::string image = two_block_image();
+  uint16_t sealed = list_area.check;
+  image[12345] ^= 0x01;
+  write_all(program_, image);
+  std::string first_block = image.substr(0, kBlock);
+  expect_failure(image, checksum_message(sealed, check_of(image.substr(0, kPrefix + 6))), &first_block);
+}
+
+// Program files that are not what the build made.
+TEST_F(SaveList, MarkerMissingFailsTheCheckAtTheEnd) {
+  std::string image = filler(kPrefix, 1) + filler(5000, 2);
+  list_area.check = 0x1234;
+  write_all(program_, image);
+  std::string copy = image;
+  expect_failure(image, checksum_message(0x1234, check_of(image)), &copy);
+}
+
+TEST_F(SaveList, TruncatedBeforeTheMarker) {
+  std::string image = two_block_image().substr(0, kPrefix + 3);
+  uint16_t sealed = list_area.check;
+  write_all(program_, image);
+  std::string copy = image;
+  expect_failure(image, checksum_message(sealed, check_of(image)), &copy);
+}
+
+TEST_F(SaveList, TruncatedInsideTheArea) {
+  std::string image = two_block_image().substr(0, kPrefix + 1000);
+  write_all(program_, image);
+  std::string copy = saved_image(two_block_image(), kPrefix).substr(0, image.size());
+  expect_failure(image, "\nCannot read " + program_ + ": the file ends inside its name list. Cancelled.\n",
+                 &copy);
+}
+
+// A program file that already has the temporary file's name would be
+// emptied by creating that file: the save refuses it.
+TEST_F(SaveList, ProgramNamedLikeItsTemporaryFile) {
+  program_ = temporary_;
+  std::string image = two_block_image();
+  write_all(program_, image);
+  expect_failure(image,
+                 "\nCannot save the list: the program file " + program_ +
+                     " has the extension TMP of its temporary copy. Cancelled.\n",
+                 &image);
+}
+
+// ----- the temporary path
+
+struct PathCase {
+  std::string program;
+  std::string temporary;  // "" when refused
+};
+
+class TemporaryPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(TemporaryPath, IsFormed) {
+  char out[DOS_PATH_SIZE];
+  int status = make_temporary_path(GetParam().program.c_str(), out);
+  EXPECT_EQ(status != 0, GetParam().temporary.empty());
+  EXPECT_EQ(std::string(out), GetParam().temporary);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TemporaryPath,
+    ::testing::Values(PathCase{"C:\\UTIL\\TWINLST.EXE", "C:\\UTIL\\TWINLST.TMP"},
+                      PathCase{"/media/stick/twinlst", "/media/stick/twinlst.TMP"},
+                      PathCase{"/media/v1.2/twinlst", "/media/v1.2/twinlst.TMP"},
+                      PathCase{"/opt/twin.lst.bin", "/opt/twin.lst.TMP"}, PathCase{"A:PROG.EXE", "A:PROG.TMP"},
+                      PathCase{"/" + std::string(254, 'x'), "/" + std::string(254, 'x') + ".TMP"},
+                      PathCase{"/" + std::string(255, 'x'), ""},
+                      PathCase{"/" + std::string(255, 'x') + ".exe", ""}));
+
+TEST_F(SaveList, ProgramPathTooLongIsRefused) {
+  program_ = dir_ + "/" + std::string(260, 'p');
+  expect_failure("", "\nCannot save the list: the temporary file name for " + program_ +
+                         " would be too long. Cancelled.\n",
+                 nullptr);
+}
+
+}  // namespace
