@@ -246,7 +246,9 @@ TEST_F(CommandLine, NameWhosePatternExceeds63CharactersIsRefused) {
 
 TEST_F(CommandLine, SixtyFiveNamesFitAListAndASixtySixthIsRefused) {
   std::vector<std::string> names;
-  for (int i = 0; i < LIST_SLOTS; i++) names.push_back(std::string(1, 'N').append(std::to_string(i)));
+  for (int i = 0; i < LIST_SLOTS; i++) {
+    names.push_back(std::string(1, 'N').append(std::to_string(i)));
+  }
   seam.type("y");
   std::vector<std::string> args = names;
   args.push_back("/x");
