@@ -1,0 +1,170 @@
+// The deletion dialogue through a terminal, on real folders with real
+// attributes: every way it can end, what each answer does to the file, and
+// that only a lower-case y is a yes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/pty.h"
+
+namespace {
+
+using e2e::Outcome;
+
+const std::string kPrompt = "\nOkay to begin ? (y=yes, else no): ";
+const std::string kDelete = "\n\tDelete it ? (y=yes, else no): ";
+const std::string kMark = "\tMark file as 'Updated' ? (y=yes, else no): ";
+const std::string kSkip = "\n\tSkip rest of directory ? (y=yes, else no): ";
+const std::string kNormal = "\n\t\tNormal (neither changed, nor hidden, etc.)";
+constexpr int64_t kYear2001 = 978307200;  // older than any save
+constexpr int64_t kYear2035 = 2051222400;  // younger than any save
+
+// The other PC holds C:\DIR\ with one file of its own, OTHER.TXT; this PC's
+// C:\DIR\ holds what a test puts there.  Runs use /n2, so the carried
+// program file stays as the other PC saved it.
+class Dialogue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = sb_.program();
+    std::string other = sb_.dir("other/c");
+    sb_.file("other/c/DIR/OTHER.TXT", "other");
+    Outcome o = e2e::run_pipe(e2e::drive_c(program_, other, {"C:"}), "y");
+    ASSERT_EQ(o.exit_code, 0) << o.output;
+    ASSERT_EQ(e2e::saved_texts(e2e::read_file(program_)),
+              (std::vector<std::string>{"dC:\\", "dC:\\DIR\\", "fOTHER.TXT"}));
+    here_ = sb_.dir("here/c");
+    dir_ = sb_.dir("here/c/DIR");
+  }
+
+  // A file of this PC's C:\DIR\, older than the program file; `attrib` is
+  // its stored attribute text ("" for none: counts as archive).
+  std::string put(const std::string& name, const std::string& attrib = "0x0", bool writable = true,
+                  int64_t mtime = kYear2001) {
+    std::string path = sb_.file("here/c/DIR/" + name, name);
+    if (!attrib.empty()) e2e::set_dosattrib(path, attrib);
+    if (!writable) e2e::set_owner_writable(path, false);
+    e2e::set_mtime(path, mtime);
+    return path;
+  }
+
+  Outcome run(const std::vector<std::pair<std::string, std::string>>& steps) {
+    std::vector<std::pair<std::string, std::string>> all = {{kPrompt, "y"}};
+    all.insert(all.end(), steps.begin(), steps.end());
+    Outcome o = e2e::run_pty(e2e::drive_c(program_, here_, {"/n2", "C:"}), all);
+    EXPECT_EQ(o.exit_code, 0) << o.output;
+    EXPECT_TRUE(o.terminal_restored);
+    EXPECT_NE(o.output.find("Pass 2 out of 2: (skipped due to user request)\n"), std::string::npos) << o.output;
+    return o;
+  }
+
+  // The dialogue text for `name` with its description lines.
+  static std::string opening(const std::string& name, const std::string& lines) {
+    return "\n\t" + name + " <-- DOS reports that this file is..." + lines + kDelete;
+  }
+
+  e2e::Sandbox sb_;
+  std::string program_, here_, dir_;
+};
+
+// Parses the leading hexadecimal text of a stored attribute.
+unsigned attrib_value(const std::string& text) { return static_cast<unsigned>(std::stoul(text, nullptr, 16)); }
+
+// ----- the rows of the dialogue table
+
+struct Row {
+  const char* what;
+  std::string attrib;                 // stored attributes of the file
+  std::vector<std::string> keys;      // the answers, prompt by prompt
+  std::string dialogue;               // everything after the Delete prompt
+  bool exists_after;                  // the file is still there
+  std::string attrib_after;           // its stored attributes afterwards
+};
+
+TEST_F(Dialogue, EachRowOfTheTable) {
+  const std::vector<Row> rows = {
+      {"y deletes", "0x0", {"y"}, "y --> Deleted.\n", false, ""},
+      {"a no to a changed file ends the dialogue", "0x20", {"n"}, "n *** NOT deleted ***\n", true, "0x20"},
+      {"a no, then y marks", "0x0", {"n", "y"}, "n *** NOT deleted ***\n" + kMark + "y --> Marked.\n", true,
+       "0x20"},
+      {"Y is a no everywhere", "0x0", {"Y", "Y", "Y"},
+       "Y *** NOT deleted ***\n" + kMark + "Y" + kSkip + "Y\n\n", true, "0x0"},
+      {"ESC is a no everywhere", "0x0", {"\x1b", "\x1b", "\x1b"},
+       " *** NOT deleted ***\n" + kMark + kSkip + "\n\n", true, "0x0"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string path = put("F.TXT", row.attrib);
+    std::vector<std::pair<std::string, std::string>> steps;
+    const std::string prompts[] = {kDelete, kMark, kSkip};
+    for (size_t i = 0; i < row.keys.size(); ++i) steps.push_back({prompts[i], row.keys[i]});
+    Outcome o = run(steps);
+    std::string lines = row.attrib == "0x20" ? "\n\t\tUpdated or new" : kNormal;
+    EXPECT_NE(o.output.find(opening("F.TXT", lines) + row.dialogue), std::string::npos) << o.output;
+    EXPECT_EQ(e2e::exists(path), row.exists_after);
+    if (row.exists_after) {
+      EXPECT_EQ(e2e::dosattrib(path), row.attrib_after);
+    }
+    EXPECT_EQ(o.output.find("OTHER.TXT"), std::string::npos) << "a file of the other PC was offered";
+    if (e2e::exists(path)) unlink(path.c_str());
+  }
+}
+
+TEST_F(Dialogue, ARefusedDeletionClearsReadOnlyAndAsksTheSkipQuestion) {
+  std::string path = put("LOCKED.TXT", "0x0", /*writable=*/false);
+  if (!e2e::refuse_deletes(dir_, true)) GTEST_SKIP() << "this host cannot refuse a deletion here";
+  Outcome o = run({{kDelete, "y"}, {kSkip, "n"}});
+  e2e::refuse_deletes(dir_, false);
+  EXPECT_NE(o.output.find(opening("LOCKED.TXT", "\n\t\tRead-only") +
+                          "y\n\t *** NOT deleted (no access rights) ***\n" + kSkip + "n\n\n"),
+            std::string::npos)
+      << o.output;
+  EXPECT_TRUE(e2e::exists(path));
+  EXPECT_TRUE(e2e::owner_writable(path)) << "the read-only bit is cleared before the attempt";
+}
+
+TEST_F(Dialogue, AReadOnlyFileIsDeletedAfterItsBitIsCleared) {
+  std::string path = put("RO.TXT", "0x0", /*writable=*/false);
+  Outcome o = run({{kDelete, "y"}});
+  EXPECT_NE(o.output.find(opening("RO.TXT", "\n\t\tRead-only") + "y --> Deleted.\n"), std::string::npos)
+      << o.output;
+  EXPECT_FALSE(e2e::exists(path));
+}
+
+TEST_F(Dialogue, MarkingKeepsHiddenSystemAndReadOnly) {
+  std::string path = put("HS.SYS", "0x6", /*writable=*/false, kYear2035);
+  Outcome o = run({{kDelete, "n"}, {kMark, "y"}});
+  EXPECT_NE(o.output.find(opening("HS.SYS",
+                                  "\n\t\tHidden\n\t\tRead-only\n\t\tSystem\n\t\tYounger than TWINLST.EXE") +
+                          "n *** NOT deleted ***\n" + kMark + "y --> Marked.\n"),
+            std::string::npos)
+      << o.output;
+  ASSERT_TRUE(e2e::exists(path));
+  EXPECT_EQ(attrib_value(e2e::dosattrib(path)) & 0x26u, 0x26u) << e2e::dosattrib(path);
+  EXPECT_FALSE(e2e::owner_writable(path));
+}
+
+// Skip answered y: the rest of C:\DIR\ is passed over, its subfolder is not.
+TEST_F(Dialogue, SkipRestOfDirectoryStillWalksTheSubfolders) {
+  std::string a = put("A.TXT"), b = put("B.TXT");
+  std::string sub = sb_.file("here/c/DIR/SUB/S.TXT", "s");
+  Outcome o = run({{"\tA.TXT <--", ""}, {kDelete, "n"}, {kMark, "n"}, {kSkip, "y"}});
+  EXPECT_NE(o.output.find(opening("A.TXT", kNormal) + "n *** NOT deleted ***\n" + kMark + "n" + kSkip + "y\n\n"),
+            std::string::npos)
+      << o.output;
+  EXPECT_EQ(o.output.find("B.TXT <--"), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("C:\\DIR\\SUB\\ <-- Not found on other PC. Skipped.\n"), std::string::npos) << o.output;
+  EXPECT_TRUE(e2e::exists(a) && e2e::exists(b) && e2e::exists(sub));
+}
+
+// A name that begins a stored name counts as present; the reverse is offered.
+TEST_F(Dialogue, APrefixOfAStoredNameCountsAsPresent) {
+  std::string present = put("OTHER.TX");
+  std::string absent = put("OTHER.TXX");
+  Outcome o = run({{"\tOTHER.TXX <--", ""}, {kDelete, "n"}, {kMark, "n"}, {kSkip, "n"}});
+  EXPECT_EQ(o.output.find("\tOTHER.TX <--"), std::string::npos) << o.output;
+  EXPECT_TRUE(e2e::exists(present) && e2e::exists(absent));
+}
+
+}  // namespace
