@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,7 @@ struct PrefixCase {
   bool found;                      // the directory counts as found
   std::vector<std::string> offer;  // the files offered, in order
 };
+void PrintTo(const PrefixCase& c, std::ostream* os) { *os << c.label; }
 
 class Offered : public Compare, public ::testing::WithParamInterface<PrefixCase> {};
 
@@ -229,6 +231,7 @@ struct DialogueCase {
   uint8_t attrib_after;     // its attributes afterwards, when it stays
   int16_t skip;             // skip_rest_of_directory afterwards
 };
+void PrintTo(const DialogueCase& c, std::ostream* os) { *os << c.label; }
 
 class Dialogue : public Compare, public ::testing::WithParamInterface<DialogueCase> {};
 
@@ -279,6 +282,7 @@ struct DescribeCase {
   uint16_t flags;
   std::string lines;
 };
+void PrintTo(const DescribeCase& c, std::ostream* os) { *os << c.flags; }
 
 class Describe : public ::testing::TestWithParam<DescribeCase> {};
 
@@ -313,6 +317,7 @@ struct YoungerCase {
   int time_step;  // the stamp's time word minus the file's
   bool younger;
 };
+void PrintTo(const YoungerCase& c, std::ostream* os) { *os << c.label; }
 
 class Younger : public Compare, public ::testing::WithParamInterface<YoungerCase> {};
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,7 @@ struct ListCase {
   const char* label;
   std::string records;  // list in memory from index 6 on
 };
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.label; }
 
 class SavedList : public SaveList, public ::testing::WithParamInterface<ListCase> {};
 
@@ -316,6 +318,7 @@ struct MarkerCase {
   std::string before;  // the bytes right in front of the marker
   size_t offset;       // where the marker begins
 };
+void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.label; }
 
 class MarkerPlace : public SaveList, public ::testing::WithParamInterface<MarkerCase> {};
 
@@ -471,6 +474,7 @@ struct PathCase {
   std::string program;
   std::string temporary;  // "" when refused
 };
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.program.substr(0, 40); }
 
 class TemporaryPath : public ::testing::TestWithParam<PathCase> {};
 

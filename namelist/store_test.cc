@@ -1,6 +1,7 @@
 // store_record: records appended behind each other, the overflow one byte
 // before the area's end, and the empty-list test.
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,7 @@ struct OverflowCase {
   char type;
   const char* text;
 };
+void PrintTo(const OverflowCase& c, std::ostream* os) { *os << c.label; }
 
 class StoreOverflow : public StoreRecord, public ::testing::WithParamInterface<OverflowCase> {};
 
@@ -78,6 +80,7 @@ struct EmptyCase {
   const char* stored;  // the area's first bytes
   int has_records;
 };
+void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.label; }
 
 class StoredList : public ::testing::TestWithParam<EmptyCase> {};
 
