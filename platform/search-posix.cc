@@ -182,9 +182,9 @@ void add_entry(Listing* listing, const char* name, unsigned char type) {
 
 // Reads every entry of the listing's folder.  False on a host failure.
 bool read_folder(Listing* listing) {
-  static char* buffer = nullptr;
-  if (buffer == nullptr) buffer = static_cast<char*>(host.malloc(DENTS_BUFFER_SIZE));
-  if (buffer == nullptr) return false;
+  // One buffer for every folder: a listing is read to its end before the
+  // next one starts.
+  alignas(8) static char buffer[DENTS_BUFFER_SIZE];
   for (;;) {
     ssize_t got = host.getdents64(listing->fd, buffer, DENTS_BUFFER_SIZE);
     if (got < 0 && errno == EINTR) continue;
