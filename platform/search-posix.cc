@@ -303,7 +303,10 @@ struct Search {
   char pattern[11] = {};               // name (8) and extension (3), '?' for any
 };
 
-constexpr size_t MAX_SEARCHES = 4096;  // live searches at most; the oldest goes first
+// Live searches at most, the oldest given up first: the walk needs two per
+// level and the path limit allows about 130 levels; each live listing holds
+// one descriptor, so the cap also keeps the layer well inside the fd limit.
+constexpr size_t MAX_SEARCHES = 512;
 constexpr uint16_t ENDED_SLOT = 0xFFFF;  // state of a search with nothing more to give
 
 struct SearchTable {
