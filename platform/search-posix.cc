@@ -11,7 +11,7 @@
 //   - alias = the first 2 characters of the base, the 4 upper-case hex digits
 //     of the folded hash, "~" and a number n, then "." and the first 3
 //     characters of the extension when it has any ("My Letter.docx" gives
-//     MY3F2A~1.DOC); when "~n" grows, the front part is cut to keep 8.
+//     MYD47B~1.DOC); when "~n" grows, the front part is cut to keep 8.
 //   n is 1 unless that alias is taken: the folder's 8.3 names are taken
 //   first, then the aliased entries are given theirs in byte order of their
 //   host names, each the lowest free n.  So the aliases depend on the set of
