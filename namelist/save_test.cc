@@ -123,6 +123,7 @@ struct Faults {
   int write_fails_at;          // file write number that fails, 0 none
   bool write_short;            // that write stores half the block, the later ones fail
   int fsync_error;             // errno of a failing fsync, 0 none
+  int fsyncs_passing;          // fsyncs that pass before fsync_error strikes
   int rename_error;            // errno of a failing rename, 0 none
   bool temporary_create_fails; // opening the .TMP file for writing fails
   int mallocs_failing;         // the first allocations that give nothing
@@ -168,7 +169,7 @@ ssize_t fault_write(int fd, const void* buf, size_t count) {
 }
 
 int fault_fsync(int fd) {
-  if (faults.fsync_error != 0) return errno = faults.fsync_error, -1;
+  if (faults.fsync_error != 0 && faults.fsyncs_passing-- <= 0) return errno = faults.fsync_error, -1;
   return faults.below.fsync(fd);
 }
 
@@ -385,6 +386,20 @@ TEST_F(SaveList, CommitFails) {
   faults.fsync_error = EIO;
   std::string copy = saved_image(image, kPrefix);
   expect_failure(image, write_message(), &copy);
+}
+
+// The copy is flushed and renamed into place; when only the flush of the
+// folder fails afterwards, the new program file already stands and the save
+// says so.
+TEST_F(SaveList, FolderFlushFailingAfterTheRenameStillSaves) {
+  std::string image = two_block_image();
+  write_all(program_, image);
+  faults.fsync_error = EIO;
+  faults.fsyncs_passing = 1;
+  EXPECT_EQ(save(), -1);
+  EXPECT_EQ(seam_.output(), kWait + std::string("done.\n"));
+  EXPECT_EQ(read_all(program_), saved_image(image, kPrefix));
+  EXPECT_FALSE(fs::exists(temporary_));
 }
 
 // When the copy cannot take the program file's place, the message says

@@ -4,7 +4,7 @@
 // the operating system goes through these procedures, in DOS terms: drives
 // 1 = A: to 26 = Z:, 8.3 upper-case names, attribute bytes, packed date and
 // time words, 16-bit sizes.  On this host they are provided over ordinary
-// folders (dos-posix.cc); the conventions are described in README.md.
+// folders (the -posix.cc files); the conventions are described in README.md.
 //
 // Paths end in a zero byte.  A path beginning with '/' is a host path and is
 // taken as it stands (the program file and its temporary copy are named that

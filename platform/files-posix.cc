@@ -389,8 +389,10 @@ int dos_replace(const char* from, const char* to) {
   if (status == 0) {
     listings_changed(source.dev, source.ino);
     listings_changed(target.dev, target.ino);
-    // The new name is on the disk only once its folder is.
-    if (host.fsync(target.dirfd) != 0) status = DOS_ERR_WRITE_FAULT;
+    // The new name is on the disk only once its folder is.  The rename has
+    // already put the new file in place, so a failing flush is not reported
+    // as a failed replace: the caller would say the new file is elsewhere.
+    host.fsync(target.dirfd);
   }
   entry_release(&source);
   entry_release(&target);
