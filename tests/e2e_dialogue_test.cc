@@ -158,6 +158,31 @@ TEST_F(Dialogue, SkipRestOfDirectoryStillWalksTheSubfolders) {
   EXPECT_TRUE(e2e::exists(a) && e2e::exists(b) && e2e::exists(sub));
 }
 
+// The user removes the file elsewhere while its prompt waits: whatever the
+// answers, the run goes on and nothing brings the file back.
+TEST_F(Dialogue, AFileThatVanishesAtItsPromptIsNotBroughtBack) {
+  const std::vector<std::vector<std::string>> answers = {{"y", "n"}, {"n", "y"}};
+  for (const auto& keys : answers) {
+    SCOPED_TRACE(keys.front());
+    std::string path = put("GONE.TXT");
+    std::string next = put("NEXT.TXT");
+    e2e::Session s(e2e::drive_c(program_, here_, {"/n2", "C:"}), e2e::Session::kPty);
+    ASSERT_TRUE(s.answer(kPrompt, "y"));
+    ASSERT_TRUE(s.wait_for("\tGONE.TXT <--"));
+    ASSERT_TRUE(s.wait_for(kDelete));
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    s.send(keys[0]);
+    ASSERT_TRUE(s.answer(keys[0] == "y" ? kSkip : kMark, keys[1])) << s.output();
+    ASSERT_TRUE(s.answer("\tNEXT.TXT <--", "")) << s.output();
+    ASSERT_TRUE(s.answer(kDelete, "y")) << s.output();
+    Outcome o = s.finish();
+    EXPECT_EQ(o.exit_code, 0) << o.output;
+    EXPECT_TRUE(o.terminal_restored);
+    EXPECT_FALSE(e2e::exists(path)) << "the vanished file came back";
+    EXPECT_FALSE(e2e::exists(next)) << o.output;
+  }
+}
+
 // A name that begins a stored name counts as present; the reverse is offered.
 TEST_F(Dialogue, APrefixOfAStoredNameCountsAsPresent) {
   std::string present = put("OTHER.TX");

@@ -102,29 +102,34 @@ TEST_F(Keyboard, SignalsAtAPromptRestoreTheTerminalAndTouchNothing) {
   }
 }
 
-// A tree big enough that the walk is still running when the signal comes:
-// 1500 folders, each stored (a directory record) with eight files that the
-// selection *.XYZ leaves out.
+// A walk that cannot end while the test holds its output: the other PC
+// stored only C:\, so each of this PC's 3000 folders prints its status and
+// a "Not found on other PC" line, far more than a terminal buffers.  Once
+// the test stops reading, the program waits inside pass 1's walk.
 class BusyWalk : public ::testing::Test {
  protected:
   void SetUp() override {
     program_ = sb_.program();
-    tree_ = sb_.dir("pc/c");
-    char name[32];
-    for (int d = 0; d < 1500; ++d) {
-      std::snprintf(name, sizeof name, "pc/c/D%04d", d);
-      std::string dir = sb_.dir(name);
-      for (int f = 0; f < 8; ++f) e2e::write_file(dir + "/F" + std::to_string(f) + ".TXT", "");
-    }
-    // A first run stores every folder, so that later runs walk twice.
-    Outcome o = e2e::run_pipe(e2e::drive_c(program_, tree_, {"*.XYZ"}), "y");
+    std::string other = sb_.dir("other/c");
+    Outcome o = e2e::run_pipe(e2e::drive_c(program_, other, {"*.XYZ"}), "y");
     ASSERT_EQ(o.exit_code, 0) << o.output;
     stored_ = e2e::read_file(program_);
-    ASSERT_EQ(e2e::saved_list(stored_).size(), 1501u);
+    ASSERT_EQ(e2e::saved_texts(stored_), std::vector<std::string>{"dC:\\"});
+
+    tree_ = sb_.dir("pc/c");
+    expected_.push_back({'d', "C:\\"});
+    char name[32];
+    for (int d = 0; d < kFolders; ++d) {
+      std::snprintf(name, sizeof name, "D%04d", d);
+      sb_.file("pc/c/" + std::string(name) + "/F.TXT");  // a file that *.XYZ leaves out
+      expected_.push_back({'d', "C:\\" + std::string(name) + "\\"});
+    }
   }
 
+  static constexpr int kFolders = 3000;
   e2e::Sandbox sb_;
   std::string program_, tree_, stored_;
+  std::vector<e2e::Record> expected_;  // this PC's list: every folder, no file
 };
 
 TEST_F(BusyWalk, SignalsDuringTheWalkRestoreTheTerminalAndKeepTheProgramFile) {
@@ -136,13 +141,10 @@ TEST_F(BusyWalk, SignalsDuringTheWalkRestoreTheTerminalAndKeepTheProgramFile) {
     s.signal(sig);
     Outcome o = s.finish();
     EXPECT_FALSE(o.timed_out);
+    EXPECT_TRUE(o.signal == sig || o.exit_code > 0) << "signal " << o.signal << " exit " << o.exit_code;
+    EXPECT_EQ(o.output.find("Pass 2 out of 2"), std::string::npos) << "the signal came after the walk";
     EXPECT_TRUE(o.terminal_restored);
-    bool saved = o.output.find("please wait...done.\n") != std::string::npos;
-    EXPECT_FALSE(saved) << "the walk ended before the signal came: the test proves nothing";
-    if (!saved) {
-      EXPECT_TRUE(o.signal == sig || o.exit_code > 0) << "signal " << o.signal << " exit " << o.exit_code;
-      EXPECT_EQ(e2e::read_file(program_), stored_);
-    }
+    EXPECT_EQ(e2e::read_file(program_), stored_);
     EXPECT_FALSE(e2e::exists(program_ + ".TMP"));
   }
 }
@@ -157,11 +159,11 @@ TEST_F(BusyWalk, ArrowKeysDuringTheWalkDoNotCancel) {
   ASSERT_TRUE(s.wait_for("Building this PC's file list...\n")) << s.output();
   s.send("\x1b[D\x1bOP");
   Outcome o = s.finish();
-  EXPECT_EQ(o.exit_code, 0) << o.output;
+  EXPECT_EQ(o.exit_code, 0) << o.output.substr(o.output.size() > 2000 ? o.output.size() - 2000 : 0);
   EXPECT_EQ(o.output.find("ESC key pressed"), std::string::npos);
   EXPECT_NE(o.output.find("please wait...done.\n"), std::string::npos);
   EXPECT_TRUE(o.terminal_restored);
-  EXPECT_EQ(e2e::saved_list(e2e::read_file(program_)), e2e::saved_list(stored_));
+  EXPECT_EQ(e2e::saved_list(e2e::read_file(program_)), expected_);
 }
 
 }  // namespace
