@@ -8,6 +8,7 @@
 
 #include "driver/state.h"
 #include "tests/support/seam.h"
+#include "tests/support/texts.h"
 
 namespace {
 
@@ -166,18 +167,7 @@ TEST_F(CommandLine, SwitchesInAnyCase) {
 
 TEST_F(CommandLine, UsageTextByteForByte) {
   ASSERT_EQ(parse({"/?"}), 1);
-  EXPECT_EQ(seam.output(),
-            "Syntax: TWINLST [/N1] [/N2] {<filename>} [/X {<filename>}]\n\n"
-            "[] means: optional.  {} means: allowed to occur 0 to 16 times.\n\n"
-            "<filename>: A file name, as usual under DOS, consisting of a\n"
-            "            drive, directory path, name, and extension.\n"
-            "            All four components are optional; wildcards (*,?) okay.\n"
-            "            Missing components will be treated as if they were a '*'.\n"
-            "   /X     : The following filenames are to be eXcluded.\n"
-            "   /N1,/N2: Skip Pass #1 (Delete Files) or Pass #2 (Collect Names).\n"
-            "\nExample: TWINLST *.bak /x A:\n"
-            "           ...will delete all *.BAK, except on drive A:\n"
-            "\nNote   : NEVER will a file be deleted if it also exists on the other PC!\n");
+  EXPECT_EQ(seam.output(), kUsageText);
 }
 
 // ----- the listing

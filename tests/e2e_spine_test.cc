@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/pty.h"
+#include "tests/support/texts.h"
 
 namespace {
 
@@ -14,18 +15,7 @@ using e2e::Launch;
 using e2e::Outcome;
 using e2e::Session;
 
-const std::string kUsage =
-    "Syntax: TWINLST [/N1] [/N2] {<filename>} [/X {<filename>}]\n\n"
-    "[] means: optional.  {} means: allowed to occur 0 to 16 times.\n\n"
-    "<filename>: A file name, as usual under DOS, consisting of a\n"
-    "            drive, directory path, name, and extension.\n"
-    "            All four components are optional; wildcards (*,?) okay.\n"
-    "            Missing components will be treated as if they were a '*'.\n"
-    "   /X     : The following filenames are to be eXcluded.\n"
-    "   /N1,/N2: Skip Pass #1 (Delete Files) or Pass #2 (Collect Names).\n"
-    "\nExample: TWINLST *.bak /x A:\n"
-    "           ...will delete all *.BAK, except on drive A:\n"
-    "\nNote   : NEVER will a file be deleted if it also exists on the other PC!\n";
+const std::string kUsage = kUsageText;
 
 const std::string kPrompt = "\nOkay to begin ? (y=yes, else no): ";
 const std::string kStarted = "\n\n--Press ESC at any time to abort--\n";

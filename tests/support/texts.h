@@ -1,0 +1,16 @@
+// Texts the program shows, as the tests expect them byte for byte.
+#pragma once
+
+// The usage text, printed for no arguments, /?, /help and unknown switches.
+inline constexpr const char kUsageText[] =
+    "Syntax: TWINLST [/N1] [/N2] {<filename>} [/X {<filename>}]\n\n"
+    "[] means: optional.  {} means: allowed to occur 0 to 16 times.\n\n"
+    "<filename>: A file name, as usual under DOS, consisting of a\n"
+    "            drive, directory path, name, and extension.\n"
+    "            All four components are optional; wildcards (*,?) okay.\n"
+    "            Missing components will be treated as if they were a '*'.\n"
+    "   /X     : The following filenames are to be eXcluded.\n"
+    "   /N1,/N2: Skip Pass #1 (Delete Files) or Pass #2 (Collect Names).\n"
+    "\nExample: TWINLST *.bak /x A:\n"
+    "           ...will delete all *.BAK, except on drive A:\n"
+    "\nNote   : NEVER will a file be deleted if it also exists on the other PC!\n";
