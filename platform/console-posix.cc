@@ -152,7 +152,8 @@ int after_escape() {
   return KEY_ESC;
 }
 
-// One key: a held byte first, else a byte from standard input.
+// One key: a held byte first, else a byte from standard input.  Only a
+// terminal sends escape sequences; through a pipe every byte is one answer.
 int read_key() {
   if (console.held_key != KEY_NONE) {
     int key = console.held_key;
@@ -160,7 +161,7 @@ int read_key() {
     return key;
   }
   int key = read_byte();
-  if (key == KEY_ESC) return after_escape();
+  if (key == KEY_ESC && input_is_terminal()) return after_escape();
   return key;
 }
 

@@ -52,6 +52,17 @@ TEST(Console, KeysAndEscapeSequences) {
   }
 }
 
+// Through a pipe there is no keyboard sending sequences: each read is one
+// byte, so an answer ESC never eats the answers sent after it.
+TEST(Console, ThroughAPipeEachReadIsOneByte) {
+  Seam seam;
+  seam.piped();
+  seam.type("\x1bOy\x1b[Ay");
+  for (int key : std::vector<int>{27, 'O', 'y', 27, '[', 'A', 'y', -1}) {
+    EXPECT_EQ(dos_read_key(), key);
+  }
+}
+
 TEST(Console, EchoShowsTheKeyButNotEscOrASequenceOrTheEnd) {
   Seam seam;
   seam.type("y\x1b[A\x1bN");
