@@ -44,7 +44,10 @@ struct ConsoleState {
 
 ConsoleState console = {{}, 0, 0, -1, -1, {0}};
 
-const int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};  // the ways out a signal takes
+// The ways out a signal takes: interrupt, termination, hang-up, the
+// terminal's quit key (live, as the interrupt key is, in the run's mode) and
+// a reader of standard output that went away.
+const int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 int input_is_terminal() {
   if (console.terminal_override >= 0) return console.terminal_override;
@@ -177,10 +180,15 @@ void console_init() {
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  // TCSANOW: keys typed ahead stay in the input, for the prompts and polls.
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
+  // The way back is in place before the mode changes, so that a signal at
+  // any moment finds it; putting back settings not yet changed is harmless.
   console.terminal_changed = 1;
   install_signal_handlers();
+  // TCSANOW: keys typed ahead stay in the input, for the prompts and polls.
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+    console.terminal_changed = 0;
+    return;
+  }
   std::atexit(restore_at_exit);
 }
 

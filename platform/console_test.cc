@@ -150,6 +150,8 @@ const TerminalCase TERMINAL_CASES[] = {
     {Ending::DOS_EXIT, 0},          {Ending::SIGNAL, SIGINT},
     {Ending::SIGNAL, SIGTERM},      {Ending::SIGNAL, SIGHUP},
     {Ending::IGNORED_SIGNAL, SIGHUP},
+    {Ending::SIGNAL, SIGQUIT},      // the terminal's own quit key, live in the run's mode
+    {Ending::SIGNAL, SIGPIPE},      // standard output's reader went away
 };
 
 constexpr int CHILD_WRONG_MODE = 40;    // the run's mode was not as it must be
@@ -160,7 +162,7 @@ constexpr int CHILD_EXIT_CODE = 2;      // what the child passes to dos_exit
 // then ended as the case says.  Never returns.
 [[noreturn]] void child_run(int slave, const TerminalCase& c) {
   dup2(slave, STDIN_FILENO);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(sig, SIG_DFL);
   if (c.ending == Ending::IGNORED_SIGNAL) signal(c.sig, SIG_IGN);
   host_reset();
   console_init();
