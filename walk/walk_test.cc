@@ -201,13 +201,13 @@ TEST_F(SmallTree, SkipRestOfDirectoryEndsOnlyItsFileLoop) {
 TEST_F(SmallTree, EscDuringWalkOfDPutsBackStartOnly) {
   Seam seam;
   typing = &seam;
-  escape_at = "D:\\SUB\\";
+  escape_at = "D:\\SUB\\DEEP\\";  // below D:'s own current directory, D:\SUB
   EXPECT_EQ(exit_code_of([] { walk_drives(); }), 1);
-  EXPECT_EQ(records.back(), "dD:\\SUB\\");
+  EXPECT_EQ(records.back(), "dD:\\SUB\\DEEP\\");
   EXPECT_EQ(seam.output(), "\nESC key pressed --> Cancelled.\n");
   EXPECT_EQ(dos_current_drive(), 3);
   EXPECT_EQ(directory_of('C'), "C:\\DOS");
-  EXPECT_EQ(directory_of('D'), "D:\\SUB");  // where the walk had reached
+  EXPECT_EQ(directory_of('D'), "D:\\SUB\\DEEP");  // where the walk had reached, not put back
 }
 
 // ---------------------------------------------------------------- status line
