@@ -483,6 +483,22 @@ TEST_F(SaveList, ProgramNamedLikeItsTemporaryFile) {
                  &image);
 }
 
+// On the FAT file systems of the removable media the program file usually
+// travels on, TWINLST.tmp and TWINLST.TMP are one file: the extension TMP
+// is refused in any case.
+TEST_F(SaveList, ProgramWithTheExtensionTmpInAnyCase) {
+  for (const char* name : {"twinlst.tmp", "twinlst.Tmp"}) {
+    program_ = dir_ + "/" + name;
+    std::string image = two_block_image();
+    write_all(program_, image);
+    expect_failure(image,
+                   "\nCannot save the list: the program file " + program_ +
+                       " has the extension TMP of its temporary copy. Cancelled.\n",
+                   nullptr);
+    seam_.take_output();
+  }
+}
+
 // ----- the temporary path
 
 struct PathCase {
