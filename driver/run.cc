@@ -49,13 +49,17 @@ int run_program(int argc, char** argv) {
     print_usage();
     dos_exit(1);
   }
-  // Without drives pass 2 would store an empty list over the one carried
-  // here from the other PC: the run stops before anything is touched.
-  if (dos_init() != 0) {
+  // The keyboard and the program path are set up even without a drive, so
+  // that the usage text, the refusals of the command line and the
+  // confirmation come first.  Without drives pass 2 would store an empty
+  // list over the one carried here from the other PC: the run stops before
+  // any pass, with nothing touched.
+  int drives_missing = dos_init();
+  if (!parse_command_line(argc, argv)) dos_exit(1);
+  if (drives_missing) {
     dos_printf("\nNo drive is available (see the TWINLST_DRIVE_<letter> variables).\n");
     dos_exit(2);
   }
-  if (!parse_command_line(argc, argv)) dos_exit(1);
   run_pass1();
   run_pass2();
   return 0;

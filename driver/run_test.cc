@@ -146,6 +146,37 @@ TEST_F(Run, BothPassesSkippedEndsWith0) {
   EXPECT_EQ(state.pass_index, 1);
 }
 
+// Only drive Q: is mapped, to a folder that is not there: no drive at all.
+class NoDrive {
+ public:
+  NoDrive() { setenv("TWINLST_DRIVE_Q", "/nonexistent-twinlst-drive", 1); }
+  ~NoDrive() { unsetenv("TWINLST_DRIVE_Q"); }
+};
+
+const char NO_DRIVE_MESSAGE[] = "\nNo drive is available (see the TWINLST_DRIVE_<letter> variables).\n";
+
+// The usage text and the refusals of the command line come first; without a
+// drive the run stops, with 2, before any pass could store an empty list.
+TEST_F(Run, WithoutADriveTheCommandLineIsStillReadAndNoPassRuns) {
+  NoDrive none;
+  EXPECT_EQ(run({"/?"}), 1);
+  EXPECT_NE(seam.output().find("Syntax: TWINLST "), std::string::npos) << seam.output();
+  EXPECT_EQ(seam.output().find(NO_DRIVE_MESSAGE), std::string::npos);
+
+  seam.take_output();
+  seam.piped();
+  seam.type("n");
+  EXPECT_EQ(run({"*.bak"}), 1);
+  EXPECT_NE(seam.output().find("\nCancelled by user.\n"), std::string::npos) << seam.output();
+
+  seam.take_output();
+  seam.type("y");
+  EXPECT_EQ(run({"*.bak"}), 2);
+  const std::string& out = seam.output();
+  EXPECT_EQ(out.substr(out.size() - std::strlen(NO_DRIVE_MESSAGE)), NO_DRIVE_MESSAGE) << out;
+  EXPECT_EQ(out.find("Pass 1"), std::string::npos) << out;
+}
+
 TEST_F(Run, EmptyStoredListSkipsPass1) {
   seam.piped();
   seam.type("y");
