@@ -7,7 +7,13 @@ control and tools leave them), and a few folders of several thousand entries.
 Folder names stay short, so that a directory record for every folder fits in
 the list area.  The same seed and sizes give the same tree.
 
+With --extra-folders K, K more folders are added once the files are placed,
+empty and drawn as the others are: the same seed and sizes then give the same
+tree with K empty folders more (the pass-1 benchmark compares a tree against
+the list collected from its smaller twin this way).
+
 usage: make_tree.py DIR --files N --folders M [--big 6000,4000] [--seed S]
+                    [--extra-folders K]
 """
 
 import argparse
@@ -62,12 +68,9 @@ def unique(rng, make, taken):
             return name
 
 
-def build(root, files, folders, big, seed):
-    rng = random.Random(seed)
-    os.makedirs(root)
-    # Folders: each one under a random earlier folder no deeper than 3.
-    tree = [("", 0)]            # (relative path, depth)
-    taken = {"": set()}         # lower-case names used in each folder
+def add_folders(rng, root, tree, taken, folders):
+    """Folders until the tree holds `folders`: each one under a random
+    earlier folder no deeper than 3."""
     while len(tree) < folders:
         parent, depth = rng.choice(tree)
         if depth >= 3:
@@ -80,6 +83,14 @@ def build(root, files, folders, big, seed):
         os.mkdir(os.path.join(root, path))
         tree.append((path, depth + 1))
         taken[path] = set()
+
+
+def build(root, files, folders, big, seed, extra_folders=0):
+    rng = random.Random(seed)
+    os.makedirs(root)
+    tree = [("", 0)]            # (relative path, depth)
+    taken = {"": set()}         # lower-case names used in each folder
+    add_folders(rng, root, tree, taken, folders)
     # Files: the big folders first, the rest spread at random.
     placed = 0
     for size, (path, _) in zip(big, rng.sample(tree[1:], len(big))):
@@ -89,6 +100,9 @@ def build(root, files, folders, big, seed):
     for _ in range(files - placed):
         path, _ = rng.choice(tree)
         make_file(root, path, unique(rng, file_name, taken[path]))
+    # Extra folders come last, so that everything above is the same tree
+    # as without them.
+    add_folders(rng, root, tree, taken, folders + extra_folders)
 
 
 def make_file(root, folder, name):
@@ -103,13 +117,17 @@ def main():
     parser.add_argument("--folders", type=int, required=True)
     parser.add_argument("--big", default="", help="sizes of the big folders, comma-separated")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--extra-folders", type=int, default=0,
+                        help="empty folders added after the files")
     args = parser.parse_args()
     big = [int(n) for n in args.big.split(",") if n]
     if sum(big) > args.files or len(big) >= args.folders:
         sys.exit("make_tree.py: the big folders do not fit the sizes given")
     if os.path.exists(args.dir):
         sys.exit("make_tree.py: %s exists already" % args.dir)
-    build(args.dir, args.files, args.folders, big, args.seed)
+    if args.extra_folders < 0:
+        sys.exit("make_tree.py: --extra-folders must not be negative")
+    build(args.dir, args.files, args.folders, big, args.seed, args.extra_folders)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# Pass-1 benchmark: the comparison of this PC against a nearly full list
+# area, on a tree of the list's own size and on one with ten times as many
+# folders, next to the cost of one scan of the area.
+#
+# Pass 1 costs one scan of the stored stream per directory (from its start up
+# to the directory's own record, or all of it for a directory that is not
+# stored) and one scan of the directory's block per file.  So that these
+# searches, and not the dialogue, make the time:
+#   - tree A (600 folders, 4 840 files, one folder of 1 500) is collected by
+#     pass 2 into a fresh copy of the program file: about 54 000 bytes of
+#     records, nearly all of the area;
+#   - pass 1 runs with /n2 (no pass 2, the program file is not rewritten)
+#     against tree A itself: every directory found, every file present, no
+#     question asked;
+#   - and against tree B, which is tree A with 5 400 empty folders more (the
+#     same generator, seed and sizes, and --extra-folders): ten times as many
+#     folders.  The list area cannot hold the paths of 6 000 folders and the
+#     files too, so the extra ones are not stored: each costs a scan of the
+#     whole stream and prints its "Not found on other PC" line, the dearest
+#     case of a directory; every file is still present in the list.
+# The answers come through a pipe: 'y' to begin, then 'n's in case a
+# question came up after all (the script reports any that did).
+#
+# Runs, each RUNS times (the best wall time counts), then once more under
+# /usr/bin/time for the peak resident size:
+#   start     /n1 /n2 C:    start-up and command line, no walk;
+#   A dirs    /n2 *.XYZ     tree A, every directory compared, no file;
+#   A         /n2 C:        tree A, every directory and file compared;
+#   B         /n2 C:        tree B.
+# From these: the cost of a found directory (A dirs - start), of a file's
+# comparison (A - A dirs), of a directory that is not stored (B - A, per
+# extra folder).  bench/scan_cost.cc, built here against the same build's
+# core library with its compiler flags, times the same compare_record calls
+# on the collected list without the walk, a bare memchr over the area, and
+# the miss keyed on the type byte 'd'.  Peak memory must stay flat from A
+# to B.
+#
+# usage: bench/pass1.sh [BUILD_DIR]   (default: build; it is built first;
+#                                      trees are kept in bench/out/)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/.." && pwd)
+build=${1:-$source_dir/build}
+runs=${RUNS:-7}
+out=$here/out
+
+# Tree A, and the folders tree B has in addition.
+folders=600
+files=4840
+big=1500
+seed=11
+extra=5400
+# The stored stream must nearly fill the area, and fit it (54 993 bytes).
+min_stream=52000
+max_stream=54993
+
+fail() { echo "pass1.sh: $*" >&2; exit 1; }
+
+# ---------------------------------------------------------------- build
+
+if [ -f "$build/CMakeCache.txt" ]; then
+  cmake --build "$build" --target twinlst twinlst_core >/dev/null
+else
+  cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" --target twinlst twinlst_core >/dev/null
+fi
+build=$(cd "$build" && pwd)
+program=$build/twinlst
+[ -x "$program" ] || fail "$program was not built"
+
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+[ "$(cache_value TWINLST_SANITIZE)" != ON ] || fail "$build is a sanitizer build; times would mean nothing"
+build_type=$(cache_value CMAKE_BUILD_TYPE)
+cxx=$(cache_value CMAKE_CXX_COMPILER)
+cxx_flags="$(cache_value CMAKE_CXX_FLAGS) $(cache_value "CMAKE_CXX_FLAGS_${build_type^^}")"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# shellcheck disable=SC2086  # the flags are words
+"$cxx" -std=c++20 $cxx_flags -Wall -Wextra -I"$source_dir" "$here/scan_cost.cc" \
+  "$build/libtwinlst_core.a" -o "$work/scan_cost"
+
+# ---------------------------------------------------------------- trees
+
+mkdir -p "$out"
+tree_a=$out/pass1-$folders-$files-$big-s$seed
+tree_b=$tree_a-x$extra
+[ -d "$tree_a" ] || python3 "$here/make_tree.py" "$tree_a" --files "$files" --folders "$folders" \
+  --big "$big" --seed "$seed"
+[ -d "$tree_b" ] || python3 "$here/make_tree.py" "$tree_b" --files "$files" --folders "$folders" \
+  --big "$big" --seed "$seed" --extra-folders "$extra"
+
+# ---------------------------------------------------------------- the list
+
+# Pass 2 on tree A into a fresh copy: the program rewrites its own file.
+cp "$program" "$work/twinlst"
+(cd "$tree_a" && printf 'y' | TWINLST_DRIVE_C=$tree_a "$work/twinlst" C: >"$work/collect.txt") ||
+  fail "collecting tree A failed (exit $?); see the sizes at the top of the script"
+grep -q 'done\.' "$work/collect.txt" || fail "collecting tree A saved no list"
+
+read -r miss found file status bare keyed stream dirs_a stored_files < \
+  <("$work/scan_cost" "$work/twinlst" 2>&1 >/dev/null)
+if [ "$stream" -lt "$min_stream" ] || [ "$stream" -gt "$max_stream" ]; then
+  fail "the stored stream holds $stream bytes, not about 54 000"
+fi
+sum_before=$(sha256sum <"$work/twinlst")
+
+# ---------------------------------------------------------------- pass 1
+
+answers="y$(printf 'n%.0s' {1..64})"
+
+# measure NAME TREE ARGS...: "seconds peak_kib not_found questions"
+measure() {
+  local name=$1 tree=$2
+  shift 2
+  local capture=$work/$name.txt
+  local seconds peak
+  read -r seconds peak < <(cd "$tree" && TWINLST_DRIVE_C=$tree \
+    python3 "$here/best_run.py" "$runs" "$answers" "$capture" "$work/twinlst" "$@")
+  echo "$seconds $peak $(grep -c 'Not found on other PC' "$capture" || true)" \
+    "$(grep -c 'Delete it ?' "$capture" || true)"
+}
+
+read -r t_start kb_start _ _ < <(measure start "$tree_a" /n1 /n2 C:)
+read -r t_dirs kb_dirs nf_dirs q_dirs < <(measure dirs "$tree_a" /n2 '*.XYZ')
+read -r t_a kb_a nf_a q_a < <(measure a "$tree_a" /n2 C:)
+read -r t_b kb_b nf_b q_b < <(measure b "$tree_b" /n2 C:)
+
+[ "$(sha256sum <"$work/twinlst")" = "$sum_before" ] || fail "a run under /n2 rewrote the program file"
+
+# ---------------------------------------------------------------- the table
+
+python3 - "$stream" "$dirs_a" "$stored_files" "$miss" "$found" "$file" "$status" "$bare" "$keyed" \
+  "$t_start" "$kb_start" "$t_dirs" "$kb_dirs" "$nf_dirs" "$q_dirs" "$t_a" "$kb_a" "$nf_a" "$q_a" \
+  "$t_b" "$kb_b" "$nf_b" "$q_b" "$runs" <<'PY'
+import sys
+a = sys.argv[1:]
+stream, dirs_a, files = int(a[0]), int(a[1]), int(a[2])
+miss, found, filec, status, bare, keyed = (float(x) / 1000 for x in a[3:9])  # µs
+t_start, kb_start = float(a[9]), int(a[10])
+runs = [("A dirs", float(a[11]), int(a[12]), int(a[13]), int(a[14]), 0),
+        ("A", float(a[15]), int(a[16]), int(a[17]), int(a[18]), files),
+        ("B", float(a[19]), int(a[20]), int(a[21]), int(a[22]), files)]
+rounds = int(a[23])
+
+print("stored list: %d bytes of records (%d directories, %d files); best of %d runs"
+      % (stream, dirs_a, files, rounds))
+print()
+print("%-7s %6s %6s %6s %9s %9s %9s %9s %9s"
+      % ("run", "dirs", "found", "files", "time ms", "-start ms", "us/dir", "us/file", "peak KiB"))
+print("%-7s %6s %6s %6s %9.2f %9s %9s %9s %9d" % ("start", "-", "-", "-", t_start * 1e3, "-", "-", "-", kb_start))
+for name, t, kb, not_found, _, compared in runs:
+    dirs = dirs_a + not_found
+    net = (t - t_start) * 1e6
+    per_file = "%9.2f" % (net / compared) if compared else "%9s" % "-"
+    print("%-7s %6d %6d %6d %9.2f %9.2f %9.2f %s %9d"
+          % (name, dirs, dirs_a, compared, t * 1e3, net / 1e3, net / dirs, per_file, kb))
+print("(us/dir and us/file: the whole run less start-up, divided by the directories, by the files)")
+
+t_dirs, t_a, t_b = runs[0][1], runs[1][1], runs[2][1]
+extra = runs[2][3]
+print()
+print("%-52s %8s %10s" % ("cost of", "in run", "scan_cost"))
+print("%-52s %8.2f %10.2f" % ("a found directory (walk, status line, scan), us",
+                              (t_dirs - t_start) * 1e6 / dirs_a, found))
+print("%-52s %8.3f %10.3f" % ("a file's comparison in its block, us", (t_a - t_dirs) * 1e6 / files, filec))
+if extra:
+    print("%-52s %8.2f %10.2f" % ("a directory not stored (scan of the whole stream), us",
+                                  (t_b - t_a) * 1e6 / extra, miss))
+print("%-52s %8s %10.2f" % ("  of which the status line alone, us", "", status))
+print("%-52s %8s %10.2f" % ("  the same miss keyed on 'd' + path (no console), us", "", keyed))
+print("%-52s %8s %10.2f" % ("a bare memchr over the 55 000-byte area, us", "", bare))
+print()
+questions = sum(r[4] for r in runs)
+print("questions asked: %d (expected 0)" % questions)
+print("not-found lines in A: %d (expected 0), in B: %d" % (runs[1][3], extra))
+peak_a, peak_b = runs[1][2], runs[2][2]
+flat = peak_b <= peak_a + max(256, peak_a // 10)
+print("peak memory: A %d KiB, B %d KiB (ten times the folders): %s"
+      % (peak_a, peak_b, "flat" if flat else "GROWS"))
+PY
