@@ -27,6 +27,8 @@ constexpr uint8_t DOS_ARCHIVE = 0x20;
 
 constexpr int DOS_PATH_SIZE = 260;  // a DOS path with its zero, at most
 
+constexpr int DOS_NO_MORE_FILES = 18;  // a search found no (more) entries
+
 // ---------------------------------------------------------------- start and end
 
 // Sets the layer up for the run: drive table from TWINLST_DRIVE_A..Z, the
@@ -89,7 +91,9 @@ enum DosFindNeed : unsigned {
 // file.  `mask` chooses the entries as DOS does: hidden (0x02) and system
 // (0x04) entries only when the mask has their bit, subdirectories only with
 // 0x10; 0xFFFF gives every entry.  Entries come sorted by DOS name.
-// 0 while an entry is delivered, else nonzero (no (more) entries).
+// 0 while an entry is delivered; DOS_NO_MORE_FILES when the folder was read
+// and holds no matching entry; another nonzero code when the folder (or the
+// path to it) could not be read.
 int dos_find_first(const char* pattern, uint16_t mask, DosFind* f,
                    unsigned need = FIND_FULL);
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
+
 // ---------------------------------------------------------------- DOS error codes
 
 constexpr int DOS_ERR_FILE_NOT_FOUND = 2;
@@ -28,7 +30,8 @@ constexpr int DOS_ERR_INVALID_HANDLE = 6;
 constexpr int DOS_ERR_NO_MEMORY = 8;
 constexpr int DOS_ERR_INVALID_DRIVE = 15;
 constexpr int DOS_ERR_NOT_SAME_DEVICE = 17;
-constexpr int DOS_ERR_NO_MORE_FILES = 18;
+constexpr int DOS_ERR_NO_MORE_FILES = DOS_NO_MORE_FILES;
+constexpr int DOS_ERR_READ_FAULT = 30;
 constexpr int DOS_ERR_WRITE_FAULT = 29;
 constexpr int DOS_ERR_FILE_EXISTS = 80;
 

@@ -630,9 +630,11 @@ int dos_find_first(const char* pattern, uint16_t mask, DosFind* f, unsigned need
   if (status != 0) return status;
   char expanded[11];
   std::shared_ptr<Listing> listing;
-  if (expand_pattern(name, expanded)) listing = listing_of(folder, last);
+  const bool valid = expand_pattern(name, expanded);
+  if (valid) listing = listing_of(folder, last);
   folder_release(&folder);
-  if (!listing) return DOS_ERR_FILE_NOT_FOUND;
+  if (!valid) return DOS_ERR_FILE_NOT_FOUND;
+  if (!listing) return DOS_ERR_READ_FAULT;  // not "no files": the folder was not read
   if (!has_wildcard(name)) {
     // One name: exactly the entry the listing shows under it.
     int index = listing_find(*listing, name.c_str());

@@ -65,11 +65,16 @@ void scan_directory() {
     path[n + 1] = '\0';
   }
   if (!directory_selected(path)) return;
-  hand_record(DIRECTORY_RECORD, path);
 
+  // The folder is read before its record is handed on: one that cannot be
+  // read gives no record at all, since a record without its files would
+  // tell the other PC that every file of it is gone here.
   DosFind f;
-  if (dos_find_first("*.*", EVERY_ENTRY_MASK, &f, FIND_NAMES) != 0) return;
+  const int found = dos_find_first("*.*", EVERY_ENTRY_MASK, &f, FIND_NAMES);
+  if (found != 0 && found != DOS_NO_MORE_FILES) return;
   SearchGuard guard{&f};
+  hand_record(DIRECTORY_RECORD, path);
+  if (found != 0) return;
   state.skip_rest_of_directory = 0;
   do {
     if ((f.attrib & (DOS_DIRECTORY | DOS_VOLUME)) == 0 && file_selected(path, f.name)) {

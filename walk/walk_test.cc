@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +17,7 @@
 
 #include "driver/state.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "select/selection_cases.h"
 #include "tests/support/seam.h"
 #include "walk/walk.h"
@@ -181,6 +186,39 @@ TEST_F(SmallTree, RecordsInWalkOrder) {
   EXPECT_EQ(dos_current_drive(), 3);
   EXPECT_EQ(directory_of('C'), "C:\\DOS");
   EXPECT_EQ(directory_of('D'), "D:\\SUB");
+}
+
+// A folder that can be entered but not read gives no record at all: stored
+// as an empty directory, it would make the other PC offer every one of its
+// files; unrecorded, the other PC reports it as not found and skips it.
+const char* unreadable_folder = nullptr;  // host folder whose reading fails
+ssize_t (*real_getdents64)(int, void*, size_t) = nullptr;
+
+ssize_t failing_getdents64(int fd, void* buf, size_t count) {
+  char link[64], target[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n > 0 && std::string(target, static_cast<size_t>(n)) == unreadable_folder) {
+    errno = EIO;
+    return -1;
+  }
+  return real_getdents64(fd, buf, count);
+}
+
+TEST_F(SmallTree, UnreadableFolderGivesNoRecords) {
+  Seam seam;
+  const std::string dos_folder = fs::canonical(host('C', "DOS")).string();
+  unreadable_folder = dos_folder.c_str();
+  real_getdents64 = ::host.getdents64;
+  ::host.getdents64 = failing_getdents64;
+  walk_drives();
+  ::host.getdents64 = real_getdents64;
+  const std::vector<std::string> expected = {
+      "dC:\\",         "fA.TXT", "fB.TXT", "fSECRET.SYS",
+      "dC:\\OLD\\KEEP\\", "fK.TXT",                          // C:\DOS\ and below: nothing
+      "dD:\\",         "fD.TXT", "dD:\\SUB\\", "fS1.TXT", "fS2.TXT", "dD:\\SUB\\DEEP\\", "fE.TXT",
+  };
+  EXPECT_EQ(records, expected);
 }
 
 TEST_F(SmallTree, SkipRestOfDirectoryEndsOnlyItsFileLoop) {
