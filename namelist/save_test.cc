@@ -388,6 +388,18 @@ TEST_F(SaveList, CommitFails) {
   expect_failure(image, write_message(), &copy);
 }
 
+// A temporary name left as a second link to the program file is not
+// written through: the program file stays whole until the new one replaces it.
+TEST_F(SaveList, TemporaryNameLinkedToTheProgramFile) {
+  std::string image = two_block_image();
+  write_all(program_, image);
+  ASSERT_EQ(link(program_.c_str(), temporary_.c_str()), 0);
+  EXPECT_EQ(save(), -1);
+  EXPECT_EQ(seam_.output(), kWait + std::string("done.\n"));
+  EXPECT_EQ(read_all(program_), saved_image(image, kPrefix));
+  EXPECT_FALSE(fs::exists(temporary_));
+}
+
 // The copy is flushed and renamed into place; when only the flush of the
 // folder fails afterwards, the new program file already stands and the save
 // says so.

@@ -416,10 +416,17 @@ int dos_create(const char* path) {
   struct stat st;
   if (resolve(path, true, &e) == 0) {
     bool exists = host.fstatat(e.dirfd, e.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    // A file with other names is not truncated through this one, which
+    // would empty it under all of them (the program file among them): this
+    // name is given up and made anew.
+    if (exists && S_ISREG(st.st_mode) && !read_only(st) && st.st_nlink > 1 &&
+        host.unlinkat(e.dirfd, e.host_name.c_str(), 0) == 0)
+      exists = false;
     // An existing entry is truncated only when it is a file that is not read-only.
     if (!exists || (S_ISREG(st.st_mode) && !read_only(st)))
       fd = host.openat(e.dirfd, e.host_name.c_str(),
-                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+                       O_WRONLY | O_CREAT | (exists ? O_TRUNC : O_EXCL) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                       0666);
     if (fd >= 0) listings_changed(e.dev, e.ino);
   }
   entry_release(&e);
