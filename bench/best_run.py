@@ -20,8 +20,13 @@ import tempfile
 import time
 
 
-def run(command, data, stdout):
-    """One run; (wall seconds, ru_maxrss KiB).  Ends the script on a failure."""
+def run(command, data, stdout, program=None):
+    """One run; (wall seconds, ru_maxrss KiB).  Ends the script on a failure.
+
+    With FRESH_COPY set, that file is copied over `program` first, so that a
+    program file that rewrites itself starts every run from the same list."""
+    if program and os.environ.get("FRESH_COPY"):
+        shutil.copyfile(os.environ["FRESH_COPY"], program)
     start = time.perf_counter()
     child = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=stdout,
                              stderr=subprocess.DEVNULL)
@@ -42,14 +47,14 @@ def main():
     if len(sys.argv) < 5:
         sys.exit(__doc__.strip().splitlines()[-1])
     runs, data, capture, command = int(sys.argv[1]), sys.argv[2].encode(), sys.argv[3], sys.argv[4:]
-    best = min(run(command, data, subprocess.DEVNULL)[0] for _ in range(runs))
+    best = min(run(command, data, subprocess.DEVNULL, command[0])[0] for _ in range(runs))
     with open(capture, "wb") as out:
         if shutil.which("time", path="/usr/bin"):
             with tempfile.NamedTemporaryFile("r") as report:
-                run(["/usr/bin/time", "-f", "%M", "-o", report.name] + command, data, out)
+                run(["/usr/bin/time", "-f", "%M", "-o", report.name] + command, data, out, command[0])
                 peak = int(report.read().split()[-1])
         else:
-            peak = run(command, data, out)[1]
+            peak = run(command, data, out, command[0])[1]
     print("%.6f %d" % (best, peak))
 
 

@@ -32,40 +32,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Runs its arguments `runs` times with the given standard input and prints
-# the best wall time in seconds; then once more under /usr/bin/time for the
-# peak resident size in KiB (a child's peak counted from a fork of python
-# would start at python's own size).
+# the best wall time in seconds and the peak resident size in KiB.
 measure() {
   local input=$1
   shift
-  python3 - "$runs" "$input" "$@" <<'PY'
-import os, subprocess, sys, tempfile, time
-runs, data, argv = int(sys.argv[1]), sys.argv[2].encode(), sys.argv[3:]
-
-def run(command):
-    if os.environ.get("FRESH_COPY"):
-        subprocess.run(["cp", os.environ["FRESH_COPY"], argv[0]], check=True)
-    start = time.perf_counter()
-    child = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
-    child.stdin.write(data)
-    child.stdin.close()
-    _, status, usage = os.wait4(child.pid, 0)
-    elapsed = time.perf_counter() - start
-    code = os.waitstatus_to_exitcode(status)
-    if code != 0:
-        sys.exit("%s ended with %d" % (argv[0], code))
-    return elapsed, usage.ru_maxrss
-
-best = min(run(argv)[0] for _ in range(runs))
-if os.path.exists("/usr/bin/time"):
-    with tempfile.NamedTemporaryFile("r") as report:
-        run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv)
-        peak = int(report.read().split()[-1])
-else:
-    peak = run(argv)[1]
-print("%.4f %d" % (best, peak))
-PY
+  python3 "$here/best_run.py" "$runs" "$input" /dev/null "$@"
 }
 
 printf '%-10s %8s %8s %10s %10s %7s %12s %10s\n' \
