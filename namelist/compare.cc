@@ -124,13 +124,10 @@ void ask_skip() {
 }
 
 // The file is deleted after a yes; a read-only one loses that attribute
-// first (whether that works is not looked at: the delete tells).
+// first, its other attributes kept (whether that works is not looked at:
+// the delete tells).
 void delete_file(const char* name, uint8_t attrib) {
-  if (attrib & DOS_READ_ONLY) {
-    uint8_t current;
-    if (dos_get_attributes(name, &current) == 0)
-      dos_set_attributes(name, static_cast<uint8_t>(current & ~DOS_READ_ONLY));
-  }
+  if (attrib & DOS_READ_ONLY) dos_make_writable(name);
   if (dos_delete(name) == 0) {
     dos_printf(" --> Deleted.\n");
     return;

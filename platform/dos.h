@@ -109,6 +109,10 @@ void dos_find_close(DosFind* f);
 // Reads the attribute byte of `path` into *attrib.  0 on success.
 int dos_get_attributes(const char* path, uint8_t* attrib);
 
+// Clears the read-only attribute of `path` (sets the owner write bit) and
+// keeps every other bit.  0 on success.
+int dos_make_writable(const char* path);
+
 // Sets the attribute byte of `path` (read-only, hidden, system, archive; the
 // directory and volume bits are ignored).  0 on success; on failure nothing
 // has changed.

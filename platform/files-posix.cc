@@ -321,6 +321,18 @@ int dos_set_attributes(const char* path, uint8_t attrib) {
   return status;
 }
 
+int dos_make_writable(const char* path) {
+  Entry e;
+  int status = resolve(path, false, &e);
+  struct stat st;
+  if (status == 0) status = entry_stat(e, &st);
+  // A link has no read-only bit to clear (it is never read-only).
+  if (status == 0 && read_only(st) && change_mode(e, (st.st_mode & 07777) | S_IWUSR) != 0)
+    status = DOS_ERR_ACCESS_DENIED;
+  entry_release(&e);
+  return status;
+}
+
 // ---------------------------------------------------------------- delete, rename, replace
 
 int dos_delete(const char* path) {

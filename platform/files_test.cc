@@ -103,6 +103,21 @@ TEST_F(Layer, MakingWritableNeedsNoStoredValue) {
   EXPECT_EQ(stored("f.txt"), "(none)");
 }
 
+TEST_F(Layer, MakeWritableSetsTheOwnerWriteBitAndKeepsTheRest) {
+  make_file("f.txt");
+  chmod(at("f.txt").c_str(), 0444);
+  set_stored("f.txt", "0x6");
+  start_on_c();
+  ASSERT_EQ(dos_make_writable("F.TXT"), 0);
+  EXPECT_EQ(mode_of("f.txt"), 0644u);
+  EXPECT_EQ(stored("f.txt"), "0x6");
+  uint8_t attrib = 0;
+  ASSERT_EQ(dos_get_attributes("F.TXT", &attrib), 0);
+  EXPECT_EQ(attrib, DOS_HIDDEN | DOS_SYSTEM);
+  EXPECT_EQ(dos_make_writable("F.TXT"), 0) << "already writable";
+  EXPECT_NE(dos_make_writable("MISSING.TXT"), 0);
+}
+
 // A host whose file system refuses extended attributes.
 int refuse_setxattr(const char*, const char*, const void*, size_t, int) { return errno = ENOTSUP, -1; }
 
