@@ -21,24 +21,14 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "tests/support/seam.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/texts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string kNormal = "\n\t\tNormal (neither changed, nor hidden, etc.)";
-const std::string kDeletePrompt = "\n\tDelete it ? (y=yes, else no): ";
-const std::string kMarkPrompt = "\tMark file as 'Updated' ? (y=yes, else no): ";
-const std::string kSkipPrompt = "\n\tSkip rest of directory ? (y=yes, else no): ";
-
-std::string make_temp_dir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/twinlst-compare.XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back(0);
-  if (mkdtemp(name.data()) == nullptr) return "";
-  return name.data();
-}
 
 // The stored list: the marker, then `records`, then zeros.
 void set_stored(const std::string& records) {
@@ -65,7 +55,7 @@ int refuse_unlink(int, const char*, int) { return errno = EACCES, -1; }
 class Compare : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = make_temp_dir();
+    dir_ = make_temp_dir("twinlst-compare");
     ASSERT_FALSE(dir_.empty());
     ASSERT_EQ(setenv("TWINLST_DRIVE_C", dir_.c_str(), 1), 0);
     old_cwd_ = fs::current_path();
@@ -245,9 +235,9 @@ TEST_P(Dialogue, EndsAsAnswered) {
   std::string out = seam_.output();
   const std::string head = "\n\tPLAN.TXT <-- DOS reports that this file is...";
   ASSERT_EQ(out.compare(0, head.size(), head), 0) << out;
-  size_t prompt = out.find(kDeletePrompt);
+  size_t prompt = out.find(kDelete);
   ASSERT_NE(prompt, std::string::npos) << out;
-  EXPECT_EQ(out.substr(prompt), kDeletePrompt + c.output);
+  EXPECT_EQ(out.substr(prompt), kDelete + c.output);
   EXPECT_EQ(exists("PLAN.TXT"), !c.deleted);
   if (!c.deleted) {
     EXPECT_EQ(attributes("PLAN.TXT"), c.attrib_after);
@@ -263,18 +253,18 @@ INSTANTIATE_TEST_SUITE_P(
         DialogueCase{"yes_deleted", 0, false, "y", "y --> Deleted.\n", true, 0, 0},
         DialogueCase{"yes_read_only_deleted", DOS_READ_ONLY, false, "y", "y --> Deleted.\n", true, 0, 0},
         DialogueCase{"yes_refused_then_skip", DOS_READ_ONLY, true, "yy",
-                     "y\n\t *** NOT deleted (no access rights) ***\n" + kSkipPrompt + "y\n\n", false, 0, 1},
+                     "y\n\t *** NOT deleted (no access rights) ***\n" + kSkip + "y\n\n", false, 0, 1},
         DialogueCase{"yes_refused_no_skip", 0, true, "yn",
-                     "y\n\t *** NOT deleted (no access rights) ***\n" + kSkipPrompt + "n\n\n", false, 0, 0},
+                     "y\n\t *** NOT deleted (no access rights) ***\n" + kSkip + "n\n\n", false, 0, 0},
         DialogueCase{"no_archive_already_set", DOS_ARCHIVE, false, "n", "n *** NOT deleted ***\n", false,
                      DOS_ARCHIVE, 0},
         DialogueCase{"no_then_mark", kHiddenSystemReadOnly, false, "Yy",
-                     "Y *** NOT deleted ***\n" + kMarkPrompt + "y --> Marked.\n", false,
+                     "Y *** NOT deleted ***\n" + kMark + "y --> Marked.\n", false,
                      kHiddenSystemReadOnly | DOS_ARCHIVE, 0},
         DialogueCase{"no_no_then_skip", DOS_HIDDEN, false, "\rYy",
-                     "\r *** NOT deleted ***\n" + kMarkPrompt + "Y" + kSkipPrompt + "y\n\n", false, DOS_HIDDEN, 1},
+                     "\r *** NOT deleted ***\n" + kMark + "Y" + kSkip + "y\n\n", false, DOS_HIDDEN, 1},
         DialogueCase{"end_of_input_is_no", 0, false, "",
-                     " *** NOT deleted ***\n" + kMarkPrompt + kSkipPrompt + "\n\n", false, 0, 0}),
+                     " *** NOT deleted ***\n" + kMark + kSkip + "\n\n", false, 0, 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The description lines for what DOS reports about the file.
@@ -307,7 +297,7 @@ TEST_F(Compare, DescriptionOfARealFile) {
   make_file("NOTES.DOC", DOS_ARCHIVE | DOS_SYSTEM);
   offer_delete("NOTES.DOC");
   EXPECT_EQ(seam_.output(), "\n\tNOTES.DOC <-- DOS reports that this file is...\n\t\tUpdated or new\n\t\tSystem" +
-                                kDeletePrompt + " *** NOT deleted ***\n");
+                                kDelete + " *** NOT deleted ***\n");
 }
 
 // Younger than the program file by the packed date and time words.

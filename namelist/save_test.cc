@@ -22,6 +22,7 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "tests/support/seam.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -43,15 +44,6 @@ void write_all(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << path;
-}
-
-std::string make_temp_dir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/twinlst-save.XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back(0);
-  if (mkdtemp(name.data()) == nullptr) return "";
-  return name.data();
 }
 
 // ----- program file images
@@ -205,7 +197,7 @@ void install_faults() {
 class SaveList : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = make_temp_dir();
+    dir_ = make_temp_dir("twinlst-save");
     ASSERT_FALSE(dir_.empty());
     program_ = dir_ + "/twinlst";
     temporary_ = dir_ + "/twinlst.TMP";

@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "tests/support/pty.h"
+#include "tests/support/texts.h"
 
 namespace {
 
 using e2e::Outcome;
 
-const std::string kPrompt = "\nOkay to begin ? (y=yes, else no): ";
-const std::string kDelete = "\n\tDelete it ? (y=yes, else no): ";
-const std::string kMark = "\tMark file as 'Updated' ? (y=yes, else no): ";
-const std::string kSkip = "\n\tSkip rest of directory ? (y=yes, else no): ";
 const std::string kNormal = "\n\t\tNormal (neither changed, nor hidden, etc.)";
 constexpr int64_t kYear2001 = 978307200;  // older than any save
 constexpr int64_t kYear2035 = 2051222400;  // younger than any save

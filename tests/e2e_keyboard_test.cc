@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "tests/support/pty.h"
+#include "tests/support/texts.h"
 
 namespace {
 
 using e2e::Outcome;
 using e2e::Session;
 
-const std::string kPrompt = "\nOkay to begin ? (y=yes, else no): ";
-const std::string kDelete = "\n\tDelete it ? (y=yes, else no): ";
-const std::string kMark = "\tMark file as 'Updated' ? (y=yes, else no): ";
-const std::string kSkip = "\n\tSkip rest of directory ? (y=yes, else no): ";
 
 // The other PC holds C:\DIR\OTHER.TXT; this PC's C:\DIR\ holds F.TXT, an
 // unchanged file, which pass 1 offers.

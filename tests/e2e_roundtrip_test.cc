@@ -7,14 +7,12 @@
 #include <vector>
 
 #include "tests/support/pty.h"
+#include "tests/support/texts.h"
 
 namespace {
 
 using e2e::Outcome;
 
-const std::string kPrompt = "\nOkay to begin ? (y=yes, else no): ";
-const std::string kDelete = "\n\tDelete it ? (y=yes, else no): ";
-const std::string kMark = "\tMark file as 'Updated' ? (y=yes, else no): ";
 constexpr int64_t kYear2001 = 978307200;  // 2001-01-01 00:00:00 UTC: older than any save
 
 class RoundTrip : public ::testing::Test {

@@ -17,7 +17,6 @@ using e2e::Session;
 
 const std::string kUsage = kUsageText;
 
-const std::string kPrompt = "\nOkay to begin ? (y=yes, else no): ";
 const std::string kStarted = "\n\n--Press ESC at any time to abort--\n";
 const std::string kEscape = "\nESC key pressed --> Cancelled.\n";
 

@@ -14,3 +14,11 @@ inline constexpr const char kUsageText[] =
     "\nExample: TWINLST *.bak /x A:\n"
     "           ...will delete all *.BAK, except on drive A:\n"
     "\nNote   : NEVER will a file be deleted if it also exists on the other PC!\n";
+
+#include <string>
+
+// The confirmation at start-up and the prompts of the deletion dialogue.
+inline const std::string kPrompt = "\nOkay to begin ? (y=yes, else no): ";
+inline const std::string kDelete = "\n\tDelete it ? (y=yes, else no): ";
+inline const std::string kMark = "\tMark file as 'Updated' ? (y=yes, else no): ";
+inline const std::string kSkip = "\n\tSkip rest of directory ? (y=yes, else no): ";
