@@ -274,3 +274,5 @@ void dos_write_console(const char* text, int count) {
   if (count <= 0) return;
   write_all(text, static_cast<size_t>(count));
 }
+
+int dos_console_width() { return 80; }

@@ -104,6 +104,24 @@ int dos_find_next(DosFind* f);
 // that ran to its end needs no call; calling anyway is harmless.
 void dos_find_close(DosFind* f);
 
+// ---------------------------------------------------------------- what lies behind a DOS name
+
+// The host's own name of the entry shown as `name` in the current directory,
+// made safe for the console (control bytes and invalid UTF-8 escaped), into
+// `out` (`size` bytes, cut to fit with its zero).  1 when the DOS name tells
+// less than the host name (an alias, or a name that several entries of the
+// folder share), so that the dialogue names the host file; 0 when the DOS
+// name is the host name upper-cased, or on a system without long names (out
+// then holds the DOS name); -1 when no entry is shown under that name.
+int dos_host_name(const char* name, char* out, int size);
+
+// Nonzero when the entry shown as `name` in the current directory is the
+// program file itself or its temporary copy, told by the host's file
+// identity, not by the name; also nonzero when that cannot be told, so that
+// a caller that must never touch the program file stays off it.  0 when it
+// is some other entry.
+int dos_is_program_file(const char* name);
+
 // ---------------------------------------------------------------- attributes of a file
 
 // Reads the attribute byte of `path` into *attrib.  0 on success.
@@ -179,6 +197,9 @@ int dos_read_key_echo();
 // Formatted text to standard output (%s %c %d %u %x and the rest of printf),
 // shown before the call returns.
 void dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Columns of the console; 80 when it cannot be told (and on DOS).
+int dos_console_width();
 
 // Writes `count` bytes to standard output as they stand.
 void dos_write_console(const char* text, int count);

@@ -671,3 +671,13 @@ void dos_find_close(DosFind* f) {
   if (s != nullptr) free_search(s);
   write_state(f, ENDED_SLOT, 0);
 }
+
+// ---------------------------------------------------------------- what lies behind a DOS name
+
+int dos_host_name(const char* name, char* out, int size) {
+  if (size <= 0) return -1;
+  snprintf(out, static_cast<size_t>(size), "%s", name);
+  return 0;
+}
+
+int dos_is_program_file(const char*) { return 0; }
