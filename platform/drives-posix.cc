@@ -109,12 +109,15 @@ int folder_down(Folder* folder, const char* host_name, const char* dos_name) {
   return 0;
 }
 
-// Goes down into the subdirectory shown as `dos_name`.  0 on success.
+// Goes down into the subdirectory shown as `dos_name`.  0 on success.  A
+// name that stands for several entries is never entered: the user could not
+// tell which folder it would be.
 int folder_enter(Folder* folder, const char* dos_name) {
   std::shared_ptr<Listing> listing = listing_of(*folder);
   if (!listing) return DOS_ERR_PATH_NOT_FOUND;
-  int index = listing_find(*listing, dos_name);
-  if (index < 0 || !listing->entries[index].is_directory) return DOS_ERR_PATH_NOT_FOUND;
+  int count = 0;
+  int index = listing_find(*listing, dos_name, &count);
+  if (index < 0 || count > 1 || !listing->entries[index].is_directory) return DOS_ERR_PATH_NOT_FOUND;
   return folder_down(folder, listing_host_name(*listing, index), dos_name);
 }
 
@@ -370,6 +373,7 @@ int dos_init() {
   take_start_position();
   console_init();
   program_path_init();
+  program_identity_init();
   return table.current != 0 ? 0 : 1;
 }
 

@@ -86,7 +86,7 @@ TEST_F(Layer, StartDirectoryUsesTheDosNames) {
   map('C', "c");
   ASSERT_EQ(chdir(at("c/Long Folder Name/x").c_str()), 0);
   ASSERT_EQ(dos_init(), 0);
-  EXPECT_EQ(current_directory(), "C:\\LO8DE1~1\\X");
+  EXPECT_EQ(current_directory(), "C:\\LQKF9N7K\\X");
 }
 
 // ---------------------------------------------------------------- change directory

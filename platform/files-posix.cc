@@ -70,6 +70,7 @@ struct Entry {
   int dirfd = -1;             // the folder holding the entry, whichever kind
   std::string host_name;      // the entry's name in that folder
   bool listed = false;        // a DOS path: the folder's listing shows the entry
+  bool shared = false;        // a DOS path: its name stands for several entries
   dev_t dev = 0;              // identity of the folder
   ino_t ino = 0;              // identity of the folder
 };
@@ -109,26 +110,37 @@ int resolve_dos_path(const char* path, bool may_be_new, Entry* e) {
     return DOS_ERR_FILE_NOT_FOUND;
   std::shared_ptr<Listing> listing = listing_of(e->folder);
   if (!listing) return DOS_ERR_PATH_NOT_FOUND;
-  int index = listing_find(*listing, name.c_str());
+  int count = 0;
+  int index = listing_find(*listing, name.c_str(), &count);
   if (index >= 0) {
     e->host_name = listing_host_name(*listing, static_cast<uint32_t>(index));
     e->listed = true;
+    e->shared = count > 1;
     return 0;
   }
   if (!may_be_new || !is_valid_83(name.c_str())) return DOS_ERR_FILE_NOT_FOUND;
-  // A host entry of that very name that the view shows otherwise (beside its
-  // case twin) is not taken over.
+  // A host entry of that very name that the listing does not show (made
+  // since the folder was read) is not taken over.
   struct stat st;
   if (host.fstatat(e->dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return DOS_ERR_ACCESS_DENIED;
   e->host_name = name;
   return 0;
 }
 
-// Resolves `path` into *e (release it in every case).  0 on success.
-int resolve(const char* path, bool may_be_new, Entry* e) {
+// Resolves `path` into *e for reading (release it in every case): a name
+// that several entries share gives the first of them.  0 on success.
+int resolve_to_read(const char* path, bool may_be_new, Entry* e) {
   if (path == nullptr || path[0] == 0) return DOS_ERR_FILE_NOT_FOUND;
   if (path[0] == '/') return resolve_host_path(path, e);
   return resolve_dos_path(path, may_be_new, e);
+}
+
+// Resolves `path` into *e for a change (release it in every case).  A name
+// that stands for several entries is refused: nothing is ever done to an
+// entry other than the one the user was shown.  0 on success.
+int resolve(const char* path, bool may_be_new, Entry* e) {
+  int status = resolve_to_read(path, may_be_new, e);
+  return status == 0 && e->shared ? DOS_ERR_ACCESS_DENIED : status;
 }
 
 // lstat of the entry.  0, or a DOS error when it is not there.
@@ -300,7 +312,7 @@ bool shown_type(mode_t mode) { return S_ISREG(mode) || S_ISDIR(mode) || S_ISLNK(
 
 int dos_get_attributes(const char* path, uint8_t* attrib) {
   Entry e;
-  int status = resolve(path, false, &e);
+  int status = resolve_to_read(path, false, &e);
   struct stat st;
   if (status == 0) status = entry_stat(e, &st);
   if (status == 0) {
@@ -416,7 +428,7 @@ int dos_replace(const char* from, const char* to) {
 int dos_open_read(const char* path) {
   Entry e;
   int fd = -1;
-  if (resolve(path, false, &e) == 0)
+  if (resolve_to_read(path, false, &e) == 0)
     fd = host.openat(e.dirfd, e.host_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   entry_release(&e);
   return fd < 0 ? -1 : handle_of(fd);

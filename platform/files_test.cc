@@ -61,7 +61,7 @@ TEST_F(Layer, ReadOnlyIsTheOwnerWriteBitAndHiddenALeadingDot) {
   EXPECT_EQ(attrib, DOS_READ_ONLY | DOS_ARCHIVE);
   ASSERT_EQ(dos_get_attributes("RW.TXT", &attrib), 0);
   EXPECT_EQ(attrib, DOS_ARCHIVE);
-  ASSERT_EQ(dos_get_attributes("HIB6C2~1", &attrib), 0);
+  ASSERT_EQ(dos_get_attributes("H50K0R86", &attrib), 0);
   EXPECT_EQ(attrib, DOS_HIDDEN | DOS_ARCHIVE);
   EXPECT_NE(dos_get_attributes("MISSING", &attrib), 0);
 }

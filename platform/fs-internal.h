@@ -6,7 +6,8 @@
 // each with the DOS name it is shown under, plus one open directory fd of
 // the folder itself, so that folders deeper than the host's PATH_MAX are
 // reached all the same.  A listing is one host read of a folder turned into
-// the DOS view: entries named and sorted as DOS shows them.
+// the DOS view: entries named and sorted as DOS shows them, at times several
+// of them under one name.
 #pragma once
 
 #include <sys/stat.h>
@@ -113,9 +114,12 @@ const char* listing_host_name(const Listing& listing, uint32_t index);
 std::shared_ptr<Listing> listing_of(const Folder& folder,
                                     const std::shared_ptr<Listing>& candidate = nullptr);
 
-// Index of the entry shown as `dos_name` (upper case; not "." or ".."), -1
-// when none (or it was deleted).
-int listing_find(const Listing& listing, const char* dos_name);
+// Index of the first entry shown as `dos_name` (upper case; not "." or
+// ".."), -1 when none (or every one was deleted).  *count, when given, gets
+// how many entries are shown under that name: more than one (case twins, an
+// alias equal to another entry's name, a hash collision) means the name
+// stands for several entries, and nothing may be changed through it.
+int listing_find(const Listing& listing, const char* dos_name, int* count = nullptr);
 
 // Index of the entry whose host name is `host_name`, -1 when none.
 int listing_find_host(const Listing& listing, const char* host_name);
@@ -134,9 +138,14 @@ void listings_left_path();
 // Forgets every search and listing (dos_init starts afresh).
 void searches_reset();
 
-// The DOS name of a host name seen without its folder (a host path): the
-// upper-cased name when it is a valid 8.3 name, else its first alias.
+// The DOS name of a host name (its folder plays no part): the upper-cased
+// name when it is a valid 8.3 name, else its alias.
 void dos_name_alone(const char* host_name, char* out);
+
+// Takes the program file's identity (its device and inode, its folder's,
+// and its temporary copy's name) for dos_is_program_file; called by
+// dos_init once the program path is known.
+void program_identity_init();
 
 // True when `text` (upper case already) is a valid 8.3 name.
 bool is_valid_83(const char* text);

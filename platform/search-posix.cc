@@ -1,27 +1,30 @@
 // The DOS view of host folders and the directory search.
 //
-// Names.  A host name that, with a..z upper-cased, is a valid 8.3 name and
-// that no other entry of its folder upper-cases to, is shown upper-cased.
-// Every other name gets an alias made from the host name alone:
-//   - h = FNV-1a 32-bit over the host name's bytes (offset basis 2166136261,
-//     prime 16777619), folded to 16 bits as (h >> 16) ^ (h & 0xFFFF);
-//   - the name loses its leading dots and is split at its last dot into base
-//     and extension; each keeps its bytes a..z upper-cased and its valid 8.3
-//     characters, drops spaces and dots, and turns every other byte into '_';
-//   - alias = the first 2 characters of the base, the 4 upper-case hex digits
-//     of the folded hash, "~" and a number n, then "." and the first 3
-//     characters of the extension when it has any ("My Letter.docx" gives
-//     MYD47B~1.DOC); when "~n" grows, the front part is cut to keep 8.
-//   n is 1 unless that alias is taken: the folder's 8.3 names are taken
-//   first, then the aliased entries are given theirs in byte order of their
-//   host names, each the lowest free n.  So the aliases depend on the set of
-//   names in the folder, never on the order the host lists them in.
+// Names.  A host name that, with a..z upper-cased, is a valid 8.3 name is
+// shown upper-cased, whatever else its folder holds.  Every other name gets
+// an alias made from its own bytes alone:
+//   - h = FNV-1a 64-bit over the host name's bytes (offset basis
+//     14695981039346656037, prime 1099511628211); its top 35 bits (h >> 29)
+//     are written as seven base-32 digits, most significant first, from the
+//     digits 0-9 then A-V;
+//   - alias = the name's first character once its leading dots are dropped,
+//     the seven digits, then "." and up to the first three characters after
+//     the name's last dot when there are any; in the characters taken, a..z
+//     become A..Z and every byte not valid in an 8.3 name becomes '_' ('_'
+//     stands in for the first character of a name of dots only).
+//   "My Letter.docx" gives MS7SVJLT.DOC, ".bashrc" gives BA7FHEB9.  No alias
+//   depends on the other entries of its folder, so a name has the same DOS
+//   name on every PC.  Entries that still share a DOS name (case twins such
+//   as a.txt beside A.TXT, an alias equal to another entry's name, a hash
+//   collision) are each listed under it, and the layer changes nothing
+//   through such a name: delete, attributes, rename and change directory
+//   refuse it.
 //
 // Listings.  A folder is read once (getdents) into a Listing that holds each
 // entry's host name, DOS name and directory bit; entries are sorted by DOS
-// name (byte order), "." and ".." first below a root.  Attributes, times and
-// sizes are fetched per delivered entry, and only when the caller's `need`
-// or the mask asks for them.  A live search holds its listing; a later
+// name (byte order; entries of one name by host name), "." and ".." first
+// below a root.  Attributes, times and sizes are fetched per delivered
+// entry, and only when the caller's `need` or the mask asks for them.  A live search holds its listing; a later
 // search or name lookup in the same folder, while the folder is on the
 // current path, reuses it, so the walk's two searches of a directory and its
 // change into each subdirectory cost one read of the folder.  A listing is
@@ -34,6 +37,7 @@
 // searches can be active at once.  A search that runs to its end, is
 // closed, or whose DosFind starts a new search gives its slot back.
 #include <dirent.h>
+#include <endian.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,7 +45,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <set>
 
 #include "platform/dos.h"
 #include "platform/fs-internal.h"
@@ -86,63 +89,68 @@ bool as_83(const char* name, size_t length, char* out) {
 
 // ---------------------------------------------------------------- aliases
 
-uint32_t fnv1a(const char* bytes, size_t length) {
-  uint32_t hash = 2166136261u;
+constexpr uint64_t FNV64_OFFSET = 14695981039346656037ull;  // FNV-1a 64-bit offset basis
+constexpr uint64_t FNV64_PRIME = 1099511628211ull;          // FNV-1a 64-bit prime
+constexpr int HASH_SHIFT = 64 - 35;  // the alias takes the hash's top 35 bits
+constexpr char BASE32_DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
+
+uint64_t fnv1a64(const char* bytes, size_t length) {
+  uint64_t hash = FNV64_OFFSET;
   for (size_t i = 0; i < length; i++) {
     hash ^= static_cast<unsigned char>(bytes[i]);
-    hash *= 16777619u;
+    hash *= FNV64_PRIME;
   }
   return hash;
 }
 
-// Appends up to `limit` characters of bytes [from, to) as an alias keeps them.
-void alias_part(const char* from, const char* to, size_t limit, std::string* out) {
-  for (const char* p = from; p < to && out->size() < limit; p++) {
-    unsigned char c = upper(static_cast<unsigned char>(*p));
-    if (c == ' ' || c == '.') continue;
-    out->push_back(is_83_char(c) ? static_cast<char>(c) : '_');
-  }
+// A byte as an alias keeps it: a..z upper-cased, any byte not valid in an
+// 8.3 name turned into '_'.
+char alias_char(char byte) {
+  unsigned char c = upper(static_cast<unsigned char>(byte));
+  return is_83_char(c) ? static_cast<char>(c) : '_';
 }
 
-// The alias number `n` of the host name into out (13 bytes).
-void make_alias(const char* name, size_t length, uint32_t n, char* out) {
-  uint32_t hash = fnv1a(name, length);
-  unsigned folded = (hash >> 16) ^ (hash & 0xFFFF);
+// The alias of a host name into out (13 bytes): its first character after
+// the leading dots, seven base-32 digits of the top 35 bits of its FNV-1a
+// 64-bit hash, and "." with up to three characters of the text after its
+// last dot when there is any.  Always a valid 8.3 name.
+void make_alias(const char* name, size_t length, char* out) {
+  const uint64_t bits = fnv1a64(name, length) >> HASH_SHIFT;
   const char* end = name + length;
   const char* start = name;
   while (start < end && *start == '.') start++;
   const char* last_dot = nullptr;
   for (const char* p = start; p < end; p++)
     if (*p == '.') last_dot = p;
-  std::string base, ext;
-  alias_part(start, last_dot ? last_dot : end, 2, &base);
-  if (last_dot) alias_part(last_dot + 1, end, 3, &ext);
-  char digits[8];
-  snprintf(digits, sizeof digits, "%04X", folded & 0xFFFF);
-  base += digits;
-  char tail[12];
-  snprintf(tail, sizeof tail, "~%u", static_cast<unsigned>(n));
-  size_t keep = 8 - std::min<size_t>(strlen(tail), 8);
-  base.resize(std::min(base.size(), keep));
-  base += tail;
-  if (!ext.empty()) base += "." + ext;
-  snprintf(out, 13, "%s", base.c_str());
+  size_t at = 0;
+  out[at++] = start < end ? alias_char(*start) : '_';
+  for (int digit = 6; digit >= 0; digit--) out[at++] = BASE32_DIGITS[(bits >> (5 * digit)) & 31];
+  if (last_dot != nullptr && last_dot + 1 < end) {
+    out[at++] = '.';
+    for (const char* p = last_dot + 1; p < end && p < last_dot + 4; p++) out[at++] = alias_char(*p);
+  }
+  out[at] = 0;
+}
+
+// The DOS name of a host name: upper-cased when that is a valid 8.3 name,
+// else its alias.  False for an alias.
+bool dos_name_of(const char* name, size_t length, char* out) {
+  if (as_83(name, length, out)) return true;
+  make_alias(name, length, out);
+  return false;
 }
 
 // ---------------------------------------------------------------- sort keys
-
-uint64_t big_endian(const unsigned char* bytes, size_t count) {
-  uint64_t value = 0;
-  for (size_t i = 0; i < 8; i++) value = value << 8 | (i < count ? bytes[i] : 0);
-  return value;
-}
 
 // Sets the entry's key from a DOS name (at most 12 characters).
 void set_key(ListEntry* entry, const char* dos) {
   unsigned char padded[16] = {0};
   memcpy(padded, dos, std::min<size_t>(strlen(dos), 12));
-  entry->key_high = big_endian(padded, 8);
-  entry->key_low = big_endian(padded + 8, 8);
+  uint64_t high, low;
+  memcpy(&high, padded, 8);
+  memcpy(&low, padded + 8, 8);
+  entry->key_high = be64toh(high);
+  entry->key_low = be64toh(low);
 }
 
 bool key_less(const ListEntry& a, const ListEntry& b) {
@@ -153,7 +161,11 @@ bool key_equal(const ListEntry& a, const ListEntry& b) {
   return a.key_high == b.key_high && a.key_low == b.key_low;
 }
 
-constexpr uint64_t NO_KEY = ~0ull;  // an entry still waiting for its alias
+// Byte order of the host names of two entries.
+bool host_less(const char* names, const ListEntry& a, const ListEntry& b) {
+  int c = memcmp(names + a.host_at, names + b.host_at, std::min(a.host_length, b.host_length));
+  return c != 0 ? c < 0 : a.host_length < b.host_length;
+}
 
 // ---------------------------------------------------------------- reading a folder
 
@@ -199,67 +211,21 @@ bool read_folder(Listing* listing) {
   }
 }
 
-// Gives every entry its DOS name and sorts the entries by it.
+// Gives every entry its DOS name and sorts the entries by it.  Entries
+// that share a DOS name come in byte order of their host names, so that the
+// host's own listing order never shows.
 void name_entries(Listing* listing) {
   std::vector<ListEntry>& entries = listing->entries;
-  char dos[13];
-  bool any_alias = false;
-  for (ListEntry& e : entries) {
-    if (as_83(listing->names.data() + e.host_at, e.host_length, dos)) {
-      set_key(&e, dos);
-    } else {
-      e.key_high = e.key_low = NO_KEY;
-      any_alias = true;
-    }
-  }
-  std::sort(entries.begin(), entries.end(), key_less);
-  // Case twins (a.txt beside A.TXT) both take aliases; their upper-cased
-  // forms stay taken, so no alias can be one of them.
-  std::vector<uint32_t> aliased;
-  for (size_t i = 0; i < entries.size(); i++) {
-    if (entries[i].key_high == NO_KEY && entries[i].key_low == NO_KEY) {
-      aliased.push_back(static_cast<uint32_t>(i));
-      continue;
-    }
-    bool twin = (i > 0 && key_equal(entries[i - 1], entries[i])) ||
-                (i + 1 < entries.size() && key_equal(entries[i + 1], entries[i]));
-    if (twin) {
-      aliased.push_back(static_cast<uint32_t>(i));
-      any_alias = true;
-    }
-  }
-  if (!any_alias) return;
-  // Taken names: every 8.3 name of the folder (sorted: entries before the
-  // aliased ones), then aliases as they are given.
-  auto is_taken = [&](const ListEntry& probe, const std::set<std::pair<uint64_t, uint64_t>>& given) {
-    if (std::binary_search(entries.begin(), entries.end(), probe, key_less)) return true;
-    return given.count({probe.key_high, probe.key_low}) != 0;
-  };
   const char* names = listing->names.data();
-  std::sort(aliased.begin(), aliased.end(), [&](uint32_t a, uint32_t b) {
-    const ListEntry& x = entries[a];
-    const ListEntry& y = entries[b];
-    int c = memcmp(names + x.host_at, names + y.host_at, std::min(x.host_length, y.host_length));
-    return c != 0 ? c < 0 : x.host_length < y.host_length;
-  });
-  // Keys of the aliased entries change below; their own old keys (NO_KEY or
-  // a twin's form) stay searchable through `entries` until the final sort,
-  // which is what keeps twins' forms taken.
-  std::set<std::pair<uint64_t, uint64_t>> given;
-  std::vector<std::pair<uint32_t, ListEntry>> results;
-  for (uint32_t index : aliased) {
-    const ListEntry& e = entries[index];
-    ListEntry probe = e;
-    for (uint32_t n = 1;; n++) {
-      make_alias(names + e.host_at, e.host_length, n, dos);
-      set_key(&probe, dos);
-      if (!is_taken(probe, given)) break;
-    }
-    given.insert({probe.key_high, probe.key_low});
-    results.push_back({index, probe});
+  char dos[13];
+  for (ListEntry& e : entries) {
+    dos_name_of(names + e.host_at, e.host_length, dos);
+    set_key(&e, dos);
   }
-  for (auto& [index, probe] : results) entries[index] = probe;
-  std::sort(entries.begin(), entries.end(), key_less);
+  std::sort(entries.begin(), entries.end(), [names](const ListEntry& a, const ListEntry& b) {
+    if (!key_equal(a, b)) return key_less(a, b);
+    return host_less(names, a, b);
+  });
 }
 
 // Puts "." and ".." in front of the sorted entries (below a root only).
@@ -545,14 +511,21 @@ std::shared_ptr<Listing> listing_of(const Folder& folder, const std::shared_ptr<
   return build_listing(folder, dev, ino);
 }
 
-int listing_find(const Listing& listing, const char* dos_name) {
+int listing_find(const Listing& listing, const char* dos_name, int* count) {
+  if (count != nullptr) *count = 0;
   if (strlen(dos_name) > 12) return -1;
   ListEntry probe{};
   set_key(&probe, dos_name);
   auto begin = listing.entries.begin() + listing.first_named;
-  auto found = std::lower_bound(begin, listing.entries.end(), probe, key_less);
-  if (found == listing.entries.end() || !key_equal(*found, probe) || found->gone) return -1;
-  return static_cast<int>(found - listing.entries.begin());
+  int first = -1, live = 0;
+  for (auto at = std::lower_bound(begin, listing.entries.end(), probe, key_less);
+       at != listing.entries.end() && key_equal(*at, probe); ++at) {
+    if (at->gone) continue;
+    if (first < 0) first = static_cast<int>(at - listing.entries.begin());
+    live++;
+  }
+  if (count != nullptr) *count = live;
+  return first;
 }
 
 int listing_find_host(const Listing& listing, const char* host_name) {
@@ -604,8 +577,7 @@ void searches_reset() {
 }
 
 void dos_name_alone(const char* host_name, char* out) {
-  size_t length = strlen(host_name);
-  if (!as_83(host_name, length, out)) make_alias(host_name, length, 1, out);
+  dos_name_of(host_name, strlen(host_name), out);
 }
 
 bool is_valid_83(const char* text) {
@@ -636,11 +608,16 @@ int dos_find_first(const char* pattern, uint16_t mask, DosFind* f, unsigned need
   if (!valid) return DOS_ERR_FILE_NOT_FOUND;
   if (!listing) return DOS_ERR_READ_FAULT;  // not "no files": the folder was not read
   if (!has_wildcard(name)) {
-    // One name: exactly the entry the listing shows under it.
-    int index = listing_find(*listing, name.c_str());
-    if (index < 0 || !deliver_entry(*listing, static_cast<uint32_t>(index), mask, need, f))
-      return DOS_ERR_FILE_NOT_FOUND;
-    return 0;
+    // One name: the first entry the listing shows under it that the mask
+    // lets through (a name may stand for several entries).
+    int count = 0;
+    int index = listing_find(*listing, name.c_str(), &count);
+    for (uint32_t at = static_cast<uint32_t>(index); index >= 0 && count > 0; at++) {
+      if (listing->entries[at].gone) continue;
+      if (deliver_entry(*listing, at, mask, need, f)) return 0;
+      count--;
+    }
+    return DOS_ERR_FILE_NOT_FOUND;
   }
   uint16_t slot = take_slot();
   Search& s = searches.slots[slot];
@@ -674,10 +651,145 @@ void dos_find_close(DosFind* f) {
 
 // ---------------------------------------------------------------- what lies behind a DOS name
 
-int dos_host_name(const char* name, char* out, int size) {
-  if (size <= 0) return -1;
-  snprintf(out, static_cast<size_t>(size), "%s", name);
-  return 0;
+namespace {
+
+// The program file as the host knows it, taken at start.
+struct ProgramIdentity {
+  bool known = false;      // the program file could be looked at
+  dev_t dev = 0;           // the program file itself
+  ino_t ino = 0;
+  dev_t folder_dev = 0;    // the folder that holds it
+  ino_t folder_ino = 0;
+  std::string temporary;   // host name of its temporary copy: base name, extension TMP
+};
+
+ProgramIdentity program;
+
+// The entries a DOS path names in its folder's listing.
+struct Shown {
+  std::shared_ptr<Listing> listing;  // the folder's listing
+  int index = -1;                    // the first entry shown under the name
+  int count = 0;                     // how many entries are shown under it
+};
+
+// Looks up the entry a DOS name (or path) stands for.  False when no entry
+// is shown under it.
+bool find_shown(const char* name, Shown* out) {
+  if (name == nullptr || name[0] == 0 || name[0] == '/' || strpbrk(name, "*?") != nullptr)
+    return false;
+  Folder folder;
+  std::string last;
+  if (folder_of_path(name, &folder, &last) != 0) return false;
+  if (!last.empty() && last != "." && last != "..") {
+    out->listing = listing_of(folder);
+    if (out->listing) out->index = listing_find(*out->listing, last.c_str(), &out->count);
+  }
+  folder_release(&folder);
+  return out->index >= 0;
 }
 
-int dos_is_program_file(const char*) { return 0; }
+bool same_but_for_case(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; a++, b++)
+    if (upper(static_cast<unsigned char>(*a)) != upper(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
+
+// True when entry `index` of the listing is the program file (by its file
+// identity) or its temporary copy (by name, in the program file's folder, in
+// any letter case), or when the entry cannot be looked at.
+bool is_program_entry(const Listing& listing, uint32_t index) {
+  const char* host_name = listing_host_name(listing, index);
+  struct stat st;
+  if (host.fstatat(listing.fd, host_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  if (st.st_dev == program.dev && st.st_ino == program.ino) return true;
+  return listing.dev == program.folder_dev && listing.ino == program.folder_ino &&
+         same_but_for_case(host_name, program.temporary.c_str());
+}
+
+// Bytes of the printable UTF-8 character at `p`, 0 when the bytes there are
+// a control character, a backslash or not valid UTF-8 (overlong forms,
+// surrogates and C1 controls included).
+size_t printable_length(const unsigned char* p) {
+  unsigned char c = p[0];
+  if (c < 0x80) return c >= 0x20 && c != 0x7F && c != '\\' ? 1 : 0;
+  size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (length == 0) return 0;
+  for (size_t i = 1; i < length; i++)
+    if (p[i] < 0x80 || p[i] > 0xBF) return 0;  // also stops at the ending zero
+  if (c == 0xC2 && p[1] <= 0x9F) return 0;     // U+0080..U+009F: C1 controls
+  if (c == 0xE0 && p[1] < 0xA0) return 0;      // overlong
+  if (c == 0xED && p[1] > 0x9F) return 0;      // surrogates
+  if (c == 0xF0 && p[1] < 0x90) return 0;      // overlong
+  if (c == 0xF4 && p[1] > 0x8F) return 0;      // beyond U+10FFFF
+  return length;
+}
+
+// `text` made safe for the console into out (`size` bytes with its zero):
+// printable UTF-8 as it stands, a backslash as "\\", every other byte as
+// "\xNN".  Cut before the first piece that does not fit whole.
+void console_safe(const char* text, char* out, size_t size) {
+  size_t at = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0;) {
+    char piece[8];
+    size_t length = printable_length(p), taken = length;
+    if (length > 0) {
+      memcpy(piece, p, length);
+    } else {
+      taken = 1;
+      length = static_cast<size_t>(*p == '\\' ? snprintf(piece, sizeof piece, "\\\\")
+                                              : snprintf(piece, sizeof piece, "\\x%02X", *p));
+    }
+    if (at + length >= size) break;
+    memcpy(out + at, piece, length);
+    at += length;
+    p += taken;
+  }
+  out[at] = 0;
+}
+
+}  // namespace
+
+void program_identity_init() {
+  program = ProgramIdentity{};
+  const char* path = dos_program_path();
+  const char* slash = strrchr(path, '/');
+  if (path[0] != '/' || slash == nullptr || slash[1] == 0) return;
+  std::string folder(path, slash == path ? 1 : static_cast<size_t>(slash - path));
+  struct stat st, folder_st;
+  if (host.fstatat(AT_FDCWD, path, &st, 0) != 0 || host.fstatat(AT_FDCWD, folder.c_str(), &folder_st, 0) != 0)
+    return;
+  const char* base = slash + 1;
+  const char* dot = strrchr(base, '.');
+  program.temporary.assign(base, dot != nullptr ? static_cast<size_t>(dot - base) : strlen(base));
+  program.temporary += ".TMP";
+  program.dev = st.st_dev;
+  program.ino = st.st_ino;
+  program.folder_dev = folder_st.st_dev;
+  program.folder_ino = folder_st.st_ino;
+  program.known = true;
+}
+
+int dos_host_name(const char* name, char* out, int size) {
+  if (size <= 0) return -1;
+  out[0] = 0;
+  Shown shown;
+  if (!find_shown(name, &shown)) return -1;
+  const uint32_t index = static_cast<uint32_t>(shown.index);
+  const char* host_name = listing_host_name(*shown.listing, index);
+  console_safe(host_name, out, static_cast<size_t>(size));
+  char dos[13];
+  bool alias = !as_83(host_name, shown.listing->entries[index].host_length, dos);
+  return alias || shown.count > 1 ? 1 : 0;
+}
+
+int dos_is_program_file(const char* name) {
+  Shown shown;
+  if (!program.known || !find_shown(name, &shown)) return 1;
+  // Under a shared name, every entry it stands for is looked at.
+  for (uint32_t at = static_cast<uint32_t>(shown.index); shown.count > 0; at++) {
+    if (shown.listing->entries[at].gone) continue;
+    if (is_program_entry(*shown.listing, at)) return 1;
+    shown.count--;
+  }
+  return 0;
+}

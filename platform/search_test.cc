@@ -17,8 +17,9 @@ using Names = std::vector<std::string>;
 // ---------------------------------------------------------------- names
 
 // Host names and the DOS names they are shown under.  The aliases follow the
-// documented rule (FNV-1a of the host name), so they are the same on every
-// machine.
+// documented rule (the first character, seven base-32 digits of the top 35
+// bits of the name's FNV-1a 64-bit hash, the extension's first three
+// characters), worked out by hand, so they are the same on every machine.
 struct NameCase {
   const char* host;  // name on the host
   const char* dos;   // name in the DOS view
@@ -29,15 +30,14 @@ const NameCase kNames[] = {
     {"Makefile", "MAKEFILE"},
     {"MiXed.Txt", "MIXED.TXT"},
     {"{a}~#$.(!)", "{A}~#$.(!)"},
-    {"My Letter.docx", "MYD47B~1.DOC"},
-    {".bashrc", "BA68CA~1"},
-    {"two.dots.tar.gz", "TWF3F3~1.GZ"},
-    {"report final.pdf", "REA52C~1.PDF"},
-    {"\xC3\x9Cn\xC3\xAF" "code.txt", "__6A54~1.TXT"},
-    {"toolongname.c", "TO3CF5~1.C"},
-    {"x.", "XF969~1"},
-    {"a.txt", "A8E45~1.TXT"},  // case twins: both aliased
-    {"A.TXT", "A4FAC~1.TXT"},
+    {"My Letter.docx", "MS7SVJLT.DOC"},
+    {".bashrc", "BA7FHEB9"},
+    {"two.dots.tar.gz", "TFOKGRLT.GZ"},
+    {"report final.pdf", "R52OSQF1.PDF"},
+    {"\xC3\x9Cn\xC3\xAF" "code.txt", "_67SKGCH.TXT"},
+    {"toolongname.c", "T5IS97V3.C"},
+    {"x.", "X13OFK1T"},
+    {"...", "_UVCJS5V"},
 };
 
 TEST_F(Layer, HostNamesAreShownAsDosNames) {
@@ -84,51 +84,95 @@ ssize_t reversed_getdents(int fd, void* buf, size_t count) {
   return static_cast<ssize_t>(used);
 }
 
-// "collide-300.txt" and "collide-339.txt" have the same alias stem
-// CO7C23~n.TXT: the number goes by host name, whatever else the folder holds
-// and in whatever order it was made and listed.
-TEST_F(Layer, AliasesAreStableAcrossFoldersAndListingOrders) {
+// What a DOS name is depends on its host name alone: a long name keeps its
+// alias beside a name that once pushed it to another number, and an 8.3 name
+// keeps its spelling beside its case twin, in whatever order the host lists
+// the folder.
+TEST_F(Layer, ADosNameDependsOnTheHostNameAlone) {
   make_dir("one");
   make_dir("two");
-  for (const char* n : {"collide-339.txt", "zeta.txt", "collide-300.txt", "My Letter.docx"})
-    make_file(std::string("one/") + n, n);
-  for (const char* n : {"My Letter.docx", "collide-300.txt", "other file.txt", "collide-339.txt"})
+  for (const char* n : {"2.35.0.txt", "report.txt", "My Letter.docx"}) make_file(std::string("one/") + n, n);
+  for (const char* n : {"REPORT.TXT", "2.3.10.txt", "My Letter.docx", "report.txt", "zeta.txt", "2.35.0.txt"})
     make_file(std::string("two/") + n, n);
   start_on_c();
-  auto alias_map = [&](const char* folder) {
-    std::map<std::string, std::string> shown;  // DOS name -> host name (the content)
+  // DOS name -> the contents of what it opens, for every name shown.
+  auto shown = [&](const char* folder) {
+    std::vector<std::pair<std::string, std::string>> seen;
     EXPECT_EQ(dos_change_directory(folder), 0);
     for (const std::string& name : names("*.*", 0)) {
       int handle = dos_open_read(name.c_str());
       char buf[64] = {0};
       dos_read(handle, buf, sizeof buf - 1);
       dos_close(handle);
-      shown[name] = buf;
+      seen.push_back({name, buf});
     }
     EXPECT_EQ(dos_change_directory(".."), 0);
-    return shown;
+    return seen;
   };
-  std::map<std::string, std::string> one = alias_map("ONE");
+  using Seen = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(shown("ONE"), (Seen{{"2N753CAP.TXT", "2.35.0.txt"}, {"MS7SVJLT.DOC", "My Letter.docx"},
+                                {"REPORT.TXT", "report.txt"}}));
+  const Seen two = {{"25GG7BRB.TXT", "2.3.10.txt"}, {"2N753CAP.TXT", "2.35.0.txt"},
+                    {"MS7SVJLT.DOC", "My Letter.docx"}, {"REPORT.TXT", "REPORT.TXT"},
+                    {"REPORT.TXT", "REPORT.TXT"}, {"ZETA.TXT", "zeta.txt"}};
+  EXPECT_EQ(shown("TWO"), two) << "twins are both listed; a read takes the first by host name";
   host.getdents64 = reversed_getdents;
-  std::map<std::string, std::string> two = alias_map("TWO");
-  std::map<std::string, std::string> one_reversed = alias_map("ONE");
-  EXPECT_EQ(one, one_reversed);
-  for (auto* shown : {&one, &two}) {
-    EXPECT_EQ((*shown)["CO7C23~1.TXT"], "collide-300.txt");
-    EXPECT_EQ((*shown)["CO7C23~2.TXT"], "collide-339.txt");
-    EXPECT_EQ((*shown)["MYD47B~1.DOC"], "My Letter.docx");
-  }
+  EXPECT_EQ(shown("TWO"), two) << "the host's listing order never shows";
 }
 
-TEST_F(Layer, AnAliasNeverTakesARealName) {
-  make_file("collide-300.txt", "300");
-  make_file("collide-339.txt", "339");
-  make_file("CO7C23~1.TXT", "real");
+// Entries that share a DOS name: case twins, an alias equal to another
+// entry's 8.3 name, two long names whose hashes agree in the 35 bits the
+// alias takes.  Each is listed under the name; nothing can be changed
+// through it, and every entry stays as it was.
+TEST_F(Layer, ASharedNameIsListedAndRefusesEveryChange) {
+  const std::vector<std::vector<std::string>> groups = {
+      {"A.TXT", "a.txt"}, {"MS7SVJLT.DOC", "My Letter.docx"}, {"collide-19537.txt", "collide-307648.txt"}};
+  const char* shared[] = {"A.TXT", "MS7SVJLT.DOC", "CJ01PTI1.TXT"};
+  for (const auto& group : groups)
+    for (const std::string& n : group) make_file(n, n);
+  make_dir("sub");
+  make_dir("SUB");
+  make_file("sub/in.txt");
+  make_file("alone.txt");
   start_on_c();
-  EXPECT_EQ(names("*.*", 0), (Names{"CO7C23~1.TXT", "CO7C23~2.TXT", "CO7C23~3.TXT"}));
-  ASSERT_EQ(dos_delete("CO7C23~2.TXT"), 0);
-  EXPECT_FALSE(fs::exists(at("collide-300.txt")));
-  EXPECT_EQ(read_file("CO7C23~1.TXT"), "real");
+  EXPECT_EQ(names("*.*", 0xFFFF), (Names{"A.TXT", "A.TXT", "ALONE.TXT", "CJ01PTI1.TXT", "CJ01PTI1.TXT",
+                                         "MS7SVJLT.DOC", "MS7SVJLT.DOC", "SUB", "SUB"}));
+  struct Change {
+    const char* what;
+    int (*apply)(const char* name);
+  };
+  const Change changes[] = {
+      {"delete", [](const char* n) { return dos_delete(n); }},
+      {"set attributes", [](const char* n) { return dos_set_attributes(n, DOS_READ_ONLY | DOS_SYSTEM); }},
+      {"make writable", [](const char* n) { return dos_make_writable(n); }},
+      {"rename from", [](const char* n) { return dos_rename(n, "NEW.TXT"); }},
+      {"rename to", [](const char* n) { return dos_rename("ALONE.TXT", n); }},
+      {"change directory", [](const char* n) { return dos_change_directory(n); }},
+  };
+  // Every entry of the tree: its path, contents, mode and stored attributes.
+  auto snapshot = [&] {
+    std::vector<std::string> all;
+    for (auto& e : fs::recursive_directory_iterator(root_)) {
+      std::string rel = fs::relative(e.path(), root_).string();
+      all.push_back(rel + " " + (e.is_directory() ? "" : read_file(rel)) + " " +
+                    std::to_string(mode_of(rel)) + " " + stored(rel));
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const auto before = snapshot();
+  for (const Change& c : changes) {
+    for (const char* name : shared) EXPECT_NE(c.apply(name), 0) << c.what << " " << name;
+    EXPECT_NE(c.apply("SUB"), 0) << c.what << " SUB";
+    EXPECT_EQ(snapshot(), before) << c.what;
+  }
+  DosFind f;
+  EXPECT_NE(dos_find_first("SUB\\*.*", 0xFFFF, &f), 0) << "nor is it a way through";
+  EXPECT_EQ(current_directory(), "C:\\");
+  // The dialogue's one look at a shared name: a single-name search gives
+  // the first entry under it.
+  ASSERT_EQ(dos_find_first("A.TXT", 0xFFFF, &f), 0);
+  EXPECT_STREQ(f.name, "A.TXT");
 }
 
 // Every name the search shows can be passed back: find, attributes, change
@@ -138,8 +182,8 @@ TEST_F(Layer, EveryShownNameRoundTrips) {
   make_dir("Work Files");
   make_file("Work Files/inside", "inside");
   start_on_c();
-  ASSERT_EQ(dos_change_directory("WO5B66~1"), 0);
-  EXPECT_EQ(current_directory(), "C:\\WO5B66~1");
+  ASSERT_EQ(dos_change_directory("WS67PSUQ"), 0);
+  EXPECT_EQ(current_directory(), "C:\\WS67PSUQ");
   EXPECT_EQ(names("*.*", 0), Names{"INSIDE"});
   ASSERT_EQ(dos_change_directory("\\"), 0);
   for (const NameCase& c : kNames) {
@@ -159,23 +203,23 @@ TEST_F(Layer, EveryShownNameRoundTrips) {
     EXPECT_FALSE(fs::exists(at(host_of[f.name]))) << f.name;
   }
   // The deletes took one entry each and renamed nothing.
-  EXPECT_EQ(names("*.*", 0xFFFF), Names{"WO5B66~1"});
+  EXPECT_EQ(names("*.*", 0xFFFF), Names{"WS67PSUQ"});
 }
 
 TEST_F(Layer, DeletingKeepsTheOtherNamesOfTheFolder) {
-  make_file("collide-300.txt", "300");
-  make_file("collide-339.txt", "339");
+  make_file("My Letter.docx", "doc");
+  make_file("report final.pdf", "pdf");
   start_on_c();
   DosFind f;
   ASSERT_EQ(dos_find_first("*.*", 0xFFFF, &f, FIND_NAMES), 0);
-  ASSERT_STREQ(f.name, "CO7C23~1.TXT");
+  ASSERT_STREQ(f.name, "MS7SVJLT.DOC");
   ASSERT_EQ(dos_delete(f.name), 0);
   ASSERT_EQ(dos_find_next(&f), 0);
-  ASSERT_STREQ(f.name, "CO7C23~2.TXT") << "the search goes on with the names it showed";
+  ASSERT_STREQ(f.name, "R52OSQF1.PDF") << "the search goes on with the names it showed";
   int handle = dos_open_read(f.name);
   char buf[4] = {0};
   EXPECT_EQ(dos_read(handle, buf, 3), 3);
-  EXPECT_STREQ(buf, "339");
+  EXPECT_STREQ(buf, "pdf");
   dos_close(handle);
   EXPECT_NE(dos_find_next(&f), 0);
 }
@@ -243,12 +287,12 @@ TEST_F(Mask, ChoosesEntriesAsDosDoes) {
       {0x00, {"PLAIN.TXT", "RO.TXT"}},
       {0x01, {"PLAIN.TXT", "RO.TXT"}},
       {0x20, {"PLAIN.TXT", "RO.TXT"}},
-      {0x02, {"DOD162~1", "HID.TXT", "PLAIN.TXT", "RO.TXT"}},
+      {0x02, {"DP36GDT8", "HID.TXT", "PLAIN.TXT", "RO.TXT"}},
       {0x04, {"PLAIN.TXT", "RO.TXT", "SYS.TXT"}},
-      {0x06, {"DOD162~1", "HID.TXT", "PLAIN.TXT", "RO.TXT", "SYS.TXT"}},
+      {0x06, {"DP36GDT8", "HID.TXT", "PLAIN.TXT", "RO.TXT", "SYS.TXT"}},
       {0x10, {"PLAIN.TXT", "RO.TXT", "SUB"}},
-      {0x12, {"DOD162~1", "DOD520~1", "HID.TXT", "HSUB", "PLAIN.TXT", "RO.TXT", "SUB"}},
-      {0xFFFF, {"DOD162~1", "DOD520~1", "HID.TXT", "HSUB", "PLAIN.TXT", "RO.TXT", "SSUB", "SUB", "SYS.TXT"}},
+      {0x12, {"DHEE533I", "DP36GDT8", "HID.TXT", "HSUB", "PLAIN.TXT", "RO.TXT", "SUB"}},
+      {0xFFFF, {"DHEE533I", "DP36GDT8", "HID.TXT", "HSUB", "PLAIN.TXT", "RO.TXT", "SSUB", "SUB", "SYS.TXT"}},
   };
   for (const MaskCase& c : cases) {
     EXPECT_EQ(names("*.*", c.mask), c.at_root) << "mask " << c.mask;
@@ -274,11 +318,11 @@ TEST_F(Mask, FullRecordsCarryTheAttributes) {
   for (const Found& f : search("*.*", 0xFFFF)) attrib[f.name] = f.attrib;
   EXPECT_EQ(attrib["PLAIN.TXT"], DOS_ARCHIVE);
   EXPECT_EQ(attrib["RO.TXT"], DOS_ARCHIVE | DOS_READ_ONLY);
-  EXPECT_EQ(attrib["DOD162~1"], DOS_ARCHIVE | DOS_HIDDEN) << ".dotfile";
+  EXPECT_EQ(attrib["DP36GDT8"], DOS_ARCHIVE | DOS_HIDDEN) << ".dotfile";
   EXPECT_EQ(attrib["HID.TXT"], DOS_ARCHIVE | DOS_HIDDEN);
   EXPECT_EQ(attrib["SYS.TXT"], DOS_SYSTEM) << "stored attributes without the archive bit";
   EXPECT_EQ(attrib["SUB"], DOS_DIRECTORY);
-  EXPECT_EQ(attrib["DOD520~1"], DOS_DIRECTORY | DOS_HIDDEN) << ".dotdir";
+  EXPECT_EQ(attrib["DHEE533I"], DOS_DIRECTORY | DOS_HIDDEN) << ".dotdir";
   EXPECT_EQ(attrib["HSUB"], DOS_DIRECTORY | DOS_HIDDEN);
   EXPECT_EQ(attrib["SSUB"], DOS_DIRECTORY | DOS_SYSTEM);
   // Names only: the directory bit and nothing else.

@@ -132,7 +132,7 @@ TEST_F(HostTree, StrangeNamesLinksPipesAndSockets) {
     if (r.type == 'f') root_names.insert(r.text);
   }
   EXPECT_TRUE(root_names.count("README")) << "a valid 8.3 name keeps its spelling";
-  EXPECT_FALSE(root_names.count("UPPER.TXT")) << "case twins both get aliases";
+  EXPECT_TRUE(root_names.count("UPPER.TXT")) << "case twins keep their 8.3 name";
 
   // A second run against a list from another PC offers every file of C:\;
   // the answers run out (a no), so nothing may change.
