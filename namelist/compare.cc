@@ -153,6 +153,14 @@ void keep_file(const char* name, uint8_t attrib) {
 
 // ---------------------------------------------------------------- offer_delete
 
+namespace {
+
+// Room for a host name as the dialogue shows it: 255 bytes, each escaped
+// as four at most, and the zero.
+constexpr int HOST_NAME_SIZE = 4 * 255 + 1;
+
+}  // namespace
+
 void offer_delete(const char* name) {
   // The name must address exactly the entry the walk showed; a name holding
   // wildcards would be read as a pattern and could reach another file.
@@ -161,8 +169,14 @@ void offer_delete(const char* name) {
   if (dos_find_first(name, 0xFFFF, &found) != 0) return;  // gone since the walk listed it
   dos_find_close(&found);
   if (strncmp(found.name, name, sizeof found.name) != 0) return;
+  // The program file and its temporary copy are never offered: deleting
+  // either would lose the program and the list it carries.
+  if (dos_is_program_file(name) != 0) return;
+  char host_name[HOST_NAME_SIZE];
+  const bool name_the_host_file = dos_host_name(name, host_name, sizeof host_name) == 1;
   dos_printf("\n\t%s <-- DOS reports that this file is...", name);
   describe_attributes(description_flags(found));
+  if (name_the_host_file) dos_printf("\n\t\tHost name: %s", host_name);
   if (ask("\n\tDelete it ? (y=yes, else no): "))
     delete_file(name, found.attrib);
   else

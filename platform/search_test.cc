@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/internal.h"
 #include "platform/layer_fixture.h"
 
 namespace layer_test {
@@ -222,6 +223,90 @@ TEST_F(Layer, DeletingKeepsTheOtherNamesOfTheFolder) {
   EXPECT_STREQ(buf, "pdf");
   dos_close(handle);
   EXPECT_NE(dos_find_next(&f), 0);
+}
+
+// ---------------------------------------------------------------- what lies behind a DOS name
+
+TEST_F(Layer, TheHostNameIsToldWhenTheDosNameTellsLess) {
+  struct HostNameCase {
+    std::string host;     // name on the host
+    const char* dos;      // what the listing shows
+    int result;           // dos_host_name's result
+    const char* shown;    // the host name as the console gets it
+  };
+  const HostNameCase cases[] = {
+      {"readme.txt", "README.TXT", 0, "readme.txt"},
+      {"My Letter.docx", "MS7SVJLT.DOC", 1, "My Letter.docx"},
+      {"\xC3\xA9t\xC3\xA9.doc", "_N5NB088.DOC", 1, "\xC3\xA9t\xC3\xA9.doc"},
+      {"ctrl\x01\x1b[2Jx\x7f", "CUGHQNOS", 1, "ctrl\\x01\\x1B[2Jx\\x7F"},
+      {"bad\xff\xfeutf8 \xC2\x9B \xE0\x80\xAF \xED\xA0\x80 \xC3", "B6KD830T", 1,
+       "bad\\xFF\\xFEutf8 \\xC2\\x9B \\xE0\\x80\\xAF \\xED\\xA0\\x80 \\xC3"},
+      {"back\\slash", "BQQ4TVUF", 1, "back\\\\slash"},
+      {"TWIN.TXT", "TWIN.TXT", 1, "TWIN.TXT"},  // its case twin below shares the name
+  };
+  for (const HostNameCase& c : cases) make_file(c.host, c.host);
+  make_file("twin.txt");
+  start_on_c();
+  for (const HostNameCase& c : cases) {
+    char out[64];
+    EXPECT_EQ(dos_host_name(c.dos, out, sizeof out), c.result) << c.dos;
+    EXPECT_STREQ(out, c.shown) << c.dos;
+  }
+  char out[8];
+  EXPECT_EQ(dos_host_name("CUGHQNOS", out, sizeof out), 1);
+  EXPECT_STREQ(out, "ctrl") << "cut before an escape that does not fit whole";
+  EXPECT_EQ(dos_host_name("NONE.TXT", out, sizeof out), -1);
+  EXPECT_STREQ(out, "");
+}
+
+// The program file is told by its file identity: the test makes a folder
+// of its own stand for the program file's, since the program file of a
+// unit test is the test binary.
+std::string program_stand_in;   // host path the program file's identity is taken from
+std::string program_folder_stand_in;  // and its folder's
+int stand_in_fstatat(int dirfd, const char* path, struct stat* st, int flags) {
+  if (dirfd == AT_FDCWD && path == std::string(dos_program_path()))
+    return fstatat(AT_FDCWD, program_stand_in.c_str(), st, flags);
+  if (dirfd == AT_FDCWD && path == fs::path(dos_program_path()).parent_path().string())
+    return fstatat(AT_FDCWD, program_folder_stand_in.c_str(), st, flags);
+  if (std::string(path) == "unreadable") return errno = EACCES, -1;
+  return fstatat(dirfd, path, st, flags);
+}
+
+TEST_F(Layer, TheProgramFileIsToldByItsIdentity) {
+  program_path_init();
+  const std::string base = fs::path(dos_program_path()).filename().string();
+  const std::string stem = fs::path(base).stem().string();
+  make_dir("stick");
+  make_file("stick/" + base, "program");
+  program_stand_in = at("stick/" + base);
+  program_folder_stand_in = at("stick");
+  ASSERT_EQ(link(at("stick/" + base).c_str(), at("stick/hard link.exe").c_str()), 0);
+  ASSERT_EQ(symlink(base.c_str(), at("stick/symlink.exe").c_str()), 0);
+  make_file("stick/copy.exe", "program");
+  make_file("stick/" + stem + ".tmp", "temporary");
+  make_file("stick/unreadable");
+  make_dir("other");
+  make_file("other/" + stem + ".TMP", "not beside the program file");
+  host.fstatat = stand_in_fstatat;
+  start_on_c();
+  // Host name -> whether it counts as the program file.
+  const std::map<std::string, int> expected = {
+      {base, 1}, {"hard link.exe", 1}, {stem + ".tmp", 1}, {"unreadable", 1},
+      {"symlink.exe", 0}, {"copy.exe", 0}};
+  ASSERT_EQ(dos_change_directory("STICK"), 0);
+  std::map<std::string, int> told;
+  for (const std::string& name : names("*.*", 0, FIND_NAMES)) {
+    char host_name[64];
+    ASSERT_GE(dos_host_name(name.c_str(), host_name, sizeof host_name), 0) << name;
+    told[host_name] = dos_is_program_file(name.c_str()) != 0;
+  }
+  EXPECT_EQ(told, expected);
+  EXPECT_NE(dos_is_program_file("NONE.TXT"), 0) << "no entry: cannot tell";
+  ASSERT_EQ(dos_change_directory("\\OTHER"), 0);
+  const std::vector<std::string> there = names("*.*", 0);
+  ASSERT_EQ(there.size(), 1u);
+  EXPECT_EQ(dos_is_program_file(there[0].c_str()), 0) << "a temporary name in another folder";
 }
 
 // ---------------------------------------------------------------- what is shown
