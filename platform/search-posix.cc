@@ -54,11 +54,18 @@ namespace {
 
 // ---------------------------------------------------------------- 8.3 names
 
-// Characters of a valid 8.3 name besides A..Z and 0..9.
-bool is_83_char(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return c != 0 && strchr("!#$%&'()-@^_`{}~", c) != nullptr;
-}
+// What a byte is in a name: its upper-case form in a valid 8.3 name, or 0
+// when no 8.3 name holds it (the dot, which separates, is its own form).
+// A table, since every entry of every folder is looked at byte by byte.
+struct NameBytes {
+  unsigned char form[256];
+  constexpr NameBytes() : form() {
+    for (int c = 'A'; c <= 'Z'; c++) form[c] = form[c - 'A' + 'a'] = static_cast<unsigned char>(c);
+    for (int c = '0'; c <= '9'; c++) form[c] = static_cast<unsigned char>(c);
+    for (const char* p = "!#$%&'()-@^_`{}~."; *p != 0; p++) form[static_cast<unsigned char>(*p)] = static_cast<unsigned char>(*p);
+  }
+};
+constexpr NameBytes name_bytes;
 
 unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
@@ -69,11 +76,11 @@ bool as_83(const char* name, size_t length, char* out) {
   size_t base = 0, ext = 0;
   bool dot = false;
   for (size_t i = 0; i < length; i++) {
-    unsigned char c = upper(static_cast<unsigned char>(name[i]));
+    unsigned char c = name_bytes.form[static_cast<unsigned char>(name[i])];
     if (c == '.') {
       if (dot || base == 0) return false;
       dot = true;
-    } else if (!is_83_char(c)) {
+    } else if (c == 0) {
       return false;
     } else if (dot) {
       if (++ext > 3) return false;
@@ -106,8 +113,8 @@ uint64_t fnv1a64(const char* bytes, size_t length) {
 // A byte as an alias keeps it: a..z upper-cased, any byte not valid in an
 // 8.3 name turned into '_'.
 char alias_char(char byte) {
-  unsigned char c = upper(static_cast<unsigned char>(byte));
-  return is_83_char(c) ? static_cast<char>(c) : '_';
+  unsigned char c = name_bytes.form[static_cast<unsigned char>(byte)];
+  return c != 0 && c != '.' ? static_cast<char>(c) : '_';
 }
 
 // The alias of a host name into out (13 bytes): its first character after
@@ -202,6 +209,10 @@ bool read_folder(Listing* listing) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) return true;
+    // Room for the entries of this read at once: a record is at least 24
+    // bytes, of which 19 are not its name.
+    listing->entries.reserve(listing->entries.size() + static_cast<size_t>(got) / 24);
+    listing->names.reserve(listing->names.size() + static_cast<size_t>(got));
     for (ssize_t at = 0; at < got;) {
       const struct dirent64* d = reinterpret_cast<const struct dirent64*>(buffer + at);
       if (d->d_reclen == 0) return false;
@@ -223,7 +234,8 @@ void name_entries(Listing* listing) {
     set_key(&e, dos);
   }
   std::sort(entries.begin(), entries.end(), [names](const ListEntry& a, const ListEntry& b) {
-    if (!key_equal(a, b)) return key_less(a, b);
+    if (a.key_high != b.key_high) return a.key_high < b.key_high;
+    if (a.key_low != b.key_low) return a.key_low < b.key_low;
     return host_less(names, a, b);
   });
 }
