@@ -42,6 +42,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -178,12 +179,14 @@ bool host_less(const char* names, const ListEntry& a, const ListEntry& b) {
 
 constexpr size_t DENTS_BUFFER_SIZE = 64 * 1024;  // bytes per getdents call
 
-// Adds the host entry `name` of type `type` (a d_type) to the listing,
+// Adds the host entry whose name lies at `host_at` in the listing's names
+// (`room` bytes at most, its zero included), of type `type` (a d_type),
 // finding the type with lstat where the listing did not give it.
-void add_entry(Listing* listing, const char* name, unsigned char type) {
-  if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return;
-  size_t length = strlen(name);
-  if (length > 0xFFFF) return;
+void add_entry(Listing* listing, size_t host_at, size_t room, unsigned char type) {
+  const char* name = listing->names.data() + host_at;
+  size_t length = strnlen(name, room);
+  if (length == room || length > 0xFFFF) return;  // no zero in its record: not a name
+  if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'))) return;
   if (type == DT_UNKNOWN) {
     struct stat st;
     if (host.fstatat(listing->fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
@@ -192,31 +195,34 @@ void add_entry(Listing* listing, const char* name, unsigned char type) {
   }
   if (type != DT_DIR && type != DT_REG && type != DT_LNK) return;
   ListEntry entry{};
-  entry.host_at = static_cast<uint32_t>(listing->names.size());
+  entry.host_at = static_cast<uint32_t>(host_at);
   entry.host_length = static_cast<uint16_t>(length);
   entry.is_directory = type == DT_DIR;
-  listing->names.append(name, length + 1);
   listing->entries.push_back(entry);
 }
 
 // Reads every entry of the listing's folder.  False on a host failure.
+// Each read is kept whole in the listing's names, so that the names stay
+// where the host put them: one copy per read, not one per entry.
 bool read_folder(Listing* listing) {
   // One buffer for every folder: a listing is read to its end before the
   // next one starts.
   alignas(8) static char buffer[DENTS_BUFFER_SIZE];
+  constexpr size_t NAME_AT = offsetof(struct dirent64, d_name);
   for (;;) {
     ssize_t got = host.getdents64(listing->fd, buffer, DENTS_BUFFER_SIZE);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) return true;
-    // Room for the entries of this read at once: a record is at least 24
-    // bytes, of which 19 are not its name.
+    const size_t base = listing->names.size();
+    if (base + static_cast<size_t>(got) > UINT32_MAX) return false;
+    listing->names.append(buffer, static_cast<size_t>(got));
+    // A record is at least 24 bytes: room for every entry of this read.
     listing->entries.reserve(listing->entries.size() + static_cast<size_t>(got) / 24);
-    listing->names.reserve(listing->names.size() + static_cast<size_t>(got));
-    for (ssize_t at = 0; at < got;) {
+    for (size_t at = 0; at < static_cast<size_t>(got);) {
       const struct dirent64* d = reinterpret_cast<const struct dirent64*>(buffer + at);
-      if (d->d_reclen == 0) return false;
-      add_entry(listing, d->d_name, d->d_type);
+      if (d->d_reclen <= NAME_AT || at + d->d_reclen > static_cast<size_t>(got)) return false;
+      add_entry(listing, base + at + NAME_AT, d->d_reclen - NAME_AT, d->d_type);
       at += d->d_reclen;
     }
   }
