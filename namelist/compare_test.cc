@@ -72,6 +72,11 @@ class Compare : public ::testing::Test {
     seam_.piped();  // keys go to the prompts, never to the ESC poll
   }
   void TearDown() override {
+    // No stored list, and no carried lists, for whatever runs next.
+    set_stored("");
+    list_area.bytes[6] = '*';
+    state.carried_selection = 0;
+    state.save_length = 0;
     fs::current_path(old_cwd_);
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
@@ -171,6 +176,35 @@ INSTANTIATE_TEST_SUITE_P(
                    true, {"A.TXT"}},
         PrefixCase{"lower_case_bytes", "dC:\\fa.txtfA.TXT", "C:\\", {"A.TXT", "B"}, true, {"B"}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Only what the other PC's lists select is compared: a directory they
+// exclude counts as not found although its record is stored, and a file
+// they do not take in is never offered.
+TEST_F(Compare, OnlyWhatTheOtherPcSelectedIsCompared) {
+  const std::string records = "dC:\\fA.BAKdC:\\OLD\\fB.BAK";
+  set_stored(records);
+  state.list_length = static_cast<uint16_t>(6 + records.size());
+  memset(state.include_dirs, 0, sizeof state.include_dirs);
+  memset(state.exclude_dirs, 0, sizeof state.exclude_dirs);
+  strcpy(state.include_dirs[0], "?:*\\");
+  strcpy(state.include_files[0], "*.BAK");
+  strcpy(state.exclude_dirs[0], "C:\\OLD\\");
+  strcpy(state.exclude_files[0], "*.*");
+  store_selection();  // the other PC's save
+  memset(state.include_dirs, 0, sizeof state.include_dirs);
+  memset(state.exclude_dirs, 0, sizeof state.exclude_dirs);
+  read_carried_selection();  // this PC's start
+  ASSERT_EQ(state.carried_selection, 1);
+
+  for (const char* name : {"A.BAK", "X.BAK", "PLAN.TXT"}) make_file(name, DOS_ARCHIVE);
+  compare_record('d', "C:\\");
+  ASSERT_EQ(state.directory_found, 1);
+  for (const char* name : {"A.BAK", "X.BAK", "PLAN.TXT"}) compare_record('f', name);
+  EXPECT_EQ(offered(seam_.take_output()), Names{"X.BAK"});
+  compare_record('d', "C:\\OLD\\");
+  EXPECT_EQ(state.directory_found, 0);
+  EXPECT_NE(seam_.output().find("C:\\OLD\\ <-- Not found on other PC. Skipped.\n"), std::string::npos);
+}
 
 // The last bytes of an area without a zero, continued by the bytes behind
 // the area (its check value), would make a match: the searches stop at the
