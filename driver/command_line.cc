@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "driver/state.h"
+#include "namelist/namelist.h"
 #include "platform/dos.h"
+#include "select/select.h"
 
 namespace {
 
@@ -41,6 +43,9 @@ struct SelectionList {
 
 const SelectionList INCLUDE_LIST = {state.include_dirs, state.include_files};
 const SelectionList EXCLUDE_LIST = {state.exclude_dirs, state.exclude_files};
+// The other PC's lists, as its stored list carried them.
+const SelectionList CARRIED_INCLUDE_LIST = {state.carried_include_dirs, state.carried_include_files};
+const SelectionList CARRIED_EXCLUDE_LIST = {state.carried_exclude_dirs, state.carried_exclude_files};
 
 // ---------------------------------------------------------------- characters
 
@@ -215,11 +220,21 @@ int list_entries(const SelectionList& list) {
   return slot;
 }
 
+// One selection under its two headings; an empty exclude list shows (none).
+void list_lists(const char* included, const SelectionList& in, const char* excluded, const SelectionList& out) {
+  dos_printf("%s", included);
+  list_entries(in);
+  dos_printf("%s", excluded);
+  if (list_entries(out) == 0) dos_printf("\t(none)");
+}
+
+// This run's selection, and then the other PC's when its list carried one
+// that differs: only what both select is compared in pass 1.
 void list_selection() {
-  dos_printf("\nFiles included:\n");
-  list_entries(INCLUDE_LIST);
-  dos_printf("\nFiles EXcluded:\n");
-  if (list_entries(EXCLUDE_LIST) == 0) dos_printf("\t(none)");
+  list_lists("\nFiles included:\n", INCLUDE_LIST, "\nFiles EXcluded:\n", EXCLUDE_LIST);
+  if (state.carried_selection != 0 && !same_selection(carried_lists(), run_lists()))
+    list_lists("\nOther PC's files included:\n", CARRIED_INCLUDE_LIST, "\nOther PC's files EXcluded:\n",
+               CARRIED_EXCLUDE_LIST);
 }
 
 // 1 when the answer is 'y' or 'Y'; every other key, ESC and the end of
@@ -288,6 +303,7 @@ int parse_command_line(int argc, char** argv) {
   clear_lists();
   for (int i = 1; i < argc && argv[i]; i++) read_argument(argv[i], &current);
   if (state.include_dirs[0][0] == 0) store_entry(INCLUDE_LIST, DEFAULT_PATTERN);
+  read_carried_selection();
   list_selection();
   return confirm();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/state.h"
+#include "namelist/namelist.h"
 #include "tests/support/seam.h"
 #include "tests/support/texts.h"
 
@@ -180,6 +181,40 @@ TEST_F(CommandLine, ListsIncludedAndExcludedEntries) {
   EXPECT_EQ(seam.output(), std::string("\nFiles included:\n\t?:*\\*.BAK"
                                        "\nFiles EXcluded:\n\tA:*\\*.*") +
                                PROMPT + "y\n\n--Press ESC at any time to abort--\n");
+}
+
+// The other PC's selection, carried behind its stored list, is listed after
+// this run's when it holds other entries; the order of the entries does
+// not count.
+TEST_F(CommandLine, OtherPcsSelectionIsListedWhenItDiffers) {
+  struct Case {
+    std::vector<std::string> other;  // the other PC's command line
+    std::vector<std::string> here;   // this run's
+    std::string listed;              // what follows this run's listing, before the prompt
+  };
+  const Case cases[] = {
+      {{"*.bak"}, {"*.BAK"}, ""},
+      {{"A.*", "B.*", "/x", "C:", "D:"}, {"B.*", "A.*", "/x", "D:", "C:"}, ""},
+      {{"*.bak"}, {"C:"}, "\nOther PC's files included:\n\t?:*\\*.BAK\nOther PC's files EXcluded:\n\t(none)"},
+      {{"*.bak", "/x", "A:"}, {"*.bak"},
+       "\nOther PC's files included:\n\t?:*\\*.BAK\nOther PC's files EXcluded:\n\tA:*\\*.*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listed);
+    // The other PC's run: its lists, stored behind an empty list.
+    std::memset(&state, 0, sizeof state);
+    ASSERT_EQ(parse(c.other), -1);
+    state.list_length = 6;
+    store_selection();
+    seam.take_output();
+    ASSERT_EQ(parse(c.here), -1);
+    const std::string& out = seam.output();
+    EXPECT_NE(out.find("\nFiles EXcluded:\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Other PC's") == std::string::npos, c.listed.empty()) << out;
+    EXPECT_NE(out.find(c.listed + PROMPT), std::string::npos) << out;
+  }
+  std::memset(list_area.bytes, 0, LIST_AREA_SIZE);
+  std::memcpy(list_area.bytes, "*NAMES*", 7);
 }
 
 TEST_F(CommandLine, DefaultIncludeEntryWhenOnlyExclusionsAreGiven) {

@@ -25,7 +25,8 @@ void run_pass1() {
 }
 
 // Pass 2, Collect Names: this PC's list is rebuilt and replaces the stored
-// one, whatever pass 1 did; not under /n2.  save_list returns only when the
+// one, whatever pass 1 did, and this run's selection is stored behind it;
+// not under /n2.  save_list returns only when the
 // list was written.
 void run_pass2() {
   state.pass_index++;
@@ -36,6 +37,7 @@ void run_pass2() {
   }
   dos_printf("Building this PC's file list...\n");
   walk_drives();
+  store_selection();
   save_list(dos_program_path());
 }
 

@@ -27,6 +27,12 @@ struct ProgramState {
   char exclude_dirs[LIST_SLOTS][SLOT_SIZE];    // directory patterns of the exclude list
   char exclude_files[LIST_SLOTS][SLOT_SIZE];   // file patterns of the exclude list
   int16_t skip_rest_of_directory;              // the user asked to pass over the rest of this directory
+  int16_t carried_selection;                   // the stored list brought the other PC's include and exclude lists
+  char carried_include_dirs[LIST_SLOTS][SLOT_SIZE];   // directory patterns of the other PC's include list
+  char carried_include_files[LIST_SLOTS][SLOT_SIZE];  // file patterns of the other PC's include list
+  char carried_exclude_dirs[LIST_SLOTS][SLOT_SIZE];   // directory patterns of the other PC's exclude list
+  char carried_exclude_files[LIST_SLOTS][SLOT_SIZE];  // file patterns of the other PC's exclude list
+  uint16_t save_length;                        // area bytes the save takes from memory (stream, its zero, this run's lists); below list_length: list_length
 };
 
 extern ProgramState state;

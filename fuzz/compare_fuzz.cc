@@ -9,8 +9,13 @@
 // files are never there (the drive is an empty folder), so the dialogue
 // passes over each file it is offered and nothing is touched.
 //
+// Before the comparison, the other PC's lists are read from behind the
+// stream, as at start, so that crafted lists reach both the reading and the
+// comparison under them.
+//
 // Checked: no read outside the area (AddressSanitizer), the area unchanged
-// by the comparison, the cursor inside the area.
+// by the reading and the comparison, the cursor inside the area, and lists
+// that were taken ending inside their slots.
 #include <poll.h>
 #include <unistd.h>
 
@@ -68,6 +73,24 @@ void check_cursor() {
   const char* end = begin + LIST_AREA_SIZE;
   if (state.block_start < begin || state.block_end > end || state.block_start > state.block_end) {
     std::fprintf(stderr, "comparison cursor outside the area\n");
+    std::abort();
+  }
+}
+
+// Every slot of a list taken from the area ends inside itself, and a list
+// with no include entry is never taken.
+void check_carried() {
+  if (state.carried_selection == 0) return;
+  const char (*slots[])[SLOT_SIZE] = {state.carried_include_dirs, state.carried_include_files,
+                                      state.carried_exclude_dirs, state.carried_exclude_files};
+  for (const auto* list : slots)
+    for (int i = 0; i < LIST_SLOTS; i++)
+      if (memchr(list[i], 0, SLOT_SIZE) == nullptr) {
+        std::fprintf(stderr, "carried pattern without its zero\n");
+        std::abort();
+      }
+  if (state.carried_include_dirs[0][0] == 0) {
+    std::fprintf(stderr, "carried lists taken without an include entry\n");
     std::abort();
   }
 }
@@ -139,6 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fill_area(data, size, mode);
   memcpy(saved_area, list_area.bytes, LIST_AREA_SIZE);
 
+  read_carried_selection();
+  check_carried();
   state.directory_found = 0;
   state.skip_rest_of_directory = 0;
   if (!path.empty()) compare_directory(path.c_str());
@@ -146,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   compare_directory("C:\\WORK\\");
 
   if (memcmp(saved_area, list_area.bytes, LIST_AREA_SIZE) != 0) {
-    std::fprintf(stderr, "the comparison changed the list area\n");
+    std::fprintf(stderr, "the reading or the comparison changed the list area\n");
     std::abort();
   }
   return 0;

@@ -2,6 +2,11 @@
 // list brought from the other PC, and the deletion dialogue for each file
 // that is absent there.
 //
+// A directory or a file counts as found only where its whole stored name
+// matches, never where a longer stored name merely begins with it.  When the
+// list carried the other PC's selection, only what that selection takes in
+// too is compared: the rest was never collected there.
+//
 // The stored list came in with the program file and may hold anything: every
 // search here stays inside the LIST_AREA_SIZE bytes of the area, whether or
 // not they hold the zero that ends the stream, and nothing writes into it.
@@ -10,22 +15,28 @@
 #include "driver/state.h"
 #include "namelist/namelist.h"
 #include "platform/dos.h"
+#include "select/select.h"
 #include "walk/walk.h"
 
 namespace {
 
-constexpr int KEY_SIZE = 256;  // search key: 'f', the name, its zero
+// The path of the directory being compared, for the other PC's file test.
+char current_path[DOS_PATH_SIZE + 1];
 
 // ---------------------------------------------------------------- bounded search
 
-// First occurrence of the `length` bytes of `key` in [from, to), or nullptr.
-const char* find_text(const char* from, const char* to, const char* key, size_t length) {
-  if (length == 0 || to < from || static_cast<size_t>(to - from) < length) return nullptr;
-  const char* last = to - length;  // the last place a match can begin
+// The first record of `type` in [from, to) whose text is the whole of the
+// `length` bytes of `text`: the type byte, the text, and right behind it the
+// next record's type byte or `to`.  The position of its text, or nullptr.
+// A stored name that only begins with `text` is not it.
+const char* find_record(const char* from, const char* to, char type, const char* text, size_t length) {
+  if (length == 0 || to < from || static_cast<size_t>(to - from) <= length) return nullptr;
+  const char* last = to - length - 1;  // the last place the type byte can stand
   for (const char* at = from; at <= last; at++) {
-    at = static_cast<const char*>(memchr(at, key[0], static_cast<size_t>(last - at) + 1));
+    at = static_cast<const char*>(memchr(at, type, static_cast<size_t>(last - at) + 1));
     if (at == nullptr) return nullptr;
-    if (memcmp(at, key, length) == 0) return at;
+    const char* after = at + 1 + length;
+    if (memcmp(at + 1, text, length) == 0 && (after == to || *after == 'f' || *after == 'd')) return at + 1;
   }
   return nullptr;
 }
@@ -37,19 +48,38 @@ const char* stream_end() {
   return end != nullptr ? end : list_area.bytes + LIST_AREA_SIZE;
 }
 
+// ---------------------------------------------------------------- the other PC's selection
+
+// A directory that the other PC did not select is not in its list for that
+// reason alone; without carried lists every directory may be.
+bool other_pc_selects_directory(const char* path) {
+  if (state.carried_selection == 0) return true;
+  const SelectionLists lists = carried_lists();
+  return drive_selected_by(lists, path[0]) && directory_selected_by(lists, path);
+}
+
+bool other_pc_selects_file(const char* name) {
+  return state.carried_selection == 0 || file_selected_by(carried_lists(), current_path, name);
+}
+
 // ---------------------------------------------------------------- records
 
-// Sets the comparison cursor to the first stored path that begins with
-// `path`: the directory's own record, or the leading part of a deeper one.
+// Sets the comparison cursor to the stored record of `path` itself.  A
+// directory the other PC did not select counts as not found, and so does a
+// path too long to be kept for its files' test.
 void compare_directory(const char* path) {
   show_status(path);
+  const size_t length = strlen(path);
   const char* end = stream_end();
-  const char* match = find_text(list_area.bytes, end, path, strlen(path));
+  const char* match = nullptr;
+  if (length < sizeof current_path && other_pc_selects_directory(path))
+    match = find_record(list_area.bytes, end, 'd', path, length);
   if (match == nullptr) {
     state.directory_found = 0;
     dos_printf("%s <-- Not found on other PC. Skipped.\n", path);
     return;
   }
+  memcpy(current_path, path, length + 1);
   // The block runs from the matched path to the next directory record's 'd'
   // or the stream's end; the scan starts at the match itself.
   const char* block_end = match;
@@ -59,22 +89,17 @@ void compare_directory(const char* path) {
   state.block_end = block_end;
 }
 
-// A file counts as present when some file record of the directory block
-// begins with its name; an absent one is offered for deletion.
+// A file counts as present when a file record of the directory block holds
+// its whole name; an absent one that the other PC selected too is offered
+// for deletion.
 void compare_file(const char* name) {
   if (state.directory_found == 0) return;
-  char key[KEY_SIZE];
-  size_t length = strlen(name);
-  // A directory search gives at most 12 characters; a name that would not
-  // fit the key cannot be compared and is never offered.
-  if (length + 2 > sizeof key) return;
-  key[0] = 'f';
-  memcpy(key + 1, name, length + 1);
   const char* area_end = list_area.bytes + LIST_AREA_SIZE;
   const char* from = state.block_start;
   const char* to = state.block_end;
   if (from < list_area.bytes || to > area_end || from > to) return;  // no cursor of this area
-  if (find_text(from, to, key, length + 1) == nullptr) offer_delete(name);
+  if (!other_pc_selects_file(name)) return;
+  if (find_record(from, to, 'f', name, strlen(name)) == nullptr) offer_delete(name);
 }
 
 }  // namespace
@@ -137,14 +162,17 @@ void delete_file(const char* name, uint8_t attrib) {
 }
 
 // A kept file may be marked as updated, so that the user's copying takes it
-// to the other PC; hidden, system and read-only stay as they were.
+// to the other PC; hidden, system and read-only stay as they were.  When the
+// mark cannot be set, the user hears so and is asked the skip question.
 void keep_file(const char* name, uint8_t attrib) {
   dos_printf(" *** NOT deleted ***\n");
   if (attrib & DOS_ARCHIVE) return;
   if (ask("\tMark file as 'Updated' ? (y=yes, else no): ")) {
-    dos_set_attributes(name, static_cast<uint8_t>(attrib | DOS_ARCHIVE));
-    dos_printf(" --> Marked.\n");
-    return;
+    if (dos_set_attributes(name, static_cast<uint8_t>(attrib | DOS_ARCHIVE)) == 0) {
+      dos_printf(" --> Marked.\n");
+      return;
+    }
+    dos_printf("\n\t *** NOT marked (no access rights) ***\n");
   }
   ask_skip();
 }

@@ -49,6 +49,8 @@ std::vector<std::string> offered(const std::string& output) {
 }
 
 int refuse_unlink(int, const char*, int) { return errno = EACCES, -1; }
+// A file system without extended attributes, or a file the user may not change.
+int refuse_setxattr(const char*, const char*, const void*, size_t, int) { return errno = ENOTSUP, -1; }
 
 // ----- fixture: drive C: over an empty temporary folder, current at its root
 
@@ -70,6 +72,11 @@ class Compare : public ::testing::Test {
     seam_.piped();  // keys go to the prompts, never to the ESC poll
   }
   void TearDown() override {
+    // No stored list, and no carried lists, for whatever runs next.
+    set_stored("");
+    list_area.bytes[6] = '*';
+    state.carried_selection = 0;
+    state.save_length = 0;
     fs::current_path(old_cwd_);
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
@@ -132,17 +139,29 @@ using Names = std::vector<std::string>;
 INSTANTIATE_TEST_SUITE_P(
     Rules, Offered,
     ::testing::Values(
-        PrefixCase{"name_beginning_a_stored_name", "dC:\\WORK\\fREADME.TXT", "C:\\WORK\\", {"READ"}, true, {}},
-        PrefixCase{"extension_beginning_a_stored_one", "dC:\\WORK\\fDATA.DBF", "C:\\WORK\\", {"DATA.DB"}, true, {}},
+        // only a whole stored name makes a file present
+        PrefixCase{"name_beginning_a_stored_name", "dC:\\WORK\\fREADME.TXT", "C:\\WORK\\", {"READ"}, true,
+                   {"READ"}},
+        PrefixCase{"extension_beginning_a_stored_one", "dC:\\WORK\\fDATA.DBF", "C:\\WORK\\", {"DATA.DB"}, true,
+                   {"DATA.DB"}},
+        PrefixCase{"name_without_the_stored_extension", "dC:\\WORK\\fNOTES.TXT", "C:\\WORK\\", {"NOTES"}, true,
+                   {"NOTES"}},
+        PrefixCase{"whole_name_behind_a_longer_one", "dC:\\WORK\\fNOTES.TXTfNOTESdC:\\X\\", "C:\\WORK\\",
+                   {"NOTES"}, true, {}},
         PrefixCase{"stored_name_shorter", "dC:\\WORK\\fREAD", "C:\\WORK\\", {"README.TXT"}, true, {"README.TXT"}},
+        // only a whole stored path makes a directory found
         PrefixCase{"sibling_beginning_the_same", "dC:\\WORKS\\fA.TXT", "C:\\WORK\\", {"A.TXT"}, false, {}},
         PrefixCase{"other_drive", "dD:\\WORK\\fA.TXT", "C:\\WORK\\", {"A.TXT"}, false, {}},
-        PrefixCase{"stored_only_as_a_deeper_path", "dC:\\fR.TXTdC:\\WORK\\OLD\\fKEEP.TXT", "C:\\WORK\\",
-                   {"KEEP.TXT", "NEW.TXT"}, true, {"NEW.TXT"}},
+        PrefixCase{"stored_only_as_a_deeper_path", "dC:\\fR.TXTdC:\\WORK\\X\\fKEEP.TXT", "C:\\WORK\\",
+                   {"KEEP.TXT", "NEW.TXT"}, false, {}},
         PrefixCase{"own_record_before_the_deeper_one", "dC:\\WORK\\fA.TXTdC:\\WORK\\OLD\\fB.TXT", "C:\\WORK\\",
                    {"A.TXT", "B.TXT"}, true, {"B.TXT"}},
-        PrefixCase{"root_matches_first_directory_of_its_drive", "dD:\\fX.TXTdC:\\DOCS\\fLETTER.DOC", "C:\\",
-                   {"LETTER.DOC", "X.TXT"}, true, {"X.TXT"}},
+        PrefixCase{"own_record_behind_a_deeper_one", "dC:\\WORK\\OLD\\fB.TXTdC:\\WORK\\fA.TXT", "C:\\WORK\\",
+                   {"A.TXT", "B.TXT"}, true, {"B.TXT"}},
+        PrefixCase{"root_not_stored", "dD:\\fX.TXTdC:\\DOCS\\fLETTER.DOC", "C:\\", {"LETTER.DOC", "X.TXT"}, false,
+                   {}},
+        PrefixCase{"directory_at_the_stream_end", "dC:\\fA.TXTdC:\\WORK\\", "C:\\WORK\\", {"A.TXT"}, true,
+                   {"A.TXT"}},
         PrefixCase{"last_directory_runs_to_the_end", "dC:\\fA.TXTfB.TXT", "C:\\", {"B.TXT", "C.TXT"}, true,
                    {"C.TXT"}},
         PrefixCase{"block_ends_at_next_directory", "dC:\\fA.TXTdC:\\SUB\\fB.TXT", "C:\\", {"A.TXT", "B.TXT"},
@@ -150,16 +169,48 @@ INSTANTIATE_TEST_SUITE_P(
         // areas crafted by hand
         PrefixCase{"all_f_bytes", std::string(LIST_AREA_SIZE, 'f'), "C:\\", {"A.TXT"}, false, {}},
         PrefixCase{"directory_without_colon", "dWORK\\fA.TXTdC\\WORK\\fA.TXT", "C:\\WORK\\", {"A.TXT"}, false, {}},
+        PrefixCase{"path_without_its_type_byte", "C:\\WORK\\fA.TXT", "C:\\WORK\\", {"A.TXT"}, false, {}},
         PrefixCase{"no_zero_byte", "dC:\\" + std::string(LIST_AREA_SIZE, 'f'), "C:\\", {"A.TXT"}, true,
                    {"A.TXT"}},
+        PrefixCase{"path_up_to_the_area_end", std::string(LIST_AREA_SIZE - 6 - 4, 'X') + "dC:\\", "C:\\", {"A.TXT"},
+                   true, {"A.TXT"}},
         PrefixCase{"lower_case_bytes", "dC:\\fa.txtfA.TXT", "C:\\", {"A.TXT", "B"}, true, {"B"}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Only what the other PC's lists select is compared: a directory they
+// exclude counts as not found although its record is stored, and a file
+// they do not take in is never offered.
+TEST_F(Compare, OnlyWhatTheOtherPcSelectedIsCompared) {
+  const std::string records = "dC:\\fA.BAKdC:\\OLD\\fB.BAK";
+  set_stored(records);
+  state.list_length = static_cast<uint16_t>(6 + records.size());
+  memset(state.include_dirs, 0, sizeof state.include_dirs);
+  memset(state.exclude_dirs, 0, sizeof state.exclude_dirs);
+  strcpy(state.include_dirs[0], "?:*\\");
+  strcpy(state.include_files[0], "*.BAK");
+  strcpy(state.exclude_dirs[0], "C:\\OLD\\");
+  strcpy(state.exclude_files[0], "*.*");
+  store_selection();  // the other PC's save
+  memset(state.include_dirs, 0, sizeof state.include_dirs);
+  memset(state.exclude_dirs, 0, sizeof state.exclude_dirs);
+  read_carried_selection();  // this PC's start
+  ASSERT_EQ(state.carried_selection, 1);
+
+  for (const char* name : {"A.BAK", "X.BAK", "PLAN.TXT"}) make_file(name, DOS_ARCHIVE);
+  compare_record('d', "C:\\");
+  ASSERT_EQ(state.directory_found, 1);
+  for (const char* name : {"A.BAK", "X.BAK", "PLAN.TXT"}) compare_record('f', name);
+  EXPECT_EQ(offered(seam_.take_output()), Names{"X.BAK"});
+  compare_record('d', "C:\\OLD\\");
+  EXPECT_EQ(state.directory_found, 0);
+  EXPECT_NE(seam_.output().find("C:\\OLD\\ <-- Not found on other PC. Skipped.\n"), std::string::npos);
+}
 
 // The last bytes of an area without a zero, continued by the bytes behind
 // the area (its check value), would make a match: the searches stop at the
 // area's end and find none.
 TEST_F(Compare, SearchesStopAtTheAreaEnd) {
-  std::string tail_file = "dC:\\" + std::string(LIST_AREA_SIZE - 6 - 4 - 5, 'X') + "fA.TX";
+  std::string tail_file = "dC:\\f" + std::string(LIST_AREA_SIZE - 6 - 4 - 1 - 5, 'X') + "fA.TX";
   set_stored(tail_file);
   const char behind[2] = {'T', 0};
   memcpy(&list_area.check, behind, 2);
@@ -220,6 +271,7 @@ struct DialogueCase {
   bool deleted;             // the file is gone afterwards
   uint8_t attrib_after;     // its attributes afterwards, when it stays
   int16_t skip;             // skip_rest_of_directory afterwards
+  bool mark_refused = false;  // the host refuses to store the archive attribute
 };
 void PrintTo(const DialogueCase& c, std::ostream* os) { *os << c.label; }
 
@@ -229,6 +281,7 @@ TEST_P(Dialogue, EndsAsAnswered) {
   const DialogueCase& c = GetParam();
   make_file("PLAN.TXT", c.attrib);
   if (c.delete_refused) host.unlinkat = refuse_unlink;
+  if (c.mark_refused) host.setxattr = refuse_setxattr;
   seam_.type(c.keys);
   offer_delete("PLAN.TXT");
   EXPECT_EQ(seam_.keys_left(), 0u) << "a prompt too few";
@@ -261,6 +314,10 @@ INSTANTIATE_TEST_SUITE_P(
         DialogueCase{"no_then_mark", kHiddenSystemReadOnly, false, "Yy",
                      "Y *** NOT deleted ***\n" + kMark + "y --> Marked.\n", false,
                      kHiddenSystemReadOnly | DOS_ARCHIVE, 0},
+        DialogueCase{"no_then_mark_refused_then_skip", DOS_HIDDEN, false, "nyy",
+                     "n *** NOT deleted ***\n" + kMark + "y\n\t *** NOT marked (no access rights) ***\n" + kSkip +
+                         "y\n\n",
+                     false, DOS_HIDDEN, 1, true},
         DialogueCase{"no_no_then_skip", DOS_HIDDEN, false, "\rYy",
                      "\r *** NOT deleted ***\n" + kMark + "Y" + kSkip + "y\n\n", false, DOS_HIDDEN, 1},
         DialogueCase{"end_of_input_is_no", 0, false, "",

@@ -52,3 +52,15 @@ int make_temporary_path(const char* program_path, char* out);
 
 // Nonzero when the stored list holds a directory record (index 6 is 'd').
 int stored_list_has_records();
+
+// Reads the other PC's include and exclude lists from behind the stored
+// stream into the carried_* fields of state; carried_selection is 1 when
+// they were there and read as lists, else 0 with the lists empty.  Called
+// at start, before pass 2 overwrites the area.
+void read_carried_selection();
+
+// Puts this run's include and exclude lists behind the stream that pass 2
+// collected and sets save_length to the bytes the save is to take; when
+// they do not fit the area, save_length is list_length and they are left
+// out.
+void store_selection();

@@ -114,7 +114,7 @@ void start_copy() {
   copy.matched = 0;
   copy.area_index = 0;
   copy.check = 0;
-  copy.list_length = state.list_length;
+  copy.list_length = state.save_length > state.list_length ? state.save_length : state.list_length;
   if (copy.list_length < MARKER_LENGTH) copy.list_length = MARKER_LENGTH;
   if (copy.list_length > LIST_AREA_SIZE) copy.list_length = LIST_AREA_SIZE;
   copy.fallback[0] = 0;

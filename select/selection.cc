@@ -1,12 +1,13 @@
 // The three selection tests: drive_selected, directory_selected and
-// file_selected, over the include and exclude lists of `state`.
+// file_selected, over this run's include and exclude lists, and the same
+// tests over any two lists (the other PC's, in pass 1).
 //
 // One rule for all three: a thing is selected when some include entry takes
 // it in and no exclude entry takes it out.  The drive and directory tests are
 // coarse: they let through whatever some include entry could apply to, and
 // an exclude entry removes a drive or a directory only when its file pattern
-// is "*.*" (it removes everything there).  Each test polls for ESC before it
-// reads either list.
+// is "*.*" (it removes everything there).  Each test of this run's lists
+// polls for ESC before it reads either list.
 
 #include <cstring>
 
@@ -26,8 +27,8 @@ struct List {
   const char (*files)[SLOT_SIZE];   // file pattern of each slot
 };
 
-List include_list() { return {state.include_dirs, state.include_files}; }
-List exclude_list() { return {state.exclude_dirs, state.exclude_files}; }
+List include_list(const SelectionLists& lists) { return {lists.include_dirs, lists.include_files}; }
+List exclude_list(const SelectionLists& lists) { return {lists.exclude_dirs, lists.exclude_files}; }
 
 // Number of entries in `list`: up to its first empty directory pattern, or
 // all LIST_SLOTS when every slot is in use (nothing past the last is read).
@@ -52,42 +53,6 @@ bool is_whole_drive(const char* dir_pattern, char drive) {
 
 bool is_all_files(const char* file_pattern) { return std::strcmp(file_pattern, ALL_FILES) == 0; }
 
-}  // namespace
-
-// ---------------------------------------------------------------- the tests
-
-int drive_selected(char drive) {
-  poll_escape();
-  const List in = include_list();
-  const int in_count = list_count(in);
-  int i = 0;
-  while (i < in_count && !names_drive(in.dirs[i], drive)) ++i;
-  if (i == in_count) return 0;
-  const List out = exclude_list();
-  const int out_count = list_count(out);
-  for (int j = 0; j < out_count; ++j) {
-    if (is_whole_drive(out.dirs[j], drive) && is_all_files(out.files[j])) return 0;
-  }
-  return 1;
-}
-
-int directory_selected(const char* path) {
-  poll_escape();
-  const List in = include_list();
-  const int in_count = list_count(in);
-  int i = 0;
-  while (i < in_count && match_pattern(path, in.dirs[i]) != 0) ++i;
-  if (i == in_count) return 0;
-  const List out = exclude_list();
-  const int out_count = list_count(out);
-  for (int j = 0; j < out_count; ++j) {
-    if (match_pattern(path, out.dirs[j]) == 0 && is_all_files(out.files[j])) return 0;
-  }
-  return 1;
-}
-
-namespace {
-
 // True when entry `i` of `list` takes in the file `name` of directory `path`;
 // the file pattern is tried only when the directory pattern matched.
 bool entry_takes_file(const List& list, int i, const char* path, const char* name) {
@@ -96,17 +61,100 @@ bool entry_takes_file(const List& list, int i, const char* path, const char* nam
 
 }  // namespace
 
-int file_selected(const char* path, const char* name) {
-  poll_escape();
-  const List in = include_list();
+SelectionLists run_lists() {
+  return {state.include_dirs, state.include_files, state.exclude_dirs, state.exclude_files};
+}
+
+SelectionLists carried_lists() {
+  return {state.carried_include_dirs, state.carried_include_files, state.carried_exclude_dirs,
+          state.carried_exclude_files};
+}
+
+// ---------------------------------------------------------------- the tests over given lists
+
+int drive_selected_by(const SelectionLists& lists, char drive) {
+  const List in = include_list(lists);
+  const int in_count = list_count(in);
+  int i = 0;
+  while (i < in_count && !names_drive(in.dirs[i], drive)) ++i;
+  if (i == in_count) return 0;
+  const List out = exclude_list(lists);
+  const int out_count = list_count(out);
+  for (int j = 0; j < out_count; ++j) {
+    if (is_whole_drive(out.dirs[j], drive) && is_all_files(out.files[j])) return 0;
+  }
+  return 1;
+}
+
+int directory_selected_by(const SelectionLists& lists, const char* path) {
+  const List in = include_list(lists);
+  const int in_count = list_count(in);
+  int i = 0;
+  while (i < in_count && match_pattern(path, in.dirs[i]) != 0) ++i;
+  if (i == in_count) return 0;
+  const List out = exclude_list(lists);
+  const int out_count = list_count(out);
+  for (int j = 0; j < out_count; ++j) {
+    if (match_pattern(path, out.dirs[j]) == 0 && is_all_files(out.files[j])) return 0;
+  }
+  return 1;
+}
+
+int file_selected_by(const SelectionLists& lists, const char* path, const char* name) {
+  const List in = include_list(lists);
   const int in_count = list_count(in);
   int i = 0;
   while (i < in_count && !entry_takes_file(in, i, path, name)) ++i;
   if (i == in_count) return 0;
-  const List out = exclude_list();
+  const List out = exclude_list(lists);
   const int out_count = list_count(out);
   for (int j = 0; j < out_count; ++j) {
     if (entry_takes_file(out, j, path, name)) return 0;
   }
   return 1;
+}
+
+// ---------------------------------------------------------------- this run's tests
+
+int drive_selected(char drive) {
+  poll_escape();
+  return drive_selected_by(run_lists(), drive);
+}
+
+int directory_selected(const char* path) {
+  poll_escape();
+  return directory_selected_by(run_lists(), path);
+}
+
+int file_selected(const char* path, const char* name) {
+  poll_escape();
+  return file_selected_by(run_lists(), path, name);
+}
+
+// ---------------------------------------------------------------- comparing two selections
+
+namespace {
+
+bool same_entry(const List& a, int i, const List& b, int j) {
+  return std::strncmp(a.dirs[i], b.dirs[j], SLOT_SIZE) == 0 && std::strncmp(a.files[i], b.files[j], SLOT_SIZE) == 0;
+}
+
+// True when every entry of `a` stands in `b` too.
+bool entries_within(const List& a, const List& b) {
+  const int a_count = list_count(a);
+  const int b_count = list_count(b);
+  for (int i = 0; i < a_count; ++i) {
+    int j = 0;
+    while (j < b_count && !same_entry(a, i, b, j)) ++j;
+    if (j == b_count) return false;
+  }
+  return true;
+}
+
+bool same_entries(const List& a, const List& b) { return entries_within(a, b) && entries_within(b, a); }
+
+}  // namespace
+
+int same_selection(const SelectionLists& a, const SelectionLists& b) {
+  return same_entries(include_list(a), include_list(b)) && same_entries(exclude_list(a), exclude_list(b));
 }

@@ -158,7 +158,8 @@ TEST_F(Dialogue, SkipRestOfDirectoryStillWalksTheSubfolders) {
 // The user removes the file elsewhere while its prompt waits: whatever the
 // answers, the run goes on and nothing brings the file back.
 TEST_F(Dialogue, AFileThatVanishesAtItsPromptIsNotBroughtBack) {
-  const std::vector<std::vector<std::string>> answers = {{"y", "n"}, {"n", "y"}};
+  // Marking the vanished file fails, and the skip question follows.
+  const std::vector<std::vector<std::string>> answers = {{"y", "n"}, {"n", "y", "n"}};
   for (const auto& keys : answers) {
     SCOPED_TRACE(keys.front());
     std::string path = put("GONE.TXT");
@@ -170,6 +171,9 @@ TEST_F(Dialogue, AFileThatVanishesAtItsPromptIsNotBroughtBack) {
     ASSERT_EQ(unlink(path.c_str()), 0);
     s.send(keys[0]);
     ASSERT_TRUE(s.answer(keys[0] == "y" ? kSkip : kMark, keys[1])) << s.output();
+    if (keys.size() > 2) {
+      ASSERT_TRUE(s.answer("\t *** NOT marked (no access rights) ***\n" + kSkip, keys[2])) << s.output();
+    }
     ASSERT_TRUE(s.answer("\tNEXT.TXT <--", "")) << s.output();
     ASSERT_TRUE(s.answer(kDelete, "y")) << s.output();
     Outcome o = s.finish();
@@ -180,13 +184,16 @@ TEST_F(Dialogue, AFileThatVanishesAtItsPromptIsNotBroughtBack) {
   }
 }
 
-// A name that begins a stored name counts as present; the reverse is offered.
-TEST_F(Dialogue, APrefixOfAStoredNameCountsAsPresent) {
-  std::string present = put("OTHER.TX");
-  std::string absent = put("OTHER.TXX");
-  Outcome o = run({{"\tOTHER.TXX <--", ""}, {kDelete, "n"}, {kMark, "n"}, {kSkip, "n"}});
-  EXPECT_EQ(o.output.find("\tOTHER.TX <--"), std::string::npos) << o.output;
-  EXPECT_TRUE(e2e::exists(present) && e2e::exists(absent));
+// Only the whole stored name counts as present: a name that begins the
+// stored OTHER.TXT is offered, and so is one that it begins.
+TEST_F(Dialogue, OnlyTheWholeStoredNameCountsAsPresent) {
+  std::string same = put("OTHER.TXT");
+  std::string shorter = put("OTHER.TX");
+  std::string longer = put("OTHER.TXX");
+  Outcome o = run({{"\tOTHER.TX <--", ""}, {kDelete, "n"}, {kMark, "n"}, {kSkip, "n"},
+                   {"\tOTHER.TXX <--", ""}, {kDelete, "n"}, {kMark, "n"}, {kSkip, "n"}});
+  EXPECT_EQ(o.output.find("\tOTHER.TXT <--"), std::string::npos) << o.output;
+  EXPECT_TRUE(e2e::exists(same) && e2e::exists(shorter) && e2e::exists(longer));
 }
 
 }  // namespace

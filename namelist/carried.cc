@@ -1,0 +1,156 @@
+// The selection that travels with the list: the save stores this run's
+// include and exclude lists in the list area, behind the zero that ends the
+// record stream, and the next run reads them back as the other PC's lists
+// before pass 2 overwrites the area.  A file absent from the other PC's list
+// is only known to be absent there when that PC selected it.
+//
+// Behind the stream's ending zero:
+//   the tag 'S' 'E' 'L' 1;
+//   the include list: each entry as its directory pattern, a zero, its file
+//   pattern, a zero; the list ends with an empty directory pattern (a zero);
+//   the exclude list, in the same form.
+// A program file as built, or saved without the lists, holds zeros there.
+// The lists came in with the program file and may hold anything: what does
+// not read as lists the command line could have built counts as absent, and
+// nothing is read outside the area.
+#include <cstring>
+
+#include "driver/state.h"
+#include "namelist/namelist.h"
+
+namespace {
+
+constexpr char SELECTION_TAG[] = {'S', 'E', 'L', 1};  // begins the stored lists
+constexpr unsigned TAG_LENGTH = sizeof SELECTION_TAG;
+constexpr unsigned STREAM_START = 6;  // the record stream's first index
+
+// A byte the command line can put into a pattern: no lower-case letter (the
+// patterns are upper-cased) and no control byte (the listing prints them).
+bool pattern_byte(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u >= 0x20 && u != 0x7F && !(u >= 'a' && u <= 'z');
+}
+
+bool pattern_bytes(const char* text, size_t length) {
+  for (size_t i = 0; i < length; i++)
+    if (!pattern_byte(text[i])) return false;
+  return true;
+}
+
+// An entry as the command line builds it: a directory pattern of a drive
+// character, a colon and a path ending in a backslash, and a file pattern
+// without a backslash, each of 1 to 63 characters.
+bool valid_entry(const char* dir, size_t dir_length, const char* file, size_t file_length) {
+  return dir_length >= 3 && dir_length < SLOT_SIZE && dir[1] == ':' && dir[dir_length - 1] == '\\' &&
+         pattern_bytes(dir, dir_length) && file_length >= 1 && file_length < SLOT_SIZE &&
+         std::memchr(file, '\\', file_length) == nullptr && pattern_bytes(file, file_length);
+}
+
+// ---------------------------------------------------------------- reading
+
+// Where the reading stands in the area; it never passes `end`.
+struct Reader {
+  const char* at;   // next byte to read
+  const char* end;  // the area's end
+};
+
+// Reads one zero-terminated text of at most SLOT_SIZE - 1 characters into
+// `slot`; its length, or -1 when no zero ends it in time.
+int read_text(Reader& r, char* slot) {
+  size_t room = static_cast<size_t>(r.end - r.at);
+  if (room > SLOT_SIZE) room = SLOT_SIZE;
+  const char* zero = static_cast<const char*>(std::memchr(r.at, 0, room));
+  if (zero == nullptr) return -1;
+  const size_t length = static_cast<size_t>(zero - r.at);
+  std::memcpy(slot, r.at, length + 1);
+  r.at = zero + 1;
+  return static_cast<int>(length);
+}
+
+// Reads one list into the slots; the number of entries, or -1 when it does
+// not read as a list (a bad entry, more than LIST_SLOTS, the area's end).
+int read_list(Reader& r, char (*dirs)[SLOT_SIZE], char (*files)[SLOT_SIZE]) {
+  for (int n = 0;; n++) {
+    char dir[SLOT_SIZE];
+    const int dir_length = read_text(r, dir);
+    if (dir_length < 0) return -1;
+    if (dir_length == 0) return n;  // the empty pattern that ends the list
+    if (n == LIST_SLOTS) return -1;
+    const int file_length = read_text(r, files[n]);
+    if (file_length < 0 || !valid_entry(dir, static_cast<size_t>(dir_length), files[n],
+                                        static_cast<size_t>(file_length)))
+      return -1;
+    std::memcpy(dirs[n], dir, static_cast<size_t>(dir_length) + 1);
+  }
+}
+
+void clear_carried() {
+  state.carried_selection = 0;
+  std::memset(state.carried_include_dirs, 0, sizeof state.carried_include_dirs);
+  std::memset(state.carried_include_files, 0, sizeof state.carried_include_files);
+  std::memset(state.carried_exclude_dirs, 0, sizeof state.carried_exclude_dirs);
+  std::memset(state.carried_exclude_files, 0, sizeof state.carried_exclude_files);
+}
+
+// ---------------------------------------------------------------- storing
+
+// Where the storing stands; `fits` turns false once an entry does not read
+// back or a byte would not find room in the area.
+struct Writer {
+  unsigned at;  // next area index to write
+  bool fits;    // everything so far was written
+
+  void put(const char* bytes, size_t length) {
+    if (!fits || length > LIST_AREA_SIZE - at) {
+      fits = false;
+      return;
+    }
+    std::memcpy(list_area.bytes + at, bytes, length);
+    at += static_cast<unsigned>(length);
+  }
+  // A list as read_list reads it: entries, then the empty pattern.
+  void put_list(const char (*dirs)[SLOT_SIZE], const char (*files)[SLOT_SIZE]) {
+    for (int n = 0; n < LIST_SLOTS && dirs[n][0] != 0; n++) {
+      const size_t dir_length = strnlen(dirs[n], SLOT_SIZE);
+      const size_t file_length = strnlen(files[n], SLOT_SIZE);
+      if (!valid_entry(dirs[n], dir_length, files[n], file_length)) fits = false;
+      put(dirs[n], dir_length + 1);
+      put(files[n], file_length + 1);
+    }
+    put("", 1);
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- interface
+
+void read_carried_selection() {
+  clear_carried();
+  const char* area_end = list_area.bytes + LIST_AREA_SIZE;
+  const char* stream_end = static_cast<const char*>(
+      std::memchr(list_area.bytes + STREAM_START, 0, LIST_AREA_SIZE - STREAM_START));
+  if (stream_end == nullptr) return;
+  Reader r = {stream_end + 1, area_end};
+  if (static_cast<size_t>(r.end - r.at) < TAG_LENGTH || std::memcmp(r.at, SELECTION_TAG, TAG_LENGTH) != 0)
+    return;
+  r.at += TAG_LENGTH;
+  if (read_list(r, state.carried_include_dirs, state.carried_include_files) <= 0 ||
+      read_list(r, state.carried_exclude_dirs, state.carried_exclude_files) < 0) {
+    clear_carried();
+    return;
+  }
+  state.carried_selection = 1;
+}
+
+void store_selection() {
+  unsigned stream_end = state.list_length < STREAM_START ? STREAM_START : state.list_length;
+  state.save_length = static_cast<uint16_t>(stream_end);
+  if (stream_end >= LIST_AREA_SIZE || state.include_dirs[0][0] == 0) return;
+  Writer w = {stream_end, true};
+  w.put("", 1);  // the zero that ends the stream
+  w.put(SELECTION_TAG, TAG_LENGTH);
+  w.put_list(state.include_dirs, state.include_files);
+  w.put_list(state.exclude_dirs, state.exclude_files);
+  if (w.fits) state.save_length = static_cast<uint16_t>(w.at);
+}
