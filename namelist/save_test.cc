@@ -482,14 +482,15 @@ TEST_F(SaveList, CloseOfTheCopyFails) {
 }
 
 // On media that decide modes themselves (FAT mounted with showexec refuses
-// every chmod), the copy has the program file's bits from its creation and
+// every chmod), the copy is made with the program file's bits from the
+// start (less what the umask takes, which no chmod can give back there) and
 // the save goes through.
 TEST_F(SaveList, ModesRefusedByTheFileSystemStillSave) {
   std::string image = two_block_image();
   write_all(program_, image);
-  ASSERT_EQ(chmod(program_.c_str(), 0750), 0);
+  ASSERT_EQ(chmod(program_.c_str(), 0755), 0);
   faults.mode_error = EPERM;
-  mode_t old_mask = umask(022);
+  mode_t old_mask = umask(027);
   EXPECT_EQ(save(), -1);
   umask(old_mask);
   EXPECT_EQ(seam_.output(), kWait + std::string("done.\n"));
