@@ -57,11 +57,13 @@ int run_program(int argc, char** argv) {
   // list over the one carried here from the other PC: the run stops before
   // any pass, with nothing touched.
   int drives_missing = dos_init();
+  claim_program_file();
   if (!parse_command_line(argc, argv)) dos_exit(1);
   if (drives_missing) {
     dos_printf("\nNo drive is available (see the TWINLST_DRIVE_<letter> variables).\n");
     dos_exit(2);
   }
+  if (!state.skip_pass2) check_save(dos_program_path());  // a save bound to fail stops the run here
   run_pass1();
   run_pass2();
   return 0;

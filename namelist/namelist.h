@@ -44,6 +44,18 @@ void describe_attributes(uint16_t flags);
 // prints its message and ends the program with code 2.
 void save_list(const char* program_path);
 
+// Tries, before pass 1 touches anything, what save_list will need: the
+// program file read whole with its marker and check value right, the
+// temporary file made beside it and removed again, the program file
+// replaceable, room on its disk for the copy.  Returns when all hold; else
+// prints the save's message for the first that fails and ends the program
+// with code 2.
+void check_save(const char* program_path);
+
+// Takes the program file for this run alone.  When another run holds it,
+// prints so and ends the program with code 2.
+void claim_program_file();
+
 // Forms the temporary file's path beside `program_path`: the same drive,
 // directory and base name, the extension TMP.  `out` holds DOS_PATH_SIZE
 // (260) bytes.  0 on success; nonzero when the path would not fit, and out

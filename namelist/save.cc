@@ -4,7 +4,12 @@
 //
 // While copying, the bytes in front of the area are checked against the
 // value the seal step stored behind it.  The program file itself is never
-// written: every failure leaves it as it was.
+// written: every failure leaves it as it was, and takes the temporary file
+// away again unless its message says the new list is in it.
+//
+// Before pass 1 touches anything, check_save tries every step of the save
+// that can be tried without writing the list, so that a save bound to fail
+// ends the run while the user's deletions would still reach the other PC.
 #include <cstring>
 
 #include "driver/state.h"
@@ -20,10 +25,12 @@ constexpr unsigned MARKER_LENGTH = 6;  // "*NAMES", the bytes the save looks for
 // The handles and the buffer of a save, so that every way out can give them
 // back before the program ends.
 struct SaveResources {
-  int program;        // handle of the program file, -1 when not open
-  int temporary;      // handle of the temporary file, -1 when not open
-  uint8_t* buffer;    // the copy buffer, nullptr when not held
-  uint16_t size;      // bytes the copy buffer holds
+  int program;          // handle of the program file, -1 when not open
+  int temporary;        // handle of the temporary file, -1 when not open
+  bool temporary_made;  // the temporary file is ours, to be removed on a failure
+  uint8_t* buffer;      // the copy buffer, nullptr when not held
+  uint16_t size;        // bytes the copy buffer holds
+  uint32_t length;      // bytes of the program file, the copy's size
 };
 
 enum class Phase { seeking, replacing, copying_rest };
@@ -38,19 +45,21 @@ struct CopyState {
   unsigned fallback[MARKER_LENGTH]; // matched count to fall back to after a mismatch
 };
 
-SaveResources held = {-1, -1, nullptr, 0};
+SaveResources held = {-1, -1, false, nullptr, 0, 0};
 CopyState copy;
 char temporary_path[DOS_PATH_SIZE];
 
 // ---------------------------------------------------------------- ways out
 
-// Closes what is open, frees the buffer and ends the run with exit code 2;
+// Closes what is open, frees the buffer, removes the temporary file made
+// (unless the caller has disowned it) and ends the run with exit code 2;
 // the caller has printed the message.
 [[noreturn]] void give_up() {
   if (held.program >= 0) dos_close(held.program);
   if (held.temporary >= 0) dos_close(held.temporary);
+  if (held.temporary_made) dos_delete(temporary_path);
   if (held.buffer != nullptr) dos_free(held.buffer);
-  held = {-1, -1, nullptr, 0};
+  held = {-1, -1, false, nullptr, 0, 0};
   dos_exit(2);
 }
 
@@ -64,6 +73,11 @@ char temporary_path[DOS_PATH_SIZE];
   give_up();
 }
 
+[[noreturn]] void disk_full() {
+  dos_printf("\nCannot write to file %s: the disk is full. Cancelled.\n", temporary_path);
+  give_up();
+}
+
 [[noreturn]] void checksum_error() {
   dos_printf("\n\n\tCHECKSUM ERROR (%x:%x)\n", list_area.check, copy.check);
   dos_printf("\tSorry, your program copy is corrupt.\n");
@@ -73,16 +87,21 @@ char temporary_path[DOS_PATH_SIZE];
 
 // ---------------------------------------------------------------- setting up
 
-// Opens the program file, creates the temporary file beside it and takes
-// the copy buffer, ending the run with its message when one of them fails.
-void open_files(const char* program_path) {
+void open_program(const char* program_path) {
   held.program = dos_open_read(program_path);
   if (held.program < 0) cannot_read(program_path);
-  held.temporary = dos_create(temporary_path);
+}
+
+// The temporary file beside the program file, with the program file's
+// permission bits from the start (on media that refuse a change of mode
+// later, it could not be given them afterwards).
+void create_temporary(const char* program_path) {
+  held.temporary = dos_create(temporary_path, program_path);
   if (held.temporary < 0) {
     dos_printf("\nCannot open temporary buffer file. Cancelled.\n");
     give_up();
   }
+  held.temporary_made = true;
 }
 
 // The buffer holds SAVE_BLOCK_SIZE bytes, or the whole program file when it
@@ -90,6 +109,7 @@ void open_files(const char* program_path) {
 void take_buffer(const char* program_path) {
   int32_t length = dos_file_length(held.program);
   if (length < 0) cannot_read(program_path);
+  held.length = static_cast<uint32_t>(length);
   uint16_t size = SAVE_BLOCK_SIZE;
   if (length < size) size = static_cast<uint16_t>(length);
   held.buffer = static_cast<uint8_t*>(dos_alloc(size));
@@ -170,15 +190,19 @@ void copy_block(uint8_t* block, unsigned length) {
 }
 
 // Reads the program file block by block and writes each block, as the copy
-// has changed it, to the temporary file.
+// has changed it, to the temporary file; without a temporary file (the
+// check before the passes) the blocks only pass through the copy.  A short
+// write is a full disk.
 void copy_file(const char* program_path) {
   while (dos_eof(held.program) == 0) {
     int count = dos_read(held.program, held.buffer, held.size);
     if (count < 0) cannot_read(program_path);
     if (count == 0) break;
     copy_block(held.buffer, static_cast<unsigned>(count));
-    if (dos_write(held.temporary, held.buffer, static_cast<uint16_t>(count)) != count)
-      cannot_write();
+    if (held.temporary < 0) continue;
+    int written = dos_write(held.temporary, held.buffer, static_cast<uint16_t>(count));
+    if (written >= 0 && written < count) disk_full();
+    if (written != count) cannot_write();
   }
   // A file without the marker cannot be the program as built; one that ends
   // inside its area would give a program file without a whole list.
@@ -206,8 +230,10 @@ void finish(const char* program_path) {
   if (dos_replace(temporary_path, program_path) != 0) {
     dos_printf("\nCannot put the new program file in place of %s; the new list is in %s. Cancelled.\n",
                program_path, temporary_path);
+    held.temporary_made = false;  // it holds the new list: it stays
     give_up();
   }
+  held.temporary_made = false;  // it is the program file now
 }
 
 // True when the two paths are the same but for the case of the letters a..z.
@@ -266,9 +292,52 @@ void save_list(const char* program_path) {
   dos_printf("File list being saved, please wait...");
   start_copy();
   form_temporary_path(program_path);
-  open_files(program_path);
+  open_program(program_path);
+  create_temporary(program_path);
   take_buffer(program_path);
   copy_file(program_path);
   finish(program_path);
   dos_printf("done.\n");
+}
+
+// The save's own steps as far as they go without writing: the temporary
+// path, reading the whole program file through the marker search and the
+// check, whether the copy may replace it, making and removing the copy, and
+// room for it on the disk.
+void check_save(const char* program_path) {
+  start_copy();
+  form_temporary_path(program_path);
+  open_program(program_path);
+  take_buffer(program_path);
+  copy_file(program_path);
+  dos_close(held.program);
+  held.program = -1;
+  dos_free(held.buffer);
+  held.buffer = nullptr;
+  if (dos_replaceable(program_path) != 0) {
+    dos_printf("\nCannot save the list: the program file %s cannot be replaced"
+               " (it is read-only, or its folder does not allow it). Cancelled.\n", program_path);
+    give_up();
+  }
+  create_temporary(program_path);
+  dos_close(held.temporary);
+  held.temporary = -1;
+  if (dos_delete(temporary_path) != 0) {
+    dos_printf("\nCannot save the list: the temporary file %s cannot be removed. Cancelled.\n", temporary_path);
+    give_up();
+  }
+  held.temporary_made = false;
+  uint32_t free_bytes = 0;
+  if (dos_free_space(program_path, &free_bytes) == 0 && free_bytes < held.length) {
+    dos_printf("\nCannot save the list: the disk holding %s has no room for its copy (%lu bytes). Cancelled.\n",
+               program_path, static_cast<unsigned long>(held.length));
+    give_up();
+  }
+}
+
+void claim_program_file() {
+  if (dos_lock_program() != 0) {
+    dos_printf("\nThe program file %s is in use by another run. Cancelled.\n", dos_program_path());
+    dos_exit(2);
+  }
 }

@@ -2,7 +2,9 @@
 // replaced byte for byte, the marker found wherever it lies, and every
 // failure leaving the program file as it was.
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <ostream>
 #include <string>
@@ -114,10 +117,18 @@ struct Faults {
   int read_fails_at;           // file read number that fails with EIO, 0 none
   int write_fails_at;          // file write number that fails, 0 none
   bool write_short;            // that write stores half the block, the later ones fail
-  int fsync_error;             // errno of a failing fsync, 0 none
-  int fsyncs_passing;          // fsyncs that pass before fsync_error strikes
+  int fsync_error;             // errno of a failing fsync of a file, 0 none
+  int folder_fsync_error;      // errno of a failing fsync of a folder, 0 none
   int rename_error;            // errno of a failing rename, 0 none
+  int unlink_error;            // errno of a failing unlink, 0 none
+  int close_error;             // errno of a failing close of the file written, 0 none
+  int mode_error;              // errno of every failing chmod, 0 none
   bool temporary_create_fails; // opening the .TMP file for writing fails
+  int inode_flags;             // what the inode flags of every file read
+  uid_t euid;                  // the user the layer runs as, 0 for the real one
+  bool statvfs_fails;          // the free space cannot be told
+  fsblkcnt_t free_blocks;      // free 4096-byte blocks on the disk, 0 for the real count
+  int written_fd;              // the descriptor opened for writing last, -1 none
   int mallocs_failing;         // the first allocations that give nothing
   size_t largest_free;         // what the heap reports at most, 0 for the real answer
   int reads, writes;           // file reads and writes so far
@@ -142,7 +153,45 @@ int fault_open(const char* path, int flags, mode_t mode) {
 
 int fault_openat(int dirfd, const char* path, int flags, mode_t mode) {
   if (opens_temporary(path, flags)) return errno = EACCES, -1;
-  return faults.below.openat(dirfd, path, flags, mode);
+  int fd = faults.below.openat(dirfd, path, flags, mode);
+  if (fd >= 0 && for_writing(flags)) faults.written_fd = fd;
+  return fd;
+}
+
+// The descriptor is closed whatever a close reports.
+int fault_close(int fd) {
+  int result = faults.below.close(fd);
+  if (faults.close_error != 0 && fd == faults.written_fd) return errno = faults.close_error, -1;
+  return result;
+}
+
+int fault_unlinkat(int dirfd, const char* path, int flags) {
+  if (faults.unlink_error != 0) return errno = faults.unlink_error, -1;
+  return faults.below.unlinkat(dirfd, path, flags);
+}
+
+int fault_fchmodat(int dirfd, const char* path, mode_t mode, int flags) {
+  if (faults.mode_error != 0) return errno = faults.mode_error, -1;
+  return faults.below.fchmodat(dirfd, path, mode, flags);
+}
+
+int fault_fchmod(int fd, mode_t mode) {
+  if (faults.mode_error != 0) return errno = faults.mode_error, -1;
+  return faults.below.fchmod(fd, mode);
+}
+
+int fault_inode_flags(int, int* flags) { return *flags = faults.inode_flags, 0; }
+
+uid_t fault_geteuid() { return faults.euid != 0 ? faults.euid : faults.below.geteuid(); }
+
+int fault_fstatvfs(int fd, struct statvfs* st) {
+  if (faults.statvfs_fails) return errno = ENOSYS, -1;
+  int result = faults.below.fstatvfs(fd, st);
+  if (result == 0 && faults.free_blocks != 0) {
+    st->f_frsize = 4096;
+    st->f_bavail = st->f_bfree = faults.free_blocks;
+  }
+  return result;
 }
 
 ssize_t fault_read(int fd, void* buf, size_t count) {
@@ -161,7 +210,10 @@ ssize_t fault_write(int fd, const void* buf, size_t count) {
 }
 
 int fault_fsync(int fd) {
-  if (faults.fsync_error != 0 && faults.fsyncs_passing-- <= 0) return errno = faults.fsync_error, -1;
+  struct stat st;
+  bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  int error = folder ? faults.folder_fsync_error : faults.fsync_error;
+  if (error != 0) return errno = error, -1;
   return faults.below.fsync(fd);
 }
 
@@ -179,9 +231,17 @@ size_t fault_largest_free() {
   return faults.largest_free != 0 ? faults.largest_free : faults.below.largest_free();
 }
 
-void install_faults() {
+// No fault strikes; the calls below stay.
+void clear_faults() {
+  HostCalls below = faults.below;
   faults = Faults{};
+  faults.below = below;
+  faults.written_fd = -1;
+}
+
+void install_faults() {
   faults.below = host;
+  clear_faults();
   host.open = fault_open;
   host.openat = fault_openat;
   host.read = fault_read;
@@ -190,6 +250,13 @@ void install_faults() {
   host.renameat = fault_renameat;
   host.malloc = fault_malloc;
   host.largest_free = fault_largest_free;
+  host.close = fault_close;
+  host.unlinkat = fault_unlinkat;
+  host.fchmodat = fault_fchmodat;
+  host.fchmod = fault_fchmod;
+  host.get_inode_flags = fault_inode_flags;
+  host.geteuid = fault_geteuid;
+  host.fstatvfs = fault_fstatvfs;
 }
 
 // ----- fixture
@@ -211,13 +278,19 @@ class SaveList : public ::testing::Test {
 
   // Runs the save; its exit code, -1 when it returned.
   int save() { return exit_code_of([&] { save_list(program_.c_str()); }); }
+  // Runs the check made before the passes; its exit code, -1 when it returned.
+  int check() { return exit_code_of([&] { check_save(program_.c_str()); }); }
 
   // The program file `image` stays as it was, the save ends with code 2
   // after `message`, and the temporary file holds `temporary` (or is absent
-  // when `temporary` is nullptr).
-  void expect_failure(const std::string& image, const std::string& message, const std::string* temporary) {
-    EXPECT_EQ(save(), 2);
-    EXPECT_EQ(seam_.output(), kWait + message);
+  // when `temporary` is nullptr: a failed save takes away the copy it made,
+  // unless its message says the new list is in it).
+  // With `checking`, the check before the passes is run instead, and it
+  // prints no "please wait" of its own.
+  void expect_failure(const std::string& image, const std::string& message, const std::string* temporary,
+                      bool checking = false) {
+    EXPECT_EQ(checking ? check() : save(), 2);
+    EXPECT_EQ(seam_.output(), (checking ? "" : kWait) + message);
     EXPECT_EQ(read_all(program_), image) << "the program file changed";
     if (temporary == nullptr)
       EXPECT_FALSE(fs::exists(temporary_));
@@ -351,33 +424,30 @@ TEST_F(SaveList, ReadFailsInTheSecondBlock) {
   std::string image = two_block_image();
   write_all(program_, image);
   faults.read_fails_at = 2;
-  std::string first_block = image.substr(0, kBlock);
-  expect_failure(image, read_message(), &first_block);
+  expect_failure(image, read_message(), nullptr);
 }
 
 TEST_F(SaveList, WriteFailsWithDiskFull) {
   std::string image = two_block_image();
   write_all(program_, image);
   faults.write_fails_at = 2;
-  std::string first_block = image.substr(0, kBlock);
-  expect_failure(image, write_message(), &first_block);
+  expect_failure(image, write_message(), nullptr);
 }
 
-TEST_F(SaveList, ShortWriteFails) {
+// A write that stores less than its block is a full disk, and says so.
+TEST_F(SaveList, ShortWriteSaysTheDiskIsFull) {
   std::string image = two_block_image();
   write_all(program_, image);
   faults.write_fails_at = 1;
   faults.write_short = true;
-  std::string half_block = image.substr(0, kBlock / 2);
-  expect_failure(image, write_message(), &half_block);
+  expect_failure(image, "\nCannot write to file " + temporary_ + ": the disk is full. Cancelled.\n", nullptr);
 }
 
 TEST_F(SaveList, CommitFails) {
   std::string image = two_block_image();
   write_all(program_, image);
   faults.fsync_error = EIO;
-  std::string copy = saved_image(image, kPrefix);
-  expect_failure(image, write_message(), &copy);
+  expect_failure(image, write_message(), nullptr);
 }
 
 // A temporary name left as a second link to the program file is not
@@ -392,14 +462,51 @@ TEST_F(SaveList, TemporaryNameLinkedToTheProgramFile) {
   EXPECT_FALSE(fs::exists(temporary_));
 }
 
+// Where the name cannot be given up (a folder this user may not change),
+// the create fails rather than empty the program file through the link.
+TEST_F(SaveList, TemporaryNameLinkedToTheProgramFileThatCannotBeUnlinked) {
+  std::string image = two_block_image();
+  write_all(program_, image);
+  ASSERT_EQ(link(program_.c_str(), temporary_.c_str()), 0);
+  faults.unlink_error = EACCES;
+  expect_failure(image, "\nCannot open temporary buffer file. Cancelled.\n", &image);
+}
+
+// The copy written and flushed, its close reports that data was lost: the
+// old program file stays and the copy goes.
+TEST_F(SaveList, CloseOfTheCopyFails) {
+  std::string image = two_block_image();
+  write_all(program_, image);
+  faults.close_error = EIO;
+  expect_failure(image, write_message(), nullptr);
+}
+
+// On media that decide modes themselves (FAT mounted with showexec refuses
+// every chmod), the copy is made with the program file's bits from the
+// start (less what the umask takes, which no chmod can give back there) and
+// the save goes through.
+TEST_F(SaveList, ModesRefusedByTheFileSystemStillSave) {
+  std::string image = two_block_image();
+  write_all(program_, image);
+  ASSERT_EQ(chmod(program_.c_str(), 0755), 0);
+  faults.mode_error = EPERM;
+  mode_t old_mask = umask(027);
+  EXPECT_EQ(save(), -1);
+  umask(old_mask);
+  EXPECT_EQ(seam_.output(), kWait + std::string("done.\n"));
+  EXPECT_EQ(read_all(program_), saved_image(image, kPrefix));
+  struct stat st;
+  ASSERT_EQ(stat(program_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+}
+
 // The copy is flushed and renamed into place; when only the flush of the
 // folder fails afterwards, the new program file already stands and the save
 // says so.
 TEST_F(SaveList, FolderFlushFailingAfterTheRenameStillSaves) {
   std::string image = two_block_image();
   write_all(program_, image);
-  faults.fsync_error = EIO;
-  faults.fsyncs_passing = 1;
+  faults.folder_fsync_error = EIO;
   EXPECT_EQ(save(), -1);
   EXPECT_EQ(seam_.output(), kWait + std::string("done.\n"));
   EXPECT_EQ(read_all(program_), saved_image(image, kPrefix));
@@ -428,8 +535,7 @@ TEST_F(SaveList, NoMemoryForEitherBuffer) {
   write_all(program_, image);
   faults.mallocs_failing = 2;
   faults.largest_free = 12345;
-  std::string empty;
-  expect_failure(image, "\nSorry, not enough free RAM (need 12345 Bytes)\n", &empty);
+  expect_failure(image, "\nSorry, not enough free RAM (need 12345 Bytes)\n", nullptr);
 }
 
 std::string checksum_message(uint16_t stored, uint16_t computed) {
@@ -446,8 +552,7 @@ TEST_F(SaveList, ChangedByteFailsTheCheck) {
   uint16_t sealed = list_area.check;
   image[12345] ^= 0x01;
   write_all(program_, image);
-  std::string first_block = image.substr(0, kBlock);
-  expect_failure(image, checksum_message(sealed, check_of(image.substr(0, kPrefix + 6))), &first_block);
+  expect_failure(image, checksum_message(sealed, check_of(image.substr(0, kPrefix + 6))), nullptr);
 }
 
 // Program files that are not what the build made.
@@ -455,24 +560,21 @@ TEST_F(SaveList, MarkerMissingFailsTheCheckAtTheEnd) {
   std::string image = filler(kPrefix, 1) + filler(5000, 2);
   list_area.check = 0x1234;
   write_all(program_, image);
-  std::string copy = image;
-  expect_failure(image, checksum_message(0x1234, check_of(image)), &copy);
+  expect_failure(image, checksum_message(0x1234, check_of(image)), nullptr);
 }
 
 TEST_F(SaveList, TruncatedBeforeTheMarker) {
   std::string image = two_block_image().substr(0, kPrefix + 3);
   uint16_t sealed = list_area.check;
   write_all(program_, image);
-  std::string copy = image;
-  expect_failure(image, checksum_message(sealed, check_of(image)), &copy);
+  expect_failure(image, checksum_message(sealed, check_of(image)), nullptr);
 }
 
 TEST_F(SaveList, TruncatedInsideTheArea) {
   std::string image = two_block_image().substr(0, kPrefix + 1000);
   write_all(program_, image);
-  std::string copy = saved_image(two_block_image(), kPrefix).substr(0, image.size());
   expect_failure(image, "\nCannot read " + program_ + ": the file ends inside its name list. Cancelled.\n",
-                 &copy);
+                 nullptr);
 }
 
 // A program file that already has the temporary file's name would be
@@ -500,6 +602,78 @@ TEST_F(SaveList, ProgramWithTheExtensionTmpInAnyCase) {
                        " has the extension TMP of its temporary copy. Cancelled.\n",
                    nullptr);
     seam_.take_output();
+  }
+}
+
+// ----- the check before the passes
+
+// Every way the check finds a save bound to fail: its message, exit code 2,
+// the program file as it was, no temporary file left.
+TEST_F(SaveList, CheckFindsASaveBoundToFail) {
+  const std::string image = two_block_image();
+  const uint16_t sealed = list_area.check;
+  std::string changed = image;
+  changed[12345] ^= 0x01;
+  const std::string not_replaceable = "\nCannot save the list: the program file " + program_ +
+                                      " cannot be replaced (it is read-only, or its folder does not allow it)."
+                                      " Cancelled.\n";
+  struct Row {
+    const char* label;
+    std::string program;               // the program file's bytes
+    std::function<void()> arrange;     // faults and modes
+    std::string message;
+  };
+  const std::vector<Row> rows = {
+      {"changed byte", changed, [] {}, checksum_message(sealed, check_of(changed.substr(0, kPrefix + 6)))},
+      {"ends inside the area", image.substr(0, kPrefix + 1000), [] {},
+       "\nCannot read " + program_ + ": the file ends inside its name list. Cancelled.\n"},
+      {"unreadable", image, [] { faults.read_fails_at = 2; }, read_message()},
+      {"read-only", image, [&] { chmod(program_.c_str(), 0555); }, not_replaceable},
+      {"immutable", image, [] { faults.inode_flags = FS_IMMUTABLE_FL; }, not_replaceable},
+      {"sticky folder of another user", image,
+       [&] {
+         chmod(dir_.c_str(), 01777);
+         faults.euid = 4242;
+       },
+       not_replaceable},
+      {"temporary file refused", image, [] { faults.temporary_create_fails = true; },
+       "\nCannot open temporary buffer file. Cancelled.\n"},
+      {"temporary file kept", image, [] { faults.unlink_error = EACCES; },
+       "\nCannot save the list: the temporary file " + temporary_ + " cannot be removed. Cancelled.\n"},
+      {"no room", image, [] { faults.free_blocks = 1; },
+       "\nCannot save the list: the disk holding " + program_ + " has no room for its copy (" +
+           std::to_string(image.size()) + " bytes). Cancelled.\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    clear_faults();
+    ASSERT_EQ(chmod(dir_.c_str(), 0700), 0);
+    write_all(program_, row.program);
+    ASSERT_EQ(chmod(program_.c_str(), 0755), 0);
+    row.arrange();
+    bool kept = faults.unlink_error != 0;  // the copy that cannot be removed stays, empty
+    std::string empty;
+    expect_failure(row.program, row.message, kept ? &empty : nullptr, true);
+    faults.unlink_error = 0;
+    unlink(temporary_.c_str());
+    seam_.take_output();
+  }
+}
+
+// A save that can go through: the check says nothing, takes away a copy
+// left by an earlier run and leaves the program file as it was; where the
+// free space cannot be told, the save itself will find out.
+TEST_F(SaveList, CheckPassesASaveThatCanGoThrough) {
+  const std::string image = two_block_image();
+  for (bool space_unknown : {false, true}) {
+    SCOPED_TRACE(space_unknown ? "free space unknown" : "free space told");
+    faults.statvfs_fails = space_unknown;
+    write_all(program_, image);
+    write_all(temporary_, "left over from an earlier run");
+    EXPECT_EQ(check(), -1);
+    EXPECT_EQ(seam_.output(), "");
+    EXPECT_EQ(read_all(program_), image);
+    EXPECT_FALSE(fs::exists(temporary_));
   }
 }
 

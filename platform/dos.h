@@ -146,14 +146,22 @@ int dos_delete(const char* path);
 int dos_rename(const char* from, const char* to);
 
 // Puts `from` in the place of `to` in one step: `from` gets `to`'s
-// permission bits, is renamed over it and the directory is flushed.  Either
-// the old or the new file stands under `to` at every moment.  0 on success.
+// permission bits (where the file system refuses modes, it keeps its own),
+// is renamed over it and the directory is flushed.  Either the old or the
+// new file stands under `to` at every moment.  0 on success.
 int dos_replace(const char* from, const char* to);
 
 // Opens for reading / creates (truncating) for writing, untranslated.  A new
 // file has no read-only bit.  A handle >= 0, or -1.
 int dos_open_read(const char* path);
-int dos_create(const char* path);
+
+// Creates (truncating) `path` for writing, untranslated.  A new file has no
+// read-only bit; with a `model`, it gets the model file's permission bits
+// where the file system lets a file have them (a FAT medium decides them
+// itself).  A name that is one of several links to a file is made anew,
+// never truncated through.  A handle >= 0, else -1 (also when the model
+// cannot be looked at, or such a link cannot be given up).
+int dos_create(const char* path, const char* model = nullptr);
 
 // Reads up to `count` bytes.  The count read (short only at end of file),
 // or -1.
@@ -174,6 +182,22 @@ int32_t dos_file_length(int handle);
 
 // Nonzero when the position of `handle` is at the end of the file.
 int dos_eof(int handle);
+
+// Locks the program file for the rest of the run, so that no second run of
+// it can begin meanwhile (on DOS, which runs one program at a time, nothing
+// needs doing).  0 on success, and where the host keeps no locks for the
+// file, else nonzero: another run holds it.
+int dos_lock_program();
+
+// Whether a file made beside `path` can take its place through dos_replace.
+// 0 on success (a regular file, not read-only, that neither its own flags
+// nor its folder's keep in place; in a sticky folder, ours or the
+// folder's), else nonzero.
+int dos_replaceable(const char* path);
+
+// Free bytes this user may fill on the disk holding `path`, clamped to 32
+// bits, into *bytes.  0 on success, else nonzero.
+int dos_free_space(const char* path, uint32_t* bytes);
 
 // ---------------------------------------------------------------- memory
 

@@ -1,6 +1,7 @@
 // Files of the host layer: attributes (the owner's write bit, a leading dot
 // and user.DOSATTRIB), dates, delete, rename, replace, open, create, read,
-// write, commit, close, length, end-of-file test, and memory.
+// write, commit, close, length, end-of-file test, the program file's lock,
+// whether a file can be replaced, free space, and memory.
 //
 // A DOS path names an entry through the DOS view of its folder, so that a
 // name the search showed reaches exactly the host entry it was shown for; a
@@ -10,6 +11,9 @@
 // searches see it.
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
@@ -371,6 +375,11 @@ int rename_entry(const Entry& from, const Entry& to) {
                            : DOS_ERR_ACCESS_DENIED;
 }
 
+// True when a failed chmod of our own file `st` came from a file system
+// that decides modes itself (FAT mounted with showexec refuses every chmod
+// with EPERM): the file keeps the mode the file system gives it.
+bool modes_refused(const struct stat& st) { return errno == EPERM && st.st_uid == host.geteuid(); }
+
 }  // namespace
 
 int dos_rename(const char* from, const char* to) {
@@ -407,7 +416,7 @@ int dos_replace(const char* from, const char* to) {
     if (target_exists && (!S_ISREG(to_st.st_mode) || read_only(to_st))) status = DOS_ERR_ACCESS_DENIED;
   }
   if (status == 0 && target_exists && (from_st.st_mode & 07777) != (to_st.st_mode & 07777) &&
-      change_mode(source, to_st.st_mode & 07777) != 0)
+      change_mode(source, to_st.st_mode & 07777) != 0 && !modes_refused(from_st))
     status = DOS_ERR_ACCESS_DENIED;
   if (status == 0) status = rename_entry(source, target);
   if (status == 0) {
@@ -434,23 +443,47 @@ int dos_open_read(const char* path) {
   return fd < 0 ? -1 : handle_of(fd);
 }
 
-int dos_create(const char* path) {
+namespace {
+
+// The permission bits a file made after `model` gets: the model's own.
+// False when the model is not a file that can be looked at.
+bool model_mode(const char* model, mode_t* mode) {
+  Entry m;
+  struct stat st;
+  bool found = resolve(model, false, &m) == 0 && entry_stat(m, &st) == 0 && S_ISREG(st.st_mode);
+  entry_release(&m);
+  if (found) *mode = st.st_mode & 07777;
+  return found;
+}
+
+}  // namespace
+
+int dos_create(const char* path, const char* model) {
+  mode_t mode = 0666;
+  if (model != nullptr && !model_mode(model, &mode)) return -1;
   Entry e;
   int fd = -1;
   struct stat st;
   if (resolve(path, true, &e) == 0) {
     bool exists = host.fstatat(e.dirfd, e.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    bool may_open = !exists || (S_ISREG(st.st_mode) && !read_only(st));
     // A file with other names is not truncated through this one, which
     // would empty it under all of them (the program file among them): this
-    // name is given up and made anew.
-    if (exists && S_ISREG(st.st_mode) && !read_only(st) && st.st_nlink > 1 &&
-        host.unlinkat(e.dirfd, e.host_name.c_str(), 0) == 0)
-      exists = false;
+    // name is given up and made anew, and when it cannot be given up the
+    // create fails.
+    if (may_open && exists && st.st_nlink > 1) {
+      may_open = host.unlinkat(e.dirfd, e.host_name.c_str(), 0) == 0;
+      exists = !may_open;
+    }
     // An existing entry is truncated only when it is a file that is not read-only.
-    if (!exists || (S_ISREG(st.st_mode) && !read_only(st)))
+    if (may_open)
       fd = host.openat(e.dirfd, e.host_name.c_str(),
                        O_WRONLY | O_CREAT | (exists ? O_TRUNC : O_EXCL) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                       0666);
+                       mode);
+    // The model's bits exactly, whatever the umask or an older file of that
+    // name held.  Where the file system refuses them (a FAT medium decides
+    // modes itself), the file keeps what it was given.
+    if (fd >= 0 && model != nullptr) host.fchmod(fd, mode);
     if (fd >= 0) listings_changed(e.dev, e.ino);
   }
   entry_release(&e);
@@ -512,6 +545,77 @@ int dos_eof(int handle) {
   off_t position = host.lseek(handle, 0, SEEK_CUR);
   if (position < 0) return 0;
   return position >= st.st_size;
+}
+
+// ---------------------------------------------------------------- the program file
+
+namespace {
+
+// The descriptor that holds the program file's lock for the run, -1 none.
+int program_lock = -1;
+
+// True when the inode flags of `fd` forbid renaming or removing its names
+// (immutable, append-only); false when they allow it or cannot be read.
+bool fixed_in_place(int fd) {
+  int flags = 0;
+  return fd >= 0 && host.get_inode_flags(fd, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
+}  // namespace
+
+int dos_lock_program() {
+  if (program_lock >= 0) host.close(program_lock);  // taken afresh
+  program_lock = -1;
+  const char* path = dos_program_path();
+  if (path[0] == 0) return 0;
+  int fd = host.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return 0;  // nothing to lock it through; the save tells what is wrong
+  if (host.flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    program_lock = fd;
+    return 0;
+  }
+  int error = errno;
+  host.close(fd);
+  // Any other error is a file system that keeps no locks.
+  return error == EWOULDBLOCK ? DOS_ERR_ACCESS_DENIED : 0;
+}
+
+int dos_replaceable(const char* path) {
+  Entry e;
+  struct stat st, folder;
+  int status = resolve(path, false, &e);
+  if (status == 0) status = entry_stat(e, &st);
+  if (status == 0 && (!S_ISREG(st.st_mode) || read_only(st))) status = DOS_ERR_ACCESS_DENIED;
+  if (status == 0 && host.fstat(e.dirfd, &folder) != 0) status = DOS_ERR_PATH_NOT_FOUND;
+  if (status == 0 && (folder.st_mode & S_ISVTX)) {
+    // In a sticky folder only the owner of the file or of the folder may
+    // rename over the file.
+    uid_t me = host.geteuid();
+    if (me != 0 && me != st.st_uid && me != folder.st_uid) status = DOS_ERR_ACCESS_DENIED;
+  }
+  if (status == 0 && fixed_in_place(e.dirfd)) status = DOS_ERR_ACCESS_DENIED;
+  if (status == 0) {
+    int fd = host.openat(e.dirfd, e.host_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fixed_in_place(fd)) status = DOS_ERR_ACCESS_DENIED;
+    if (fd >= 0) host.close(fd);
+  }
+  entry_release(&e);
+  return status;
+}
+
+int dos_free_space(const char* path, uint32_t* bytes) {
+  Entry e;
+  struct statvfs vfs;
+  int status = resolve(path, false, &e);
+  if (status == 0 && host.fstatvfs(e.dirfd, &vfs) != 0) status = DOS_ERR_PATH_NOT_FOUND;
+  if (status == 0) {
+    // Root may also fill the blocks kept back for it.
+    uint64_t blocks = host.geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail;
+    uint64_t free = blocks * static_cast<uint64_t>(vfs.f_frsize);
+    *bytes = free > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(free);
+  }
+  entry_release(&e);
+  return status;
 }
 
 // ---------------------------------------------------------------- memory

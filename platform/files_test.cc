@@ -2,6 +2,8 @@
 // mapping over the write bit, the leading dot and user.DOSATTRIB; delete,
 // rename and replace; open, create, read, write and their failures through
 // the host table; memory.
+#include <sys/file.h>
+
 #include <cerrno>
 
 #include "platform/layer_fixture.h"
@@ -317,6 +319,33 @@ TEST_F(Layer, WriteReportsAFullDisk) {
   EXPECT_EQ(dos_write(handle, "xy", 2), 2) << "an interrupted write goes on";
   host_reset();
   EXPECT_EQ(dos_close(handle), 0);
+}
+
+// ---------------------------------------------------------------- the program file's lock
+
+int flock_error;      // errno of the fake flock, 0 for success
+int flock_operation;  // what it was asked for
+int fake_flock(int, int operation) {
+  flock_operation = operation;
+  return flock_error == 0 ? 0 : (errno = flock_error, -1);
+}
+
+// The lock is taken without waiting; only another run's lock refuses the
+// run, a file system that keeps no locks does not.
+TEST_F(Layer, TheProgramLockFailsOnlyWhileAnotherRunHoldsIt) {
+  start_on_c();
+  host.flock = fake_flock;
+  const struct {
+    int error;
+    bool refused;
+  } rows[] = {{0, false}, {EWOULDBLOCK, true}, {ENOLCK, false}, {EINVAL, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.error);
+    flock_operation = 0;
+    flock_error = row.error;
+    EXPECT_EQ(dos_lock_program() != 0, row.refused);
+    EXPECT_EQ(flock_operation, LOCK_EX | LOCK_NB);
+  }
 }
 
 // ---------------------------------------------------------------- memory

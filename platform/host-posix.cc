@@ -6,7 +6,11 @@
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -19,6 +23,8 @@ int real_open(const char* path, int flags, mode_t mode) { return ::open(path, fl
 int real_openat(int dirfd, const char* path, int flags, mode_t mode) {
   return ::openat(dirfd, path, flags, mode);
 }
+
+int real_get_inode_flags(int fd, int* flags) { return ::ioctl(fd, FS_IOC_GETFLAGS, flags); }
 
 // The layer never asks for more than one 16-bit block.
 size_t real_largest_free() { return 65535; }
@@ -40,6 +46,10 @@ constexpr HostCalls real_calls() {
   calls.renameat = ::renameat;
   calls.fchmodat = ::fchmodat;
   calls.fchmod = ::fchmod;
+  calls.flock = ::flock;
+  calls.fstatvfs = ::fstatvfs;
+  calls.get_inode_flags = real_get_inode_flags;
+  calls.geteuid = ::geteuid;
   calls.getdents64 = ::getdents64;
   calls.getxattr = ::lgetxattr;
   calls.setxattr = ::lsetxattr;

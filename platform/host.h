@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -33,6 +34,12 @@ struct HostCalls {
                   const char* newpath);                             // renameat(2)
   int (*fchmodat)(int dirfd, const char* path, mode_t mode, int flags);  // fchmodat(2)
   int (*fchmod)(int fd, mode_t mode);                               // fchmod(2)
+  int (*flock)(int fd, int operation);                              // flock(2)
+  int (*fstatvfs)(int fd, struct statvfs* st);                      // fstatvfs(3)
+  // The inode flags of an open file or folder (FS_IMMUTABLE_FL and the
+  // rest): ioctl(fd, FS_IOC_GETFLAGS, flags).
+  int (*get_inode_flags)(int fd, int* flags);
+  uid_t (*geteuid)();                                               // geteuid(2)
   // Directory listing: raw entries of an open directory fd, as getdents64(2);
   // 0 at the end of the folder.
   ssize_t (*getdents64)(int fd, void* buf, size_t count);

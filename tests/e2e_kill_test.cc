@@ -78,10 +78,16 @@ TEST(KillDuringSave, TheProgramFileIsAlwaysTheOldOrTheNewOne) {
     ASSERT_TRUE(s.wait_for("File list being saved"));
     sleep_us(save_us * i / (kKills - 2));
     s.signal(SIGKILL);
-    s.finish();
+    Outcome killed = s.finish();
     std::string image = e2e::read_file(program);
     bool is_old = image == old_image, is_new = image == new_image;
     EXPECT_TRUE(is_old || is_new) << "program file of " << image.size() << " bytes is neither";
+    // Killed by the signal sent, or it had saved and ended before it came.
+    if (killed.signal != SIGKILL) {
+      EXPECT_EQ(killed.signal, 0) << "died of another signal";
+      EXPECT_EQ(killed.exit_code, 0) << killed.output;
+      EXPECT_TRUE(is_new);
+    }
     old_count += is_old;
     new_count += is_new;
   }

@@ -1,16 +1,22 @@
 // Program files that are not what a save writes: a changed byte in front of
 // the list area, and list areas crafted by hand.  A clear message or a clean
-// run, never a crash, and never a change the user did not confirm.
+// run, never a crash, and never a change the user did not confirm.  A save
+// bound to fail stops the run before pass 1, and one program file serves
+// one run at a time.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/support/pty.h"
+#include "tests/support/texts.h"
 
 namespace {
 
 using e2e::Outcome;
+using e2e::Session;
 
 constexpr size_t kArea = 55000;
 
@@ -41,21 +47,80 @@ class ProgramFile : public ::testing::Test {
   size_t marker_ = 0;
 };
 
-// A byte of the ELF header's padding, which the loader ignores, is covered by
-// the check value: the save refuses the copy and leaves it as it is.
-TEST_F(ProgramFile, AChangedByteBeforeTheMarkerIsACheckError) {
-  std::string changed = image_;
-  changed[9] = static_cast<char>(changed[9] ^ 0x5a);
-  e2e::write_file(program_, changed);
-  Outcome o = e2e::run_pipe(e2e::drive_c(program_, tree_, {"C:"}), "y");
-  EXPECT_EQ(o.exit_code, 2) << o.output;
-  EXPECT_NE(o.output.find("File list being saved, please wait...\n\n\tCHECKSUM ERROR ("), std::string::npos)
-      << o.output;
-  EXPECT_NE(o.output.find(")\n\tSorry, your program copy is corrupt.\n"
-                          "\tPlease re-download (or re-order, respectively).\n"),
+// A save bound to fail is found right after the confirmation: the run ends
+// with 2 before pass 1 could delete what the other PC would never hear of.
+// The other PC's list lacks OLD.TXT, which every answer y would delete.
+TEST_F(ProgramFile, ASaveBoundToFailStopsTheRunBeforePass1) {
+  sb_.file("pc/c/OLD.TXT", "o");
+  craft_area("dC:\\fREADME.TXTdC:\\WORK\\fPLAN.TXT");
+  const std::string carried = e2e::read_file(program_);
+  const std::string press_esc = "\n\n--Press ESC at any time to abort--\n";
+  struct Row {
+    const char* what;
+    std::function<std::string()> spoil;  // spoils the program file; the message expected
+  };
+  const std::vector<Row> rows = {
+      // A byte of the ELF header's padding, which the loader ignores, is
+      // covered by the check value.
+      {"a changed byte before the marker",
+       [&] {
+         std::string changed = carried;
+         changed[9] = static_cast<char>(changed[9] ^ 0x5a);
+         e2e::write_file(program_, changed);
+         return std::string("\n\n\tCHECKSUM ERROR (");
+       }},
+      {"a read-only program file",
+       [&] {
+         e2e::set_owner_writable(program_, false);
+         return "\nCannot save the list: the program file " + program_ + " cannot be replaced";
+       }},
+  };
+  const std::vector<std::string> before = e2e::snapshot(tree_);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    e2e::write_file(program_, carried);
+    e2e::set_owner_writable(program_, true);
+    std::string message = row.spoil();
+    const std::string spoiled = e2e::read_file(program_);
+    Outcome o = e2e::run_pipe(e2e::drive_c(program_, tree_, {"C:"}), "yyyyyy");
+    EXPECT_EQ(o.exit_code, 2) << o.output;
+    EXPECT_NE(o.output.find(kPrompt + "y" + press_esc + message), std::string::npos) << o.output;
+    EXPECT_EQ(o.output.find("Pass 1"), std::string::npos) << o.output;
+    EXPECT_EQ(e2e::snapshot(tree_), before);
+    EXPECT_EQ(e2e::read_file(program_), spoiled);
+    EXPECT_FALSE(e2e::exists(program_ + ".TMP"));
+  }
+  e2e::set_owner_writable(program_, true);
+}
+
+// A second run of a program file that a run holds at its confirmation says
+// so and ends with 2 before its own confirmation, touching nothing; the
+// first run then saves as ever.
+TEST_F(ProgramFile, OneRunAtATime) {
+  sb_.file("pc/c/OLD.TXT", "o");
+  craft_area("dC:\\fREADME.TXTdC:\\WORK\\fPLAN.TXT");
+  const std::string carried = e2e::read_file(program_);
+  const std::vector<std::string> before = e2e::snapshot(tree_);
+  Session first(e2e::drive_c(program_, tree_, {"C:"}), Session::kPty);
+  ASSERT_TRUE(first.wait_for(kPrompt)) << first.output();
+
+  Outcome second = e2e::run_pipe(e2e::drive_c(program_, tree_, {"C:"}), "yyyyyy");
+  EXPECT_EQ(second.exit_code, 2) << second.output;
+  EXPECT_NE(second.output.find("\nThe program file " + program_ + " is in use by another run. Cancelled.\n"),
             std::string::npos)
-      << o.output;
-  EXPECT_EQ(e2e::read_file(program_), changed);
+      << second.output;
+  EXPECT_EQ(second.output.find(kPrompt), std::string::npos) << second.output;
+  EXPECT_EQ(e2e::snapshot(tree_), before);
+  EXPECT_EQ(e2e::read_file(program_), carried);
+  EXPECT_FALSE(e2e::exists(program_ + ".TMP"));
+
+  first.send("y");
+  ASSERT_TRUE(first.answer(kDelete, "n")) << first.output();
+  Outcome o = first.finish();
+  EXPECT_EQ(o.exit_code, 0) << o.output;
+  EXPECT_NE(o.output.find("File list being saved, please wait...done.\n"), std::string::npos) << o.output;
+  EXPECT_EQ(e2e::saved_texts(e2e::read_file(program_)),
+            (std::vector<std::string>{"dC:\\", "fOLD.TXT", "fREADME.TXT", "dC:\\WORK\\", "fPLAN.TXT"}));
 }
 
 // Areas no save writes: pass 1 reads them, stays inside them, offers what

@@ -44,6 +44,10 @@ int fake_poll(struct pollfd* fds, nfds_t nfds, int timeout) {
 
 void fake_exit(int code) { throw ProgramExit{code}; }
 
+// Runs inside the test program would all lock the test program's own file,
+// and test processes running side by side would shut each other out.
+int fake_flock(int, int) { return 0; }
+
 }  // namespace
 
 // ----- Seam
@@ -57,6 +61,7 @@ Seam::Seam() {
   host.write = fake_write;
   host.poll = fake_poll;
   host.exit = fake_exit;
+  host.flock = fake_flock;
   console_test_terminal(1);
 }
 

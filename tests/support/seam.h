@@ -10,7 +10,9 @@
 //     standard input counts as a terminal (console_test_terminal(1)), so
 //     dos_key_waiting sees them; piped() makes it count as a pipe instead;
 //   - host.write on standard output appends to output();
-//   - host.exit throws ProgramExit{code}.
+//   - host.exit throws ProgramExit{code};
+//   - host.flock succeeds without locking (the program file of a run in
+//     the test program is the test program itself, shared by test processes).
 // Every other descriptor and slot goes to the table that was there before.
 // One Seam at a time.
 #pragma once
