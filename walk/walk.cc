@@ -84,6 +84,23 @@ void scan_directory() {
   } while (dos_find_next(&f) == 0);
 }
 
+namespace {
+
+// The walk cannot climb back out of the current directory (it was moved or
+// removed meanwhile, or its parent can no longer be opened).  Going on would
+// pass over the rest of the tree without a word, and pass 2 would then save
+// a list that lacks it: the run ends here, the start position put back.
+// Kept out of walk_tree, so that its path buffer never sits on the stack of
+// the recursion.
+[[noreturn]] __attribute__((noinline)) void cannot_go_back_up() {
+  char path[DOS_PATH_SIZE];
+  if (dos_current_directory(path) != 0) path[0] = '\0';
+  dos_printf("\nCannot go back up from %s. Cancelled.\n", path);
+  cancel_run();
+}
+
+}  // namespace
+
 void walk_tree(const char* name) {
   poll_escape();
   if (name[0] == '.') return;                    // "." and ".."
@@ -97,8 +114,10 @@ void walk_tree(const char* name) {
       if (f.attrib & DOS_DIRECTORY) walk_tree(f.name);
     } while (dos_find_next(&f) == 0);
   }
-  // At a root this fails; walk_drives puts the drive's directory back.
-  dos_change_directory("..");
+  // A root has no parent: there the change fails, as expected, and
+  // walk_drives puts the drive's directory back.  Anywhere else it must work.
+  const bool at_root = name[0] == '\\' && name[1] == '\0';
+  if (dos_change_directory("..") != 0 && !at_root) cannot_go_back_up();
 }
 
 // ---------------------------------------------------------------- drives

@@ -248,6 +248,44 @@ TEST_F(SmallTree, EscDuringWalkOfDPutsBackStartOnly) {
   EXPECT_EQ(directory_of('D'), "D:\\SUB\\DEEP");  // where the walk had reached, not put back
 }
 
+// The way back up out of C:\DOS\UTIL\ fails once that directory's record
+// has been handed on: the step to ".." and the layer's fresh open of the
+// parent from the root both fail.  Opens after those two work again, so
+// that cancel_run can put the start position back.
+const char* blocked_after = nullptr;  // directory record after which the way up fails
+int opens_to_fail = 0;
+int (*real_openat)(int, const char*, int, mode_t) = nullptr;
+
+int failing_openat(int dirfd, const char* path, int flags, mode_t mode) {
+  if (opens_to_fail > 0) {
+    --opens_to_fail;
+    errno = EACCES;
+    return -1;
+  }
+  return real_openat(dirfd, path, flags, mode);
+}
+
+void record_then_block(char type, const char* text) {
+  record(type, text);
+  if (type == 'd' && std::strcmp(text, blocked_after) == 0) opens_to_fail = 2;
+}
+
+TEST_F(SmallTree, FailedWayBackUpCancelsTheRunWithTheStartPositionPutBack) {
+  Seam seam;
+  blocked_after = "C:\\DOS\\UTIL\\";
+  record_sink_override = record_then_block;
+  real_openat = ::host.openat;
+  ::host.openat = failing_openat;
+  const int code = exit_code_of([] { walk_drives(); });
+  ::host.openat = real_openat;
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(opens_to_fail, 0);
+  EXPECT_EQ(records.back(), "fU.EXE");  // nothing after the directory it could not leave
+  EXPECT_EQ(seam.output(), "\nCannot go back up from C:\\DOS\\UTIL. Cancelled.\n");
+  EXPECT_EQ(dos_current_drive(), 3);
+  EXPECT_EQ(directory_of('C'), "C:\\DOS");
+}
+
 // ---------------------------------------------------------------- status line
 
 TEST(StatusLine, RedrawnInPlace) {
