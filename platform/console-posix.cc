@@ -85,18 +85,8 @@ void restore_at_exit() { console_restore(); }
 
 // ---------------------------------------------------------------- output
 
-// Writes all `count` bytes to standard output; partial writes are continued
-// and interrupted ones retried.  A write that fails otherwise ends the call:
-// there is nowhere left to report it.
-void write_all(const char* text, size_t count) {
-  while (count > 0) {
-    ssize_t written = host.write(STDOUT_FILENO, text, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text += written;
-    count -= static_cast<size_t>(written);
-  }
-}
+// All `count` bytes to standard output.
+void write_all(const char* text, size_t count) { write_all_to(STDOUT_FILENO, text, count); }
 
 // ---------------------------------------------------------------- keyboard
 
@@ -169,6 +159,20 @@ int read_key() {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- output
+
+// Partial writes are continued and interrupted ones retried.  A write that
+// fails otherwise ends the call: there is nowhere left to report it.
+void write_all_to(int fd, const char* text, size_t count) {
+  while (count > 0) {
+    ssize_t written = host.write(fd, text, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text += written;
+    count -= static_cast<size_t>(written);
+  }
+}
 
 // ---------------------------------------------------------------- start and end of the run
 
