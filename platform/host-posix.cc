@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -19,6 +20,8 @@ int real_open(const char* path, int flags, mode_t mode) { return ::open(path, fl
 int real_openat(int dirfd, const char* path, int flags, mode_t mode) {
   return ::openat(dirfd, path, flags, mode);
 }
+
+int real_window_size(int fd, struct winsize* size) { return ::ioctl(fd, TIOCGWINSZ, size); }
 
 // The layer never asks for more than one 16-bit block.
 size_t real_largest_free() { return 65535; }
@@ -46,6 +49,7 @@ constexpr HostCalls real_calls() {
   calls.removexattr = ::lremovexattr;
   calls.getcwd = ::getcwd;
   calls.poll = ::poll;
+  calls.window_size = real_window_size;
   calls.malloc = ::malloc;
   calls.free = ::free;
   calls.largest_free = real_largest_free;

@@ -6,7 +6,8 @@
 
 // Puts the keyboard in the mode the run needs (no line editing, no echo) when
 // standard input is a terminal, and arranges for the terminal's settings to
-// come back on every way out (normal end, dos_exit, SIGINT, SIGTERM, SIGHUP).
+// come back on every way out (normal end, dos_exit, SIGINT, SIGTERM, SIGHUP),
+// and across a stop (back on SIGTSTP, the run's mode again on SIGCONT).
 // Called once by dos_init.
 void console_init();
 

@@ -145,6 +145,8 @@ void walk_drives() {
 
 namespace {
 
+constexpr char CLIPPED_MARK[] = "...";  // stands for the start of a clipped status text
+
 // Writes `count` copies of `c` to the console.
 void write_repeated(char c, int count) {
   char run[64];
@@ -158,10 +160,27 @@ void write_repeated(char c, int count) {
 
 }  // namespace
 
+// A text too long for the console is shown as "..." and its end, in one
+// column less than the console is wide: a line that reaches the last column
+// wraps, and the backspaces cannot climb back to the line above.
 void show_status(const char* text) {
   const size_t len = std::strlen(text);
-  const int n = len > 32767 ? 32767 : static_cast<int>(len);
-  dos_write_console(text, n);
+  const int width = dos_console_width();
+  size_t room = width > 1 ? static_cast<size_t>(width - 1) : 0;
+  if (room > 32767) room = 32767;  // last_status_length is 16 bits
+  int n;
+  if (len <= room) {
+    n = static_cast<int>(len);
+    dos_write_console(text, n);
+  } else if (room > sizeof CLIPPED_MARK - 1) {  // the mark and at least one character
+    const size_t tail = room - (sizeof CLIPPED_MARK - 1);
+    dos_write_console(CLIPPED_MARK, sizeof CLIPPED_MARK - 1);
+    dos_write_console(text + len - tail, static_cast<int>(tail));
+    n = static_cast<int>(room);
+  } else {
+    n = static_cast<int>(room);
+    dos_write_console(text + len - room, n);
+  }
   const int last = last_status_length;
   if (last > n) write_repeated(' ', last - n);
   write_repeated('\b', last > n ? last : n);  // back to the first column

@@ -300,4 +300,68 @@ TEST(StatusLine, RedrawnInPlace) {
   EXPECT_EQ(last_status_length, 10);
 }
 
+// The console as wide as `console_columns`; 0 fails the query, as on a pipe.
+int console_columns = 80;
+
+int fake_window_size(int, struct winsize* size) {
+  if (console_columns == 0) {
+    errno = ENOTTY;
+    return -1;
+  }
+  *size = {};
+  size->ws_col = static_cast<unsigned short>(console_columns);
+  return 0;
+}
+
+// A path of `length` characters: "C:\" and 8-letter names, each with its
+// backslash, the last one cut to fit.
+std::string path_of(size_t length) {
+  std::string path = "C:\\";
+  for (char c = 'A'; path.size() < length; ++c) path += std::string(8, c) + "\\";
+  path.resize(length - 1);
+  return path + "\\";
+}
+
+struct ClipCase {
+  int columns;            // 0: the width cannot be told
+  size_t length;          // of the path shown
+  const char* shown_head; // what stands before the path's end ("" when whole)
+  size_t shown_tail;      // how many of the path's last characters are shown
+};
+
+const ClipCase CLIP_CASES[] = {
+    {80, 79, "", 79},      // fits in one column less than the width
+    {80, 80, "...", 76},   // would reach the last column
+    {80, 111, "...", 76},
+    {0, 111, "...", 76},   // no terminal: 80 columns
+    {132, 111, "", 111},
+    {40, 260, "...", 36},
+    {5, 20, "...", 1},
+    {4, 20, "", 3},        // too narrow for the mark: the end alone
+    {1, 20, "", 0},
+};
+
+TEST(StatusLine, ClippedToOneColumnLessThanTheConsoleKeepingTheEnd) {
+  Seam seam;
+  ::host.window_size = fake_window_size;
+  for (const ClipCase& c : CLIP_CASES) {
+    SCOPED_TRACE(std::to_string(c.columns) + " columns, " + std::to_string(c.length));
+    console_columns = c.columns;
+    const std::string path = path_of(c.length);
+    ASSERT_EQ(path.size(), c.length);
+    const std::string shown = c.shown_head + path.substr(path.size() - c.shown_tail);
+    last_status_length = 0;
+    show_status(path.c_str());
+    EXPECT_EQ(seam.take_output(), shown + std::string(shown.size(), '\b'));
+    EXPECT_EQ(last_status_length, static_cast<int16_t>(shown.size()));
+  }
+  // After a clipped line, a short one is padded over the clipped length only.
+  console_columns = 80;
+  show_status(path_of(111).c_str());
+  seam.take_output();
+  show_status("C:\\");
+  EXPECT_EQ(seam.take_output(), "C:\\" + std::string(76, ' ') + std::string(79, '\b'));
+  console_columns = 80;
+}
+
 }  // namespace
