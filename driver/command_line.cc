@@ -15,10 +15,12 @@ namespace {
 constexpr int ARGUMENT_SIZE = SLOT_SIZE;    // an argument is cut to 63 characters and its zero
 constexpr int USAGE_COUNT = 16;             // the names per list the usage text announces
 constexpr char DEFAULT_PATTERN[] = "?:*\\*.*";  // the include entry when no name is given
+constexpr char VERSION_LINE[] = "TWINLST 1.1\n";   // what --version prints, after the banner
 
 // What a switch does.
 enum SwitchAction {
   SHOW_USAGE,    // print the usage text, exit 1
+  SHOW_VERSION,  // print the version line, exit 0
   EXCLUDE_NEXT,  // the following names go to the exclude list
   NO_EFFECT,     // accepted and ignored
   SKIP_PASS1,    // set skip_pass1
@@ -33,6 +35,10 @@ struct Switch {
 const Switch SWITCHES[] = {
     {"/?", SHOW_USAGE},   {"/help", SHOW_USAGE}, {"/x", EXCLUDE_NEXT},
     {"/sum", NO_EFFECT},  {"/n1", SKIP_PASS1},   {"/n2", SKIP_PASS2},
+    // What users of other systems type.  Read as name patterns, they would
+    // select almost nothing, and the save would store that over the list
+    // carried from the other PC.
+    {"--help", SHOW_USAGE}, {"-h", SHOW_USAGE}, {"--version", SHOW_VERSION},
 };
 
 // One of the two selection lists of `state`.
@@ -164,6 +170,9 @@ void act_on_switch(SwitchAction action, const SelectionList** current) {
     case SHOW_USAGE:
       print_usage();
       dos_exit(1);
+    case SHOW_VERSION:
+      dos_printf("%s", VERSION_LINE);
+      dos_exit(0);
     case EXCLUDE_NEXT:
       *current = &EXCLUDE_LIST;
       break;
@@ -179,7 +188,7 @@ void act_on_switch(SwitchAction action, const SelectionList** current) {
 }
 
 // One argument, cut to its first 63 characters: a switch, an unknown switch
-// (usage, exit 1) or a name for the current list.
+// ("/" or "--" and anything: usage, exit 1) or a name for the current list.
 void read_argument(const char* given, const SelectionList** current) {
   char argument[ARGUMENT_SIZE];
   std::strncpy(argument, given, ARGUMENT_SIZE - 1);
@@ -189,7 +198,9 @@ void read_argument(const char* given, const SelectionList** current) {
     act_on_switch(s->action, current);
     return;
   }
-  if (argument[0] == '/') {
+  // "--" begins no DOS name anyone types, but many a switch of other
+  // systems: refused like an unknown "/" switch.
+  if (argument[0] == '/' || (argument[0] == '-' && argument[1] == '-')) {
     print_usage();
     dos_exit(1);
   }

@@ -145,6 +145,13 @@ const SwitchCase SWITCH_CASES[] = {
     {{"/n3"}, 1, 0, 0},
     {{"/TEMP/*.TMP"}, 1, 0, 0},
     {{"/n1", "*.bak", "/bad"}, 1, 1, 0},
+    // the help switches of other systems, and anything else beginning with "--"
+    {{"--help"}, 1, 0, 0},
+    {{"-h"}, 1, 0, 0},
+    {{"-H"}, 1, 0, 0},
+    {{"*.bak", "--HELP"}, 1, 0, 0},
+    {{"--"}, 1, 0, 0},
+    {{"--verbose"}, 1, 0, 0},
 };
 
 TEST_F(CommandLine, SwitchesInAnyCase) {
@@ -169,6 +176,15 @@ TEST_F(CommandLine, SwitchesInAnyCase) {
 TEST_F(CommandLine, UsageTextByteForByte) {
   ASSERT_EQ(parse({"/?"}), 1);
   EXPECT_EQ(seam.output(), kUsageText);
+}
+
+TEST_F(CommandLine, VersionLineEndsTheRunWithZeroBeforeTheListing) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, {"*.bak", "/x", "A:", "--VERSION"}}) {
+    seam.take_output();
+    EXPECT_EQ(parse(args), 0) << args.back();
+    EXPECT_EQ(seam.output(), "TWINLST 1.1\n") << args.back();
+  }
 }
 
 // ----- the listing

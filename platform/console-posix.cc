@@ -1,6 +1,7 @@
 // The console side of the host layer: the keyboard over standard input, the
-// console over standard output, the terminal's mode for the run and its
-// return on every way out, the program path, and the end of the program.
+// console over standard output and its width, the terminal's mode for the
+// run, its return on every way out and across Ctrl-Z, the program path, and
+// the end of the program.
 //
 // Keys and text go through the host table (`host.read`, `host.write`,
 // `host.poll`, `host.exit`), so that a test can feed keys and catch what is
@@ -15,6 +16,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,9 +34,11 @@ constexpr int KEY_SEQUENCE = 0;            // an arrow or function key, as one k
 constexpr int SEQUENCE_WAIT_MS = 25;       // how long the rest of an escape sequence may lag
 constexpr int SEQUENCE_MAX_BYTES = 32;     // a sequence longer than this is cut off
 constexpr int PRINT_BUFFER_SIZE = 1024;    // dos_printf's text, most calls fit
+constexpr int DEFAULT_WIDTH = 80;          // columns when standard output is no terminal
 
 struct ConsoleState {
   struct termios saved;        // the terminal's settings before the run
+  struct termios run_mode;     // the settings the run reads keys in
   int terminal_changed;        // `saved` must be put back on the way out
   int stdin_terminal;          // standard input is a terminal (set by console_init)
   int terminal_override;       // a test's answer for stdin_terminal: -1 none, 0 or 1
@@ -42,7 +46,7 @@ struct ConsoleState {
   char program_path[PATH_MAX]; // the program file's resolved host path, "" if unknown
 };
 
-ConsoleState console = {{}, 0, 0, -1, -1, {0}};
+ConsoleState console = {{}, {}, 0, 0, -1, -1, {0}};
 
 // The ways out a signal takes: interrupt, termination, hang-up, the
 // terminal's quit key (live, as the interrupt key is, in the run's mode) and
@@ -81,22 +85,65 @@ void install_signal_handlers() {
   }
 }
 
+// Nonzero when the run's process group owns the terminal: a job sent to
+// the background leaves the terminal's settings to the job in front.
+int terminal_is_ours() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+void install_stop_handler();
+
+// Ctrl-Z: the terminal gets its settings from before the run back, for the
+// shell, and the program then stops for real, by the signal's default
+// action.  It goes on here once continued, or at once where the system
+// will not stop it (a process group that no shell watches): the terminal
+// then waits for SIGCONT to be put in the run's mode again.
+void stop_with_terminal_back(int) {
+  const int saved_errno = errno;
+  if (console.terminal_changed && terminal_is_ours())
+    tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  install_stop_handler();
+  errno = saved_errno;
+}
+
+// The program was continued (fg): the terminal goes back to the run's mode.
+void resume_run_mode(int) {
+  const int saved_errno = errno;
+  if (console.terminal_changed && terminal_is_ours())
+    tcsetattr(STDIN_FILENO, TCSANOW, &console.run_mode);
+  errno = saved_errno;
+}
+
+void install_handler(int sig, void (*handler)(int)) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(sig, &action, nullptr);
+}
+
+void install_stop_handler() { install_handler(SIGTSTP, stop_with_terminal_back); }
+
+// Ctrl-Z and its way back, unless stopping was ignored when the program
+// started (a shell without job control).
+void install_job_control_handlers() {
+  struct sigaction old_action;
+  if (sigaction(SIGTSTP, nullptr, &old_action) != 0 || old_action.sa_handler == SIG_IGN) return;
+  install_handler(SIGCONT, resume_run_mode);
+  install_stop_handler();
+}
+
 void restore_at_exit() { console_restore(); }
 
 // ---------------------------------------------------------------- output
 
-// Writes all `count` bytes to standard output; partial writes are continued
-// and interrupted ones retried.  A write that fails otherwise ends the call:
-// there is nowhere left to report it.
-void write_all(const char* text, size_t count) {
-  while (count > 0) {
-    ssize_t written = host.write(STDOUT_FILENO, text, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text += written;
-    count -= static_cast<size_t>(written);
-  }
-}
+// All `count` bytes to standard output.
+void write_all(const char* text, size_t count) { write_all_to(STDOUT_FILENO, text, count); }
 
 // ---------------------------------------------------------------- keyboard
 
@@ -170,6 +217,20 @@ int read_key() {
 
 }  // namespace
 
+// ---------------------------------------------------------------- output
+
+// Partial writes are continued and interrupted ones retried.  A write that
+// fails otherwise ends the call: there is nowhere left to report it.
+void write_all_to(int fd, const char* text, size_t count) {
+  while (count > 0) {
+    ssize_t written = host.write(fd, text, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text += written;
+    count -= static_cast<size_t>(written);
+  }
+}
+
 // ---------------------------------------------------------------- start and end of the run
 
 void console_init() {
@@ -180,10 +241,12 @@ void console_init() {
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  console.run_mode = raw;
   // The way back is in place before the mode changes, so that a signal at
   // any moment finds it; putting back settings not yet changed is harmless.
   console.terminal_changed = 1;
   install_signal_handlers();
+  install_job_control_handlers();
   // TCSANOW: keys typed ahead stay in the input, for the prompts and polls.
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
     console.terminal_changed = 0;
@@ -275,4 +338,10 @@ void dos_write_console(const char* text, int count) {
   write_all(text, static_cast<size_t>(count));
 }
 
-int dos_console_width() { return 80; }
+// Asked at every call: one query of standard output, so that a terminal
+// resized during the run is followed at its next status line.
+int dos_console_width() {
+  struct winsize size;
+  if (host.window_size(STDOUT_FILENO, &size) != 0 || size.ws_col == 0) return DEFAULT_WIDTH;
+  return size.ws_col;
+}

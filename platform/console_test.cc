@@ -118,6 +118,42 @@ TEST(Console, LongTextIsShownWhole) {
   EXPECT_EQ(seam.output(), "<" + long_text + ">");
 }
 
+// The terminal size that the fake query reports, and the descriptor asked.
+struct WidthCase {
+  int result;             // what the query returns
+  unsigned short columns; // the width it reports
+  int width;              // what dos_console_width gives
+};
+
+const WidthCase WIDTH_CASES[] = {
+    {0, 132, 132},
+    {0, 40, 40},
+    {0, 0, 80},    // a terminal that does not know its width
+    {-1, 132, 80}, // no terminal: a pipe or a file
+};
+
+const WidthCase* width_case = nullptr;
+int width_fd = -1;
+
+int fake_window_size(int fd, struct winsize* size) {
+  width_fd = fd;
+  *size = {};
+  size->ws_col = width_case->columns;
+  if (width_case->result != 0) errno = ENOTTY;
+  return width_case->result;
+}
+
+TEST(Console, WidthIsStandardOutputsColumnsOr80) {
+  Seam seam;
+  host.window_size = fake_window_size;
+  for (const WidthCase& c : WIDTH_CASES) {
+    width_case = &c;
+    width_fd = -1;
+    EXPECT_EQ(dos_console_width(), c.width) << c.result << " " << c.columns;
+    EXPECT_EQ(width_fd, STDOUT_FILENO);
+  }
+}
+
 // ----- end and program path
 
 TEST(Console, DosExitEndsWithTheCode) {

@@ -59,14 +59,49 @@ void drive_forget(Drive* drive) {
   *drive = Drive{};
 }
 
-// Maps `drive` to the host folder `path`.  No drive when it is missing.
+// One line on standard error, so that standard output keeps the program's
+// own texts: "twinlst: drive C: is mapped to <what>: <path>", control bytes
+// of the path written as \xNN.
+void mapping_notice(int drive, const char* what, const char* path) {
+  char head[96];
+  int length = std::snprintf(head, sizeof head, "twinlst: drive %c: is mapped to %s%s",
+                             'A' + drive - 1, what, path[0] ? ": " : "");
+  if (length > 0) write_all_to(STDERR_FILENO, head, static_cast<size_t>(length));
+  const char* run = path;  // bytes not yet written that need no escape
+  for (const char* p = path;; p++) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c != 0 && c >= 0x20 && c != 0x7F) continue;
+    write_all_to(STDERR_FILENO, run, static_cast<size_t>(p - run));
+    if (c == 0) break;
+    char escape[5];
+    std::snprintf(escape, sizeof escape, "\\x%02X", c);
+    write_all_to(STDERR_FILENO, escape, 4);
+    run = p + 1;
+  }
+  write_all_to(STDERR_FILENO, "\n", 1);
+}
+
+// Maps `drive` to the host folder `path`.  When it is missing, or is no
+// folder, the letter has no drive behind it and a notice says why.
 void drive_open(int drive, const char* path) {
-  if (path == nullptr || path[0] == 0) return;
+  if (path == nullptr) return;
+  if (path[0] == 0) {
+    mapping_notice(drive, "an empty path", "");
+    return;
+  }
   int fd = host.open(path, DIR_FLAGS, 0);
-  if (fd < 0) return;
+  if (fd < 0) {
+    mapping_notice(drive,
+                   errno == ENOENT    ? "a missing folder"
+                   : errno == ENOTDIR ? "something that is not a folder"
+                                      : "a folder that cannot be opened",
+                   path);
+    return;
+  }
   struct stat st;
   if (host.fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
     close_fd(fd);
+    mapping_notice(drive, "something that is not a folder", path);
     return;
   }
   Drive& d = table.drives[drive];

@@ -37,6 +37,38 @@ TEST_F(Layer, WithoutVariablesDriveCIsHome) {
   EXPECT_NE(dos_select_drive(4), 0);
 }
 
+// Standard error as the drive table's notices leave it; every other
+// descriptor goes to the real write.
+std::string notices;
+ssize_t capture_stderr(int fd, const void* buf, size_t count) {
+  if (fd != STDERR_FILENO) return ::write(fd, buf, count);
+  notices.append(static_cast<const char*>(buf), count);
+  return static_cast<ssize_t>(count);
+}
+
+TEST_F(Layer, EachMappedFolderThatIsNotThereGetsANoticeOnStandardError) {
+  make_dir("c");
+  make_file("file.txt");
+  map('C', "c");
+  map('D', "missing");
+  map('E', "file.txt");
+  map('F', "gone\x01\x1b[2J");  // control bytes never reach the terminal raw
+  setenv("TWINLST_DRIVE_G", "", 1);
+  notices.clear();
+  host.write = capture_stderr;
+  ASSERT_EQ(chdir(at("c").c_str()), 0);
+  ASSERT_EQ(dos_init(), 0);
+  host_reset();
+  EXPECT_EQ(notices, "twinlst: drive D: is mapped to a missing folder: " + at("missing") + "\n" +
+                         "twinlst: drive E: is mapped to something that is not a folder: " +
+                         at("file.txt") + "\n" +
+                         "twinlst: drive F: is mapped to a missing folder: " + at("gone") +
+                         "\\x01\\x1B[2J\n"
+                         "twinlst: drive G: is mapped to an empty path\n");
+  for (int drive : {4, 5, 6, 7}) EXPECT_NE(dos_select_drive(drive), 0) << drive;
+  EXPECT_EQ(dos_current_drive(), 3);
+}
+
 TEST_F(Layer, NoFolderAtAllFailsTheStart) {
   map('D', "missing");
   EXPECT_NE(dos_init(), 0);

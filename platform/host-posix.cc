@@ -25,6 +25,7 @@ int real_openat(int dirfd, const char* path, int flags, mode_t mode) {
 }
 
 int real_get_inode_flags(int fd, int* flags) { return ::ioctl(fd, FS_IOC_GETFLAGS, flags); }
+int real_window_size(int fd, struct winsize* size) { return ::ioctl(fd, TIOCGWINSZ, size); }
 
 // The layer never asks for more than one 16-bit block.
 size_t real_largest_free() { return 65535; }
@@ -56,6 +57,7 @@ constexpr HostCalls real_calls() {
   calls.removexattr = ::lremovexattr;
   calls.getcwd = ::getcwd;
   calls.poll = ::poll;
+  calls.window_size = real_window_size;
   calls.malloc = ::malloc;
   calls.free = ::free;
   calls.largest_free = real_largest_free;

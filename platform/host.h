@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
@@ -53,6 +54,8 @@ struct HostCalls {
   int (*removexattr)(const char* path, const char* name);
   char* (*getcwd)(char* buf, size_t size);                          // getcwd(3)
   int (*poll)(struct pollfd* fds, nfds_t nfds, int timeout);        // poll(2)
+  // The terminal's size behind `fd`: ioctl(fd, TIOCGWINSZ, size), ioctl(2).
+  int (*window_size)(int fd, struct winsize* size);
   void* (*malloc)(size_t size);                                     // malloc(3)
   void (*free)(void* block);                                        // free(3)
   size_t (*largest_free)();          // what the heap can give at most (65535 here)

@@ -2,9 +2,12 @@
 // outside platform/).
 #pragma once
 
+#include <cstddef>
+
 // Puts the keyboard in the mode the run needs (no line editing, no echo) when
 // standard input is a terminal, and arranges for the terminal's settings to
-// come back on every way out (normal end, dos_exit, SIGINT, SIGTERM, SIGHUP).
+// come back on every way out (normal end, dos_exit, SIGINT, SIGTERM, SIGHUP),
+// and across a stop (back on SIGTSTP, the run's mode again on SIGCONT).
 // Called once by dos_init.
 void console_init();
 
@@ -18,3 +21,7 @@ void program_path_init();
 // key-waiting test, without touching any terminal; -1 goes back to what
 // console_init found.  Also forgets a key held back after a lone ESC.
 void console_test_terminal(int mode);
+
+// Writes all `count` bytes of `text` to the host descriptor `fd` through
+// host.write (standard output for the console, standard error for notices).
+void write_all_to(int fd, const char* text, size_t count);

@@ -1,11 +1,18 @@
-// The keyboard under stress: input that ends at each prompt, the signals
-// that end a run at a prompt and during the walk, and escape sequences
-// (arrow keys) typed while the walk runs.
+// The keyboard and the terminal under stress: input that ends at each
+// prompt, the signals that end a run at a prompt and during the walk, escape
+// sequences (arrow keys) typed while the walk runs, Ctrl-Z and the way back,
+// and the status line at the terminal's width.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/pty.h"
@@ -96,6 +103,100 @@ TEST_F(Keyboard, SignalsAtAPromptRestoreTheTerminalAndTouchNothing) {
     EXPECT_EQ(o.signal, row.sig) << "exit " << o.exit_code;
     EXPECT_TRUE(o.terminal_restored);
     expect_untouched();
+  }
+}
+
+// ----- the terminal seen from outside the run
+
+// The program's terminal, opened through its standard input; -1 when it
+// cannot be.
+int open_terminal_of(pid_t pid) {
+  return open(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+// Waits until the terminal is in line mode (ICANON and ECHO on, as the
+// shell left it) or, for false, in the run's mode (both off).  False when
+// that never happens within the harness's limit.
+bool wait_for_line_mode(int terminal, bool line_mode) {
+  for (int waited = 0; waited < e2e::kWaitMs; waited += 10) {
+    termios mode;
+    if (tcgetattr(terminal, &mode) != 0) return false;
+    const tcflag_t on = mode.c_lflag & (ICANON | ECHO);
+    if (line_mode ? on == (ICANON | ECHO) : on == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Ctrl-Z at a prompt gives the terminal back in line mode; once continued,
+// the run reads single keys again without their being echoed twice.  The
+// harness's program leads a session of its own, which the system never
+// stops: the test sees the terminal put back and the mode come back on
+// SIGCONT, as a shell's fg would send it.
+TEST_F(Keyboard, CtrlZGivesTheTerminalBackAndSigcontTakesItAgain) {
+  for (bool by_key : {true, false}) {
+    SCOPED_TRACE(by_key ? "Ctrl-Z typed" : "SIGTSTP sent");
+    Session s(here(), Session::kPty);
+    ASSERT_TRUE(s.wait_for(kPrompt)) << s.output();
+    const int terminal = open_terminal_of(s.pid());
+    ASSERT_GE(terminal, 0);
+    ASSERT_TRUE(wait_for_line_mode(terminal, false));
+    if (by_key) {
+      s.send("\x1a");
+    } else {
+      s.signal(SIGTSTP);
+    }
+    EXPECT_TRUE(wait_for_line_mode(terminal, true)) << "the terminal was not given back";
+    s.signal(SIGCONT);
+    EXPECT_TRUE(wait_for_line_mode(terminal, false)) << "the run's mode did not come back";
+    close(terminal);
+    s.send("n");
+    Outcome o = s.finish();
+    EXPECT_EQ(o.exit_code, 1) << o.output;
+    EXPECT_NE(o.output.find(kPrompt + "n\nCancelled by user.\n"), std::string::npos) << o.output;
+    EXPECT_TRUE(o.terminal_restored);
+    expect_untouched();
+  }
+}
+
+// ----- the status line at the terminal's width
+
+// C:\ and twelve folders of eight letters: the deepest path is 111
+// characters, wider than the terminal.
+TEST(StatusWidth, LongPathIsClippedToTheTerminalKeepingItsEnd) {
+  e2e::Sandbox sb;
+  const std::string program = sb.program();
+  std::string rel = "c", path = "C:\\";
+  for (char c = 'A'; c < 'A' + 12; ++c) {
+    const std::string name(8, c);
+    rel += '/';
+    rel += name;
+    path += name;
+    path += '\\';
+  }
+  sb.file(rel + "/F.TXT", "f");
+  ASSERT_EQ(path.size(), 111u);
+  for (int columns : {80, 60}) {
+    SCOPED_TRACE(columns);
+    Session s(e2e::drive_c(program, sb.path("c"), {"/n1", "C:"}), Session::kPty);
+    ASSERT_TRUE(s.wait_for(kPrompt)) << s.output();
+    if (columns != 80) {  // the harness's terminal is 80 wide; resized while the run waits
+      const int terminal = open_terminal_of(s.pid());
+      ASSERT_GE(terminal, 0);
+      winsize size{};
+      size.ws_row = 25;
+      size.ws_col = static_cast<unsigned short>(columns);
+      ASSERT_EQ(ioctl(terminal, TIOCSWINSZ, &size), 0);
+      close(terminal);
+    }
+    s.send("y");
+    Outcome o = s.finish();
+    ASSERT_EQ(o.exit_code, 0) << o.output;
+    const size_t room = static_cast<size_t>(columns - 1);
+    std::string shown(3, '.');  // the mark, then the path's end
+    shown += path.substr(path.size() - (room - 3));
+    EXPECT_NE(o.output.find(shown + std::string(room, '\b')), std::string::npos) << o.output;
+    EXPECT_EQ(o.output.find(path), std::string::npos) << "shown whole";
   }
 }
 

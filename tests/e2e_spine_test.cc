@@ -70,6 +70,7 @@ TEST_F(Spine, NoArgumentsShowsBannerAndUsageAndEndsWithOne) {
 TEST_F(Spine, UsageSwitchesAndUnknownSwitchesEndWithOne) {
   const std::vector<std::vector<std::string>> rows = {
       {"/?"}, {"/help"}, {"/HELP"}, {"/Help"}, {"/bogus"}, {"/"}, {"*.bak", "/x", "A:", "/q"}, {"/n1", "/n3"},
+      {"--help"}, {"-h"}, {"*.TXT", "--verbose"},
   };
   for (const auto& args : rows) {
     SCOPED_TRACE(args.back());
@@ -78,6 +79,14 @@ TEST_F(Spine, UsageSwitchesAndUnknownSwitchesEndWithOne) {
     EXPECT_EQ(after_banner(o.output), kUsage);
     EXPECT_TRUE(o.terminal_restored);
   }
+  expect_program_untouched();
+}
+
+TEST_F(Spine, VersionSwitchShowsBannerAndVersionLineAndEndsWithZero) {
+  Outcome o = e2e::run_pty(launch({"--version"}));
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(after_banner(o.output), "TWINLST 1.1\n");
+  EXPECT_TRUE(o.terminal_restored);
   expect_program_untouched();
 }
 

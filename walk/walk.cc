@@ -84,6 +84,23 @@ void scan_directory() {
   } while (dos_find_next(&f) == 0);
 }
 
+namespace {
+
+// The walk cannot climb back out of the current directory (it was moved or
+// removed meanwhile, or its parent can no longer be opened).  Going on would
+// pass over the rest of the tree without a word, and pass 2 would then save
+// a list that lacks it: the run ends here, the start position put back.
+// Kept out of walk_tree, so that its path buffer never sits on the stack of
+// the recursion.
+[[noreturn]] __attribute__((noinline)) void cannot_go_back_up() {
+  char path[DOS_PATH_SIZE];
+  if (dos_current_directory(path) != 0) path[0] = '\0';
+  dos_printf("\nCannot go back up from %s. Cancelled.\n", path);
+  cancel_run();
+}
+
+}  // namespace
+
 void walk_tree(const char* name) {
   poll_escape();
   if (name[0] == '.') return;                    // "." and ".."
@@ -97,8 +114,10 @@ void walk_tree(const char* name) {
       if (f.attrib & DOS_DIRECTORY) walk_tree(f.name);
     } while (dos_find_next(&f) == 0);
   }
-  // At a root this fails; walk_drives puts the drive's directory back.
-  dos_change_directory("..");
+  // A root has no parent: there the change fails, as expected, and
+  // walk_drives puts the drive's directory back.  Anywhere else it must work.
+  const bool at_root = name[0] == '\\' && name[1] == '\0';
+  if (dos_change_directory("..") != 0 && !at_root) cannot_go_back_up();
 }
 
 // ---------------------------------------------------------------- drives
@@ -126,6 +145,8 @@ void walk_drives() {
 
 namespace {
 
+constexpr char CLIPPED_MARK[] = "...";  // stands for the start of a clipped status text
+
 // Writes `count` copies of `c` to the console.
 void write_repeated(char c, int count) {
   char run[64];
@@ -139,10 +160,27 @@ void write_repeated(char c, int count) {
 
 }  // namespace
 
+// A text too long for the console is shown as "..." and its end, in one
+// column less than the console is wide: a line that reaches the last column
+// wraps, and the backspaces cannot climb back to the line above.
 void show_status(const char* text) {
   const size_t len = std::strlen(text);
-  const int n = len > 32767 ? 32767 : static_cast<int>(len);
-  dos_write_console(text, n);
+  const int width = dos_console_width();
+  size_t room = width > 1 ? static_cast<size_t>(width - 1) : 0;
+  if (room > 32767) room = 32767;  // last_status_length is 16 bits
+  int n;
+  if (len <= room) {
+    n = static_cast<int>(len);
+    dos_write_console(text, n);
+  } else if (room > sizeof CLIPPED_MARK - 1) {  // the mark and at least one character
+    const size_t tail = room - (sizeof CLIPPED_MARK - 1);
+    dos_write_console(CLIPPED_MARK, sizeof CLIPPED_MARK - 1);
+    dos_write_console(text + len - tail, static_cast<int>(tail));
+    n = static_cast<int>(room);
+  } else {
+    n = static_cast<int>(room);
+    dos_write_console(text + len - room, n);
+  }
   const int last = last_status_length;
   if (last > n) write_repeated(' ', last - n);
   write_repeated('\b', last > n ? last : n);  // back to the first column

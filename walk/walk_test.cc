@@ -248,6 +248,44 @@ TEST_F(SmallTree, EscDuringWalkOfDPutsBackStartOnly) {
   EXPECT_EQ(directory_of('D'), "D:\\SUB\\DEEP");  // where the walk had reached, not put back
 }
 
+// The way back up out of C:\DOS\UTIL\ fails once that directory's record
+// has been handed on: the step to ".." and the layer's fresh open of the
+// parent from the root both fail.  Opens after those two work again, so
+// that cancel_run can put the start position back.
+const char* blocked_after = nullptr;  // directory record after which the way up fails
+int opens_to_fail = 0;
+int (*real_openat)(int, const char*, int, mode_t) = nullptr;
+
+int failing_openat(int dirfd, const char* path, int flags, mode_t mode) {
+  if (opens_to_fail > 0) {
+    --opens_to_fail;
+    errno = EACCES;
+    return -1;
+  }
+  return real_openat(dirfd, path, flags, mode);
+}
+
+void record_then_block(char type, const char* text) {
+  record(type, text);
+  if (type == 'd' && std::strcmp(text, blocked_after) == 0) opens_to_fail = 2;
+}
+
+TEST_F(SmallTree, FailedWayBackUpCancelsTheRunWithTheStartPositionPutBack) {
+  Seam seam;
+  blocked_after = "C:\\DOS\\UTIL\\";
+  record_sink_override = record_then_block;
+  real_openat = ::host.openat;
+  ::host.openat = failing_openat;
+  const int code = exit_code_of([] { walk_drives(); });
+  ::host.openat = real_openat;
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(opens_to_fail, 0);
+  EXPECT_EQ(records.back(), "fU.EXE");  // nothing after the directory it could not leave
+  EXPECT_EQ(seam.output(), "\nCannot go back up from C:\\DOS\\UTIL. Cancelled.\n");
+  EXPECT_EQ(dos_current_drive(), 3);
+  EXPECT_EQ(directory_of('C'), "C:\\DOS");
+}
+
 // ---------------------------------------------------------------- status line
 
 TEST(StatusLine, RedrawnInPlace) {
@@ -260,6 +298,70 @@ TEST(StatusLine, RedrawnInPlace) {
   show_status("C:\\LONGER\\");
   EXPECT_EQ(seam.take_output(), "C:\\LONGER\\" + std::string(10, '\b'));
   EXPECT_EQ(last_status_length, 10);
+}
+
+// The console as wide as `console_columns`; 0 fails the query, as on a pipe.
+int console_columns = 80;
+
+int fake_window_size(int, struct winsize* size) {
+  if (console_columns == 0) {
+    errno = ENOTTY;
+    return -1;
+  }
+  *size = {};
+  size->ws_col = static_cast<unsigned short>(console_columns);
+  return 0;
+}
+
+// A path of `length` characters: "C:\" and 8-letter names, each with its
+// backslash, the last one cut to fit.
+std::string path_of(size_t length) {
+  std::string path = "C:\\";
+  for (char c = 'A'; path.size() < length; ++c) path += std::string(8, c) + "\\";
+  path.resize(length - 1);
+  return path + "\\";
+}
+
+struct ClipCase {
+  int columns;            // 0: the width cannot be told
+  size_t length;          // of the path shown
+  const char* shown_head; // what stands before the path's end ("" when whole)
+  size_t shown_tail;      // how many of the path's last characters are shown
+};
+
+const ClipCase CLIP_CASES[] = {
+    {80, 79, "", 79},      // fits in one column less than the width
+    {80, 80, "...", 76},   // would reach the last column
+    {80, 111, "...", 76},
+    {0, 111, "...", 76},   // no terminal: 80 columns
+    {132, 111, "", 111},
+    {40, 260, "...", 36},
+    {5, 20, "...", 1},
+    {4, 20, "", 3},        // too narrow for the mark: the end alone
+    {1, 20, "", 0},
+};
+
+TEST(StatusLine, ClippedToOneColumnLessThanTheConsoleKeepingTheEnd) {
+  Seam seam;
+  ::host.window_size = fake_window_size;
+  for (const ClipCase& c : CLIP_CASES) {
+    SCOPED_TRACE(std::to_string(c.columns) + " columns, " + std::to_string(c.length));
+    console_columns = c.columns;
+    const std::string path = path_of(c.length);
+    ASSERT_EQ(path.size(), c.length);
+    const std::string shown = c.shown_head + path.substr(path.size() - c.shown_tail);
+    last_status_length = 0;
+    show_status(path.c_str());
+    EXPECT_EQ(seam.take_output(), shown + std::string(shown.size(), '\b'));
+    EXPECT_EQ(last_status_length, static_cast<int16_t>(shown.size()));
+  }
+  // After a clipped line, a short one is padded over the clipped length only.
+  console_columns = 80;
+  show_status(path_of(111).c_str());
+  seam.take_output();
+  show_status("C:\\");
+  EXPECT_EQ(seam.take_output(), "C:\\" + std::string(76, ' ') + std::string(79, '\b'));
+  console_columns = 80;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The test seam over the host table (see seam.h).
 #include "tests/support/seam.h"
 
+#include <errno.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -42,6 +43,14 @@ int fake_poll(struct pollfd* fds, nfds_t nfds, int timeout) {
   return waiting ? 1 : 0;
 }
 
+// Captured output is no terminal: its width is the one given when none can
+// be told.
+int fake_window_size(int fd, struct winsize* size) {
+  if (fd != STDOUT_FILENO) return seam.saved.window_size(fd, size);
+  errno = ENOTTY;
+  return -1;
+}
+
 void fake_exit(int code) { throw ProgramExit{code}; }
 
 // Runs inside the test program would all lock the test program's own file,
@@ -60,6 +69,7 @@ Seam::Seam() {
   host.read = fake_read;
   host.write = fake_write;
   host.poll = fake_poll;
+  host.window_size = fake_window_size;
   host.exit = fake_exit;
   host.flock = fake_flock;
   console_test_terminal(1);

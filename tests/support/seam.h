@@ -9,7 +9,8 @@
 //   - host.poll on standard input reports a key while fed keys are left, and
 //     standard input counts as a terminal (console_test_terminal(1)), so
 //     dos_key_waiting sees them; piped() makes it count as a pipe instead;
-//   - host.write on standard output appends to output();
+//   - host.write on standard output appends to output(), and
+//     host.window_size on it fails as on a pipe (the console is 80 wide);
 //   - host.exit throws ProgramExit{code};
 //   - host.flock succeeds without locking (the program file of a run in
 //     the test program is the test program itself, shared by test processes).
