@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/state.h"
+#include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 #include "tests/support/texts.h"
 
@@ -39,10 +40,10 @@ std::string excluded(int slot) { return entry(state.exclude_dirs, state.exclude_
 
 const char PROMPT[] = "\nOkay to begin ? (y=yes, else no): ";
 
-class CommandLine : public ::testing::Test {
+class CommandLine : public CleanRun {
  protected:
   void SetUp() override {
-    std::memset(&state, 0, sizeof state);
+    CleanRun::SetUp();
     seam.piped();  // answers go to the prompt, as through a pipe
   }
   Seam seam;

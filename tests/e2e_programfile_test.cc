@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/clean_run.h"
 #include "tests/support/pty.h"
 
 namespace {
@@ -14,9 +15,10 @@ using e2e::Outcome;
 
 constexpr size_t kArea = 55000;
 
-class ProgramFile : public ::testing::Test {
+class ProgramFile : public CleanRun {
  protected:
   void SetUp() override {
+    CleanRun::SetUp();
     program_ = sb_.program();
     image_ = e2e::read_file(program_);
     marker_ = image_.find("*NAMES");

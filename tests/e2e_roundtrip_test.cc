@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/clean_run.h"
 #include "tests/support/pty.h"
 #include "tests/support/texts.h"
 
@@ -15,9 +16,10 @@ using e2e::Outcome;
 
 constexpr int64_t kYear2001 = 978307200;  // 2001-01-01 00:00:00 UTC: older than any save
 
-class RoundTrip : public ::testing::Test {
+class RoundTrip : public CleanRun {
  protected:
   void SetUp() override {
+    CleanRun::SetUp();
     program_ = sb_.program("stick/twinlst");
     pc1_ = sb_.dir("pc1/c");
     pc2_ = sb_.dir("pc2/c");
