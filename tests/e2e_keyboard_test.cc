@@ -95,7 +95,7 @@ TEST_F(Keyboard, SignalsAtAPromptRestoreTheTerminalAndTouchNothing) {
     s.signal(row.sig);
     Outcome o = s.finish();
     EXPECT_FALSE(o.timed_out) << o.output;
-    EXPECT_TRUE(o.signal == row.sig || o.exit_code > 0) << "signal " << o.signal << " exit " << o.exit_code;
+    EXPECT_EQ(o.signal, row.sig) << "exit " << o.exit_code << "\n" << o.output;
     EXPECT_TRUE(o.terminal_restored);
     expect_untouched();
   }
@@ -141,7 +141,7 @@ TEST_F(BusyWalk, SignalsDuringTheWalkRestoreTheTerminalAndKeepTheProgramFile) {
     s.signal(sig);
     Outcome o = s.finish();
     EXPECT_FALSE(o.timed_out);
-    EXPECT_TRUE(o.signal == sig || o.exit_code > 0) << "signal " << o.signal << " exit " << o.exit_code;
+    EXPECT_EQ(o.signal, sig) << "exit " << o.exit_code;
     EXPECT_EQ(o.output.find("Pass 2 out of 2"), std::string::npos) << "the signal came after the walk";
     EXPECT_TRUE(o.terminal_restored);
     EXPECT_EQ(e2e::read_file(program_), stored_);

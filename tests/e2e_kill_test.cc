@@ -78,9 +78,13 @@ TEST(KillDuringSave, TheProgramFileIsAlwaysTheOldOrTheNewOne) {
     ASSERT_TRUE(s.wait_for("File list being saved"));
     sleep_us(save_us * i / (kKills - 2));
     s.signal(SIGKILL);
-    s.finish();
+    Outcome killed = s.finish();
     std::string image = e2e::read_file(program);
     bool is_old = image == old_image, is_new = image == new_image;
+    // Killed by the signal sent, or the save had already ended well.
+    if (killed.signal != SIGKILL) {
+      EXPECT_TRUE(killed.exit_code == 0 && is_new) << killed.output;
+    }
     EXPECT_TRUE(is_old || is_new) << "program file of " << image.size() << " bytes is neither";
     old_count += is_old;
     new_count += is_new;
