@@ -138,7 +138,7 @@ TEST_F(RoundTrip, SavedProgramFileStaysRunnableAndSealed) {
   bool whole = false;
   EXPECT_FALSE(e2e::saved_list(image, &whole).empty());
   EXPECT_TRUE(whole);
-  EXPECT_EQ(image.size(), e2e::read_file(TWINLST_BINARY).size());
+  EXPECT_EQ(image.size(), e2e::read_file(e2e::built_program()).size());
   EXPECT_FALSE(e2e::exists(program_ + ".TMP"));
   EXPECT_EQ(e2e::list_dir(sb_.path("stick")), (std::vector<std::string>{"twinlst"}));
 }
