@@ -8,6 +8,7 @@
 
 #include "driver/state.h"
 #include "namelist/namelist.h"
+#include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 #include "tests/support/texts.h"
 
@@ -40,10 +41,10 @@ std::string excluded(int slot) { return entry(state.exclude_dirs, state.exclude_
 
 const char PROMPT[] = "\nOkay to begin ? (y=yes, else no): ";
 
-class CommandLine : public ::testing::Test {
+class CommandLine : public CleanRun {
  protected:
   void SetUp() override {
-    std::memset(&state, 0, sizeof state);
+    CleanRun::SetUp();
     seam.piped();  // answers go to the prompt, as through a pipe
   }
   Seam seam;

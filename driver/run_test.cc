@@ -12,13 +12,13 @@
 
 #include "driver/state.h"
 #include "platform/dos.h"
+#include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 
 namespace {
 
-class Run : public ::testing::Test {
+class Run : public CleanRun {
  protected:
-  void SetUp() override { std::memset(&state, 0, sizeof state); }
 
   // run_program on `args` after the program name: its exit code, whether it
   // returned it or ended the program with it.

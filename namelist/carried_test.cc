@@ -10,6 +10,7 @@
 
 #include "driver/state.h"
 #include "namelist/namelist.h"
+#include "tests/support/clean_run.h"
 
 namespace {
 
@@ -49,9 +50,10 @@ const Entries kInclude = {{"?:*\\", "*.BAK"}, {"C:\\DOS\\", "*.*"}};
 const Entries kExclude = {{"A:*\\", "*.*"}};
 const std::string kRecords = "dC:\\fX.BAK";
 
-class Carried : public ::testing::Test {
+class Carried : public CleanRun {
  protected:
   void SetUp() override {
+    CleanRun::SetUp();
     std::memset(&state, 0, sizeof state);
     // Behind the stream, memory still holds the rest of the other PC's list.
     std::memset(list_area.bytes, 'f', LIST_AREA_SIZE);
@@ -62,6 +64,7 @@ class Carried : public ::testing::Test {
     std::memset(&state, 0, sizeof state);
     std::memset(list_area.bytes, 0, LIST_AREA_SIZE);
     std::memcpy(list_area.bytes, "*NAMES*", 7);
+    CleanRun::TearDown();
   }
   // The stored list: `records`, the zero that ends them, then `behind`, up
   // to the area's end at most; zeros after it.

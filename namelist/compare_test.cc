@@ -20,6 +20,7 @@
 #include "namelist/namelist.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/texts.h"
@@ -54,9 +55,10 @@ int refuse_setxattr(const char*, const char*, const void*, size_t, int) { return
 
 // ----- fixture: drive C: over an empty temporary folder, current at its root
 
-class Compare : public ::testing::Test {
+class Compare : public CleanRun {
  protected:
   void SetUp() override {
+    CleanRun::SetUp();
     dir_ = make_temp_dir("twinlst-compare");
     ASSERT_FALSE(dir_.empty());
     ASSERT_EQ(setenv("TWINLST_DRIVE_C", dir_.c_str(), 1), 0);
@@ -80,6 +82,7 @@ class Compare : public ::testing::Test {
     fs::current_path(old_cwd_);
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
+    CleanRun::TearDown();
   }
 
   // A file of the drive's root with the DOS attributes `attrib`.
@@ -331,7 +334,7 @@ struct DescribeCase {
 };
 void PrintTo(const DescribeCase& c, std::ostream* os) { *os << c.flags; }
 
-class Describe : public ::testing::TestWithParam<DescribeCase> {};
+class Describe : public CleanRun, public ::testing::WithParamInterface<DescribeCase> {};
 
 TEST_P(Describe, PrintsOneLinePerProperty) {
   Seam seam;

@@ -24,6 +24,7 @@
 #include "namelist/namelist.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 #include "tests/support/temp_dir.h"
 
@@ -261,9 +262,10 @@ void install_faults() {
 
 // ----- fixture
 
-class SaveList : public ::testing::Test {
+class SaveList : public CleanRun {
  protected:
   void SetUp() override {
+    CleanRun::SetUp();
     dir_ = make_temp_dir("twinlst-save");
     ASSERT_FALSE(dir_.empty());
     program_ = dir_ + "/twinlst";
@@ -274,6 +276,7 @@ class SaveList : public ::testing::Test {
   void TearDown() override {
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
+    CleanRun::TearDown();
   }
 
   // Runs the save; its exit code, -1 when it returned.
@@ -685,7 +688,7 @@ struct PathCase {
 };
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.program.substr(0, 40); }
 
-class TemporaryPath : public ::testing::TestWithParam<PathCase> {};
+class TemporaryPath : public CleanRun, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(TemporaryPath, IsFormed) {
   char out[DOS_PATH_SIZE];

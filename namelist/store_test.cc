@@ -8,15 +8,15 @@
 
 #include "driver/state.h"
 #include "namelist/namelist.h"
+#include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 
 namespace {
 
-class StoreRecord : public ::testing::Test {
+class StoreRecord : public CleanRun {
  protected:
   void SetUp() override {
-    memset(list_area.bytes, 0, LIST_AREA_SIZE);
-    memcpy(list_area.bytes, "*NAMES*", 7);
+    CleanRun::SetUp();
     state.list_length = 6;
     seam_.piped();
   }
@@ -82,7 +82,7 @@ struct EmptyCase {
 };
 void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.label; }
 
-class StoredList : public ::testing::TestWithParam<EmptyCase> {};
+class StoredList : public CleanRun, public ::testing::WithParamInterface<EmptyCase> {};
 
 TEST_P(StoredList, HasRecordsOnlyWithADirectoryAtIndexSix) {
   memset(list_area.bytes, 0, 16);

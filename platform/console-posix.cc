@@ -276,6 +276,8 @@ void program_path_init() {
   console.program_path[length] = 0;
 }
 
+void program_path_forget() { console.program_path[0] = 0; }
+
 const char* dos_program_path() { return console.program_path; }
 
 void dos_exit(int code) {

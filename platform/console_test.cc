@@ -16,9 +16,12 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/internal.h"
+#include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 
 namespace {
+
+class Console : public CleanRun {};
 
 // ----- keys
 
@@ -41,7 +44,7 @@ const KeyCase KEY_CASES[] = {
     {"\xe9\x7f", {0xe9, 0x7f, -1}},
 };
 
-TEST(Console, KeysAndEscapeSequences) {
+TEST_F(Console, KeysAndEscapeSequences) {
   for (const KeyCase& c : KEY_CASES) {
     Seam seam;
     seam.type(c.typed);
@@ -54,7 +57,7 @@ TEST(Console, KeysAndEscapeSequences) {
 
 // Through a pipe there is no keyboard sending sequences: each read is one
 // byte, so an answer ESC never eats the answers sent after it.
-TEST(Console, ThroughAPipeEachReadIsOneByte) {
+TEST_F(Console, ThroughAPipeEachReadIsOneByte) {
   Seam seam;
   seam.piped();
   seam.type("\x1bOy\x1b[Ay");
@@ -63,7 +66,7 @@ TEST(Console, ThroughAPipeEachReadIsOneByte) {
   }
 }
 
-TEST(Console, EchoShowsTheKeyButNotEscOrASequenceOrTheEnd) {
+TEST_F(Console, EchoShowsTheKeyButNotEscOrASequenceOrTheEnd) {
   Seam seam;
   seam.type("y\x1b[A\x1bN");
   EXPECT_EQ(dos_read_key_echo(), 'y');
@@ -74,7 +77,7 @@ TEST(Console, EchoShowsTheKeyButNotEscOrASequenceOrTheEnd) {
   EXPECT_EQ(seam.output(), "yN");
 }
 
-TEST(Console, KeyWaitingOnATerminalAndThroughAPipe) {
+TEST_F(Console, KeyWaitingOnATerminalAndThroughAPipe) {
   Seam seam;
   EXPECT_EQ(dos_key_waiting(), 0);
   seam.type("\x1bq");
@@ -102,7 +105,7 @@ ssize_t stingy_write(int, const void* buf, size_t count) {
   return static_cast<ssize_t>(n);
 }
 
-TEST(Console, PartialAndInterruptedWritesAreCompleted) {
+TEST_F(Console, PartialAndInterruptedWritesAreCompleted) {
   Seam seam;
   host.write = stingy_write;
   partial_output.clear();
@@ -111,7 +114,7 @@ TEST(Console, PartialAndInterruptedWritesAreCompleted) {
   EXPECT_EQ(partial_output, std::string("count=42|ff|!raw\0bytes", 22));
 }
 
-TEST(Console, LongTextIsShownWhole) {
+TEST_F(Console, LongTextIsShownWhole) {
   Seam seam;
   std::string long_text(5000, 'L');
   dos_printf("<%s>", long_text.c_str());
@@ -143,7 +146,7 @@ int fake_window_size(int fd, struct winsize* size) {
   return width_case->result;
 }
 
-TEST(Console, WidthIsStandardOutputsColumnsOr80) {
+TEST_F(Console, WidthIsStandardOutputsColumnsOr80) {
   Seam seam;
   host.window_size = fake_window_size;
   for (const WidthCase& c : WIDTH_CASES) {
@@ -156,12 +159,12 @@ TEST(Console, WidthIsStandardOutputsColumnsOr80) {
 
 // ----- end and program path
 
-TEST(Console, DosExitEndsWithTheCode) {
+TEST_F(Console, DosExitEndsWithTheCode) {
   Seam seam;
   for (int code : {0, 1, 2}) EXPECT_EQ(exit_code_of([&] { dos_exit(code); }), code);
 }
 
-TEST(Console, ProgramPathIsTheResolvedProgramFile) {
+TEST_F(Console, ProgramPathIsTheResolvedProgramFile) {
   program_path_init();
   const char* path = dos_program_path();
   ASSERT_EQ(path[0], '/');
@@ -214,7 +217,7 @@ constexpr int CHILD_EXIT_CODE = 2;      // what the child passes to dos_exit
   dos_exit(CHILD_EXIT_CODE);
 }
 
-TEST(Console, TerminalSettingsComeBackOnEveryWayOut) {
+TEST_F(Console, TerminalSettingsComeBackOnEveryWayOut) {
   for (const TerminalCase& c : TERMINAL_CASES) {
     int master, slave;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);

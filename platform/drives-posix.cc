@@ -392,9 +392,7 @@ bool folder_on_current_path(dev_t dev, ino_t ino, bool is_root) {
 // ---------------------------------------------------------------- start of the run
 
 int dos_init() {
-  searches_reset();
-  for (Drive& d : table.drives) drive_forget(&d);
-  table.current = 0;
+  layer_forget();
   bool any_set = false;
   char variable[] = "TWINLST_DRIVE_?";
   for (int drive = 1; drive <= DRIVE_COUNT; drive++) {
@@ -410,6 +408,13 @@ int dos_init() {
   program_path_init();
   program_identity_init();
   return table.current != 0 ? 0 : 1;
+}
+
+void layer_forget() {
+  searches_reset();
+  for (Drive& d : table.drives) drive_forget(&d);
+  table.current = 0;
+  program_path_forget();
 }
 
 // ---------------------------------------------------------------- drives

@@ -107,8 +107,8 @@ TEST_F(Layer, MakingWritableNeedsNoStoredValue) {
 
 TEST_F(Layer, MakeWritableSetsTheOwnerWriteBitAndKeepsTheRest) {
   make_file("f.txt");
+  set_stored("f.txt", "0x6");  // before the write bit goes: a user cannot set it after
   chmod(at("f.txt").c_str(), 0444);
-  set_stored("f.txt", "0x6");
   start_on_c();
   ASSERT_EQ(dos_make_writable("F.TXT"), 0);
   EXPECT_EQ(mode_of("f.txt"), 0644u);

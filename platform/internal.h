@@ -17,6 +17,14 @@ void console_restore();
 // Resolves the program file's full host path; called once by dos_init.
 void program_path_init();
 
+// Forgets the program path: dos_program_path gives "" again.
+void program_path_forget();
+
+// Forgets every drive, every search and the program path: the layer is as
+// it was before the first dos_init.  dos_init starts with it; a test calls
+// it to leave nothing of its run to the next.
+void layer_forget();
+
 // Test hook: makes standard input count as a terminal (1) or not (0) for the
 // key-waiting test, without touching any terminal; -1 goes back to what
 // console_init found.  Also forgets a key held back after a lone ESC.

@@ -1,5 +1,6 @@
-// A fixture for the host layer's tests: a temporary folder of its own, the
-// drive variables cleared, helpers to make entries and to run searches.
+// A fixture for the host layer's tests: a clean run (no drive variables, the
+// real host calls, the layer forgotten), a temporary folder of its own, and
+// helpers to make entries and to run searches.
 #pragma once
 
 #include <fcntl.h>
@@ -19,6 +20,8 @@
 
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "tests/support/clean_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace layer_test {
 
@@ -35,17 +38,13 @@ inline std::ostream& operator<<(std::ostream& out, const Found& f) {
   return out << f.name << "/" << std::hex << static_cast<int>(f.attrib) << std::dec;
 }
 
-class Layer : public ::testing::Test {
+class Layer : public CleanRun {
  protected:
   void SetUp() override {
-    host_reset();
-    for (char c = 'A'; c <= 'Z'; c++) unsetenv(("TWINLST_DRIVE_" + std::string(1, c)).c_str());
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/twinlst-host.XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    root_ = fs::canonical(name.data()).string();
+    CleanRun::SetUp();
+    std::string folder = make_temp_dir("twinlst-host");
+    ASSERT_FALSE(folder.empty());
+    root_ = fs::canonical(folder).string();
     old_cwd_ = fs::current_path().string();
   }
 
@@ -57,6 +56,7 @@ class Layer : public ::testing::Test {
     for (auto& e : fs::recursive_directory_iterator(root_, ignored))
       if (!e.is_symlink()) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(root_, ignored);
+    CleanRun::TearDown();
   }
 
   // The host path of `rel` below the fixture's folder.

@@ -9,14 +9,12 @@
 #include "driver/state.h"
 #include "select/select.h"
 #include "select/selection_cases.h"
+#include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 
 namespace {
 
-class Selection : public ::testing::Test {
- protected:
-  void SetUp() override { std::memset(&state, 0, sizeof state); }
-};
+class Selection : public CleanRun {};
 
 // ---------------------------------------------------------------- the cases
 

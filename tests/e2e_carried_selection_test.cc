@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/clean_run.h"
 #include "namelist/namelist.h"
 #include "tests/support/pty.h"
 #include "tests/support/texts.h"
@@ -33,9 +34,10 @@ using Names = std::vector<std::string>;
 
 // The office holds WORK\PLAN.TXT and WORK\A.BAK; home holds those and
 // WORK\B.BAK and WORK\NOTES.TXT, which the office lacks.
-class CarriedSelection : public ::testing::Test {
+class CarriedSelection : public CleanRun {
  protected:
   void SetUp() override {
+    CleanRun::SetUp();
     program_ = sb_.program("stick/twinlst");
     office_ = sb_.dir("office/c");
     home_ = sb_.dir("home/c");

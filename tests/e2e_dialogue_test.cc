@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/clean_run.h"
 #include "tests/support/pty.h"
 #include "tests/support/texts.h"
 
@@ -21,9 +22,10 @@ constexpr int64_t kYear2035 = 2051222400;  // younger than any save
 // The other PC holds C:\DIR\ with one file of its own, OTHER.TXT; this PC's
 // C:\DIR\ holds what a test puts there.  Runs use /n2, so the carried
 // program file stays as the other PC saved it.
-class Dialogue : public ::testing::Test {
+class Dialogue : public CleanRun {
  protected:
   void SetUp() override {
+    CleanRun::SetUp();
     program_ = sb_.program();
     std::string other = sb_.dir("other/c");
     sb_.file("other/c/DIR/OTHER.TXT", "other");

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/clean_run.h"
 #include "tests/support/pty.h"
 
 namespace {
@@ -80,9 +81,10 @@ bool make_socket(const std::string& path) {
   return ok;
 }
 
-class HostTree : public ::testing::Test {
+class HostTree : public CleanRun {
  protected:
   void SetUp() override {
+    CleanRun::SetUp();
     program_ = sb_.program();
     tree_ = sb_.dir("pc/c");
   }

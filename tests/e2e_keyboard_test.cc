@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/clean_run.h"
 #include "tests/support/pty.h"
 #include "tests/support/texts.h"
 
@@ -26,9 +27,10 @@ using e2e::Session;
 
 // The other PC holds C:\DIR\OTHER.TXT; this PC's C:\DIR\ holds F.TXT, an
 // unchanged file, which pass 1 offers.
-class Keyboard : public ::testing::Test {
+class Keyboard : public CleanRun {
  protected:
   void SetUp() override {
+    CleanRun::SetUp();
     program_ = sb_.program();
     sb_.file("other/c/DIR/OTHER.TXT", "other");
     Outcome o = e2e::run_pipe(e2e::drive_c(program_, sb_.path("other/c"), {"C:"}), "y");
@@ -100,7 +102,7 @@ TEST_F(Keyboard, SignalsAtAPromptRestoreTheTerminalAndTouchNothing) {
     s.signal(row.sig);
     Outcome o = s.finish();
     EXPECT_FALSE(o.timed_out) << o.output;
-    EXPECT_EQ(o.signal, row.sig) << "exit " << o.exit_code;
+    EXPECT_EQ(o.signal, row.sig) << "exit " << o.exit_code << "\n" << o.output;
     EXPECT_TRUE(o.terminal_restored);
     expect_untouched();
   }
@@ -204,9 +206,10 @@ TEST(StatusWidth, LongPathIsClippedToTheTerminalKeepingItsEnd) {
 // stored only C:\, so each of this PC's 3000 folders prints its status and
 // a "Not found on other PC" line, far more than a terminal buffers.  Once
 // the test stops reading, the program waits inside pass 1's walk.
-class BusyWalk : public ::testing::Test {
+class BusyWalk : public CleanRun {
  protected:
   void SetUp() override {
+    CleanRun::SetUp();
     program_ = sb_.program();
     std::string other = sb_.dir("other/c");
     Outcome o = e2e::run_pipe(e2e::drive_c(program_, other, {"*.XYZ"}), "y");

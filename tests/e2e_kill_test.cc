@@ -81,6 +81,10 @@ TEST(KillDuringSave, TheProgramFileIsAlwaysTheOldOrTheNewOne) {
     Outcome killed = s.finish();
     std::string image = e2e::read_file(program);
     bool is_old = image == old_image, is_new = image == new_image;
+    // Killed by the signal sent, or the save had already ended well.
+    if (killed.signal != SIGKILL) {
+      EXPECT_TRUE(killed.exit_code == 0 && is_new) << killed.output;
+    }
     EXPECT_TRUE(is_old || is_new) << "program file of " << image.size() << " bytes is neither";
     // Killed by the signal sent, or it had saved and ended before it came.
     if (killed.signal != SIGKILL) {

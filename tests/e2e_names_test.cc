@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/clean_run.h"
 #include "tests/support/pty.h"
 #include "tests/support/texts.h"
 
@@ -19,7 +20,7 @@ using e2e::Outcome;
 const std::string kNormal = "\n\t\tNormal (neither changed, nor hidden, etc.)";
 constexpr int64_t kYear2001 = 978307200;  // older than any save
 
-class Names : public ::testing::Test {
+class Names : public CleanRun {
  protected:
   // A file of `pc`'s drive C:, older than any save, with no attribute set.
   std::string put(const std::string& rel) {
@@ -73,6 +74,7 @@ TEST_F(Names, AFileBothPcsHoldIsNeverOfferedWhateverItsNeighbours) {
 class HostNameLine : public Names {
  protected:
   void SetUp() override {
+    CleanRun::SetUp();
     program_ = sb_.program();
     sb_.file("other/c/DIR/OTHER.TXT", "other");
     run(program_, "other/c", {"C:"});

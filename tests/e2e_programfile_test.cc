@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/clean_run.h"
 #include "tests/support/pty.h"
 #include "tests/support/texts.h"
 
@@ -20,9 +21,10 @@ using e2e::Session;
 
 constexpr size_t kArea = 55000;
 
-class ProgramFile : public ::testing::Test {
+class ProgramFile : public CleanRun {
  protected:
   void SetUp() override {
+    CleanRun::SetUp();
     program_ = sb_.program();
     image_ = e2e::read_file(program_);
     marker_ = image_.find("*NAMES");

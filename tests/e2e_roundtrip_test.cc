@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/clean_run.h"
 #include "tests/support/pty.h"
 #include "tests/support/texts.h"
 
@@ -15,9 +16,10 @@ using e2e::Outcome;
 
 constexpr int64_t kYear2001 = 978307200;  // 2001-01-01 00:00:00 UTC: older than any save
 
-class RoundTrip : public ::testing::Test {
+class RoundTrip : public CleanRun {
  protected:
   void SetUp() override {
+    CleanRun::SetUp();
     program_ = sb_.program("stick/twinlst");
     pc1_ = sb_.dir("pc1/c");
     pc2_ = sb_.dir("pc2/c");
@@ -136,7 +138,7 @@ TEST_F(RoundTrip, SavedProgramFileStaysRunnableAndSealed) {
   bool whole = false;
   EXPECT_FALSE(e2e::saved_list(image, &whole).empty());
   EXPECT_TRUE(whole);
-  EXPECT_EQ(image.size(), e2e::read_file(TWINLST_BINARY).size());
+  EXPECT_EQ(image.size(), e2e::read_file(e2e::built_program()).size());
   EXPECT_FALSE(e2e::exists(program_ + ".TMP"));
   EXPECT_EQ(e2e::list_dir(sb_.path("stick")), (std::vector<std::string>{"twinlst"}));
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/clean_run.h"
 #include "tests/support/pty.h"
 #include "tests/support/texts.h"
 
@@ -21,9 +22,10 @@ const std::string kStarted = "\n\n--Press ESC at any time to abort--\n";
 const std::string kEscape = "\nESC key pressed --> Cancelled.\n";
 
 // One PC with a small drive C: and its own copy of the program file.
-class Spine : public ::testing::Test {
+class Spine : public CleanRun {
  protected:
   void SetUp() override {
+    CleanRun::SetUp();
     sb_.file("pc/c/README.TXT", "read me");
     sb_.file("pc/c/WORK/PLAN.TXT", "plan");
     program_ = sb_.program();

@@ -19,6 +19,7 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "select/selection_cases.h"
+#include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 #include "walk/walk.h"
 
@@ -44,25 +45,24 @@ void record(char type, const char* text) {
 // ---------------------------------------------------------------- drives
 
 // Folders mapped as drives under a fresh temporary folder.
-class Walk : public ::testing::Test {
+class Walk : public CleanRun {
  protected:
   void SetUp() override {
-    std::memset(&state, 0, sizeof state);
+    CleanRun::SetUp();
     records.clear();
     skip_after = nullptr;
     escape_at = nullptr;
     record_sink_override = record;
-    for (char d = 'A'; d <= 'Z'; ++d) unsetenv(drive_variable(d).c_str());
     std::string pattern = (fs::temp_directory_path() / "twinlst-walk-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
   }
 
   void TearDown() override {
-    record_sink_override = nullptr;
     std::error_code ignored;
     fs::current_path(fs::temp_directory_path(), ignored);
     fs::remove_all(root_, ignored);
+    CleanRun::TearDown();
   }
 
   static std::string drive_variable(char d) { return std::string("TWINLST_DRIVE_") + d; }
@@ -288,7 +288,9 @@ TEST_F(SmallTree, FailedWayBackUpCancelsTheRunWithTheStartPositionPutBack) {
 
 // ---------------------------------------------------------------- status line
 
-TEST(StatusLine, RedrawnInPlace) {
+class StatusLine : public CleanRun {};
+
+TEST_F(StatusLine, RedrawnInPlace) {
   Seam seam;
   last_status_length = 0;
   show_status("C:\\WORK\\");
@@ -341,7 +343,7 @@ const ClipCase CLIP_CASES[] = {
     {1, 20, "", 0},
 };
 
-TEST(StatusLine, ClippedToOneColumnLessThanTheConsoleKeepingTheEnd) {
+TEST_F(StatusLine, ClippedToOneColumnLessThanTheConsoleKeepingTheEnd) {
   Seam seam;
   ::host.window_size = fake_window_size;
   for (const ClipCase& c : CLIP_CASES) {

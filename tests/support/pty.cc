@@ -124,9 +124,14 @@ std::string Sandbox::file(const std::string& rel, const std::string& content) co
 }
 
 std::string Sandbox::program(const std::string& rel) const {
-  std::string p = file(rel, read_file(TWINLST_BINARY));
+  std::string p = file(rel, read_file(built_program()));
   if (chmod(p.c_str(), 0755) != 0) ADD_FAILURE() << "chmod " << p << ": " << strerror(errno);
   return p;
+}
+
+std::string built_program() {
+  const char* copy = getenv("TWINLST_TEST_PROGRAM");
+  return copy != nullptr && *copy ? copy : TWINLST_BINARY;
 }
 
 // ----- host file helpers

@@ -42,12 +42,18 @@ class Sandbox {
   // Creates (or replaces) the file rel with `content`; parents are created.
   // Returns its full path.
   std::string file(const std::string& rel, const std::string& content = "") const;
-  // Copies the built program file to rel (mode 0755); returns its full path.
+  // Copies the built program file (built_program()) to rel (mode 0755);
+  // returns its full path.
   std::string program(const std::string& rel = "media/twinlst") const;
 
  private:
   std::string root_;
 };
+
+// The sealed program file as built: TWINLST_TEST_PROGRAM when set (a copy
+// the test run can read, for a user who cannot reach the build tree), else
+// the build's own.
+std::string built_program();
 
 // ----- host file helpers (full paths)
 

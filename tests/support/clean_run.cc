@@ -1,0 +1,61 @@
+// The fixture every test derives from (see clean_run.h).
+#include "tests/support/clean_run.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "driver/state.h"
+#include "namelist/namelist.h"
+#include "platform/host.h"
+#include "platform/internal.h"
+#include "tests/support/temp_dir.h"
+#include "walk/walk.h"
+
+namespace {
+
+// What the process started with, taken before any test runs: the list
+// area's check value as built, and the working folder.
+const uint16_t built_check = list_area.check;
+const std::string start_folder = std::filesystem::current_path().string();
+
+// Everything a run leaves in the process, put back as it was at start.
+void reset_process() {
+  for (char letter = 'A'; letter <= 'Z'; letter++) {
+    unsetenv((std::string("TWINLST_DRIVE_") + letter).c_str());
+  }
+  state = ProgramState{};
+  std::memset(list_area.bytes, 0, sizeof list_area.bytes);
+  std::memcpy(list_area.bytes, "*NAMES*", 7);
+  list_area.check = built_check;
+  host_reset();
+  layer_forget();
+  console_test_terminal(-1);
+  last_status_length = 0;
+  record_sink_override = nullptr;
+  if (chdir(start_folder.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << start_folder;
+}
+
+}  // namespace
+
+CleanRun::CleanRun() { reset_process(); }
+
+CleanRun::~CleanRun() { reset_process(); }
+
+void CleanRun::SetUp() {
+  std::string folder = make_temp_dir("twinlst-home");
+  ASSERT_FALSE(folder.empty()) << "no temporary folder for HOME";
+  home_ = folder;
+  ASSERT_EQ(setenv("HOME", home_.c_str(), 1), 0);
+}
+
+void CleanRun::TearDown() {
+  reset_process();
+  if (home_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(home_, ignored);
+  home_.clear();
+}
