@@ -29,6 +29,25 @@ constexpr int DOS_PATH_SIZE = 260;  // a DOS path with its zero, at most
 
 constexpr int DOS_NO_MORE_FILES = 18;  // a search found no (more) entries
 
+// ---------------------------------------------------------------- the list area's memory
+
+// The list area lies in memory of its own on DOS, in a segment in front of
+// the program's main one, reached through GS; elsewhere in ordinary memory.
+// The core reaches its bytes through ListChar pointers only, and no library
+// call takes such a pointer: the two searches it needs are provided here.
+#if defined(TWINLST_DOS)
+#define DOS_LIST_SPACE __seg_gs
+#else
+#define DOS_LIST_SPACE
+#endif
+using ListChar = char DOS_LIST_SPACE;
+
+// The first of the `count` bytes from `from` that equals `c`, or nullptr.
+const ListChar* dos_list_find(const ListChar* from, unsigned count, char c);
+
+// 1 when the `count` bytes from `at` are those of `text`, else 0.
+int dos_list_equal(const ListChar* at, const char* text, unsigned count);
+
 // ---------------------------------------------------------------- start and end
 
 // Sets the layer up for the run: drive table from TWINLST_DRIVE_A..Z, the
