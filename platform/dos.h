@@ -6,6 +6,14 @@
 // time words, 16-bit sizes.  On this host they are provided over ordinary
 // folders (the -posix.cc files); the conventions are described in README.md.
 //
+// The DOS program (the -dos.cc files, built by cmake/dos-toolchain.cmake)
+// provides them by int 21h, where a few contracts below read as DOS has
+// them: the drives are DOS's own; a search delivers entries in the order of
+// the directory, not sorted; dos_replace deletes `to` and then renames
+// `from`, so that between the two steps only `from` holds the new file; the
+// program file is told by its canonical full name (function 60h); and
+// redirected standard input follows the rules of a pipe.
+//
 // Paths end in a zero byte.  A path beginning with '/' is a host path and is
 // taken as it stands (the program file and its temporary copy are named that
 // way); every other path is a DOS path: "C:\DIR\NAME", "\DIR", "NAME", "..".
