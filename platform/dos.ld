@@ -10,6 +10,11 @@
  */
 ENTRY(_start)
 
+/* The walk recurses once per directory level, about 64 bytes a level; a
+ * DOS path holds at most 64 characters, so at most 32 levels: 2 KB.  The
+ * deepest call chain below the walk (a directory's scan, the comparison, the
+ * deletion dialogue and its console output) adds under 2 KB, so 8 KB leaves
+ * room for interrupts and more than twice the need. */
 STACK_SIZE = 8192;
 
 SECTIONS
