@@ -37,6 +37,12 @@ constexpr int DOS_PATH_SIZE = 260;  // a DOS path with its zero, at most
 
 constexpr int DOS_NO_MORE_FILES = 18;  // a search found no (more) entries
 
+// ---------------------------------------------------------------- drive numbers and letters
+
+// Drive 1 is A:, 26 is Z:; the letter of a drive is 64 + its number.
+constexpr char dos_drive_letter(int drive) { return static_cast<char>('A' - 1 + drive); }
+constexpr int dos_drive_number(char letter) { return letter - 'A' + 1; }
+
 // ---------------------------------------------------------------- the list area's memory
 
 // The list area lies in memory of its own on DOS, in a segment in front of

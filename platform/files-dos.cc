@@ -50,7 +50,7 @@ int dos_select_drive(int drive) {
 // DOS gives the path below the root without drive and backslash, in at
 // most 64 bytes; the three bytes "C:\" go in front of it.
 int dos_current_directory(char* buf) {
-  buf[0] = static_cast<char>('A' - 1 + dos_current_drive());
+  buf[0] = dos_drive_letter(dos_current_drive());
   buf[1] = ':';
   buf[2] = '\\';
   DosRegisters r = {0x4700, 0, 0, 0, near_offset(buf + 3), 0};
