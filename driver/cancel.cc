@@ -27,7 +27,7 @@ void poll_escape() {
 // Failures of either step are ignored; the run ends with 1 whatever happens.
 void cancel_run() {
   if (state.start_drive >= 'A' && state.start_drive <= 'Z') {
-    dos_select_drive(state.start_drive - 64);  // 'A' is drive 1
+    dos_select_drive(dos_drive_number(state.start_drive));
   }
   if (state.start_dir[0] != 0) dos_change_directory(state.start_dir);
   dos_exit(1);

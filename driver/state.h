@@ -13,14 +13,14 @@ constexpr int SLOT_SIZE = 64;    // bytes per pattern slot, the zero included
 struct ProgramState {
   int16_t pass_index;                          // 0 in pass 1 (Delete Files), 1 in pass 2 (Collect Names)
   int16_t directory_found;                     // the last directory compared is in the stored list
-  const char* block_start;                     // first byte of the matched path text in the list area
+  uint16_t block_start;                        // list-area index of the matched path text
   uint16_t stamp_date;                         // program file's last-write date (packed)
   int16_t skip_pass1;                          // set by /n1
   uint16_t stamp_time;                         // program file's last-write time (packed)
   int16_t skip_pass2;                          // set by /n2
   char include_dirs[LIST_SLOTS][SLOT_SIZE];    // directory patterns of the include list
   uint16_t list_length;                        // bytes of the list area in use, marker included
-  const char* block_end;                       // 'd' or zero that ends the matched directory block
+  uint16_t block_end;                          // list-area index of the 'd' or zero that ends the matched directory block
   char include_files[LIST_SLOTS][SLOT_SIZE];   // file patterns of the include list
   char start_drive;                            // drive letter current when the walk began, 0 before
   char start_dir[260];                         // that drive's current directory then, "" before

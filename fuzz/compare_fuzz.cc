@@ -69,9 +69,7 @@ void unexpected_exit(int code) {
 
 void check_cursor() {
   if (state.directory_found == 0) return;
-  const char* begin = list_area.bytes;
-  const char* end = begin + LIST_AREA_SIZE;
-  if (state.block_start < begin || state.block_end > end || state.block_start > state.block_end) {
+  if (state.block_end > LIST_AREA_SIZE || state.block_start > state.block_end) {
     std::fprintf(stderr, "comparison cursor outside the area\n");
     std::abort();
   }

@@ -17,6 +17,7 @@
 
 #include "driver/state.h"
 #include "namelist/namelist.h"
+#include "platform/dos.h"
 
 namespace {
 
@@ -50,21 +51,22 @@ bool valid_entry(const char* dir, size_t dir_length, const char* file, size_t fi
 
 // Where the reading stands in the area; it never passes `end`.
 struct Reader {
-  const char* at;   // next byte to read
-  const char* end;  // the area's end
+  const ListChar* at;   // next byte to read
+  const ListChar* end;  // the area's end
 };
 
 // Reads one zero-terminated text of at most SLOT_SIZE - 1 characters into
-// `slot`; its length, or -1 when no zero ends it in time.
+// `slot`; its length, or -1 when no zero ends it in time.  Byte by byte, as
+// the area may lie where no library call reaches.
 int read_text(Reader& r, char* slot) {
-  size_t room = static_cast<size_t>(r.end - r.at);
-  if (room > SLOT_SIZE) room = SLOT_SIZE;
-  const char* zero = static_cast<const char*>(std::memchr(r.at, 0, room));
-  if (zero == nullptr) return -1;
-  const size_t length = static_cast<size_t>(zero - r.at);
-  std::memcpy(slot, r.at, length + 1);
-  r.at = zero + 1;
-  return static_cast<int>(length);
+  for (int length = 0; length < SLOT_SIZE && r.at + length < r.end; length++) {
+    slot[length] = r.at[length];
+    if (slot[length] == 0) {
+      r.at += length + 1;
+      return length;
+    }
+  }
+  return -1;
 }
 
 // Reads one list into the slots; the number of entries, or -1 when it does
@@ -94,6 +96,13 @@ void clear_carried() {
 
 // ---------------------------------------------------------------- storing
 
+// The length of a slot's pattern; SLOT_SIZE when no zero ends it.
+size_t slot_length(const char* slot) {
+  size_t length = 0;
+  while (length < SLOT_SIZE && slot[length] != 0) length++;
+  return length;
+}
+
 // Where the storing stands; `fits` turns false once an entry does not read
 // back or a byte would not find room in the area.
 struct Writer {
@@ -105,14 +114,13 @@ struct Writer {
       fits = false;
       return;
     }
-    std::memcpy(list_area.bytes + at, bytes, length);
-    at += static_cast<unsigned>(length);
+    for (size_t i = 0; i < length; i++) list_area.bytes[at++] = bytes[i];
   }
   // A list as read_list reads it: entries, then the empty pattern.
   void put_list(const char (*dirs)[SLOT_SIZE], const char (*files)[SLOT_SIZE]) {
     for (int n = 0; n < LIST_SLOTS && dirs[n][0] != 0; n++) {
-      const size_t dir_length = strnlen(dirs[n], SLOT_SIZE);
-      const size_t file_length = strnlen(files[n], SLOT_SIZE);
+      const size_t dir_length = slot_length(dirs[n]);
+      const size_t file_length = slot_length(files[n]);
       if (!valid_entry(dirs[n], dir_length, files[n], file_length)) fits = false;
       put(dirs[n], dir_length + 1);
       put(files[n], file_length + 1);
@@ -127,13 +135,11 @@ struct Writer {
 
 void read_carried_selection() {
   clear_carried();
-  const char* area_end = list_area.bytes + LIST_AREA_SIZE;
-  const char* stream_end = static_cast<const char*>(
-      std::memchr(list_area.bytes + STREAM_START, 0, LIST_AREA_SIZE - STREAM_START));
+  const ListChar* area_end = list_area.bytes + LIST_AREA_SIZE;
+  const ListChar* stream_end = dos_list_find(list_area.bytes + STREAM_START, LIST_AREA_SIZE - STREAM_START, 0);
   if (stream_end == nullptr) return;
   Reader r = {stream_end + 1, area_end};
-  if (static_cast<size_t>(r.end - r.at) < TAG_LENGTH || std::memcmp(r.at, SELECTION_TAG, TAG_LENGTH) != 0)
-    return;
+  if (static_cast<size_t>(r.end - r.at) < TAG_LENGTH || !dos_list_equal(r.at, SELECTION_TAG, TAG_LENGTH)) return;
   r.at += TAG_LENGTH;
   if (read_list(r, state.carried_include_dirs, state.carried_include_files) <= 0 ||
       read_list(r, state.carried_exclude_dirs, state.carried_exclude_files) < 0) {

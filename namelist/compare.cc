@@ -27,25 +27,28 @@ char current_path[DOS_PATH_SIZE + 1];
 
 // The first record of `type` in [from, to) whose text is the whole of the
 // `length` bytes of `text`: the type byte, the text, and right behind it the
-// next record's type byte or `to`.  The position of its text, or nullptr.
+// next record's type byte or `to`.  The area index of its text, or -1.
 // A stored name that only begins with `text` is not it.
-const char* find_record(const char* from, const char* to, char type, const char* text, size_t length) {
-  if (length == 0 || to < from || static_cast<size_t>(to - from) <= length) return nullptr;
-  const char* last = to - length - 1;  // the last place the type byte can stand
-  for (const char* at = from; at <= last; at++) {
-    at = static_cast<const char*>(memchr(at, type, static_cast<size_t>(last - at) + 1));
-    if (at == nullptr) return nullptr;
-    const char* after = at + 1 + length;
-    if (memcmp(at + 1, text, length) == 0 && (after == to || *after == 'f' || *after == 'd')) return at + 1;
+long find_record(unsigned from, unsigned to, char type, const char* text, size_t length) {
+  if (length == 0 || to < from || to - from <= length) return -1;
+  const ListChar* area = list_area.bytes;
+  const ListChar* last = area + (to - length - 1);  // the last place the type byte can stand
+  for (const ListChar* at = area + from; at <= last; at++) {
+    at = dos_list_find(at, static_cast<unsigned>(last - at) + 1, type);
+    if (at == nullptr) return -1;
+    const ListChar* after = at + 1 + length;
+    if (dos_list_equal(at + 1, text, static_cast<unsigned>(length)) &&
+        (after == area + to || *after == 'f' || *after == 'd'))
+      return at + 1 - area;
   }
-  return nullptr;
+  return -1;
 }
 
-// The zero that ends the stored stream, or the end of the area when an area
-// crafted by hand holds no zero.
-const char* stream_end() {
-  const char* end = static_cast<const char*>(memchr(list_area.bytes, 0, LIST_AREA_SIZE));
-  return end != nullptr ? end : list_area.bytes + LIST_AREA_SIZE;
+// The index of the zero that ends the stored stream, or the area's size when
+// an area crafted by hand holds no zero.
+unsigned stream_end() {
+  const ListChar* end = dos_list_find(list_area.bytes, LIST_AREA_SIZE, 0);
+  return end != nullptr ? static_cast<unsigned>(end - list_area.bytes) : LIST_AREA_SIZE;
 }
 
 // ---------------------------------------------------------------- the other PC's selection
@@ -70,11 +73,11 @@ bool other_pc_selects_file(const char* name) {
 void compare_directory(const char* path) {
   show_status(path);
   const size_t length = strlen(path);
-  const char* end = stream_end();
-  const char* match = nullptr;
+  const unsigned end = stream_end();
+  long match = -1;
   if (length < sizeof current_path && other_pc_selects_directory(path))
-    match = find_record(list_area.bytes, end, 'd', path, length);
-  if (match == nullptr) {
+    match = find_record(0, end, 'd', path, length);
+  if (match < 0) {
     state.directory_found = 0;
     dos_printf("%s <-- Not found on other PC. Skipped.\n", path);
     return;
@@ -82,11 +85,11 @@ void compare_directory(const char* path) {
   memcpy(current_path, path, length + 1);
   // The block runs from the matched path to the next directory record's 'd'
   // or the stream's end; the scan starts at the match itself.
-  const char* block_end = match;
-  while (block_end < end && *block_end != 'd') block_end++;
+  unsigned block_end = static_cast<unsigned>(match);
+  while (block_end < end && list_area.bytes[block_end] != 'd') block_end++;
   state.directory_found = 1;
-  state.block_start = match;
-  state.block_end = block_end;
+  state.block_start = static_cast<uint16_t>(match);
+  state.block_end = static_cast<uint16_t>(block_end);
 }
 
 // A file counts as present when a file record of the directory block holds
@@ -94,12 +97,11 @@ void compare_directory(const char* path) {
 // for deletion.
 void compare_file(const char* name) {
   if (state.directory_found == 0) return;
-  const char* area_end = list_area.bytes + LIST_AREA_SIZE;
-  const char* from = state.block_start;
-  const char* to = state.block_end;
-  if (from < list_area.bytes || to > area_end || from > to) return;  // no cursor of this area
+  const unsigned from = state.block_start;
+  const unsigned to = state.block_end;
+  if (to > LIST_AREA_SIZE || from > to) return;  // no cursor of this area
   if (!other_pc_selects_file(name)) return;
-  if (find_record(from, to, 'f', name, strlen(name)) == nullptr) offer_delete(name);
+  if (find_record(from, to, 'f', name, strlen(name)) < 0) offer_delete(name);
 }
 
 }  // namespace

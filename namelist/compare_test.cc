@@ -220,7 +220,7 @@ TEST_F(Compare, SearchesStopAtTheAreaEnd) {
   make_file("A.TXT", DOS_ARCHIVE);
   compare_record('d', "C:\\");
   ASSERT_EQ(state.directory_found, 1);
-  EXPECT_EQ(state.block_end, list_area.bytes + LIST_AREA_SIZE);
+  EXPECT_EQ(state.block_end, LIST_AREA_SIZE);
   compare_record('f', "A.TXT");
   EXPECT_EQ(offered(seam_.output()), Names{"A.TXT"});
 
@@ -232,15 +232,19 @@ TEST_F(Compare, SearchesStopAtTheAreaEnd) {
 }
 
 // The cursor: the matched path and the 'd' or zero that ends its block.
+std::string block() {
+  return std::string(list_area.bytes + state.block_start, list_area.bytes + state.block_end);
+}
+
 TEST_F(Compare, CursorSpansTheDirectoryBlock) {
   set_stored("dC:\\fA.TXTdC:\\SUB\\fB.TXT");
   compare_record('d', "C:\\SUB\\");
   ASSERT_EQ(state.directory_found, 1);
-  EXPECT_EQ(state.block_start, list_area.bytes + 17);
-  EXPECT_EQ(std::string(state.block_start, state.block_end), "C:\\SUB\\fB.TXT");
-  EXPECT_EQ(*state.block_end, 0);
+  EXPECT_EQ(state.block_start, 17);
+  EXPECT_EQ(block(), "C:\\SUB\\fB.TXT");
+  EXPECT_EQ(list_area.bytes[state.block_end], 0);
   compare_record('d', "C:\\");
-  EXPECT_EQ(std::string(state.block_start, state.block_end), "C:\\fA.TXT");
+  EXPECT_EQ(block(), "C:\\fA.TXT");
 }
 
 TEST_F(Compare, FileOfAMissingDirectoryIsPassedOver) {

@@ -9,11 +9,11 @@
 // them, and a second copy (a string literal, say) would be found as well.
 // The check starts as the unsealed value; the seal step writes the real one
 // into the built program file.
-ListArea list_area = {{'*', 'N', 'A', 'M', 'E', 'S', '*'}, LIST_CHECK_UNSEALED};
+ListArea DOS_LIST_SPACE list_area = {{'*', 'N', 'A', 'M', 'E', 'S', '*'}, LIST_CHECK_UNSEALED};
 
 // ---------------------------------------------------------------- empty-list test
 
 // A stored list with records always begins with a directory record at index
 // 6; as built, index 6 holds the marker's last '*', and an empty saved list
 // holds a zero there.
-int stored_list_has_records() { return list_area.bytes[6] == 'd'; }
+int stored_list_has_records() { return list_area.bytes[LIST_MARKER_LENGTH] == 'd'; }

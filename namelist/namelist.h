@@ -4,18 +4,24 @@
 
 #include <cstdint>
 
+#include "platform/dos.h"
+
 constexpr int LIST_AREA_SIZE = 55000;        // bytes of the list area
+constexpr unsigned LIST_MARKER_LENGTH = 6;   // "*NAMES": the save and the seal step find the area by it
 constexpr uint16_t SAVE_BLOCK_SIZE = 65280;  // copy buffer of the save, at most
 
 // The list area as it lies in the program's initialised data: the area,
 // then the stored check value of the program file (outside the bytes it
-// covers).  Built holding "*NAMES*" and zeros.
+// covers).  Built holding "*NAMES*" and zeros.  The record stream begins
+// right behind the marker, at index LIST_MARKER_LENGTH.
 struct ListArea {
   char bytes[LIST_AREA_SIZE];  // marker, record stream, zeros
   uint16_t check;              // check value over the file up to the marker, set by the seal step
 };
 
-extern ListArea list_area;
+// In the memory of its own that DOS_LIST_SPACE names (platform/dos.h): its
+// bytes are ListChar, which no library call takes.
+extern ListArea DOS_LIST_SPACE list_area;
 
 // The check value a program file holds before the seal step has run; the
 // seal step refuses to write over anything else.
@@ -35,6 +41,17 @@ void compare_record(char type, const char* text);
 
 // The deletion dialogue for the file `name` of the current directory.
 void offer_delete(const char* name);
+
+// What the deletion dialogue says about a file: one line of
+// describe_attributes for each flag.
+enum DescriptionFlag : uint16_t {
+  DESCRIBE_NORMAL = 1,      // always set; alone it is the "Normal" line
+  DESCRIBE_UPDATED = 2,     // the archive attribute
+  DESCRIBE_HIDDEN = 4,
+  DESCRIBE_READ_ONLY = 8,
+  DESCRIBE_SYSTEM = 16,
+  DESCRIBE_YOUNGER = 32,    // younger than the program file
+};
 
 // Prints the description lines of `description_flags`.
 void describe_attributes(uint16_t flags);

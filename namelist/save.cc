@@ -129,7 +129,7 @@ void take_buffer(const char* program_path) {
 // search go on from the longest part of it that a mismatching byte leaves
 // matched, so that no occurrence is passed over ("**NAMES" included).
 void start_copy() {
-  const char* marker = list_area.bytes;
+  const ListChar* marker = list_area.bytes;
   copy.phase = Phase::seeking;
   copy.matched = 0;
   copy.area_index = 0;
@@ -152,7 +152,7 @@ void start_copy() {
 // including the marker's last into the check.  Returns the position behind
 // the marker once it is found (the phase is then replacing), else `length`.
 unsigned seek_marker(const uint8_t* block, unsigned position, unsigned length) {
-  const char* marker = list_area.bytes;
+  const ListChar* marker = list_area.bytes;
   while (position < length) {
     uint8_t byte = block[position++];
     copy.check = check_add(copy.check, byte);

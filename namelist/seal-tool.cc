@@ -18,7 +18,7 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-constexpr size_t MARKER_LENGTH = 6;
+constexpr size_t MARKER_LENGTH = LIST_MARKER_LENGTH;
 constexpr size_t CHECK_OFFSET = offsetof(ListArea, check);  // from the marker's first byte
 
 // ---------------------------------------------------------------- reading the file

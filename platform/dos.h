@@ -6,6 +6,14 @@
 // time words, 16-bit sizes.  On this host they are provided over ordinary
 // folders (the -posix.cc files); the conventions are described in README.md.
 //
+// The DOS program (the -dos.cc files, built by cmake/dos-toolchain.cmake)
+// provides them by int 21h, where a few contracts below read as DOS has
+// them: the drives are DOS's own; a search delivers entries in the order of
+// the directory, not sorted; dos_replace deletes `to` and then renames
+// `from`, so that between the two steps only `from` holds the new file; the
+// program file is told by its canonical full name (function 60h); and
+// redirected standard input follows the rules of a pipe.
+//
 // Paths end in a zero byte.  A path beginning with '/' is a host path and is
 // taken as it stands (the program file and its temporary copy are named that
 // way); every other path is a DOS path: "C:\DIR\NAME", "\DIR", "NAME", "..".
@@ -28,6 +36,31 @@ constexpr uint8_t DOS_ARCHIVE = 0x20;
 constexpr int DOS_PATH_SIZE = 260;  // a DOS path with its zero, at most
 
 constexpr int DOS_NO_MORE_FILES = 18;  // a search found no (more) entries
+
+// ---------------------------------------------------------------- drive numbers and letters
+
+// Drive 1 is A:, 26 is Z:; the letter of a drive is 64 + its number.
+constexpr char dos_drive_letter(int drive) { return static_cast<char>('A' - 1 + drive); }
+constexpr int dos_drive_number(char letter) { return letter - 'A' + 1; }
+
+// ---------------------------------------------------------------- the list area's memory
+
+// The list area lies in memory of its own on DOS, in a segment in front of
+// the program's main one, reached through GS; elsewhere in ordinary memory.
+// The core reaches its bytes through ListChar pointers only, and no library
+// call takes such a pointer: the two searches it needs are provided here.
+#if defined(TWINLST_DOS)
+#define DOS_LIST_SPACE __seg_gs
+#else
+#define DOS_LIST_SPACE
+#endif
+using ListChar = char DOS_LIST_SPACE;
+
+// The first of the `count` bytes from `from` that equals `c`, or nullptr.
+const ListChar* dos_list_find(const ListChar* from, unsigned count, char c);
+
+// 1 when the `count` bytes from `at` are those of `text`, else 0.
+int dos_list_equal(const ListChar* at, const char* text, unsigned count);
 
 // ---------------------------------------------------------------- start and end
 

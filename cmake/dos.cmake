@@ -1,0 +1,47 @@
+# The DOS program: build-dos/TWINLST.EXE, from the same core as the Linux
+# program with the DOS platform (the -dos files of platform/) in place of
+# the -posix ones.  Included by CMakeLists.txt when the DOS toolchain file
+# (cmake/dos-toolchain.cmake) is in use.
+#
+# Steps: the core and the platform are compiled and linked into an ELF file
+# by platform/dos.ld; objcopy takes its load image; twinlst_mz puts the EXE
+# header in front of it; twinlst_seal writes the check value into the
+# result, as for the Linux program.  The two tools are built with the build
+# machine's own compiler.
+enable_language(ASM)
+
+set(dos_sources)
+foreach(dir driver select walk namelist platform)
+  file(GLOB dir_sources CONFIGURE_DEPENDS ${dir}/*.cc)
+  list(FILTER dir_sources EXCLUDE REGEX "_test\\.cc$|/seal-tool\\.cc$|/mz-tool\\.cc$")
+  list(APPEND dos_sources ${dir_sources})
+endforeach()
+list(FILTER dos_sources EXCLUDE REGEX "-posix\\.cc$|-win32\\.cc$")
+list(APPEND dos_sources platform/start-dos.S)
+
+add_executable(twinlst_dos_elf ${dos_sources})
+target_include_directories(twinlst_dos_elf PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
+                           ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos-include)
+target_compile_options(twinlst_dos_elf PRIVATE -Wall -Wextra)
+set_target_properties(twinlst_dos_elf PROPERTIES LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos.ld)
+
+# The build machine's compiler for the two tools.
+find_program(TWINLST_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
+set(host_flags -std=c++20 -O2 -Wall -Wextra -I${CMAKE_CURRENT_SOURCE_DIR})
+add_custom_command(OUTPUT twinlst_seal
+  COMMAND ${TWINLST_HOST_CXX} ${host_flags} ${CMAKE_CURRENT_SOURCE_DIR}/namelist/seal-tool.cc
+          ${CMAKE_CURRENT_SOURCE_DIR}/namelist/check.cc -o twinlst_seal
+  DEPENDS namelist/seal-tool.cc namelist/check.cc namelist/namelist.h
+  COMMENT "Building the seal tool for the build machine")
+add_custom_command(OUTPUT twinlst_mz
+  COMMAND ${TWINLST_HOST_CXX} ${host_flags} ${CMAKE_CURRENT_SOURCE_DIR}/platform/mz-tool.cc -o twinlst_mz
+  DEPENDS platform/mz-tool.cc
+  COMMENT "Building the EXE header tool for the build machine")
+
+add_custom_command(OUTPUT TWINLST.EXE
+  COMMAND ${TWINLST_OBJCOPY} -O binary $<TARGET_FILE:twinlst_dos_elf> twinlst.img
+  COMMAND ./twinlst_mz twinlst.img TWINLST.EXE
+  COMMAND ./twinlst_seal TWINLST.EXE
+  DEPENDS twinlst_dos_elf ${CMAKE_CURRENT_BINARY_DIR}/twinlst_seal ${CMAKE_CURRENT_BINARY_DIR}/twinlst_mz
+  COMMENT "Writing and sealing TWINLST.EXE")
+add_custom_target(twinlst_exe ALL DEPENDS TWINLST.EXE)

@@ -1,0 +1,40 @@
+// What the DOS build's own platform files share: the call of the DOS
+// function interrupt, and the state of the console set up at start.
+// Not for callers outside platform/.
+#pragma once
+
+#include <cstdint>
+
+// The registers of one int 21h call, in and out.  Pointers are offsets into
+// the main segment, where DS and ES point for the whole run.
+struct DosRegisters {
+  uint16_t ax, bx, cx, dx, si, di;
+};
+
+// Calls int 21h with `r` and leaves the registers it returns in `r`
+// (start-dos.S).  Nonzero when DOS reports failure (the carry flag); AX
+// then holds the error code.
+extern "C" int dos_int21(DosRegisters* r);
+inline int int21(DosRegisters& r) { return dos_int21(&r); }
+
+// The offset of `p` in the main segment, as DOS takes it in a register.
+inline uint16_t near_offset(const void* p) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+// A byte of another segment (the program segment prefix, the environment).
+inline uint8_t peek_far(uint16_t segment, uint16_t offset) {
+  uint8_t value;
+  uint32_t at = offset;  // a full 32-bit register: its upper half is zero
+  asm volatile("mov %w1, %%fs\n\tmovb %%fs:(%k2), %0" : "=q"(value) : "r"(segment), "r"(at));
+  return value;
+}
+
+// Set by the entry code (start-dos.S) before the C++ entry runs.
+extern "C" uint16_t dos_psp_segment;  // the program segment prefix
+
+// Reads the program path and the command line from the program segment
+// prefix, and whether standard input is the keyboard.  Called once by
+// dos_init; console_args gives the arguments found.
+void console_start();
+int console_args(char*** argv);

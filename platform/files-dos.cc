@@ -1,0 +1,356 @@
+// DOS services of the DOS build, by int 21h: drives, directories, the
+// directory search, attributes, files, memory, and what lies behind a DOS
+// name.  Paths are DOS paths as they stand; DOS itself checks them.
+#include <cstring>
+
+#include "platform/dos-internal.h"
+#include "platform/dos.h"
+
+namespace {
+
+// ---------------------------------------------------------------- calls
+
+// A call that takes a path in DS:DX and gives only a status.
+int path_call(uint16_t ax, const char* path, uint16_t cx = 0) {
+  DosRegisters r = {ax, 0, cx, near_offset(path), 0, 0};
+  return int21(r) ? (r.ax != 0 ? r.ax : 1) : 0;
+}
+
+// A handle call (read, write, close, commit, seek).  -1 on failure, else AX.
+int32_t handle_call(DosRegisters& r) { return int21(r) ? -1 : r.ax; }
+
+// The file position after a seek by `how` (0 from the start, 1 from here,
+// 2 from the end) to `offset`; -1 on failure.
+int32_t seek(int handle, uint8_t how, uint32_t offset) {
+  DosRegisters r = {static_cast<uint16_t>(0x4200 | how), static_cast<uint16_t>(handle),
+                    static_cast<uint16_t>(offset >> 16), static_cast<uint16_t>(offset), 0, 0};
+  if (int21(r)) return -1;
+  uint32_t position = static_cast<uint32_t>(r.dx) << 16 | r.ax;
+  return position > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(position);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- drives and directories
+
+int dos_current_drive() {
+  DosRegisters r = {0x1900, 0, 0, 0, 0, 0};
+  int21(r);
+  return (r.ax & 0xFF) + 1;
+}
+
+// Function 0Eh reports no failure of its own: the drive is current, or not.
+int dos_select_drive(int drive) {
+  if (drive < 1 || drive > 26) return 1;
+  DosRegisters r = {0x0E00, 0, 0, static_cast<uint16_t>(drive - 1), 0, 0};
+  int21(r);
+  return dos_current_drive() == drive ? 0 : 1;
+}
+
+// DOS gives the path below the root without drive and backslash, in at
+// most 64 bytes; the three bytes "C:\" go in front of it.
+int dos_current_directory(char* buf) {
+  buf[0] = dos_drive_letter(dos_current_drive());
+  buf[1] = ':';
+  buf[2] = '\\';
+  DosRegisters r = {0x4700, 0, 0, 0, near_offset(buf + 3), 0};
+  if (int21(r)) {
+    buf[0] = 0;
+    return 1;
+  }
+  buf[DOS_PATH_SIZE - 1] = 0;
+  return 0;
+}
+
+int dos_change_directory(const char* path) {
+  if (strlen(path) >= DOS_PATH_SIZE) return 1;
+  return path_call(0x3B00, path);
+}
+
+// ---------------------------------------------------------------- directory search
+
+namespace {
+
+// The disk transfer area DOS fills: 21 bytes of search state, then the
+// entry.  DosFind holds the same fields, but its compiler layout pads the
+// size to a 4-byte boundary, so each call goes through this record and the
+// search state is carried in DosFind::state between calls.
+struct [[gnu::packed]] TransferArea {
+  uint8_t state[21];
+  uint8_t attrib;
+  uint16_t time;
+  uint16_t date;
+  uint32_t size;
+  char name[13];
+};
+static_assert(sizeof(TransferArea) == 43, "the DOS search record is 43 bytes");
+
+TransferArea transfer;
+
+// Attribute bits DOS may be asked for.  The volume label bit is never
+// passed on: DOS 3 and later would deliver the label alone.
+constexpr uint16_t SEARCHABLE = DOS_READ_ONLY | DOS_HIDDEN | DOS_SYSTEM | DOS_DIRECTORY | DOS_ARCHIVE;
+
+// What the caller of each running search will look at (see DosFindNeed),
+// by its record.  The walk's depth bounds the searches that run at once; a
+// search that finds no free slot is answered in full, which every caller
+// takes as well.
+struct SearchNeed {
+  const DosFind* find;  // the record of the search, nullptr for a free slot
+  unsigned need;        // FIND_FULL, FIND_NAMES or FIND_SUBDIRS
+};
+constexpr int SEARCH_SLOTS = 40;
+SearchNeed needs[SEARCH_SLOTS];
+
+SearchNeed* need_of(const DosFind* f) {
+  for (SearchNeed& slot : needs)
+    if (slot.find == f) return &slot;
+  return nullptr;
+}
+
+void forget_search(const DosFind* f) {
+  SearchNeed* slot = need_of(f);
+  if (slot != nullptr) *slot = {nullptr, FIND_FULL};
+}
+
+// Runs function 4Eh (first, with the pattern and mask) or 4Fh (next, from
+// the state in `f`) through the transfer area, until an entry the caller
+// wants is found, and copies it into `f`.
+int search(bool first, const char* pattern, uint16_t mask, DosFind* f) {
+  const SearchNeed* slot = need_of(f);
+  const unsigned need = slot != nullptr ? slot->need : FIND_FULL;
+  memcpy(transfer.state, f->state, sizeof transfer.state);
+  DosRegisters set = {0x1A00, 0, 0, near_offset(&transfer), 0, 0};
+  int21(set);
+  for (;;) {
+    DosRegisters r = first ? DosRegisters{0x4E00, 0, static_cast<uint16_t>(mask & SEARCHABLE),
+                                          near_offset(pattern), 0, 0}
+                           : DosRegisters{0x4F00, 0, 0, 0, 0, 0};
+    first = false;
+    if (int21(r)) {
+      forget_search(f);
+      return r.ax == DOS_NO_MORE_FILES || r.ax == 2 ? DOS_NO_MORE_FILES : (r.ax != 0 ? r.ax : 1);
+    }
+    if (need == FIND_SUBDIRS && (transfer.attrib & DOS_DIRECTORY) == 0) continue;
+    break;
+  }
+  memcpy(f->state, transfer.state, sizeof f->state);
+  memcpy(f->name, transfer.name, sizeof f->name);
+  f->name[sizeof f->name - 1] = 0;
+  if (need == FIND_FULL) {
+    f->attrib = transfer.attrib;
+    f->time = transfer.time;
+    f->date = transfer.date;
+    f->size = transfer.size;
+  } else {
+    f->attrib = transfer.attrib & DOS_DIRECTORY;
+    f->time = 0;
+    f->date = 0;
+    f->size = 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int dos_find_first(const char* pattern, uint16_t mask, DosFind* f, unsigned need) {
+  memset(f->state, 0, sizeof f->state);
+  SearchNeed* slot = need_of(f);
+  if (slot == nullptr) slot = need_of(nullptr);
+  if (slot != nullptr) *slot = {f, need};
+  return search(true, pattern, mask, f);
+}
+
+int dos_find_next(DosFind* f) { return search(false, nullptr, 0, f); }
+
+// DOS holds nothing for a search: only the layer's note of what it needs.
+void dos_find_close(DosFind* f) { forget_search(f); }
+
+// ---------------------------------------------------------------- what lies behind a DOS name
+
+// DOS names are the names themselves: there is no longer name behind one.
+int dos_host_name(const char* name, char* out, int size) {
+  if (size <= 0) return -1;
+  DosFind f;
+  if (strpbrk(name, "*?") != nullptr || dos_find_first(name, 0xFFFF, &f) != 0) {
+    out[0] = 0;
+    return -1;
+  }
+  dos_find_close(&f);
+  strncpy(out, name, static_cast<size_t>(size) - 1);
+  out[size - 1] = 0;
+  return 0;
+}
+
+namespace {
+
+constexpr int TRUE_NAME_SIZE = 128;  // what function 60h writes at most
+
+// The full, canonical name DOS gives for `path` (function 60h, DOS 3 and
+// later): drive, every directory, the name in upper case.  0 on success.
+int true_name(const char* path, char* out) {
+  DosRegisters r = {0x6000, 0, 0, 0, near_offset(path), near_offset(out)};
+  return int21(r);
+}
+
+}  // namespace
+
+// DOS has no file identity other than the full name, so the canonical
+// names are compared: the entry's, the program file's and its temporary
+// copy's (the same name with the extension TMP).
+int dos_is_program_file(const char* name) {
+  char entry[TRUE_NAME_SIZE];
+  char program[TRUE_NAME_SIZE];
+  if (true_name(name, entry) != 0 || true_name(dos_program_path(), program) != 0) return 1;
+  if (strcmp(entry, program) == 0) return 1;
+  char* dot = strrchr(program, '.');
+  char* slash = strrchr(program, '\\');
+  if (dot == nullptr || (slash != nullptr && dot < slash)) dot = program + strlen(program);
+  if (dot + 4 >= program + TRUE_NAME_SIZE) return 1;
+  strcpy(dot, ".TMP");
+  return strcmp(entry, program) == 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- attributes of a file
+
+int dos_get_attributes(const char* path, uint8_t* attrib) {
+  DosRegisters r = {0x4300, 0, 0, near_offset(path), 0, 0};
+  if (int21(r)) return r.ax != 0 ? r.ax : 1;
+  *attrib = static_cast<uint8_t>(r.cx);
+  return 0;
+}
+
+int dos_set_attributes(const char* path, uint8_t attrib) {
+  constexpr uint8_t SETTABLE = DOS_READ_ONLY | DOS_HIDDEN | DOS_SYSTEM | DOS_ARCHIVE;
+  return path_call(0x4301, path, attrib & SETTABLE);
+}
+
+int dos_make_writable(const char* path) {
+  uint8_t attrib;
+  int status = dos_get_attributes(path, &attrib);
+  if (status != 0) return status;
+  return dos_set_attributes(path, static_cast<uint8_t>(attrib & ~DOS_READ_ONLY));
+}
+
+// ---------------------------------------------------------------- files
+
+int dos_delete(const char* path) { return path_call(0x4100, path); }
+
+int dos_rename(const char* from, const char* to) {
+  DosRegisters r = {0x5600, 0, 0, near_offset(from), 0, near_offset(to)};
+  return int21(r) ? (r.ax != 0 ? r.ax : 1) : 0;
+}
+
+// DOS renames over no file, so the copy takes the program file's place in
+// two steps: the program file is deleted (DOS lets a running program's file
+// go), then the copy is renamed.  Between the two only `from` holds the new
+// program; when either step fails the caller names `from` as the place of
+// the new list, which is right after both.
+int dos_replace(const char* from, const char* to) {
+  int status = dos_delete(to);
+  if (status != 0) return status;
+  return dos_rename(from, to);
+}
+
+int dos_open_read(const char* path) {
+  DosRegisters r = {0x3D00, 0, 0, near_offset(path), 0, 0};
+  return int21(r) ? -1 : r.ax;
+}
+
+int dos_create(const char* path) {
+  DosRegisters r = {0x3C00, 0, 0, near_offset(path), 0, 0};
+  return int21(r) ? -1 : r.ax;
+}
+
+int dos_read(int handle, void* buf, uint16_t count) {
+  DosRegisters r = {0x3F00, static_cast<uint16_t>(handle), count, near_offset(buf), 0, 0};
+  return handle_call(r);
+}
+
+// A write of no bytes would cut the file at its position: it is not passed on.
+int dos_write(int handle, const void* buf, uint16_t count) {
+  if (count == 0) return 0;
+  DosRegisters r = {0x4000, static_cast<uint16_t>(handle), count, near_offset(buf), 0, 0};
+  return handle_call(r);
+}
+
+int dos_commit(int handle) {
+  DosRegisters r = {0x6800, static_cast<uint16_t>(handle), 0, 0, 0, 0};
+  return handle_call(r) < 0 ? 1 : 0;
+}
+
+int dos_close(int handle) {
+  DosRegisters r = {0x3E00, static_cast<uint16_t>(handle), 0, 0, 0, 0};
+  return handle_call(r) < 0 ? 1 : 0;
+}
+
+int32_t dos_file_length(int handle) {
+  int32_t here = seek(handle, 1, 0);
+  if (here < 0) return -1;
+  int32_t length = seek(handle, 2, 0);
+  if (seek(handle, 0, static_cast<uint32_t>(here)) < 0) return -1;
+  return length;
+}
+
+int dos_eof(int handle) {
+  int32_t here = seek(handle, 1, 0);
+  int32_t length = dos_file_length(handle);
+  return here < 0 || length < 0 || here >= length;
+}
+
+// ---------------------------------------------------------------- memory
+
+// The heap is the free part of the main segment between the program's data
+// (__heap_start, from the linker script) and the stack.  Blocks are taken
+// from its low end, one after the other, each behind a word that holds its
+// size; freeing the last block gives its bytes back (with any freed blocks
+// below it), freeing another only marks it.  The program holds one block
+// at a time, so the whole heap is free again after each save.
+extern "C" char __heap_start[];
+extern "C" char __heap_end[];
+
+namespace {
+
+constexpr uint16_t FREED = 0x8000;  // marks the size word of a block given back
+char* heap_top = nullptr;          // first byte not handed out
+
+char* top() { return heap_top != nullptr ? heap_top : __heap_start; }
+
+}  // namespace
+
+uint16_t dos_largest_free() {
+  uint32_t room = static_cast<uint32_t>(__heap_end - top());
+  if (room <= 2) return 0;
+  room -= 2;
+  return room >= FREED ? FREED - 1 : static_cast<uint16_t>(room);
+}
+
+void* dos_alloc(uint16_t size) {
+  if (size == 0 || size > dos_largest_free()) return nullptr;
+  char* block = top();
+  *reinterpret_cast<uint16_t*>(block) = size;
+  heap_top = block + 2 + size;
+  return block + 2;
+}
+
+void dos_free(void* block) {
+  if (block == nullptr) return;
+  char* start = static_cast<char*>(block) - 2;
+  uint16_t* word = reinterpret_cast<uint16_t*>(start);
+  if (start + 2 + (*word & ~FREED) != top()) {
+    *word |= FREED;
+    return;
+  }
+  heap_top = start;
+  // Freed blocks right below give their bytes back too.
+  for (;;) {
+    char* at = __heap_start;
+    char* below = nullptr;
+    while (at < heap_top) {
+      below = at;
+      at += 2 + (*reinterpret_cast<uint16_t*>(at) & ~FREED);
+    }
+    if (below == nullptr || (*reinterpret_cast<uint16_t*>(below) & FREED) == 0) return;
+    heap_top = below;
+  }
+}

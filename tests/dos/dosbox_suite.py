@@ -1,0 +1,434 @@
+#!/usr/bin/env python3
+"""The DOS program in DOSBox: each scenario runs TWINLST.EXE over folders and
+disk images it makes, with the keys redirected from an answer file, and runs
+the Linux program (through a pipe, with the same keys) over a copy of the
+same tree.  For every run the console output (CR LF read as LF), the exit
+code and the stored list must be the same on both; each scenario also checks
+what it is about.
+
+usage: dosbox_suite.py --dos-exe TWINLST.EXE --linux-exe twinlst [SCENARIO...]
+
+Exit code 0 when every scenario passed, 1 on a failure, 77 (skipped) when
+dosbox or one of the two programs is missing.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import fat12  # noqa: E402
+
+SKIP = 77
+DOSBOX_TIMEOUT = 60            # seconds for one DOSBox run
+LINUX_TIMEOUT = 60
+MARKER = b"*NAMES"
+LIST_AREA_SIZE = 55000         # bytes of the list area, marker included
+ARCHIVE, READ_ONLY, HIDDEN, SYSTEM = 0x20, 0x01, 0x02, 0x04
+OLD_DATE = (2000, 1, 1, 12, 0, 0)  # every file of a tree: older than the program file
+
+# ---------------------------------------------------------------- the program file
+
+
+def marker_offset(program):
+    first = program.find(MARKER)
+    if first < 0 or program.find(MARKER, first + 1) >= 0:
+        raise AssertionError("the list marker must occur exactly once")
+    return first
+
+
+def list_area(program):
+    at = marker_offset(program)
+    return program[at:at + LIST_AREA_SIZE]
+
+
+def records(program):
+    """The stored records as (type, text), for messages."""
+    area = list_area(program)
+    end = area.find(b"\0", 6)
+    stream = area[6:end if end >= 0 else len(area)]
+    return re.findall(rb"([df])([^df]*)", stream)
+
+
+def check_add(acc, byte):
+    acc ^= byte << 8
+    for _ in range(8):
+        acc = ((acc << 1) ^ 0x1021 if acc & 0x8000 else acc << 1) & 0xFFFF
+    return acc
+
+
+def check_value(program):
+    """The check over the file up to the marker's end, and the stored one."""
+    at = marker_offset(program)
+    acc = 0
+    for b in program[:at + len(MARKER)]:
+        acc = check_add(acc, b)
+    stored = program[at + LIST_AREA_SIZE] | program[at + LIST_AREA_SIZE + 1] << 8
+    return acc, stored
+
+# ---------------------------------------------------------------- trees
+
+
+class Tree:
+    """A PC's files: (DOS path below the root, attribute byte, data); data None is a folder."""
+
+    def __init__(self, entries):
+        self.entries = list(entries)
+
+
+def host_time():
+    return time.mktime((*OLD_DATE, 0, 0, -1))
+
+
+def write_host_tree(tree, root):
+    """The tree as a host folder for the Linux program (and for a DOSBox folder mount)."""
+    os.makedirs(root, exist_ok=True)
+    folders = []
+    for path, attrib, data in tree.entries:
+        full = os.path.join(root, *path.split("\\"))
+        if data is None:
+            os.makedirs(full, exist_ok=True)
+            folders.append(full)
+            continue
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(data)
+        if attrib != ARCHIVE:
+            os.setxattr(full, "user.DOSATTRIB", b"0x%x" % (attrib & (HIDDEN | SYSTEM | ARCHIVE)))
+        os.utime(full, (host_time(), host_time()))
+        if attrib & READ_ONLY:
+            os.chmod(full, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
+    for full in folders:
+        os.utime(full, (host_time(), host_time()))
+
+
+def host_names(root):
+    out = []
+    for folder, _, files in os.walk(root):
+        rel = os.path.relpath(folder, root)
+        for name in files:
+            out.append(name if rel == "." else "\\".join(rel.split(os.sep) + [name]))
+    return sorted(out)
+
+# ---------------------------------------------------------------- the two sides
+
+
+class Run:
+    def __init__(self, output, code):
+        self.output = output
+        self.code = code
+
+
+class Side:
+    """One program file and the PCs it visits, on DOS or on Linux."""
+
+    def __init__(self, work, program, image):
+        self.work = work
+        self.stick = os.path.join(work, "stick")
+        os.makedirs(self.stick)
+        self.program_path = os.path.join(self.stick, "TWINLST.EXE")
+        shutil.copyfile(program, self.program_path)
+        os.chmod(self.program_path, 0o755)
+        self.image = image      # the trees as FAT images (DOS side only)
+        self.pcs = {}
+
+    def program(self):
+        with open(self.program_path, "rb") as f:
+            return f.read()
+
+    def set_program(self, data):
+        with open(self.program_path, "wb") as f:
+            f.write(data)
+
+    def stick_file(self, name):
+        return os.path.join(self.stick, name)
+
+
+class DosSide(Side):
+    def add_pc(self, name, tree):
+        if self.image:
+            path = os.path.join(self.work, name + ".IMG")
+            fat12.write_image(path, tree.entries, fat12.dos_date(*OLD_DATE[:3]), fat12.dos_time(*OLD_DATE[3:]))
+        else:
+            path = os.path.join(self.work, name)
+            write_host_tree(tree, path)
+        self.pcs[name] = path
+
+    def names(self, pc):
+        path = self.pcs[pc]
+        return fat12.read_names(path) if self.image else host_names(path)
+
+    def run(self, pc, args, keys):
+        batch = ["@ECHO OFF", "TWINLST.EXE %s < KEYS.TXT > OUT.TXT" % " ".join(args)]
+        for code in (2, 1):
+            batch.append("IF ERRORLEVEL %d GOTO E%d" % (code, code))
+        batch += ["ECHO 0 > RC.TXT", "GOTO END", ":E2", "ECHO 2 > RC.TXT", "GOTO END", ":E1",
+                  "ECHO 1 > RC.TXT", ":END"]
+        with open(self.stick_file("RUN.BAT"), "wb") as f:
+            f.write(("\r\n".join(batch) + "\r\n").encode("ascii"))
+        with open(self.stick_file("KEYS.TXT"), "wb") as f:
+            f.write(keys.encode("ascii"))
+        for name in ("OUT.TXT", "RC.TXT"):
+            if os.path.exists(self.stick_file(name)):
+                os.remove(self.stick_file(name))
+        conf = os.path.join(self.work, "dosbox.conf")
+        with open(conf, "w") as f:
+            f.write("[sdl]\nfullscreen=false\n[cpu]\ncore=normal\ncycles=max\n[mixer]\nnosound=true\n")
+        tree = self.pcs[pc]
+        mount_c = "imgmount c %s -t floppy" % tree if self.image else "mount c %s" % tree
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=self.work)
+        command = ["dosbox", "-noconsole", "-conf", conf, "-c", mount_c, "-c", "mount d %s" % self.stick,
+                   "-c", "d:", "-c", "CALL RUN.BAT", "-c", "exit"]
+        subprocess.run(command, env=env, cwd=self.work, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=DOSBOX_TIMEOUT, check=False)
+        with open(self.stick_file("OUT.TXT"), "rb") as f:
+            output = f.read().replace(b"\r\n", b"\n")
+        with open(self.stick_file("RC.TXT"), "rb") as f:
+            code = int(f.read().strip())
+        for name in ("OUT.TXT", "RC.TXT", "KEYS.TXT", "RUN.BAT"):
+            os.remove(self.stick_file(name))
+        return Run(output, code)
+
+
+class LinuxSide(Side):
+    def add_pc(self, name, tree):
+        path = os.path.join(self.work, name)
+        write_host_tree(tree, path)
+        self.pcs[name] = path
+
+    def names(self, pc):
+        return host_names(self.pcs[pc])
+
+    def run(self, pc, args, keys):
+        env = {k: v for k, v in os.environ.items() if not k.startswith("TWINLST_DRIVE_")}
+        env.update(HOME=self.work, TWINLST_DRIVE_C=self.pcs[pc])
+        p = subprocess.run([self.program_path] + args, input=keys.encode("ascii"), stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, env=env, cwd=self.stick, timeout=LINUX_TIMEOUT, check=False)
+        return Run(p.stdout, p.returncode)
+
+# ---------------------------------------------------------------- scenarios
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+class Scenario:
+    """Both sides with the same trees; `run` runs a step on both and compares them."""
+
+    def __init__(self, work, options, image=False):
+        self.dos = DosSide(os.path.join(work, "dos"), options.dos_exe, image)
+        self.linux = LinuxSide(os.path.join(work, "linux"), options.linux_exe, False)
+        self.sides = (self.dos, self.linux)
+
+    def add_pc(self, name, tree):
+        for side in self.sides:
+            side.add_pc(name, tree)
+
+    def run(self, pc, args, keys, normalise=lambda text: text):
+        dos = self.dos.run(pc, args, keys)
+        linux = self.linux.run(pc, args, keys)
+        step = "%s %s" % (pc, " ".join(args))
+        if normalise(dos.output) != normalise(linux.output):
+            raise Failure("%s: the console output differs\n--- DOS\n%s\n--- Linux\n%s" %
+                          (step, dos.output.decode("latin-1"), linux.output.decode("latin-1")))
+        expect(dos.code == linux.code, "%s: exit code %d on DOS, %d on Linux" % (step, dos.code, linux.code))
+        expect(list_area(self.dos.program()) == list_area(self.linux.program()),
+               "%s: the stored lists differ\nDOS:   %s\nLinux: %s" %
+               (step, records(self.dos.program()), records(self.linux.program())))
+        for pc_name in self.dos.pcs:
+            expect(self.dos.names(pc_name) == self.linux.names(pc_name),
+                   "%s: the files left on %s differ: %s / %s" %
+                   (step, pc_name, self.dos.names(pc_name), self.linux.names(pc_name)))
+        return dos
+
+
+def files(*paths, attrib=ARCHIVE):
+    return [(path, attrib, b"x") for path in paths]
+
+
+def scenario_build(work, options):
+    """The program file as built: marker once, the check value right behind the area, under 80 KB."""
+    with open(options.dos_exe, "rb") as f:
+        program = f.read()
+    expect(program[:2] == b"MZ", "TWINLST.EXE has no EXE header")
+    expect(len(program) < 80 * 1024, "TWINLST.EXE is %d bytes, not under 80 KB" % len(program))
+    computed, stored = check_value(program)
+    expect(computed == stored, "the stored check %04x is not the file's %04x" % (stored, computed))
+    expect(list_area(program)[:7] == b"*NAMES*", "the list area is not as built")
+
+
+def scenario_usage(work, options):
+    """The usage text and the exit codes of the refusals and of a run that is not confirmed."""
+    s = Scenario(work, options)
+    s.add_pc("PC", Tree(files("README.TXT")))
+    expect(b"Syntax: TWINLST" in s.run("PC", [], "").output, "no usage text without arguments")
+    for args in (["/?"], ["/HELP"], ["/Q"]):
+        expect(b"Syntax: TWINLST" in s.run("PC", args, "").output, "no usage text for %s" % args)
+    r = s.run("PC", ["C:"], "n")
+    expect(r.code == 1 and b"Cancelled by user." in r.output, "a no at the confirmation must cancel with 1")
+    r = s.run("PC", ["C:"], "")
+    expect(r.code == 1, "the end of input at the confirmation must cancel")
+    r = s.run("PC", ["C:", "/N1", "/N2"], "y")
+    expect(r.code == 0, "a confirmed run ends with 0")
+
+
+def scenario_listing(work, options):
+    """The listing of the include and exclude lists, the confirmation and a pass 2 that stores them."""
+    s = Scenario(work, options)
+    s.add_pc("PC", Tree(files("README.TXT", "WORK\\PLAN.TXT", "WORK\\PLAN.BAK", "WORK\\OLD\\A.TXT",
+                              "GAMES\\B.TXT")))
+    r = s.run("PC", ["c:\\work\\*.txt", "C:README", "/x", "C:\\WORK\\OLD\\", "/N1"], "Y")
+    expect(b"Files included:\n\tC:\\WORK\\*.TXT\tC:*\\README.*" in r.output, "the include list is not listed")
+    expect(b"Files EXcluded:\n\tC:\\WORK\\OLD\\*.*" in r.output, "the exclude list is not listed")
+    expect(r.code == 0, "the run must end with 0")
+    stored = records(s.dos.program())
+    expect((b"f", b"PLAN.TXT") in stored and (b"f", b"PLAN.BAK") not in stored, "the wrong files were stored")
+
+
+def round_trip_trees():
+    office = Tree(files("README.TXT", "WORK\\PLAN.TXT", "WORK\\OLD.TXT") + [("EMPTY", 0, None)])
+    home = Tree(files("README.TXT", "WORK\\PLAN.TXT", "NEW\\X.TXT")
+                + files("WORK\\A.TXT", "WORK\\B.TXT", "WORK\\C.TXT", "WORK\\D.TXT", attrib=0)
+                + files("NOTES.TXT", attrib=HIDDEN | SYSTEM | ARCHIVE))
+    return office, home
+
+
+def scenario_round_trip(work, options):
+    """Two PCs, one program file: delete, keep, mark as updated, skip the rest of a directory."""
+    s = Scenario(work, options, image=True)
+    office, home = round_trip_trees()
+    s.add_pc("OFFICE", office)
+    s.add_pc("HOME", home)
+    s.run("OFFICE", ["C:"], "y")
+    # At home: NOTES.TXT is deleted; in WORK, A.TXT is kept and marked,
+    # B.TXT kept, not marked and the rest of WORK skipped (C.TXT and D.TXT
+    # are never offered); NEW\ is not on the office PC.
+    r = s.run("HOME", ["C:"], "y" "y" "ny" "nny")
+    expect(b"NOTES.TXT <-- DOS reports" in r.output and b"Deleted." in r.output, "NOTES.TXT was not deleted")
+    expect(b"Marked." in r.output, "A.TXT was not marked")
+    expect(b"C.TXT" not in r.output, "the rest of WORK was not skipped")
+    expect(b"C:\\NEW\\ <-- Not found on other PC. Skipped." in r.output, "NEW\\ must be skipped")
+    expect("NOTES.TXT" not in s.dos.names("HOME") and "WORK\\A.TXT" in s.dos.names("HOME"),
+           "the wrong files are gone from HOME")
+    # Back at the office: OLD.TXT is not at home; it is kept.
+    r = s.run("OFFICE", ["C:"], "y" "n")
+    expect(b"OLD.TXT <-- DOS reports" in r.output, "OLD.TXT must be offered back at the office")
+
+
+def scenario_read_only(work, options):
+    """A read-only file is described as such, and deleted after a yes."""
+    s = Scenario(work, options, image=True)
+    s.add_pc("ONE", Tree(files("README.TXT")))
+    s.add_pc("TWO", Tree(files("README.TXT") + files("LOCKED.TXT", attrib=READ_ONLY | ARCHIVE)
+                         + files("KEPT.TXT", attrib=READ_ONLY)))
+    s.run("ONE", ["C:"], "y")
+    r = s.run("TWO", ["C:", "/N2"], "y" "n" "n" "n" "y")
+    expect(r.output.count(b"Read-only") == 2, "both read-only files must be described as such")
+    expect(s.dos.names("TWO") == ["KEPT.TXT", "README.TXT"], "LOCKED.TXT must be deleted")
+
+
+def scenario_overflow(work, options):
+    """A list that does not fit the area: the overflow message, 1, the program file unchanged."""
+    s = Scenario(work, options)
+    s.add_pc("SMALL", Tree(files("README.TXT")))
+    s.add_pc("BIG", Tree([("MANY\\F%07d.TXT" % i, ARCHIVE, b"") for i in range(4300)]))
+    s.run("SMALL", ["C:"], "y")
+    before = list_area(s.dos.program())
+    r = s.run("BIG", ["C:", "/N1"], "y")
+    expect(b"Buffer Overflow. Please specify fewer files to include." in r.output and r.code == 1,
+           "no overflow message, or not exit code 1")
+    expect(list_area(s.dos.program()) == before, "the program file changed")
+
+
+CHECKSUM_LINE = re.compile(rb"CHECKSUM ERROR \(([0-9a-f]+):([0-9a-f]+)\)")
+
+
+def scenario_checksum(work, options):
+    """A program file changed in front of its area: CHECKSUM ERROR with both values, 2, nothing saved."""
+    s = Scenario(work, options)
+    s.add_pc("PC", Tree(files("README.TXT")))
+    # A byte that nothing reads: the EXE header's unused last word, the ELF
+    # header's padding.
+    for side, offset in ((s.dos, 0x1E), (s.linux, 9)):
+        program = bytearray(side.program())
+        program[offset] ^= 0x5A
+        side.set_program(bytes(program))
+    before = s.dos.program()
+    r = s.run("PC", ["C:"], "y", normalise=lambda text: CHECKSUM_LINE.sub(b"CHECKSUM ERROR (-:-)", text))
+    found = CHECKSUM_LINE.search(r.output)
+    expect(found is not None and r.code == 2, "no CHECKSUM ERROR, or not exit code 2")
+    computed, stored = check_value(before)
+    expect(found.group(1) == b"%x" % stored and found.group(2) == b"%x" % computed,
+           "the CHECKSUM ERROR values are not the stored and the computed check")
+    expect(s.dos.program() == before, "the program file changed")
+
+
+def scenario_stale_tmp(work, options):
+    """A TWINLST.TMP left by an earlier run is written over; the save goes through."""
+    s = Scenario(work, options)
+    s.add_pc("PC", Tree(files("README.TXT", "WORK\\PLAN.TXT")))
+    for side in s.sides:
+        with open(side.stick_file("TWINLST.TMP"), "wb") as f:
+            f.write(b"left over" * 10000)
+    r = s.run("PC", ["C:"], "y")
+    expect(r.code == 0 and b"done." in r.output, "the save did not go through")
+    expect(not os.path.exists(s.dos.stick_file("TWINLST.TMP")), "TWINLST.TMP is still there")
+    expect((b"f", b"PLAN.TXT") in records(s.dos.program()), "the list was not saved")
+    computed, stored = check_value(s.dos.program())
+    expect(computed == stored, "the saved program file does not pass its check")
+
+
+SCENARIOS = {
+    "build": scenario_build,
+    "usage": scenario_usage,
+    "listing": scenario_listing,
+    "round_trip": scenario_round_trip,
+    "read_only": scenario_read_only,
+    "overflow": scenario_overflow,
+    "checksum": scenario_checksum,
+    "stale_tmp": scenario_stale_tmp,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dos-exe", required=True)
+    parser.add_argument("--linux-exe", required=True)
+    parser.add_argument("scenarios", nargs="*")
+    options = parser.parse_args()
+    for what, present in (("dosbox", shutil.which("dosbox")), (options.dos_exe, os.path.isfile(options.dos_exe)),
+                          (options.linux_exe, os.path.isfile(options.linux_exe))):
+        if not present:
+            print("skipped: %s is missing" % what)
+            return SKIP
+    names = options.scenarios or list(SCENARIOS)
+    unknown = [name for name in names if name not in SCENARIOS]
+    if unknown:
+        print("unknown scenario: %s (known: %s)" % (", ".join(unknown), ", ".join(SCENARIOS)))
+        return 1
+    failed = 0
+    for name in names:
+        with tempfile.TemporaryDirectory(prefix="twinlst-dos-") as work:
+            try:
+                SCENARIOS[name](work, options)
+                print("passed: %s" % name)
+            except (Failure, AssertionError, subprocess.TimeoutExpired, OSError) as e:
+                print("FAILED: %s: %s" % (name, e))
+                failed += 1
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,179 @@
+"""A FAT12 floppy image (1.44 MB) made from a list of entries, so that the
+DOS program sees real DOS attributes in DOSBox: a folder mounted from the
+host shows every file as archive and never read-only, and takes no
+attribute changes; a disk image keeps what its directory entries say.
+
+Entries are (path, attrib, data) with a DOS path below the root ("WORK\\A.TXT");
+data None makes a folder. Folders are made as their paths need them. Every
+entry gets the same fixed date and time, and entries are written in the order
+of their names, which is the order the Linux program's directory search
+gives.
+"""
+
+import struct
+
+SECTOR = 512
+SECTORS = 2880
+FAT_SECTORS = 9
+ROOT_ENTRIES = 224
+ROOT_SECTORS = ROOT_ENTRIES * 32 // SECTOR
+DATA_START = 1 + 2 * FAT_SECTORS + ROOT_SECTORS
+CLUSTERS = SECTORS - DATA_START
+
+DIRECTORY = 0x10
+
+
+def dos_date(year, month, day):
+    return (year - 1980) << 9 | month << 5 | day
+
+
+def dos_time(hours, minutes, seconds):
+    return hours << 11 | minutes << 5 | seconds // 2
+
+
+def short_name(name):
+    base, _, ext = name.partition(".")
+    return (base.ljust(8) + ext.ljust(3)).encode("ascii")
+
+
+class Image:
+    def __init__(self, date, time):
+        self.date = date
+        self.time = time
+        self.fat = [0xFF0, 0xFFF] + [0] * CLUSTERS
+        self.data = bytearray(CLUSTERS * SECTOR)
+        self.next_cluster = 2
+
+    def take_chain(self, count):
+        """`count` consecutive clusters as one chain; the first, or 0."""
+        if count == 0:
+            return 0
+        first = self.next_cluster
+        if first + count > CLUSTERS + 2:
+            raise ValueError("the tree does not fit the image")
+        for c in range(first, first + count - 1):
+            self.fat[c] = c + 1
+        self.fat[first + count - 1] = 0xFFF
+        self.next_cluster += count
+        return first
+
+    def put(self, cluster, data):
+        at = (cluster - 2) * SECTOR
+        self.data[at:at + len(data)] = data
+
+    def entry(self, name, attrib, cluster, size):
+        return struct.pack("<11sBBBHHHHHHHI", name, attrib, 0, 0, self.time, self.date, self.date, 0,
+                           self.time, self.date, cluster, size)
+
+    def folder(self, tree, own, parent):
+        """Entries of folder `tree` (name -> (attrib, data or dict)); returns the directory bytes."""
+        out = bytearray()
+        if own is not None:
+            out += self.entry(b".          ", DIRECTORY, own, 0)
+            out += self.entry(b"..         ", DIRECTORY, parent, 0)
+        for name in sorted(tree):
+            attrib, data = tree[name]
+            if isinstance(data, dict):
+                count = len(data) + 2
+                clusters = (count * 32 + SECTOR - 1) // SECTOR
+                cluster = self.take_chain(clusters)
+                self.put(cluster, self.folder(data, cluster, own or 0))
+                out += self.entry(short_name(name), attrib | DIRECTORY, cluster, 0)
+            else:
+                cluster = self.take_chain((len(data) + SECTOR - 1) // SECTOR)
+                if data:
+                    self.put(cluster, data)
+                out += self.entry(short_name(name), attrib, cluster, len(data))
+        return out
+
+    def fat_bytes(self):
+        out = bytearray(FAT_SECTORS * SECTOR)
+        for i in range(0, len(self.fat) - 1, 2):
+            a, b = self.fat[i], self.fat[i + 1]
+            j = i * 3 // 2
+            if j + 3 > len(out):
+                break
+            out[j:j + 3] = bytes([a & 0xFF, (a >> 8) | (b & 0xF) << 4, b >> 4])
+        return out
+
+
+def boot_sector():
+    bpb = struct.pack("<3s8sHBHBHHBHHHIIBBBI11s8s", b"\xEB\x3C\x90", b"TWINLST ", SECTOR, 1, 1, 2,
+                      ROOT_ENTRIES, SECTORS, 0xF0, FAT_SECTORS, 18, 2, 0, 0, 0, 0, 0x29, 0x12345678,
+                      b"NO NAME    ", b"FAT12   ")
+    sector = bytearray(SECTOR)
+    sector[:len(bpb)] = bpb
+    sector[510:512] = b"\x55\xAA"
+    return sector
+
+
+def build_tree(entries):
+    root = {}
+    for path, attrib, data in entries:
+        parts = path.split("\\")
+        folder = root
+        for part in parts[:-1]:
+            folder = folder.setdefault(part, (0, {}))[1]
+        if data is None:
+            folder.setdefault(parts[-1], (attrib, {}))
+        else:
+            folder[parts[-1]] = (attrib, data)
+    return root
+
+
+def write_image(path, entries, date, time):
+    image = Image(date, time)
+    root = image.folder(build_tree(entries), None, None)
+    if len(root) > ROOT_ENTRIES * 32:
+        raise ValueError("too many entries in the root folder")
+    fat = image.fat_bytes()
+    with open(path, "wb") as f:
+        f.write(boot_sector())
+        f.write(fat)
+        f.write(fat)
+        f.write(root.ljust(ROOT_SECTORS * SECTOR, b"\0"))
+        f.write(image.data)
+
+
+def read_names(path):
+    """Every file path of the image (folders walked), for checking what a run deleted."""
+    with open(path, "rb") as f:
+        disk = f.read()
+    fat_bytes = disk[SECTOR:SECTOR * (1 + FAT_SECTORS)]
+
+    def next_of(c):
+        j = c * 3 // 2
+        v = fat_bytes[j] | fat_bytes[j + 1] << 8
+        return v >> 4 if c & 1 else v & 0xFFF
+
+    def chain(c):
+        out = bytearray()
+        while 2 <= c < 0xFF8:
+            at = (DATA_START + c - 2) * SECTOR
+            out += disk[at:at + SECTOR]
+            c = next_of(c)
+        return out
+
+    names = []
+
+    def walk(raw, prefix):
+        for i in range(0, len(raw), 32):
+            e = raw[i:i + 32]
+            if e[0] == 0:
+                break
+            if e[0] == 0xE5 or e[11] & 0x08:
+                continue
+            base = e[0:8].decode("ascii").rstrip()
+            ext = e[8:11].decode("ascii").rstrip()
+            if base in (".", ".."):
+                continue
+            name = base + ("." + ext if ext else "")
+            cluster = struct.unpack_from("<H", e, 26)[0]
+            if e[11] & DIRECTORY:
+                walk(chain(cluster), prefix + name + "\\")
+            else:
+                names.append(prefix + name)
+
+    root_at = (1 + 2 * FAT_SECTORS) * SECTOR
+    walk(disk[root_at:root_at + ROOT_SECTORS * SECTOR], "")
+    return sorted(names)
