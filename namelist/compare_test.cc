@@ -38,17 +38,6 @@ void set_stored(const std::string& records) {
   memcpy(list_area.bytes + 6, records.data(), std::min(records.size(), size_t(LIST_AREA_SIZE - 6)));
 }
 
-// The names offered by the dialogue, in the order of the output.
-std::vector<std::string> offered(const std::string& output) {
-  std::vector<std::string> names;
-  const std::string tail = " <-- DOS reports that this file is...";
-  for (size_t at = output.find(tail); at != std::string::npos; at = output.find(tail, at + 1)) {
-    size_t begin = output.rfind("\n\t", at);
-    names.push_back(output.substr(begin + 2, at - begin - 2));
-  }
-  return names;
-}
-
 int refuse_unlink(int, const char*, int) { return errno = EACCES, -1; }
 // A file system without extended attributes, or a file the user may not change.
 int refuse_setxattr(const char*, const char*, const void*, size_t, int) { return errno = ENOTSUP, -1; }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/clean_run.h"
 #include "namelist/namelist.h"
+#include "tests/support/clean_run.h"
 #include "tests/support/pty.h"
 #include "tests/support/texts.h"
 
@@ -18,17 +18,6 @@ namespace {
 using e2e::Outcome;
 
 constexpr int64_t kYear2001 = 978307200;  // older than any save
-
-// The names pass 1 offered, in the order of the output.
-std::vector<std::string> offered(const std::string& output) {
-  std::vector<std::string> names;
-  const std::string tail = " <-- DOS reports that this file is...";
-  for (size_t at = output.find(tail); at != std::string::npos; at = output.find(tail, at + 1)) {
-    size_t begin = output.rfind("\n\t", at);
-    names.push_back(output.substr(begin + 2, at - begin - 2));
-  }
-  return names;
-}
 
 using Names = std::vector<std::string>;
 

@@ -16,9 +16,21 @@ inline constexpr const char kUsageText[] =
     "\nNote   : NEVER will a file be deleted if it also exists on the other PC!\n";
 
 #include <string>
+#include <vector>
 
 // The confirmation at start-up and the prompts of the deletion dialogue.
 inline const std::string kPrompt = "\nOkay to begin ? (y=yes, else no): ";
 inline const std::string kDelete = "\n\tDelete it ? (y=yes, else no): ";
 inline const std::string kMark = "\tMark file as 'Updated' ? (y=yes, else no): ";
 inline const std::string kSkip = "\n\tSkip rest of directory ? (y=yes, else no): ";
+
+// The names the deletion dialogue offered in `output`, in the order shown.
+inline std::vector<std::string> offered(const std::string& output) {
+  std::vector<std::string> names;
+  const std::string tail = " <-- DOS reports that this file is...";
+  for (size_t at = output.find(tail); at != std::string::npos; at = output.find(tail, at + 1)) {
+    size_t begin = output.rfind("\n\t", at);
+    names.push_back(output.substr(begin + 2, at - begin - 2));
+  }
+  return names;
+}
