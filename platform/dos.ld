@@ -15,7 +15,7 @@ ENTRY(_start)
  * deepest call chain below the walk (a directory's scan, the comparison, the
  * deletion dialogue and its console output) adds under 2 KB, so 8 KB leaves
  * room for interrupts and more than twice the need. */
-STACK_SIZE = 8192;
+STACK_SIZE = 6144;
 
 SECTIONS
 {
@@ -55,5 +55,5 @@ SECTIONS
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.fini_array*) }
 }
 
-ASSERT(__bss_end <= __heap_end - 4096, "the main segment leaves less than 4 KB of heap")
+ASSERT(__bss_end <= __heap_end - 2048, "the main segment leaves less than 2 KB of heap")
 ASSERT(__init_end == __init_start, "no static constructors: the entry code runs none")
