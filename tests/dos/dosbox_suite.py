@@ -453,6 +453,24 @@ def scenario_read_only_program(work, options):
     expect(s.dos.names("PC") == ["README.TXT", "TWINLST.EXE"], "the files of the PC changed")
 
 
+def scenario_full_disk(work, options):
+    """A disk without room for the copy: the run stops before pass 1 with 2 (DOS only: the free
+    space DOS reports for the drive; the Linux side has no such disk to compare with)."""
+    s = Scenario(work, options, image=True)
+    size = len(s.dos.program())
+    clusters = (size + 511) // 512
+    # The program file, README.TXT and the filler leave room for half a copy.
+    filler = (fat12.CLUSTERS - clusters - 1 - clusters // 2) * 512
+    s.dos.add_pc("PC", Tree(files("README.TXT") + [("FILLER.BIN", ARCHIVE, bytes(filler))]), program=ARCHIVE)
+    before = list_area(s.dos.program())
+    r = s.dos.run("PC", ["C:"], "y")
+    expect(r.code == 2 and b"Cannot save the list: the disk holding C:\\TWINLST.EXE has no room for its copy"
+           b" (%d bytes). Cancelled." % size in r.output, "no message, or not exit code 2:\n%s" % r.output)
+    expect(b"Pass 1" not in r.output, "pass 1 began")
+    expect(list_area(s.dos.program()) == before, "the program file changed")
+    expect(s.dos.names("PC") == ["FILLER.BIN", "README.TXT", "TWINLST.EXE"], "the files of the PC changed")
+
+
 SCENARIOS = {
     "build": scenario_build,
     "usage": scenario_usage,
@@ -464,6 +482,7 @@ SCENARIOS = {
     "stale_tmp": scenario_stale_tmp,
     "program_inside": scenario_program_inside,
     "read_only_program": scenario_read_only_program,
+    "full_disk": scenario_full_disk,
 }
 
 
