@@ -1,7 +1,9 @@
 # Cross build of the DOS program TWINLST.EXE: clang emits 16-bit real-mode
 # code for a 386 (-march=i386: no cmov, which a 386, a 486 and DOSBox's
-# default CPU lack), ld.lld links it by platform/dos.ld, and the build tools
-# run on the build machine (see cmake/dos.cmake).
+# default CPU lack), for size and without a frame pointer (nothing walks
+# the stack, and every frame is smaller); ld.lld links it by
+# platform/dos.ld, and the build tools run on the build machine (see
+# cmake/dos.cmake).
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(TWINLST_DOS ON CACHE BOOL "Build the DOS program" FORCE)
@@ -10,7 +12,7 @@ find_program(TWINLST_CLANG NAMES clang++-14 clang++ REQUIRED)
 set(CMAKE_CXX_COMPILER ${TWINLST_CLANG})
 set(CMAKE_CXX_COMPILER_TARGET i386-unknown-none)
 set(CMAKE_CXX_FLAGS_INIT
-    "-m16 -march=i386 -Oz -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables \
+    "-m16 -march=i386 -Oz -fomit-frame-pointer -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables \
 -fno-threadsafe-statics -fno-stack-protector -fno-pic -ffunction-sections -fdata-sections -nostdinc++ -nostdlibinc \
 -DTWINLST_DOS=1")
 set(CMAKE_ASM_FLAGS_INIT "-m16 -march=i386")

@@ -19,6 +19,13 @@ endforeach()
 list(FILTER dos_sources EXCLUDE REGEX "-posix\\.cc$|-win32\\.cc$")
 list(APPEND dos_sources platform/start-dos.S)
 
+# The program is built for size (the toolchain's -Oz) whatever the build
+# type: CMakeLists.txt makes an empty one Release, whose -O3 would come
+# behind -Oz on every command line, win, and grow the code by half.
+foreach(config DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
+  set(CMAKE_CXX_FLAGS_${config} "")
+endforeach()
+
 add_executable(twinlst_dos_elf ${dos_sources})
 target_include_directories(twinlst_dos_elf PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
                            ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos-include)

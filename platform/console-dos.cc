@@ -81,6 +81,8 @@ bool input_is_device() {
 
 constexpr int OUTPUT_SIZE = 128;  // bytes gathered before a write
 
+static_assert(sizeof(long) == sizeof(int), "the l of %lu changes nothing");
+
 // Output gathered for one write to handle 1, with "\n" already turned into
 // CR LF.
 struct Output {
@@ -139,6 +141,7 @@ void format(Output& out, const char* f, va_list args) {
     Field field = {false, false, 0};
     for (f++; *f == '-' || *f == '0'; f++) (*f == '-' ? field.left : field.zeros) = true;
     for (; *f >= '0' && *f <= '9'; f++) field.width = field.width * 10 + (*f - '0');
+    if (*f == 'l') f++;  // a long is as wide as an int here: %lu is %u
     char digits[12];
     char* end = digits + sizeof digits;
     switch (*f) {

@@ -11,8 +11,12 @@
 // them: the drives are DOS's own; a search delivers entries in the order of
 // the directory, not sorted; dos_replace deletes `to` and then renames
 // `from`, so that between the two steps only `from` holds the new file; the
-// program file is told by its canonical full name (function 60h); and
-// redirected standard input follows the rules of a pipe.
+// program file is told by its canonical full name (function 60h), in any
+// letter case; a DOS name is the file's only name (dos_host_name gives it
+// back, 0); permissions are the read-only bit alone (dos_create takes none
+// from its model, dos_replaceable looks at that bit); dos_lock_program
+// takes no lock, as DOS runs one program at a time; and redirected standard
+// input follows the rules of a pipe.
 //
 // Paths end in a zero byte.  A path beginning with '/' is a host path and is
 // taken as it stands (the program file and its temporary copy are named that

@@ -10,12 +10,20 @@
  */
 ENTRY(_start)
 
-/* The walk recurses once per directory level, about 64 bytes a level; a
- * DOS path holds at most 64 characters, so at most 32 levels: 2 KB.  The
- * deepest call chain below the walk (a directory's scan, the comparison, the
- * deletion dialogue and its console output) adds under 2 KB, so 8 KB leaves
- * room for interrupts and more than twice the need. */
-STACK_SIZE = 8192;
+/* The stack.  The walk recurses once per directory level, 68 bytes a level
+ * (walk_tree's frame, its argument and return address); a DOS path holds at
+ * most 64 characters, so at most 32 levels below the root (DOSBox lets a
+ * mounted folder go to 38).  Below the deepest level, a directory's scan,
+ * the comparison, the deletion dialogue (its 1 KB host name buffer) and the
+ * console output add about 2 KB: measured in DOSBox, a dialogue 32 levels
+ * down takes the stack to 4.5 KB, at 38 levels it would reach 4.9 KB.  6 KB
+ * leave more than 1 KB over that for the interrupts that run on it. */
+STACK_SIZE = 6144;
+
+/* The heap is the save's copy buffer (the only block the program takes):
+ * any size works, as the program file passes through it block by block;
+ * 2 KB keep that to a few dozen reads and writes. */
+HEAP_MINIMUM = 2048;
 
 SECTIONS
 {
@@ -55,5 +63,5 @@ SECTIONS
   /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.fini_array*) }
 }
 
-ASSERT(__bss_end <= __heap_end - 4096, "the main segment leaves less than 4 KB of heap")
+ASSERT(__bss_end + HEAP_MINIMUM <= __heap_end, "the main segment leaves less than 2 KB of heap")
 ASSERT(__init_end == __init_start, "no static constructors: the entry code runs none")

@@ -168,16 +168,15 @@ void dos_find_close(DosFind* f) { forget_search(f); }
 
 // ---------------------------------------------------------------- what lies behind a DOS name
 
-// DOS names are the names themselves: there is no longer name behind one.
+// DOS names are the names themselves: there is no longer name behind one,
+// so `out` gets the DOS name as the directory holds it.
 int dos_host_name(const char* name, char* out, int size) {
   if (size <= 0) return -1;
+  out[0] = 0;
   DosFind f;
-  if (strpbrk(name, "*?") != nullptr || dos_find_first(name, 0xFFFF, &f) != 0) {
-    out[0] = 0;
-    return -1;
-  }
+  if (strpbrk(name, "*?") != nullptr || dos_find_first(name, 0xFFFF, &f, FIND_NAMES) != 0) return -1;
   dos_find_close(&f);
-  strncpy(out, name, static_cast<size_t>(size) - 1);
+  strncpy(out, f.name, static_cast<size_t>(size) - 1);
   out[size - 1] = 0;
   return 0;
 }
@@ -187,28 +186,62 @@ namespace {
 constexpr int TRUE_NAME_SIZE = 128;  // what function 60h writes at most
 
 // The full, canonical name DOS gives for `path` (function 60h, DOS 3 and
-// later): drive, every directory, the name in upper case.  0 on success.
+// later): drive, every directory, the name in upper case, a SUBST or JOIN
+// drive resolved to the drive behind it.  0 on success.
 int true_name(const char* path, char* out) {
   DosRegisters r = {0x6000, 0, 0, 0, near_offset(path), near_offset(out)};
   return int21(r);
 }
 
+// The full name of the entry `name` of the current directory into `out`
+// (DOS_PATH_SIZE bytes): the canonical one, else the current directory and
+// the name.  0 on success, nonzero when neither can be formed.
+int full_name(const char* name, char* out) {
+  if (true_name(name, out) == 0) return 0;
+  if (strpbrk(name, ":\\") != nullptr || dos_current_directory(out) != 0) return 1;
+  size_t length = strlen(out);
+  if (length + 1 + strlen(name) >= DOS_PATH_SIZE) return 1;
+  if (out[length - 1] != '\\') out[length++] = '\\';
+  strcpy(out + length, name);
+  return 0;
+}
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// True when the first `count` characters of the two texts (or the whole
+// texts, if shorter) are the same but for the case of a..z.
+bool same_letters(const char* a, const char* b, size_t count = static_cast<size_t>(-1)) {
+  for (; count > 0; count--, a++, b++) {
+    if (upper(*a) != upper(*b)) return false;
+    if (*a == 0) return true;
+  }
+  return true;
+}
+
+// Length of `path` in front of the extension of its last name (the whole
+// length when that name has none).
+size_t stem_length(const char* path) {
+  const char* dot = strrchr(path, '.');
+  const char* slash = strrchr(path, '\\');
+  return dot == nullptr || (slash != nullptr && dot < slash) ? strlen(path) : static_cast<size_t>(dot - path);
+}
+
 }  // namespace
 
-// DOS has no file identity other than the full name, so the canonical
-// names are compared: the entry's, the program file's and its temporary
-// copy's (the same name with the extension TMP).
+// DOS has no file identity other than the full name, so full names are
+// compared, in any letter case: the entry's with the program file's (its
+// canonical name, else the path DOS started it by) and with its temporary
+// copy's (the same name with the extension TMP).  An entry that is not
+// there, or whose full name cannot be formed, counts as the program file.
 int dos_is_program_file(const char* name) {
-  char entry[TRUE_NAME_SIZE];
-  char program[TRUE_NAME_SIZE];
-  if (true_name(name, entry) != 0 || true_name(dos_program_path(), program) != 0) return 1;
-  if (strcmp(entry, program) == 0) return 1;
-  char* dot = strrchr(program, '.');
-  char* slash = strrchr(program, '\\');
-  if (dot == nullptr || (slash != nullptr && dot < slash)) dot = program + strlen(program);
-  if (dot + 4 >= program + TRUE_NAME_SIZE) return 1;
-  strcpy(dot, ".TMP");
-  return strcmp(entry, program) == 0 ? 1 : 0;
+  uint8_t attrib;
+  char entry[DOS_PATH_SIZE];
+  char canonical[TRUE_NAME_SIZE];
+  if (dos_get_attributes(name, &attrib) != 0 || full_name(name, entry) != 0) return 1;
+  const char* program = true_name(dos_program_path(), canonical) == 0 ? canonical : dos_program_path();
+  if (program[0] == 0 || same_letters(entry, program)) return 1;
+  const size_t stem = stem_length(program);
+  return strlen(entry) == stem + 4 && same_letters(entry, program, stem) && same_letters(entry + stem, ".TMP");
 }
 
 // ---------------------------------------------------------------- attributes of a file
@@ -257,7 +290,14 @@ int dos_open_read(const char* path) {
   return int21(r) ? -1 : r.ax;
 }
 
-int dos_create(const char* path) {
+// DOS keeps no permission bits but the read-only attribute, which a new
+// file never gets (function 3Ch with no attribute: DOS sets archive), so
+// the model is only looked at; and a DOS name is the file's only name, so
+// the truncation reaches no other.  An existing read-only file is refused
+// by DOS itself.
+int dos_create(const char* path, const char* model) {
+  uint8_t attrib;
+  if (model != nullptr && dos_get_attributes(model, &attrib) != 0) return -1;
   DosRegisters r = {0x3C00, 0, 0, near_offset(path), 0, 0};
   return int21(r) ? -1 : r.ax;
 }
@@ -296,6 +336,47 @@ int dos_eof(int handle) {
   int32_t here = seek(handle, 1, 0);
   int32_t length = dos_file_length(handle);
   return here < 0 || length < 0 || here >= length;
+}
+
+// ---------------------------------------------------------------- the program file
+
+namespace {
+
+constexpr int ACCESS_DENIED = 5;  // the DOS error code
+
+}  // namespace
+
+// DOS runs one program at a time, and this one starts no other and stays
+// resident after none: no second run can begin while this one runs, so
+// there is nothing to lock.  A lock by share mode (an open that denies
+// writing, or function 5Ch) would also refuse the save its own delete of
+// the program file under SHARE, which refuses to delete a file held open.
+int dos_lock_program() { return 0; }
+
+// DOS keeps no rights on folders: a file can be replaced when it is a file
+// and not read-only (the delete in dos_replace refuses a read-only one).
+// Whether its folder and disk take the copy, the save's trial create tells.
+int dos_replaceable(const char* path) {
+  uint8_t attrib;
+  int status = dos_get_attributes(path, &attrib);
+  if (status != 0) return status;
+  return (attrib & (DOS_READ_ONLY | DOS_DIRECTORY | DOS_VOLUME)) != 0 ? ACCESS_DENIED : 0;
+}
+
+// Function 36h: sectors per cluster (FFFFh for no such drive), free
+// clusters and bytes per sector of the path's drive, or of the current
+// drive when the path names none.  DOS has no quota: every free byte may
+// be filled.
+int dos_free_space(const char* path, uint32_t* bytes) {
+  uint16_t drive = 0;  // the current drive
+  if (path[0] != 0 && path[1] == ':') drive = static_cast<uint16_t>(dos_drive_number(upper(path[0])));
+  if (drive > 26) return 15;  // the DOS code for an invalid drive
+  DosRegisters r = {0x3600, 0, 0, drive, 0, 0};
+  int21(r);
+  if (r.ax == 0xFFFF) return 15;
+  const uint32_t cluster = static_cast<uint32_t>(r.ax) * r.cx;
+  *bytes = r.bx != 0 && cluster > 0xFFFFFFFFu / r.bx ? 0xFFFFFFFFu : cluster * r.bx;
+  return 0;
 }
 
 // ---------------------------------------------------------------- memory

@@ -126,7 +126,8 @@ class Run:
 
 
 class Side:
-    """One program file and the PCs it visits, on DOS or on Linux."""
+    """One program file and the PCs it visits, on DOS or on Linux.  The
+    program file lies on the stick, or in the root of one PC's tree."""
 
     def __init__(self, work, program, image):
         self.work = work
@@ -137,10 +138,25 @@ class Side:
         os.chmod(self.program_path, 0o755)
         self.image = image      # the trees as FAT images (DOS side only)
         self.pcs = {}
+        self.program_pc = None  # the PC whose root holds the program file, None for the stick
+
+    def add_pc(self, name, tree, program=None):
+        """With `program` (an attribute byte), the program file as it stands moves into the tree's root."""
+        if program is not None:
+            tree = Tree(tree.entries + [("TWINLST.EXE", program, self.program())])
+            os.remove(self.program_path)
+        self.add_tree(name, tree)
+        if program is not None:
+            self.program_pc = name
+            self.program_path = os.path.join(self.pcs[name], "TWINLST.EXE")
 
     def program(self):
         with open(self.program_path, "rb") as f:
             return f.read()
+
+    def program_stem(self):
+        """The program file's path as the program prints it, without its extension."""
+        return os.path.splitext(self.program_path)[0].encode()
 
     def set_program(self, data):
         with open(self.program_path, "wb") as f:
@@ -151,7 +167,15 @@ class Side:
 
 
 class DosSide(Side):
-    def add_pc(self, name, tree):
+    def program(self):
+        if self.program_pc is not None and self.image:
+            return fat12.read_file(self.pcs[self.program_pc], "TWINLST.EXE")
+        return Side.program(self)
+
+    def program_stem(self):
+        return b"C:\\TWINLST" if self.program_pc is not None else b"D:\\TWINLST"
+
+    def add_tree(self, name, tree):
         if self.image:
             path = os.path.join(self.work, name + ".IMG")
             fat12.write_image(path, tree.entries, fat12.dos_date(*OLD_DATE[:3]), fat12.dos_time(*OLD_DATE[3:]))
@@ -165,7 +189,8 @@ class DosSide(Side):
         return fat12.read_names(path) if self.image else host_names(path)
 
     def run(self, pc, args, keys):
-        batch = ["@ECHO OFF", "TWINLST.EXE %s < KEYS.TXT > OUT.TXT" % " ".join(args)]
+        program = "C:\\TWINLST.EXE" if self.program_pc is not None else "TWINLST.EXE"
+        batch = ["@ECHO OFF", "%s %s < KEYS.TXT > OUT.TXT" % (program, " ".join(args))]
         for code in (2, 1):
             batch.append("IF ERRORLEVEL %d GOTO E%d" % (code, code))
         batch += ["ECHO 0 > RC.TXT", "GOTO END", ":E2", "ECHO 2 > RC.TXT", "GOTO END", ":E1",
@@ -197,10 +222,14 @@ class DosSide(Side):
 
 
 class LinuxSide(Side):
-    def add_pc(self, name, tree):
+    def add_tree(self, name, tree):
         path = os.path.join(self.work, name)
         write_host_tree(tree, path)
         self.pcs[name] = path
+        program = os.path.join(path, "TWINLST.EXE")
+        if os.path.exists(program):  # executable, and as writable as DOS has it
+            read_only = os.stat(program).st_mode & stat.S_IWUSR == 0
+            os.chmod(program, 0o555 if read_only else 0o755)
 
     def names(self, pc):
         return host_names(self.pcs[pc])
@@ -232,14 +261,17 @@ class Scenario:
         self.linux = LinuxSide(os.path.join(work, "linux"), options.linux_exe, False)
         self.sides = (self.dos, self.linux)
 
-    def add_pc(self, name, tree):
+    def add_pc(self, name, tree, program=None):
         for side in self.sides:
-            side.add_pc(name, tree)
+            side.add_pc(name, tree, program)
 
     def run(self, pc, args, keys, normalise=lambda text: text):
         dos = self.dos.run(pc, args, keys)
         linux = self.linux.run(pc, args, keys)
         step = "%s %s" % (pc, " ".join(args))
+        # The program file's path is each system's own.
+        dos.output = dos.output.replace(self.dos.program_stem(), b"PROGRAM")
+        linux.output = linux.output.replace(self.linux.program_stem(), b"PROGRAM")
         if normalise(dos.output) != normalise(linux.output):
             raise Failure("%s: the console output differs\n--- DOS\n%s\n--- Linux\n%s" %
                           (step, dos.output.decode("latin-1"), linux.output.decode("latin-1")))
@@ -295,6 +327,11 @@ def scenario_listing(work, options):
     expect(r.code == 0, "the run must end with 0")
     stored = records(s.dos.program())
     expect((b"f", b"PLAN.TXT") in stored and (b"f", b"PLAN.BAK") not in stored, "the wrong files were stored")
+    # The list carried that selection: a run with another one lists both.
+    r = s.run("PC", ["C:\\GAMES\\", "/N2"], "Y")
+    expect(b"Other PC's files included:\n\tC:\\WORK\\*.TXT\tC:*\\README.*" in r.output
+           and b"Other PC's files EXcluded:\n\tC:\\WORK\\OLD\\*.*" in r.output,
+           "the other PC's selection is not listed")
 
 
 def round_trip_trees():
@@ -390,6 +427,50 @@ def scenario_stale_tmp(work, options):
     expect(computed == stored, "the saved program file does not pass its check")
 
 
+def scenario_program_inside(work, options):
+    """The program file inside the walked drive is never offered, though the other PC's list lacks it."""
+    s = Scenario(work, options)
+    s.add_pc("OFFICE", Tree(files("README.TXT")))
+    s.run("OFFICE", ["C:"], "y")
+    s.add_pc("HOME", Tree(files("README.TXT", "OLD.TXT")), program=ARCHIVE)
+    r = s.run("HOME", ["C:"], "y" "n")
+    expect(b"OLD.TXT <-- DOS reports" in r.output, "OLD.TXT must be offered")
+    expect(b"TWINLST.EXE <--" not in r.output, "the program file was offered")
+    expect(r.code == 0 and b"done." in r.output, "the save did not go through")
+    expect((b"f", b"TWINLST.EXE") in records(s.dos.program()), "the program file is not in its own list")
+
+
+def scenario_read_only_program(work, options):
+    """A read-only program file cannot be replaced: the run stops before pass 1 with 2, nothing changed."""
+    s = Scenario(work, options, image=True)
+    s.add_pc("PC", Tree(files("README.TXT")), program=READ_ONLY | ARCHIVE)
+    before = list_area(s.dos.program())
+    r = s.run("PC", ["C:"], "y")
+    expect(b"Cannot save the list: the program file PROGRAM.EXE cannot be replaced" in r.output and r.code == 2,
+           "no message, or not exit code 2")
+    expect(b"Pass 1" not in r.output, "pass 1 began")
+    expect(list_area(s.dos.program()) == before, "the program file changed")
+    expect(s.dos.names("PC") == ["README.TXT", "TWINLST.EXE"], "the files of the PC changed")
+
+
+def scenario_full_disk(work, options):
+    """A disk without room for the copy: the run stops before pass 1 with 2 (DOS only: the free
+    space DOS reports for the drive; the Linux side has no such disk to compare with)."""
+    s = Scenario(work, options, image=True)
+    size = len(s.dos.program())
+    clusters = (size + 511) // 512
+    # The program file, README.TXT and the filler leave room for half a copy.
+    filler = (fat12.CLUSTERS - clusters - 1 - clusters // 2) * 512
+    s.dos.add_pc("PC", Tree(files("README.TXT") + [("FILLER.BIN", ARCHIVE, bytes(filler))]), program=ARCHIVE)
+    before = list_area(s.dos.program())
+    r = s.dos.run("PC", ["C:"], "y")
+    expect(r.code == 2 and b"Cannot save the list: the disk holding C:\\TWINLST.EXE has no room for its copy"
+           b" (%d bytes). Cancelled." % size in r.output, "no message, or not exit code 2:\n%s" % r.output)
+    expect(b"Pass 1" not in r.output, "pass 1 began")
+    expect(list_area(s.dos.program()) == before, "the program file changed")
+    expect(s.dos.names("PC") == ["FILLER.BIN", "README.TXT", "TWINLST.EXE"], "the files of the PC changed")
+
+
 SCENARIOS = {
     "build": scenario_build,
     "usage": scenario_usage,
@@ -399,6 +480,9 @@ SCENARIOS = {
     "overflow": scenario_overflow,
     "checksum": scenario_checksum,
     "stale_tmp": scenario_stale_tmp,
+    "program_inside": scenario_program_inside,
+    "read_only_program": scenario_read_only_program,
+    "full_disk": scenario_full_disk,
 }
 
 

@@ -135,28 +135,31 @@ def write_image(path, entries, date, time):
         f.write(image.data)
 
 
-def read_names(path):
-    """Every file path of the image (folders walked), for checking what a run deleted."""
-    with open(path, "rb") as f:
-        disk = f.read()
-    fat_bytes = disk[SECTOR:SECTOR * (1 + FAT_SECTORS)]
+class Disk:
+    """A written image, read back: its folders and files by cluster chain."""
 
-    def next_of(c):
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            self.disk = f.read()
+        self.fat = self.disk[SECTOR:SECTOR * (1 + FAT_SECTORS)]
+        root_at = (1 + 2 * FAT_SECTORS) * SECTOR
+        self.root = self.disk[root_at:root_at + ROOT_SECTORS * SECTOR]
+
+    def next_of(self, c):
         j = c * 3 // 2
-        v = fat_bytes[j] | fat_bytes[j + 1] << 8
+        v = self.fat[j] | self.fat[j + 1] << 8
         return v >> 4 if c & 1 else v & 0xFFF
 
-    def chain(c):
+    def chain(self, c):
         out = bytearray()
         while 2 <= c < 0xFF8:
             at = (DATA_START + c - 2) * SECTOR
-            out += disk[at:at + SECTOR]
-            c = next_of(c)
+            out += self.disk[at:at + SECTOR]
+            c = self.next_of(c)
         return out
 
-    names = []
-
-    def walk(raw, prefix):
+    def entries(self, raw):
+        """(name, attrib, first cluster, size) of each entry of a folder, "." and ".." left out."""
         for i in range(0, len(raw), 32):
             e = raw[i:i + 32]
             if e[0] == 0:
@@ -167,13 +170,30 @@ def read_names(path):
             ext = e[8:11].decode("ascii").rstrip()
             if base in (".", ".."):
                 continue
-            name = base + ("." + ext if ext else "")
-            cluster = struct.unpack_from("<H", e, 26)[0]
-            if e[11] & DIRECTORY:
-                walk(chain(cluster), prefix + name + "\\")
+            cluster, size = struct.unpack_from("<HI", e, 26)
+            yield base + ("." + ext if ext else ""), e[11], cluster, size
+
+
+def read_names(path):
+    """Every file path of the image (folders walked), for checking what a run deleted."""
+    disk = Disk(path)
+    names = []
+
+    def walk(raw, prefix):
+        for name, attrib, cluster, _ in disk.entries(raw):
+            if attrib & DIRECTORY:
+                walk(disk.chain(cluster), prefix + name + "\\")
             else:
                 names.append(prefix + name)
 
-    root_at = (1 + 2 * FAT_SECTORS) * SECTOR
-    walk(disk[root_at:root_at + ROOT_SECTORS * SECTOR], "")
+    walk(disk.root, "")
     return sorted(names)
+
+
+def read_file(path, name):
+    """The data of the file `name` of the image's root folder."""
+    disk = Disk(path)
+    for entry, attrib, cluster, size in disk.entries(disk.root):
+        if entry == name and not attrib & DIRECTORY:
+            return bytes(disk.chain(cluster)[:size])
+    raise AssertionError("%s is not in the root folder of %s" % (name, path))
