@@ -156,15 +156,25 @@ double status_cost() {
   });
 }
 
+// A byte that the area never holds (the carried selection's tag holds 0x01),
+// or -1 when every byte value occurs.
+int absent_byte() {
+  bool seen[256] = {};
+  for (unsigned i = 0; i < LIST_AREA_SIZE; i++) seen[static_cast<unsigned char>(list_area.bytes[i])] = true;
+  for (int c = 1; c < 256; c++)
+    if (!seen[c]) return c;
+  return -1;
+}
+
 // memchr for a byte that the area never holds runs all LIST_AREA_SIZE bytes.
 // The result goes to a volatile pointer, so that no call is left out.
 const void* volatile memchr_result = nullptr;
 
-double memchr_cost() {
+double memchr_cost(int absent) {
   const size_t calls = MIN_CALLS;
   return best_per_call(calls, [&] {
     const auto start = Clock::now();
-    for (size_t i = 0; i < calls; i++) memchr_result = std::memchr(list_area.bytes, 0x01, LIST_AREA_SIZE);
+    for (size_t i = 0; i < calls; i++) memchr_result = std::memchr(list_area.bytes, absent, LIST_AREA_SIZE);
     return Clock::now() - start;
   });
 }
@@ -216,8 +226,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "scan_cost: %s carries no stored list\n", argv[1]);
     return 2;
   }
-  if (std::memchr(list_area.bytes, 0x01, LIST_AREA_SIZE) != nullptr) {
-    std::fprintf(stderr, "scan_cost: the area holds the byte 0x01\n");
+  const int absent = absent_byte();
+  if (absent < 0) {
+    std::fprintf(stderr, "scan_cost: the area holds every byte value\n");
     return 2;
   }
   size_t files = 0;
@@ -231,7 +242,7 @@ int main(int argc, char** argv) {
   const double found = found_cost();
   const double file = file_cost(files);
   const double status = status_cost();
-  const double bare = memchr_cost();
+  const double bare = memchr_cost(absent);
   const double keyed = keyed_miss_cost();
   std::fprintf(stderr, "%.1f %.1f %.1f %.1f %.1f %.1f %zu %zu %zu\n", miss, found, file, status,
                bare, keyed, stream_bytes, directories.size(), files);
