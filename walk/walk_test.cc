@@ -52,7 +52,6 @@ class Walk : public CleanRun {
     records.clear();
     skip_after = nullptr;
     escape_at = nullptr;
-    record_sink_override = record;
     std::string pattern = (fs::temp_directory_path() / "twinlst-walk-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
@@ -127,7 +126,7 @@ TEST_F(Walk, SelectionCasesThroughWalk) {
       }
     }
     records.clear();
-    walk_drives();
+    walk_drives(record);
     EXPECT_EQ(records, expected);
   }
 }
@@ -171,7 +170,7 @@ class SmallTree : public Walk {
 TEST_F(SmallTree, RecordsInWalkOrder) {
   Seam seam;
   state.list_length = 999;
-  walk_drives();
+  walk_drives(record);
   const std::vector<std::string> expected = {
       "dC:\\",         "fA.TXT", "fB.TXT", "fSECRET.SYS",   // root; HIDE never entered
       "dC:\\DOS\\",    "fX.COM", "dC:\\DOS\\UTIL\\", "fU.EXE",
@@ -211,7 +210,7 @@ TEST_F(SmallTree, UnreadableFolderGivesNoRecords) {
   unreadable_folder = dos_folder.c_str();
   real_getdents64 = ::host.getdents64;
   ::host.getdents64 = failing_getdents64;
-  walk_drives();
+  walk_drives(record);
   ::host.getdents64 = real_getdents64;
   const std::vector<std::string> expected = {
       "dC:\\",         "fA.TXT", "fB.TXT", "fSECRET.SYS",
@@ -224,7 +223,7 @@ TEST_F(SmallTree, UnreadableFolderGivesNoRecords) {
 TEST_F(SmallTree, SkipRestOfDirectoryEndsOnlyItsFileLoop) {
   Seam seam;
   skip_after = "A.TXT";
-  walk_drives();
+  walk_drives(record);
   // B.TXT and SECRET.SYS are passed over; the subdirectories of C:\ are
   // still walked, and every later file loop starts with the flag cleared.
   const std::vector<std::string> expected = {
@@ -240,7 +239,7 @@ TEST_F(SmallTree, EscDuringWalkOfDPutsBackStartOnly) {
   Seam seam;
   typing = &seam;
   escape_at = "D:\\SUB\\DEEP\\";  // below D:'s own current directory, D:\SUB
-  EXPECT_EQ(exit_code_of([] { walk_drives(); }), 1);
+  EXPECT_EQ(exit_code_of([] { walk_drives(record); }), 1);
   EXPECT_EQ(records.back(), "dD:\\SUB\\DEEP\\");
   EXPECT_EQ(seam.output(), "\nESC key pressed --> Cancelled.\n");
   EXPECT_EQ(dos_current_drive(), 3);
@@ -273,10 +272,9 @@ void record_then_block(char type, const char* text) {
 TEST_F(SmallTree, FailedWayBackUpCancelsTheRunWithTheStartPositionPutBack) {
   Seam seam;
   blocked_after = "C:\\DOS\\UTIL\\";
-  record_sink_override = record_then_block;
   real_openat = ::host.openat;
   ::host.openat = failing_openat;
-  const int code = exit_code_of([] { walk_drives(); });
+  const int code = exit_code_of([] { walk_drives(record_then_block); });
   ::host.openat = real_openat;
   EXPECT_EQ(code, 1);
   EXPECT_EQ(opens_to_fail, 0);

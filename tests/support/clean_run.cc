@@ -35,7 +35,6 @@ void reset_process() {
   layer_forget();
   console_test_terminal(-1);
   last_status_length = 0;
-  record_sink_override = nullptr;
   if (chdir(start_folder.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << start_folder;
 }
 
