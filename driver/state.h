@@ -1,38 +1,57 @@
 // The one global record of a run, and the driver's ways of ending it.
 //
-// `state` is static and all zero at start; every subsystem reads and writes
-// its own fields of it (each field says whose it is).  The list area is not
-// part of it: it lives in the program image (namelist/listarea.h).
+// `state` is static and all zero at start.  Its fields stand in groups, one
+// for each subsystem that owns them: the owner writes them, and a field that
+// another subsystem reads or sets says so.  Every piece of a run that lives
+// from one call to the next is here; the few statics outside it say in their
+// own file why they stand apart.  The list area is not part of it: it lives
+// in the program image (namelist/namelist.h).
 #pragma once
 
 #include <cstdint>
+
+#include "platform/dos.h"
 
 constexpr int LIST_SLOTS = 65;   // entries per selection list
 constexpr int SLOT_SIZE = 64;    // bytes per pattern slot, the zero included
 
 struct ProgramState {
-  int16_t pass_index;                          // 0 in pass 1 (Delete Files), 1 in pass 2 (Collect Names)
-  int16_t directory_found;                     // the last directory compared is in the stored list
-  uint16_t block_start;                        // list-area index of the matched path text
-  uint16_t stamp_date;                         // program file's last-write date (packed)
-  int16_t skip_pass1;                          // set by /n1
-  uint16_t stamp_time;                         // program file's last-write time (packed)
-  int16_t skip_pass2;                          // set by /n2
-  char include_dirs[LIST_SLOTS][SLOT_SIZE];    // directory patterns of the include list
-  uint16_t list_length;                        // bytes of the list area in use, marker included
-  uint16_t block_end;                          // list-area index of the 'd' or zero that ends the matched directory block
-  char include_files[LIST_SLOTS][SLOT_SIZE];   // file patterns of the include list
-  char start_drive;                            // drive letter current when the walk began, 0 before
-  char start_dir[260];                         // that drive's current directory then, "" before
-  char exclude_dirs[LIST_SLOTS][SLOT_SIZE];    // directory patterns of the exclude list
-  char exclude_files[LIST_SLOTS][SLOT_SIZE];   // file patterns of the exclude list
-  int16_t skip_rest_of_directory;              // the user asked to pass over the rest of this directory
-  int16_t carried_selection;                   // the stored list brought the other PC's include and exclude lists
+  // ---------------------------------------------------------------- driver and command line (driver/)
+  int16_t pass_index;   // 0 in pass 1 (Delete Files), 1 in pass 2 (Collect Names)
+  int16_t skip_pass1;   // set by /n1
+  int16_t skip_pass2;   // set by /n2
+  uint16_t stamp_date;  // program file's last-write date (packed), for the dialogue's "younger" line
+  uint16_t stamp_time;  // program file's last-write time (packed)
+
+  // ---------------------------------------------------------------- this run's selection lists
+  // Built by the command line (driver/), read by the selection tests (select/).
+  char include_dirs[LIST_SLOTS][SLOT_SIZE];   // directory patterns of the include list
+  char include_files[LIST_SLOTS][SLOT_SIZE];  // file patterns of the include list
+  char exclude_dirs[LIST_SLOTS][SLOT_SIZE];   // directory patterns of the exclude list
+  char exclude_files[LIST_SLOTS][SLOT_SIZE];  // file patterns of the exclude list
+
+  // ---------------------------------------------------------------- walk (walk/)
+  char start_dir[DOS_PATH_SIZE];   // the start drive's current directory when the walk began, "" before
+  int16_t skip_rest_of_directory;  // pass over the rest of this directory: set by the dialogue, cleared per file loop
+  int16_t last_status_length;      // length of the text show_status showed last; kept across the passes
+  char start_drive;                // drive letter current when the walk began, 0 before
+
+  // ---------------------------------------------------------------- comparison cursor (namelist/compare.cc)
+  char compare_path[DOS_PATH_SIZE + 1];  // path text of the directory found last, for the other PC's file test
+  int16_t directory_found;               // the last directory compared is in the stored list
+  uint16_t block_start;                  // list-area index of the matched path text
+  uint16_t block_end;                    // list-area index of the 'd' or zero that ends the matched block
+
+  // ---------------------------------------------------------------- carried selection (namelist/carried.cc)
+  int16_t carried_selection;                          // the stored list brought the other PC's include and exclude lists
   char carried_include_dirs[LIST_SLOTS][SLOT_SIZE];   // directory patterns of the other PC's include list
   char carried_include_files[LIST_SLOTS][SLOT_SIZE];  // file patterns of the other PC's include list
   char carried_exclude_dirs[LIST_SLOTS][SLOT_SIZE];   // directory patterns of the other PC's exclude list
   char carried_exclude_files[LIST_SLOTS][SLOT_SIZE];  // file patterns of the other PC's exclude list
-  uint16_t save_length;                        // area bytes the save takes from memory (stream, its zero, this run's lists); below list_length: list_length
+
+  // ---------------------------------------------------------------- collected list and save (namelist/)
+  uint16_t list_length;  // bytes of the list area in use, marker included: store_record's end; each walk starts it anew
+  uint16_t save_length;  // area bytes the save takes (stream, its zero, this run's lists); below list_length: list_length
 };
 
 extern ProgramState state;

@@ -20,9 +20,6 @@
 
 namespace {
 
-// The path of the directory being compared, for the other PC's file test.
-char current_path[DOS_PATH_SIZE + 1];
-
 // ---------------------------------------------------------------- bounded search
 
 // The first record of `type` in [from, to) whose text is the whole of the
@@ -62,7 +59,7 @@ bool other_pc_selects_directory(const char* path) {
 }
 
 bool other_pc_selects_file(const char* name) {
-  return state.carried_selection == 0 || file_selected_by(carried_lists(), current_path, name);
+  return state.carried_selection == 0 || file_selected_by(carried_lists(), state.compare_path, name);
 }
 
 // ---------------------------------------------------------------- records
@@ -75,14 +72,14 @@ void compare_directory(const char* path) {
   const size_t length = strlen(path);
   const unsigned end = stream_end();
   long match = -1;
-  if (length < sizeof current_path && other_pc_selects_directory(path))
+  if (length < sizeof state.compare_path && other_pc_selects_directory(path))
     match = find_record(0, end, 'd', path, length);
   if (match < 0) {
     state.directory_found = 0;
     dos_printf("%s <-- Not found on other PC. Skipped.\n", path);
     return;
   }
-  memcpy(current_path, path, length + 1);
+  memcpy(state.compare_path, path, length + 1);
   // The block runs from the matched path to the next directory record's 'd'
   // or the stream's end; the scan starts at the match itself.
   unsigned block_end = static_cast<unsigned>(match);

@@ -45,6 +45,12 @@ struct CopyState {
   unsigned fallback[MARKER_LENGTH]; // matched count to fall back to after a mismatch
 };
 
+// The save's working record stands apart from `state`: only this file's
+// procedures touch it, only while save_list or check_save runs, and every way
+// out of them (a return or give_up) leaves nothing held; nothing of it lives
+// from one call to the next.  It is static rather than on the stack so that
+// give_up reaches it from any depth and the path stays off the small DOS
+// stack; a handle of -1 says "not open", which an all-zero record could not.
 SaveResources held = {-1, -1, false, nullptr, 0, 0};
 CopyState copy;
 char temporary_path[DOS_PATH_SIZE];

@@ -16,8 +16,6 @@
 #include "platform/dos.h"
 #include "select/select.h"
 
-int16_t last_status_length;
-
 // ---------------------------------------------------------------- records
 
 namespace {
@@ -154,7 +152,7 @@ void show_status(const char* text) {
   const size_t len = std::strlen(text);
   const int width = dos_console_width();
   size_t room = width > 1 ? static_cast<size_t>(width - 1) : 0;
-  if (room > 32767) room = 32767;  // last_status_length is 16 bits
+  if (room > 32767) room = 32767;  // the status length is 16 bits
   int n;
   if (len <= room) {
     n = static_cast<int>(len);
@@ -168,8 +166,8 @@ void show_status(const char* text) {
     n = static_cast<int>(room);
     dos_write_console(text + len - room, n);
   }
-  const int last = last_status_length;
+  const int last = state.last_status_length;
   if (last > n) write_repeated(' ', last - n);
   write_repeated('\b', last > n ? last : n);  // back to the first column
-  last_status_length = static_cast<int16_t>(n);
+  state.last_status_length = static_cast<int16_t>(n);
 }

@@ -3,8 +3,6 @@
 // record sink of the pass; and the one-line status display.
 #pragma once
 
-#include <cstdint>
-
 // The record sink of a pass: receives a record type ('d' or 'f') and its
 // text.  The driver chooses it: compare_record in pass 1, store_record in
 // pass 2.  A sink may end the run, and may set skip_rest_of_directory.
@@ -22,8 +20,6 @@ void walk_tree(const char* name, RecordSink sink);
 // Hands the records of the current directory to `sink`.
 void scan_directory(RecordSink sink);
 
-// Shows `text` on the status line, overwriting the last one in place.
+// Shows `text` on the status line, overwriting the last one in place; the
+// length shown stays in state.last_status_length, across the passes.
 void show_status(const char* text);
-
-// Length of the text show_status showed last; kept across passes.
-extern int16_t last_status_length;

@@ -288,16 +288,16 @@ TEST_F(SmallTree, FailedWayBackUpCancelsTheRunWithTheStartPositionPutBack) {
 
 class StatusLine : public CleanRun {};
 
+// The first status line of a run, from the all-zero state, has no spaces.
 TEST_F(StatusLine, RedrawnInPlace) {
   Seam seam;
-  last_status_length = 0;
   show_status("C:\\WORK\\");
   EXPECT_EQ(seam.take_output(), "C:\\WORK\\" + std::string(8, '\b'));
   show_status("C:\\");
   EXPECT_EQ(seam.take_output(), "C:\\" + std::string(5, ' ') + std::string(8, '\b'));
   show_status("C:\\LONGER\\");
   EXPECT_EQ(seam.take_output(), "C:\\LONGER\\" + std::string(10, '\b'));
-  EXPECT_EQ(last_status_length, 10);
+  EXPECT_EQ(state.last_status_length, 10);
 }
 
 // The console as wide as `console_columns`; 0 fails the query, as on a pipe.
@@ -350,10 +350,10 @@ TEST_F(StatusLine, ClippedToOneColumnLessThanTheConsoleKeepingTheEnd) {
     const std::string path = path_of(c.length);
     ASSERT_EQ(path.size(), c.length);
     const std::string shown = c.shown_head + path.substr(path.size() - c.shown_tail);
-    last_status_length = 0;
+    state.last_status_length = 0;
     show_status(path.c_str());
     EXPECT_EQ(seam.take_output(), shown + std::string(shown.size(), '\b'));
-    EXPECT_EQ(last_status_length, static_cast<int16_t>(shown.size()));
+    EXPECT_EQ(state.last_status_length, static_cast<int16_t>(shown.size()));
   }
   // After a clipped line, a short one is padded over the clipped length only.
   console_columns = 80;

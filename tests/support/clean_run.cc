@@ -34,7 +34,6 @@ void reset_process() {
   host_reset();
   layer_forget();
   console_test_terminal(-1);
-  last_status_length = 0;
   if (chdir(start_folder.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << start_folder;
 }
 
