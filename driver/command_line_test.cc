@@ -221,7 +221,7 @@ TEST_F(CommandLine, OtherPcsSelectionIsListedWhenItDiffers) {
     // The other PC's run: its lists, stored behind an empty list.
     std::memset(&state, 0, sizeof state);
     ASSERT_EQ(parse(c.other), -1);
-    state.list_length = 6;
+    state.list_length = LIST_MARKER_LENGTH;
     store_selection();
     seam.take_output();
     ASSERT_EQ(parse(c.here), -1);

@@ -15,6 +15,11 @@
 constexpr int LIST_SLOTS = 65;   // entries per selection list
 constexpr int SLOT_SIZE = 64;    // bytes per pattern slot, the zero included
 
+// The list area's marker "*NAMES" is its first bytes; the record stream, and
+// so list_length, begins behind them.  The save and the seal step find the
+// area by them.
+constexpr unsigned LIST_MARKER_LENGTH = 6;
+
 struct ProgramState {
   // ---------------------------------------------------------------- driver and command line (driver/)
   int16_t pass_index;   // 0 in pass 1 (Delete Files), 1 in pass 2 (Collect Names)
@@ -50,7 +55,7 @@ struct ProgramState {
   char carried_exclude_files[LIST_SLOTS][SLOT_SIZE];  // file patterns of the other PC's exclude list
 
   // ---------------------------------------------------------------- collected list and save (namelist/)
-  uint16_t list_length;  // bytes of the list area in use, marker included: store_record's end; each walk starts it anew
+  uint16_t list_length;  // bytes of the list area in use, marker included: store_record's end; each walk resets it
   uint16_t save_length;  // area bytes the save takes (stream, its zero, this run's lists); below list_length: list_length
 };
 

@@ -16,14 +16,11 @@
 #include "platform/dos.h"
 #include "select/select.h"
 
-// ---------------------------------------------------------------- records
+// ---------------------------------------------------------------- searches
 
 namespace {
 
-constexpr char DIRECTORY_RECORD = 'd';
-constexpr char FILE_RECORD = 'f';
 constexpr uint16_t SUBDIRECTORY_MASK = DOS_DIRECTORY;  // ordinary subdirectories only
-constexpr uint16_t EVERY_ENTRY_MASK = 0xFFFF;          // hidden and system files too
 
 // Ends a directory search when its level is left, however it is left: a
 // search stopped early, or a run ended from inside the loop, gives back
@@ -55,7 +52,7 @@ void scan_directory(RecordSink sink) {
   // read gives no record at all, since a record without its files would
   // tell the other PC that every file of it is gone here.
   DosFind f;
-  const int found = dos_find_first("*.*", EVERY_ENTRY_MASK, &f, FIND_NAMES);
+  const int found = dos_find_first("*.*", DOS_EVERY_ENTRY, &f, FIND_NAMES);  // hidden and system too
   if (found != 0 && found != DOS_NO_MORE_FILES) return;
   SearchGuard guard{&f};
   sink(DIRECTORY_RECORD, path);
@@ -108,22 +105,22 @@ void walk_tree(const char* name, RecordSink sink) {
 // ---------------------------------------------------------------- drives
 
 void walk_drives(RecordSink sink) {
-  state.start_drive = static_cast<char>(dos_current_drive() + 64);
+  state.start_drive = dos_drive_letter(dos_current_drive());
   if (dos_current_directory(state.start_dir) != 0) state.start_dir[0] = '\0';
-  state.list_length = 6;
+  state.list_length = LIST_MARKER_LENGTH;
 
   char saved[DOS_PATH_SIZE];  // the walked drive's own current directory
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     // A drive whose current directory cannot be read has nothing to put
     // back, so it is not walked.
-    if (drive_selected(letter) && dos_select_drive(letter - 64) == 0 &&
+    if (drive_selected(letter) && dos_select_drive(dos_drive_number(letter)) == 0 &&
         dos_current_directory(saved) == 0) {
       walk_tree("\\", sink);
       dos_change_directory(saved);
     }
     poll_escape();
   }
-  dos_select_drive(state.start_drive - 64);
+  dos_select_drive(dos_drive_number(state.start_drive));
 }
 
 // ---------------------------------------------------------------- status line

@@ -36,10 +36,10 @@ Seam* typing = nullptr;             // where that ESC goes
 
 void record(char type, const char* text) {
   records.push_back(std::string(1, type) + text);
-  if (skip_after && type == 'f' && std::strcmp(text, skip_after) == 0) {
+  if (skip_after && type == FILE_RECORD && std::strcmp(text, skip_after) == 0) {
     state.skip_rest_of_directory = 1;
   }
-  if (escape_at && type == 'd' && std::strcmp(text, escape_at) == 0) typing->type("\x1b");
+  if (escape_at && type == DIRECTORY_RECORD && std::strcmp(text, escape_at) == 0) typing->type("\x1b");
 }
 
 // ---------------------------------------------------------------- drives
@@ -92,7 +92,7 @@ class Walk : public CleanRun {
   static std::string directory_of(char d) {
     const int current = dos_current_drive();
     char buf[DOS_PATH_SIZE] = "";
-    if (dos_select_drive(d - 64) != 0) return "(no drive)";
+    if (dos_select_drive(dos_drive_number(d)) != 0) return "(no drive)";
     if (dos_current_directory(buf) != 0) return "(no directory)";
     dos_select_drive(current);
     return buf;
@@ -179,7 +179,7 @@ TEST_F(SmallTree, RecordsInWalkOrder) {
   };
   EXPECT_EQ(records, expected);
   EXPECT_EQ(seam.output(), "");  // nothing for B:, nothing of the walk's own
-  EXPECT_EQ(state.list_length, 6);
+  EXPECT_EQ(state.list_length, LIST_MARKER_LENGTH);
   EXPECT_EQ(state.start_drive, 'C');
   EXPECT_STREQ(state.start_dir, "C:\\DOS");
   EXPECT_EQ(dos_current_drive(), 3);
@@ -266,7 +266,7 @@ int failing_openat(int dirfd, const char* path, int flags, mode_t mode) {
 
 void record_then_block(char type, const char* text) {
   record(type, text);
-  if (type == 'd' && std::strcmp(text, blocked_after) == 0) opens_to_fail = 2;
+  if (type == DIRECTORY_RECORD && std::strcmp(text, blocked_after) == 0) opens_to_fail = 2;
 }
 
 TEST_F(SmallTree, FailedWayBackUpCancelsTheRunWithTheStartPositionPutBack) {
