@@ -3,6 +3,7 @@
 // confirmation prompt, and the usage text.
 #include <cstring>
 
+#include "driver/driver.h"
 #include "driver/state.h"
 #include "namelist/namelist.h"
 #include "platform/dos.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver.h"
 #include "driver/state.h"
 #include "namelist/namelist.h"
 #include "tests/support/clean_run.h"

@@ -1,5 +1,6 @@
 // The whole run: the banner, the command line, the two passes in their fixed
 // order and the writing of the list into the program file.
+#include "driver/driver.h"
 #include "driver/state.h"
 #include "namelist/namelist.h"
 #include "platform/dos.h"

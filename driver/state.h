@@ -1,4 +1,7 @@
-// The one global record of a run, and the driver's ways of ending it.
+// The one global record of a run, and the driver's two ways of cutting a
+// run short that every subsystem may take.  This is the one header of
+// driver/ that the other subsystems include; the driver's own entry points
+// are in driver/driver.h.
 //
 // `state` is static and all zero at start.  Its fields stand in groups, one
 // for each subsystem that owns them: the owner writes them, and a field that
@@ -69,22 +72,3 @@ void poll_escape();
 // ignored) and ends the program with exit code 1.  Callers print their
 // message first.
 [[noreturn]] void cancel_run();
-
-// Fills the include and exclude lists and the switches from the command
-// line, takes the program file stamp, lists the selection and asks for
-// confirmation.  1 when the user confirmed, 0 when not.  Ends the program
-// itself (code 1) for /?, /help, an unknown switch, a name that does not fit
-// and ESC.
-int parse_command_line(int argc, char** argv);
-
-// Prints the usage text.
-void print_usage();
-
-// Builds the full pattern of a command-line name (upper-cased, '/' read as
-// '\') into `out` (size bytes).  Returns the length, or -1 when it does not
-// fit (longer than size - 1 characters) or holds no backslash.
-int build_full_pattern(const char* name, char* out, int size);
-
-// The whole run: banner, command line, the two passes, the save.  Returns
-// the exit code (0) or ends the program itself with 1 or 2.
-int run_program(int argc, char** argv);

@@ -13,7 +13,6 @@
 #include "platform/host.h"
 #include "platform/internal.h"
 #include "tests/support/temp_dir.h"
-#include "walk/walk.h"
 
 namespace {
 
