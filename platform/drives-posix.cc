@@ -271,7 +271,7 @@ void commit_current(Folder* folder) {
   else folder_release(&d.current);
   d.current = std::move(*folder);
   *folder = Folder{};
-  listings_left_path();
+  listings_left_path(folder_on_current_path);
 }
 
 // ---------------------------------------------------------------- start position
@@ -389,6 +389,14 @@ bool folder_on_current_path(dev_t dev, ino_t ino, bool is_root) {
   return false;
 }
 
+std::shared_ptr<Listing> listing_of(const Folder& folder, const std::shared_ptr<Listing>& candidate) {
+  dev_t dev;
+  ino_t ino;
+  if (folder_identity(folder, &dev, &ino) != 0) return nullptr;
+  const bool on_path = folder_on_current_path(dev, ino, folder.steps.empty());
+  return listing_held_or_read(folder, dev, ino, on_path, candidate);
+}
+
 // ---------------------------------------------------------------- start of the run
 
 int dos_init() {
@@ -424,7 +432,7 @@ int dos_current_drive() { return table.current; }
 int dos_select_drive(int drive) {
   if (!drive_exists(drive)) return DOS_ERR_INVALID_DRIVE;
   table.current = drive;
-  listings_left_path();
+  listings_left_path(folder_on_current_path);
   return 0;
 }
 
