@@ -652,6 +652,7 @@ TEST_F(SaveList, CheckFindsASaveBoundToFail) {
     SCOPED_TRACE(row.label);
     clear_faults();
     ASSERT_EQ(chmod(dir_.c_str(), 0700), 0);
+    chmod(program_.c_str(), 0755);  // writable again after the read-only row (absent before the first)
     write_all(program_, row.program);
     ASSERT_EQ(chmod(program_.c_str(), 0755), 0);
     row.arrange();
