@@ -18,9 +18,8 @@
 constexpr int LIST_SLOTS = 65;   // entries per selection list
 constexpr int SLOT_SIZE = 64;    // bytes per pattern slot, the zero included
 
-// The list area's marker "*NAMES" is its first bytes; the record stream, and
-// so list_length, begins behind them.  The save and the seal step find the
-// area by them.
+// The list area begins with its marker "*NAMES", by which the save and the
+// seal step find it; the record stream, and so list_length, begins behind.
 constexpr unsigned LIST_MARKER_LENGTH = 6;
 
 struct ProgramState {

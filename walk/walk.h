@@ -10,13 +10,14 @@ constexpr char DIRECTORY_RECORD = 'd';  // followed by a directory path text: "C
 constexpr char FILE_RECORD = 'f';       // followed by a file name text: "README.TXT"
 
 // The record sink of a pass: receives a record type (DIRECTORY_RECORD or
-// FILE_RECORD) and its text.  The driver chooses it: compare_record in pass 1, store_record in
-// pass 2.  A sink may end the run, and may set skip_rest_of_directory.
+// FILE_RECORD) and its text.  The driver chooses it: compare_record in
+// pass 1, store_record in pass 2.  A sink may end the run, and may set
+// skip_rest_of_directory.
 using RecordSink = void (*)(char type, const char* text);
 
 // Walks every selected drive in ascending order, handing directory records
-// (path) and file records (name) to `sink`.  Returns with the start drive selected and
-// every drive's current directory as it was.
+// (path) and file records (name) to `sink`.  Returns with the start drive
+// selected and every drive's current directory as it was.
 void walk_drives(RecordSink sink);
 
 // Visits the directory `name` (relative to the current directory, or "\"
