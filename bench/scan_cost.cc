@@ -44,7 +44,7 @@ struct StoredDirectory {
 };
 
 std::vector<StoredDirectory> directories;  // the stream, record by record
-size_t stream_bytes = 0;                   // bytes of records from index 6
+size_t stream_bytes = 0;                   // bytes of records behind the marker
 
 // Copies the list area out of the program file into list_area, as the
 // program finds it there at start.  false when the file holds no marker.
@@ -63,16 +63,16 @@ bool load_area(const char* program_path) {
 bool read_stream() {
   const char* end = static_cast<const char*>(std::memchr(list_area.bytes, 0, LIST_AREA_SIZE));
   if (end == nullptr) end = list_area.bytes + LIST_AREA_SIZE;
-  const char* at = list_area.bytes + 6;
+  const char* at = list_area.bytes + LIST_MARKER_LENGTH;
   stream_bytes = static_cast<size_t>(end - at);
   while (at < end) {
     const char type = *at++;
     const char* text = at;
-    while (at < end && *at != 'd' && *at != 'f') at++;
+    while (at < end && *at != DIRECTORY_RECORD && *at != FILE_RECORD) at++;
     std::string record(text, at);
-    if (type == 'd')
+    if (type == DIRECTORY_RECORD)
       directories.push_back({record, {}});
-    else if (type == 'f' && !directories.empty())
+    else if (type == FILE_RECORD && !directories.empty())
       directories.back().files.push_back(record);
     else
       return false;
@@ -84,7 +84,7 @@ bool read_stream() {
 // directory `parent` that no record names, so that the scan runs the whole
 // stream after matching the parent's text on the way.
 std::string missing_child(const std::string& parent) {
-  const std::string stream(list_area.bytes, stream_bytes + 6);
+  const std::string stream(list_area.bytes, stream_bytes + LIST_MARKER_LENGTH);
   for (char c = 'A';; c++) {
     std::string path = parent + "QQ" + c + "\\";
     if (stream.find(path) == std::string::npos) return path;
@@ -115,7 +115,7 @@ double miss_cost() {
   return best_per_call(passes * paths.size(), [&] {
     const auto start = Clock::now();
     for (size_t p = 0; p < passes; p++)
-      for (const std::string& path : paths) compare_record('d', path.c_str());
+      for (const std::string& path : paths) compare_record(DIRECTORY_RECORD, path.c_str());
     return Clock::now() - start;
   });
 }
@@ -125,7 +125,7 @@ double found_cost() {
   return best_per_call(passes * directories.size(), [&] {
     const auto start = Clock::now();
     for (size_t p = 0; p < passes; p++)
-      for (const StoredDirectory& d : directories) compare_record('d', d.path.c_str());
+      for (const StoredDirectory& d : directories) compare_record(DIRECTORY_RECORD, d.path.c_str());
     return Clock::now() - start;
   });
 }
@@ -137,9 +137,9 @@ double file_cost(size_t files) {
     Clock::duration spent{};
     for (size_t p = 0; p < passes; p++)
       for (const StoredDirectory& d : directories) {
-        compare_record('d', d.path.c_str());
+        compare_record(DIRECTORY_RECORD, d.path.c_str());
         const auto start = Clock::now();
-        for (const std::string& name : d.files) compare_record('f', name.c_str());
+        for (const std::string& name : d.files) compare_record(FILE_RECORD, name.c_str());
         spent += Clock::now() - start;
       }
     return spent;
@@ -156,15 +156,25 @@ double status_cost() {
   });
 }
 
+// A byte that the area never holds (the carried selection's tag holds 0x01),
+// or -1 when every byte value occurs.
+int absent_byte() {
+  bool seen[256] = {};
+  for (unsigned i = 0; i < LIST_AREA_SIZE; i++) seen[static_cast<unsigned char>(list_area.bytes[i])] = true;
+  for (int c = 1; c < 256; c++)
+    if (!seen[c]) return c;
+  return -1;
+}
+
 // memchr for a byte that the area never holds runs all LIST_AREA_SIZE bytes.
 // The result goes to a volatile pointer, so that no call is left out.
 const void* volatile memchr_result = nullptr;
 
-double memchr_cost() {
+double memchr_cost(int absent) {
   const size_t calls = MIN_CALLS;
   return best_per_call(calls, [&] {
     const auto start = Clock::now();
-    for (size_t i = 0; i < calls; i++) memchr_result = std::memchr(list_area.bytes, 0x01, LIST_AREA_SIZE);
+    for (size_t i = 0; i < calls; i++) memchr_result = std::memchr(list_area.bytes, absent, LIST_AREA_SIZE);
     return Clock::now() - start;
   });
 }
@@ -189,11 +199,11 @@ const char* volatile keyed_result = nullptr;
 double keyed_miss_cost() {
   std::vector<std::string> keys;
   for (const StoredDirectory& d : directories) {
-    std::string key(1, 'd');
+    std::string key(1, DIRECTORY_RECORD);
     key += missing_child(d.path);
     keys.push_back(key);
   }
-  const char* end = list_area.bytes + 6 + stream_bytes;
+  const char* end = list_area.bytes + LIST_MARKER_LENGTH + stream_bytes;
   const size_t passes = passes_for(keys.size());
   return best_per_call(passes * keys.size(), [&] {
     const auto start = Clock::now();
@@ -216,8 +226,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "scan_cost: %s carries no stored list\n", argv[1]);
     return 2;
   }
-  if (std::memchr(list_area.bytes, 0x01, LIST_AREA_SIZE) != nullptr) {
-    std::fprintf(stderr, "scan_cost: the area holds the byte 0x01\n");
+  const int absent = absent_byte();
+  if (absent < 0) {
+    std::fprintf(stderr, "scan_cost: the area holds every byte value\n");
     return 2;
   }
   size_t files = 0;
@@ -231,7 +242,7 @@ int main(int argc, char** argv) {
   const double found = found_cost();
   const double file = file_cost(files);
   const double status = status_cost();
-  const double bare = memchr_cost();
+  const double bare = memchr_cost(absent);
   const double keyed = keyed_miss_cost();
   std::fprintf(stderr, "%.1f %.1f %.1f %.1f %.1f %.1f %zu %zu %zu\n", miss, found, file, status,
                bare, keyed, stream_bytes, directories.size(), files);

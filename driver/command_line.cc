@@ -3,6 +3,7 @@
 // confirmation prompt, and the usage text.
 #include <cstring>
 
+#include "driver/driver.h"
 #include "driver/state.h"
 #include "namelist/namelist.h"
 #include "platform/dos.h"
@@ -215,7 +216,7 @@ void take_program_stamp() {
   DosFind found;
   state.stamp_date = 0;
   state.stamp_time = 0;
-  if (dos_find_first(dos_program_path(), 0xFFFF, &found) == 0) {
+  if (dos_find_first(dos_program_path(), DOS_EVERY_ENTRY, &found) == 0) {
     state.stamp_date = found.date;
     state.stamp_time = found.time;
   }

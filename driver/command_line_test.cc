@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver.h"
 #include "driver/state.h"
 #include "namelist/namelist.h"
 #include "tests/support/clean_run.h"
@@ -221,7 +222,7 @@ TEST_F(CommandLine, OtherPcsSelectionIsListedWhenItDiffers) {
     // The other PC's run: its lists, stored behind an empty list.
     std::memset(&state, 0, sizeof state);
     ASSERT_EQ(parse(c.other), -1);
-    state.list_length = 6;
+    state.list_length = LIST_MARKER_LENGTH;
     store_selection();
     seam.take_output();
     ASSERT_EQ(parse(c.here), -1);

@@ -1,5 +1,6 @@
 // The whole run: the banner, the command line, the two passes in their fixed
 // order and the writing of the list into the program file.
+#include "driver/driver.h"
 #include "driver/state.h"
 #include "namelist/namelist.h"
 #include "platform/dos.h"
@@ -10,7 +11,8 @@ namespace {
 // ---------------------------------------------------------------- the passes
 
 // Pass 1, Delete Files: only when the list brought from the other PC holds
-// a directory record, and not under /n1.
+// a directory record, and not under /n1.  The walk hands its records to
+// compare_record.
 void run_pass1() {
   state.pass_index = 0;
   dos_printf("Pass 1 out of 2: ");
@@ -18,16 +20,16 @@ void run_pass1() {
     dos_printf("(skipped due to user request)\n");
   } else if (stored_list_has_records()) {
     dos_printf("Comparing file lists...\n");
-    walk_drives();
+    walk_drives(compare_record);
   } else {
     dos_printf("(skipped due to empty file list)\n");
   }
 }
 
-// Pass 2, Collect Names: this PC's list is rebuilt and replaces the stored
-// one, whatever pass 1 did, and this run's selection is stored behind it;
-// not under /n2.  save_list returns only when the
-// list was written.
+// Pass 2, Collect Names: this PC's list is rebuilt through store_record and
+// replaces the stored one, whatever pass 1 did, and this run's selection is
+// stored behind it; not under /n2.  save_list returns only when the list
+// was written.
 void run_pass2() {
   state.pass_index++;
   dos_printf("Pass 2 out of 2: ");
@@ -36,7 +38,7 @@ void run_pass2() {
     return;
   }
   dos_printf("Building this PC's file list...\n");
-  walk_drives();
+  walk_drives(store_record);
   store_selection();
   save_list(dos_program_path());
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver.h"
 #include "driver/state.h"
 #include "platform/dos.h"
 #include "tests/support/clean_run.h"

@@ -1,38 +1,64 @@
-// The one global record of a run, and the driver's ways of ending it.
+// The one global record of a run, and the driver's two ways of cutting a
+// run short that every subsystem may take.  This is the one header of
+// driver/ that the other subsystems include; the driver's own entry points
+// are in driver/driver.h.
 //
-// `state` is static and all zero at start; every subsystem reads and writes
-// its own fields of it (each field says whose it is).  The list area is not
-// part of it: it lives in the program image (namelist/listarea.h).
+// `state` is static and all zero at start.  Its fields stand in groups, one
+// for each subsystem that owns them: the owner writes them, and a field that
+// another subsystem reads or sets says so.  Every piece of a run that lives
+// from one call to the next is here; the few statics outside it say in their
+// own file why they stand apart.  The list area is not part of it: it lives
+// in the program image (namelist/namelist.h).
 #pragma once
 
 #include <cstdint>
 
+#include "platform/dos.h"
+
 constexpr int LIST_SLOTS = 65;   // entries per selection list
 constexpr int SLOT_SIZE = 64;    // bytes per pattern slot, the zero included
 
+// The list area begins with its marker "*NAMES", by which the save and the
+// seal step find it; the record stream, and so list_length, begins behind.
+constexpr unsigned LIST_MARKER_LENGTH = 6;
+
 struct ProgramState {
-  int16_t pass_index;                          // 0 in pass 1 (Delete Files), 1 in pass 2 (Collect Names)
-  int16_t directory_found;                     // the last directory compared is in the stored list
-  uint16_t block_start;                        // list-area index of the matched path text
-  uint16_t stamp_date;                         // program file's last-write date (packed)
-  int16_t skip_pass1;                          // set by /n1
-  uint16_t stamp_time;                         // program file's last-write time (packed)
-  int16_t skip_pass2;                          // set by /n2
-  char include_dirs[LIST_SLOTS][SLOT_SIZE];    // directory patterns of the include list
-  uint16_t list_length;                        // bytes of the list area in use, marker included
-  uint16_t block_end;                          // list-area index of the 'd' or zero that ends the matched directory block
-  char include_files[LIST_SLOTS][SLOT_SIZE];   // file patterns of the include list
-  char start_drive;                            // drive letter current when the walk began, 0 before
-  char start_dir[260];                         // that drive's current directory then, "" before
-  char exclude_dirs[LIST_SLOTS][SLOT_SIZE];    // directory patterns of the exclude list
-  char exclude_files[LIST_SLOTS][SLOT_SIZE];   // file patterns of the exclude list
-  int16_t skip_rest_of_directory;              // the user asked to pass over the rest of this directory
-  int16_t carried_selection;                   // the stored list brought the other PC's include and exclude lists
+  // ---------------------------------------------------------------- driver and command line (driver/)
+  int16_t pass_index;   // 0 in pass 1 (Delete Files), 1 in pass 2 (Collect Names)
+  int16_t skip_pass1;   // set by /n1
+  int16_t skip_pass2;   // set by /n2
+  uint16_t stamp_date;  // program file's last-write date (packed), for the dialogue's "younger" line
+  uint16_t stamp_time;  // program file's last-write time (packed)
+
+  // ---------------------------------------------------------------- this run's selection lists
+  // Built by the command line (driver/), read by the selection tests (select/).
+  char include_dirs[LIST_SLOTS][SLOT_SIZE];   // directory patterns of the include list
+  char include_files[LIST_SLOTS][SLOT_SIZE];  // file patterns of the include list
+  char exclude_dirs[LIST_SLOTS][SLOT_SIZE];   // directory patterns of the exclude list
+  char exclude_files[LIST_SLOTS][SLOT_SIZE];  // file patterns of the exclude list
+
+  // ---------------------------------------------------------------- walk (walk/)
+  char start_dir[DOS_PATH_SIZE];   // the start drive's current directory when the walk began, "" before
+  int16_t skip_rest_of_directory;  // pass over the rest of this directory: set by the dialogue, cleared per file loop
+  int16_t last_status_length;      // length of the text show_status showed last; kept across the passes
+  char start_drive;                // drive letter current when the walk began, 0 before
+
+  // ---------------------------------------------------------------- comparison cursor (namelist/compare.cc)
+  char compare_path[DOS_PATH_SIZE + 1];  // path text of the directory found last, for the other PC's file test
+  int16_t directory_found;               // the last directory compared is in the stored list
+  uint16_t block_start;                  // list-area index of the matched path text
+  uint16_t block_end;                    // list-area index of the 'd' or zero that ends the matched block
+
+  // ---------------------------------------------------------------- carried selection (namelist/carried.cc)
+  int16_t carried_selection;                          // the stored list brought the other PC's include and exclude lists
   char carried_include_dirs[LIST_SLOTS][SLOT_SIZE];   // directory patterns of the other PC's include list
   char carried_include_files[LIST_SLOTS][SLOT_SIZE];  // file patterns of the other PC's include list
   char carried_exclude_dirs[LIST_SLOTS][SLOT_SIZE];   // directory patterns of the other PC's exclude list
   char carried_exclude_files[LIST_SLOTS][SLOT_SIZE];  // file patterns of the other PC's exclude list
-  uint16_t save_length;                        // area bytes the save takes from memory (stream, its zero, this run's lists); below list_length: list_length
+
+  // ---------------------------------------------------------------- collected list and save (namelist/)
+  uint16_t list_length;  // bytes of the list area in use, marker included: store_record's end; each walk resets it
+  uint16_t save_length;  // area bytes the save takes (stream, its zero, this run's lists); below list_length: list_length
 };
 
 extern ProgramState state;
@@ -45,22 +71,3 @@ void poll_escape();
 // ignored) and ends the program with exit code 1.  Callers print their
 // message first.
 [[noreturn]] void cancel_run();
-
-// Fills the include and exclude lists and the switches from the command
-// line, takes the program file stamp, lists the selection and asks for
-// confirmation.  1 when the user confirmed, 0 when not.  Ends the program
-// itself (code 1) for /?, /help, an unknown switch, a name that does not fit
-// and ESC.
-int parse_command_line(int argc, char** argv);
-
-// Prints the usage text.
-void print_usage();
-
-// Builds the full pattern of a command-line name (upper-cased, '/' read as
-// '\') into `out` (size bytes).  Returns the length, or -1 when it does not
-// fit (longer than size - 1 characters) or holds no backslash.
-int build_full_pattern(const char* name, char* out, int size);
-
-// The whole run: banner, command line, the two passes, the save.  Returns
-// the exit code (0) or ends the program itself with 1 or 2.
-int run_program(int argc, char** argv);

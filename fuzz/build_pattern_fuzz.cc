@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/state.h"
+#include "driver/driver.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "namelist/namelist.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "walk/walk.h"
 
 namespace {
 
@@ -94,15 +95,15 @@ void check_carried() {
 }
 
 void compare_directory(const char* path) {
-  compare_record('d', path);
+  compare_record(DIRECTORY_RECORD, path);
   check_cursor();
-  for (const char* name : NAMES) compare_record('f', name);
+  for (const char* name : NAMES) compare_record(FILE_RECORD, name);
 }
 
 void fill_area(const uint8_t* data, size_t size, unsigned mode) {
-  size_t first = (mode & 2) ? 0 : 6;
+  size_t first = (mode & 2) ? 0 : LIST_MARKER_LENGTH;
   memset(list_area.bytes, 0, LIST_AREA_SIZE);
-  memcpy(list_area.bytes, "*NAMES", 6);
+  memcpy(list_area.bytes, "*NAMES", LIST_MARKER_LENGTH);
   if (size == 0) return;
   for (size_t i = first; i < LIST_AREA_SIZE; i++) {
     size_t from = i - first;

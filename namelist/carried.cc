@@ -23,7 +23,6 @@ namespace {
 
 constexpr char SELECTION_TAG[] = {'S', 'E', 'L', 1};  // begins the stored lists
 constexpr unsigned TAG_LENGTH = sizeof SELECTION_TAG;
-constexpr unsigned STREAM_START = 6;  // the record stream's first index
 
 // A byte the command line can put into a pattern: no lower-case letter (the
 // patterns are upper-cased) and no control byte (the listing prints them).
@@ -136,7 +135,8 @@ struct Writer {
 void read_carried_selection() {
   clear_carried();
   const ListChar* area_end = list_area.bytes + LIST_AREA_SIZE;
-  const ListChar* stream_end = dos_list_find(list_area.bytes + STREAM_START, LIST_AREA_SIZE - STREAM_START, 0);
+  const ListChar* stream_end =
+      dos_list_find(list_area.bytes + LIST_MARKER_LENGTH, LIST_AREA_SIZE - LIST_MARKER_LENGTH, 0);
   if (stream_end == nullptr) return;
   Reader r = {stream_end + 1, area_end};
   if (static_cast<size_t>(r.end - r.at) < TAG_LENGTH || !dos_list_equal(r.at, SELECTION_TAG, TAG_LENGTH)) return;
@@ -150,7 +150,7 @@ void read_carried_selection() {
 }
 
 void store_selection() {
-  unsigned stream_end = state.list_length < STREAM_START ? STREAM_START : state.list_length;
+  unsigned stream_end = state.list_length < LIST_MARKER_LENGTH ? LIST_MARKER_LENGTH : state.list_length;
   state.save_length = static_cast<uint16_t>(stream_end);
   if (stream_end >= LIST_AREA_SIZE || state.include_dirs[0][0] == 0) return;
   Writer w = {stream_end, true};

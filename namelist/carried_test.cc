@@ -11,6 +11,7 @@
 #include "driver/state.h"
 #include "namelist/namelist.h"
 #include "tests/support/clean_run.h"
+#include "walk/walk.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ class Carried : public CleanRun {
     CleanRun::SetUp();
     std::memset(&state, 0, sizeof state);
     // Behind the stream, memory still holds the rest of the other PC's list.
-    std::memset(list_area.bytes, 'f', LIST_AREA_SIZE);
-    std::memcpy(list_area.bytes, "*NAMES", 6);
+    std::memset(list_area.bytes, FILE_RECORD, LIST_AREA_SIZE);
+    std::memcpy(list_area.bytes, "*NAMES", LIST_MARKER_LENGTH);
   }
   // Back to the area as built and no carried lists, for whatever runs next.
   void TearDown() override {
@@ -69,14 +70,14 @@ class Carried : public CleanRun {
   // The stored list: `records`, the zero that ends them, then `behind`, up
   // to the area's end at most; zeros after it.
   void set_area(const std::string& records, const std::string& behind) {
-    std::memset(list_area.bytes + 6, 0, LIST_AREA_SIZE - 6);
+    std::memset(list_area.bytes + LIST_MARKER_LENGTH, 0, LIST_AREA_SIZE - LIST_MARKER_LENGTH);
     std::string bytes = records + '\0' + behind;
-    std::memcpy(list_area.bytes + 6, bytes.data(), std::min(bytes.size(), size_t(LIST_AREA_SIZE - 6)));
+    std::memcpy(list_area.bytes + LIST_MARKER_LENGTH, bytes.data(), std::min(bytes.size(), size_t(LIST_AREA_SIZE - LIST_MARKER_LENGTH)));
   }
   // Pass 2 collected `records`; this run's lists are `include` and `exclude`.
   void collected(const std::string& records, const Entries& include, const Entries& exclude) {
-    std::memcpy(list_area.bytes + 6, records.data(), records.size());
-    state.list_length = static_cast<uint16_t>(6 + records.size());
+    std::memcpy(list_area.bytes + LIST_MARKER_LENGTH, records.data(), records.size());
+    state.list_length = static_cast<uint16_t>(LIST_MARKER_LENGTH + records.size());
     put_list(state.include_dirs, state.include_files, include);
     put_list(state.exclude_dirs, state.exclude_files, exclude);
   }
@@ -90,8 +91,8 @@ TEST_F(Carried, StoredListsReadBackAsTheOtherPcs) {
   collected(kRecords, kInclude, kExclude);
   store_selection();
   const std::string behind = stored_lists(kInclude, kExclude);
-  EXPECT_EQ(state.save_length, 6 + kRecords.size() + 1 + behind.size());
-  EXPECT_EQ(std::string(list_area.bytes + 6, state.save_length - 6), kRecords + '\0' + behind);
+  EXPECT_EQ(state.save_length, LIST_MARKER_LENGTH + kRecords.size() + 1 + behind.size());
+  EXPECT_EQ(std::string(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH), kRecords + '\0' + behind);
 
   read_carried_selection();
   EXPECT_EQ(state.carried_selection, 1);
@@ -103,7 +104,7 @@ TEST_F(Carried, StoredListsReadBackAsTheOtherPcs) {
 TEST_F(Carried, EmptyListCarriesItsLists) {
   collected("", kInclude, {});
   store_selection();
-  EXPECT_EQ(list_area.bytes[6], 0);
+  EXPECT_EQ(list_area.bytes[LIST_MARKER_LENGTH], 0);
   read_carried_selection();
   EXPECT_EQ(state.carried_selection, 1);
   EXPECT_EQ(carried_include(), kInclude);
@@ -168,7 +169,7 @@ Entries many(int count) {
 // A stream long enough that the lists behind it end `cut` bytes past the
 // area's end.
 std::string stream_before_the_end(size_t cut) {
-  return std::string(LIST_AREA_SIZE - 6 - 1 - stored_lists(kInclude, {}).size() + cut, 'X');
+  return std::string(LIST_AREA_SIZE - LIST_MARKER_LENGTH - 1 - stored_lists(kInclude, {}).size() + cut, 'X');
 }
 
 const std::string kTag("SEL\x01", 4);
@@ -180,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         BehindCase{"full_lists", kRecords, stored_lists(many(LIST_SLOTS), many(LIST_SLOTS)), true},
         BehindCase{"as_built", "*", "", false},
         BehindCase{"saved_without_lists", kRecords, "", false},
-        BehindCase{"no_zero_in_the_area", std::string(LIST_AREA_SIZE, 'f'), "", false},
+        BehindCase{"no_zero_in_the_area", std::string(LIST_AREA_SIZE, FILE_RECORD), "", false},
         BehindCase{"other_tag", kRecords, "SEL\x02" + stored_lists(kInclude, {}).substr(4), false},
         BehindCase{"no_include_entry", kRecords, stored_lists({}, kExclude), false},
         BehindCase{"lower_case", kRecords, stored_lists({{"?:*\\", "*.bak"}}, {}), false},
@@ -197,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         BehindCase{"tag_alone", kRecords, kTag, false},
         BehindCase{"ending_at_the_area_end", stream_before_the_end(0), stored_lists(kInclude, {}), true},
         BehindCase{"cut_by_the_area_end", stream_before_the_end(1), stored_lists(kInclude, {}), false},
-        BehindCase{"tag_cut_by_the_area_end", std::string(LIST_AREA_SIZE - 6 - 3, 'X'), "SE", false}),
+        BehindCase{"tag_cut_by_the_area_end", std::string(LIST_AREA_SIZE - LIST_MARKER_LENGTH - 3, 'X'), "SE", false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -20,9 +20,6 @@
 
 namespace {
 
-// The path of the directory being compared, for the other PC's file test.
-char current_path[DOS_PATH_SIZE + 1];
-
 // ---------------------------------------------------------------- bounded search
 
 // The first record of `type` in [from, to) whose text is the whole of the
@@ -38,7 +35,7 @@ long find_record(unsigned from, unsigned to, char type, const char* text, size_t
     if (at == nullptr) return -1;
     const ListChar* after = at + 1 + length;
     if (dos_list_equal(at + 1, text, static_cast<unsigned>(length)) &&
-        (after == area + to || *after == 'f' || *after == 'd'))
+        (after == area + to || *after == FILE_RECORD || *after == DIRECTORY_RECORD))
       return at + 1 - area;
   }
   return -1;
@@ -62,7 +59,7 @@ bool other_pc_selects_directory(const char* path) {
 }
 
 bool other_pc_selects_file(const char* name) {
-  return state.carried_selection == 0 || file_selected_by(carried_lists(), current_path, name);
+  return state.carried_selection == 0 || file_selected_by(carried_lists(), state.compare_path, name);
 }
 
 // ---------------------------------------------------------------- records
@@ -75,18 +72,18 @@ void compare_directory(const char* path) {
   const size_t length = strlen(path);
   const unsigned end = stream_end();
   long match = -1;
-  if (length < sizeof current_path && other_pc_selects_directory(path))
-    match = find_record(0, end, 'd', path, length);
+  if (length < sizeof state.compare_path && other_pc_selects_directory(path))
+    match = find_record(0, end, DIRECTORY_RECORD, path, length);
   if (match < 0) {
     state.directory_found = 0;
     dos_printf("%s <-- Not found on other PC. Skipped.\n", path);
     return;
   }
-  memcpy(current_path, path, length + 1);
+  memcpy(state.compare_path, path, length + 1);
   // The block runs from the matched path to the next directory record's 'd'
   // or the stream's end; the scan starts at the match itself.
   unsigned block_end = static_cast<unsigned>(match);
-  while (block_end < end && list_area.bytes[block_end] != 'd') block_end++;
+  while (block_end < end && list_area.bytes[block_end] != DIRECTORY_RECORD) block_end++;
   state.directory_found = 1;
   state.block_start = static_cast<uint16_t>(match);
   state.block_end = static_cast<uint16_t>(block_end);
@@ -101,7 +98,7 @@ void compare_file(const char* name) {
   const unsigned to = state.block_end;
   if (to > LIST_AREA_SIZE || from > to) return;  // no cursor of this area
   if (!other_pc_selects_file(name)) return;
-  if (find_record(from, to, 'f', name, strlen(name)) < 0) offer_delete(name);
+  if (find_record(from, to, FILE_RECORD, name, strlen(name)) < 0) offer_delete(name);
 }
 
 }  // namespace
@@ -110,7 +107,7 @@ void compare_file(const char* name) {
 
 void compare_record(char type, const char* text) {
   poll_escape();
-  if (type == 'd')
+  if (type == DIRECTORY_RECORD)
     compare_directory(text);
   else
     compare_file(text);
@@ -135,12 +132,12 @@ bool younger_than_program(uint16_t date, uint16_t time) {
 }
 
 uint16_t description_flags(const DosFind& found) {
-  uint16_t flags = 1;
-  if (found.attrib & DOS_ARCHIVE) flags |= 2;
-  if (found.attrib & DOS_HIDDEN) flags |= 4;
-  if (found.attrib & DOS_READ_ONLY) flags |= 8;
-  if (found.attrib & DOS_SYSTEM) flags |= 16;
-  if (younger_than_program(found.date, found.time)) flags |= 32;
+  uint16_t flags = DESCRIBE_NORMAL;
+  if (found.attrib & DOS_ARCHIVE) flags |= DESCRIBE_UPDATED;
+  if (found.attrib & DOS_HIDDEN) flags |= DESCRIBE_HIDDEN;
+  if (found.attrib & DOS_READ_ONLY) flags |= DESCRIBE_READ_ONLY;
+  if (found.attrib & DOS_SYSTEM) flags |= DESCRIBE_SYSTEM;
+  if (younger_than_program(found.date, found.time)) flags |= DESCRIBE_YOUNGER;
   return flags;
 }
 
@@ -196,7 +193,7 @@ void offer_delete(const char* name) {
   // wildcards would be read as a pattern and could reach another file.
   if (strpbrk(name, "*?") != nullptr) return;
   DosFind found;
-  if (dos_find_first(name, 0xFFFF, &found) != 0) return;  // gone since the walk listed it
+  if (dos_find_first(name, DOS_EVERY_ENTRY, &found) != 0) return;  // gone since the walk listed it
   dos_find_close(&found);
   if (strncmp(found.name, name, sizeof found.name) != 0) return;
   // The program file and its temporary copy are never offered: deleting
@@ -216,10 +213,10 @@ void offer_delete(const char* name) {
 // ---------------------------------------------------------------- describe_attributes
 
 void describe_attributes(uint16_t flags) {
-  if (flags == 1) dos_printf("\n\t\tNormal (neither changed, nor hidden, etc.)");
-  if (flags & 2) dos_printf("\n\t\tUpdated or new");
-  if (flags & 4) dos_printf("\n\t\tHidden");
-  if (flags & 8) dos_printf("\n\t\tRead-only");
-  if (flags & 16) dos_printf("\n\t\tSystem");
-  if (flags & 32) dos_printf("\n\t\tYounger than TWINLST.EXE");
+  if (flags == DESCRIBE_NORMAL) dos_printf("\n\t\tNormal (neither changed, nor hidden, etc.)");
+  if (flags & DESCRIBE_UPDATED) dos_printf("\n\t\tUpdated or new");
+  if (flags & DESCRIBE_HIDDEN) dos_printf("\n\t\tHidden");
+  if (flags & DESCRIBE_READ_ONLY) dos_printf("\n\t\tRead-only");
+  if (flags & DESCRIBE_SYSTEM) dos_printf("\n\t\tSystem");
+  if (flags & DESCRIBE_YOUNGER) dos_printf("\n\t\tYounger than TWINLST.EXE");
 }

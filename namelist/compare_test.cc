@@ -24,6 +24,7 @@
 #include "tests/support/seam.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/texts.h"
+#include "walk/walk.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ const std::string kNormal = "\n\t\tNormal (neither changed, nor hidden, etc.)";
 // The stored list: the marker, then `records`, then zeros.
 void set_stored(const std::string& records) {
   memset(list_area.bytes, 0, LIST_AREA_SIZE);
-  memcpy(list_area.bytes, "*NAMES", 6);
-  memcpy(list_area.bytes + 6, records.data(), std::min(records.size(), size_t(LIST_AREA_SIZE - 6)));
+  memcpy(list_area.bytes, "*NAMES", LIST_MARKER_LENGTH);
+  memcpy(list_area.bytes + LIST_MARKER_LENGTH, records.data(), std::min(records.size(), size_t(LIST_AREA_SIZE - LIST_MARKER_LENGTH)));
 }
 
 int refuse_unlink(int, const char*, int) { return errno = EACCES, -1; }
@@ -65,7 +66,7 @@ class Compare : public CleanRun {
   void TearDown() override {
     // No stored list, and no carried lists, for whatever runs next.
     set_stored("");
-    list_area.bytes[6] = '*';
+    list_area.bytes[LIST_MARKER_LENGTH] = '*';
     state.carried_selection = 0;
     state.save_length = 0;
     fs::current_path(old_cwd_);
@@ -113,13 +114,13 @@ TEST_P(Offered, AsTheStoredListSays) {
   const PrefixCase& c = GetParam();
   set_stored(c.stored);
   for (const std::string& name : c.files) make_file(name, DOS_ARCHIVE);
-  compare_record('d', c.directory.c_str());
+  compare_record(DIRECTORY_RECORD, c.directory.c_str());
   EXPECT_EQ(state.directory_found, c.found ? 1 : 0);
   std::string not_found = c.directory + " <-- Not found on other PC. Skipped.\n";
   std::string out = seam_.take_output();
   bool line = out.size() >= not_found.size() && out.compare(out.size() - not_found.size(), not_found.size(), not_found) == 0;
   EXPECT_EQ(line, !c.found) << out;
-  for (const std::string& name : c.files) compare_record('f', name.c_str());
+  for (const std::string& name : c.files) compare_record(FILE_RECORD, name.c_str());
   EXPECT_EQ(offered(seam_.output()), c.offer);
   if (!c.found) {
     EXPECT_EQ(seam_.output(), "") << "files of a directory not found make no output";
@@ -159,12 +160,12 @@ INSTANTIATE_TEST_SUITE_P(
         PrefixCase{"block_ends_at_next_directory", "dC:\\fA.TXTdC:\\SUB\\fB.TXT", "C:\\", {"A.TXT", "B.TXT"},
                    true, {"B.TXT"}},
         // areas crafted by hand
-        PrefixCase{"all_f_bytes", std::string(LIST_AREA_SIZE, 'f'), "C:\\", {"A.TXT"}, false, {}},
+        PrefixCase{"all_f_bytes", std::string(LIST_AREA_SIZE, FILE_RECORD), "C:\\", {"A.TXT"}, false, {}},
         PrefixCase{"directory_without_colon", "dWORK\\fA.TXTdC\\WORK\\fA.TXT", "C:\\WORK\\", {"A.TXT"}, false, {}},
         PrefixCase{"path_without_its_type_byte", "C:\\WORK\\fA.TXT", "C:\\WORK\\", {"A.TXT"}, false, {}},
-        PrefixCase{"no_zero_byte", "dC:\\" + std::string(LIST_AREA_SIZE, 'f'), "C:\\", {"A.TXT"}, true,
+        PrefixCase{"no_zero_byte", "dC:\\" + std::string(LIST_AREA_SIZE, FILE_RECORD), "C:\\", {"A.TXT"}, true,
                    {"A.TXT"}},
-        PrefixCase{"path_up_to_the_area_end", std::string(LIST_AREA_SIZE - 6 - 4, 'X') + "dC:\\", "C:\\", {"A.TXT"},
+        PrefixCase{"path_up_to_the_area_end", std::string(LIST_AREA_SIZE - LIST_MARKER_LENGTH - 4, 'X') + "dC:\\", "C:\\", {"A.TXT"},
                    true, {"A.TXT"}},
         PrefixCase{"lower_case_bytes", "dC:\\fa.txtfA.TXT", "C:\\", {"A.TXT", "B"}, true, {"B"}}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -175,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Compare, OnlyWhatTheOtherPcSelectedIsCompared) {
   const std::string records = "dC:\\fA.BAKdC:\\OLD\\fB.BAK";
   set_stored(records);
-  state.list_length = static_cast<uint16_t>(6 + records.size());
+  state.list_length = static_cast<uint16_t>(LIST_MARKER_LENGTH + records.size());
   memset(state.include_dirs, 0, sizeof state.include_dirs);
   memset(state.exclude_dirs, 0, sizeof state.exclude_dirs);
   strcpy(state.include_dirs[0], "?:*\\");
@@ -189,11 +190,11 @@ TEST_F(Compare, OnlyWhatTheOtherPcSelectedIsCompared) {
   ASSERT_EQ(state.carried_selection, 1);
 
   for (const char* name : {"A.BAK", "X.BAK", "PLAN.TXT"}) make_file(name, DOS_ARCHIVE);
-  compare_record('d', "C:\\");
+  compare_record(DIRECTORY_RECORD, "C:\\");
   ASSERT_EQ(state.directory_found, 1);
-  for (const char* name : {"A.BAK", "X.BAK", "PLAN.TXT"}) compare_record('f', name);
+  for (const char* name : {"A.BAK", "X.BAK", "PLAN.TXT"}) compare_record(FILE_RECORD, name);
   EXPECT_EQ(offered(seam_.take_output()), Names{"X.BAK"});
-  compare_record('d', "C:\\OLD\\");
+  compare_record(DIRECTORY_RECORD, "C:\\OLD\\");
   EXPECT_EQ(state.directory_found, 0);
   EXPECT_NE(seam_.output().find("C:\\OLD\\ <-- Not found on other PC. Skipped.\n"), std::string::npos);
 }
@@ -202,21 +203,21 @@ TEST_F(Compare, OnlyWhatTheOtherPcSelectedIsCompared) {
 // the area (its check value), would make a match: the searches stop at the
 // area's end and find none.
 TEST_F(Compare, SearchesStopAtTheAreaEnd) {
-  std::string tail_file = "dC:\\f" + std::string(LIST_AREA_SIZE - 6 - 4 - 1 - 5, 'X') + "fA.TX";
+  std::string tail_file = "dC:\\f" + std::string(LIST_AREA_SIZE - LIST_MARKER_LENGTH - 4 - 1 - 5, 'X') + "fA.TX";
   set_stored(tail_file);
   const char behind[2] = {'T', 0};
   memcpy(&list_area.check, behind, 2);
   make_file("A.TXT", DOS_ARCHIVE);
-  compare_record('d', "C:\\");
+  compare_record(DIRECTORY_RECORD, "C:\\");
   ASSERT_EQ(state.directory_found, 1);
   EXPECT_EQ(state.block_end, LIST_AREA_SIZE);
-  compare_record('f', "A.TXT");
+  compare_record(FILE_RECORD, "A.TXT");
   EXPECT_EQ(offered(seam_.output()), Names{"A.TXT"});
 
-  set_stored(std::string(LIST_AREA_SIZE - 6 - 7, 'X') + "dC:\\WOR");
+  set_stored(std::string(LIST_AREA_SIZE - LIST_MARKER_LENGTH - 7, 'X') + "dC:\\WOR");
   const char path_end[2] = {'K', '\\'};
   memcpy(&list_area.check, path_end, 2);
-  compare_record('d', "C:\\WORK\\");
+  compare_record(DIRECTORY_RECORD, "C:\\WORK\\");
   EXPECT_EQ(state.directory_found, 0);
 }
 
@@ -227,21 +228,21 @@ std::string block() {
 
 TEST_F(Compare, CursorSpansTheDirectoryBlock) {
   set_stored("dC:\\fA.TXTdC:\\SUB\\fB.TXT");
-  compare_record('d', "C:\\SUB\\");
+  compare_record(DIRECTORY_RECORD, "C:\\SUB\\");
   ASSERT_EQ(state.directory_found, 1);
   EXPECT_EQ(state.block_start, 17);
   EXPECT_EQ(block(), "C:\\SUB\\fB.TXT");
   EXPECT_EQ(list_area.bytes[state.block_end], 0);
-  compare_record('d', "C:\\");
+  compare_record(DIRECTORY_RECORD, "C:\\");
   EXPECT_EQ(block(), "C:\\fA.TXT");
 }
 
 TEST_F(Compare, FileOfAMissingDirectoryIsPassedOver) {
   set_stored("dC:\\fA.TXT");
   make_file("B.TXT");
-  compare_record('d', "C:\\OTHER\\");
+  compare_record(DIRECTORY_RECORD, "C:\\OTHER\\");
   seam_.take_output();
-  compare_record('f', "B.TXT");
+  compare_record(FILE_RECORD, "B.TXT");
   EXPECT_EQ(seam_.output(), "");
   EXPECT_TRUE(exists("B.TXT"));
 }
@@ -249,9 +250,9 @@ TEST_F(Compare, FileOfAMissingDirectoryIsPassedOver) {
 // A file that vanished between the walk and the dialogue is passed over.
 TEST_F(Compare, VanishedFileIsPassedOver) {
   set_stored("dC:\\fA.TXT");
-  compare_record('d', "C:\\");
+  compare_record(DIRECTORY_RECORD, "C:\\");
   seam_.type("y");
-  compare_record('f', "GONE.TXT");
+  compare_record(FILE_RECORD, "GONE.TXT");
   EXPECT_EQ(seam_.output().find("GONE.TXT"), std::string::npos);
   EXPECT_EQ(seam_.keys_left(), 1u);
 }

@@ -1,6 +1,7 @@
 // The list area: the program's own copy of a PC's names, carried inside the
 // program file, and the check value the seal step stores right behind it.
 #include "namelist/namelist.h"
+#include "walk/walk.h"
 
 // ---------------------------------------------------------------- the area
 
@@ -13,7 +14,7 @@ ListArea DOS_LIST_SPACE list_area = {{'*', 'N', 'A', 'M', 'E', 'S', '*'}, LIST_C
 
 // ---------------------------------------------------------------- empty-list test
 
-// A stored list with records always begins with a directory record at index
-// 6; as built, index 6 holds the marker's last '*', and an empty saved list
-// holds a zero there.
-int stored_list_has_records() { return list_area.bytes[LIST_MARKER_LENGTH] == 'd'; }
+// A stored list with records always begins with a directory record right
+// behind the marker; as built, that byte is the marker's last '*', and an
+// empty saved list holds a zero there.
+int stored_list_has_records() { return list_area.bytes[LIST_MARKER_LENGTH] == DIRECTORY_RECORD; }

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
+#include "driver/state.h"
 #include "platform/dos.h"
 
-constexpr int LIST_AREA_SIZE = 55000;        // bytes of the list area
-constexpr unsigned LIST_MARKER_LENGTH = 6;   // "*NAMES": the save and the seal step find the area by it
+constexpr int LIST_AREA_SIZE = 55000;        // bytes of the list area, its marker (LIST_MARKER_LENGTH) included
 constexpr uint16_t SAVE_BLOCK_SIZE = 65280;  // copy buffer of the save, at most
 
 // The list area as it lies in the program's initialised data: the area,
@@ -43,7 +43,8 @@ void compare_record(char type, const char* text);
 void offer_delete(const char* name);
 
 // What the deletion dialogue says about a file: one line of
-// describe_attributes for each flag.
+// describe_attributes for each flag.  A file with no attribute and not
+// younger has DESCRIBE_NORMAL alone.
 enum DescriptionFlag : uint16_t {
   DESCRIBE_NORMAL = 1,      // always set; alone it is the "Normal" line
   DESCRIBE_UPDATED = 2,     // the archive attribute
@@ -53,7 +54,7 @@ enum DescriptionFlag : uint16_t {
   DESCRIBE_YOUNGER = 32,    // younger than the program file
 };
 
-// Prints the description lines of `description_flags`.
+// Prints the description lines of `flags`, DescriptionFlag values or-ed.
 void describe_attributes(uint16_t flags);
 
 // Writes the list area into the program file at `program_path` through its
@@ -79,7 +80,8 @@ void claim_program_file();
 // then holds "".
 int make_temporary_path(const char* program_path, char* out);
 
-// Nonzero when the stored list holds a directory record (index 6 is 'd').
+// Nonzero when the stored list holds a directory record (its first record
+// byte, behind the marker, is DIRECTORY_RECORD).
 int stored_list_has_records();
 
 // Reads the other PC's include and exclude lists from behind the stored

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr unsigned MARKER_LENGTH = 6;  // "*NAMES", the bytes the save looks for
-
 // ---------------------------------------------------------------- what the save holds
 
 // The handles and the buffer of a save, so that every way out can give them
@@ -37,14 +35,20 @@ enum class Phase { seeking, replacing, copying_rest };
 
 // Where the copy stands; it runs on across block boundaries.
 struct CopyState {
-  Phase phase;                      // seeking the marker, replacing the area, copying the rest
-  unsigned matched;                 // marker bytes matched so far while seeking
-  unsigned area_index;              // next area byte to write while replacing
-  uint16_t check;                   // check accumulator over the bytes up to the marker's end
-  uint16_t list_length;             // bytes of the area in use, taken once at the start
-  unsigned fallback[MARKER_LENGTH]; // matched count to fall back to after a mismatch
+  Phase phase;                            // seeking the marker, replacing the area, copying the rest
+  unsigned matched;                       // marker bytes matched so far while seeking
+  unsigned area_index;                    // next area byte to write while replacing
+  uint16_t check;                         // check accumulator over the bytes up to the marker's end
+  uint16_t list_length;                   // bytes of the area in use, taken once at the start
+  unsigned fallback[LIST_MARKER_LENGTH];  // matched count to fall back to after a mismatch
 };
 
+// The save's working record stands apart from `state`: only this file's
+// procedures touch it, only while save_list or check_save runs, and every way
+// out of them (a return or give_up) leaves nothing held; nothing of it lives
+// from one call to the next.  It is static rather than on the stack so that
+// give_up reaches it from any depth and the path stays off the small DOS
+// stack; a handle of -1 says "not open", which an all-zero record could not.
 SaveResources held = {-1, -1, false, nullptr, 0, 0};
 CopyState copy;
 char temporary_path[DOS_PATH_SIZE];
@@ -135,11 +139,11 @@ void start_copy() {
   copy.area_index = 0;
   copy.check = 0;
   copy.list_length = state.save_length > state.list_length ? state.save_length : state.list_length;
-  if (copy.list_length < MARKER_LENGTH) copy.list_length = MARKER_LENGTH;
+  if (copy.list_length < LIST_MARKER_LENGTH) copy.list_length = LIST_MARKER_LENGTH;
   if (copy.list_length > LIST_AREA_SIZE) copy.list_length = LIST_AREA_SIZE;
   copy.fallback[0] = 0;
   unsigned border = 0;
-  for (unsigned i = 1; i < MARKER_LENGTH; i++) {
+  for (unsigned i = 1; i < LIST_MARKER_LENGTH; i++) {
     while (border > 0 && marker[i] != marker[border]) border = copy.fallback[border - 1];
     if (marker[i] == marker[border]) border++;
     copy.fallback[i] = border;
@@ -159,9 +163,9 @@ unsigned seek_marker(const uint8_t* block, unsigned position, unsigned length) {
     while (copy.matched > 0 && byte != static_cast<uint8_t>(marker[copy.matched]))
       copy.matched = copy.fallback[copy.matched - 1];
     if (byte == static_cast<uint8_t>(marker[copy.matched])) copy.matched++;
-    if (copy.matched == MARKER_LENGTH) {
+    if (copy.matched == LIST_MARKER_LENGTH) {
       copy.phase = Phase::replacing;
-      copy.area_index = MARKER_LENGTH;
+      copy.area_index = LIST_MARKER_LENGTH;
       return position;
     }
   }

@@ -27,6 +27,7 @@
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 #include "tests/support/temp_dir.h"
+#include "walk/walk.h"
 
 namespace {
 
@@ -93,18 +94,18 @@ std::string program_image(const std::string& prefix, const std::string& area, co
 // holds the list in memory up to list_length, then zeros.
 std::string saved_image(const std::string& image, size_t marker) {
   std::string result = image;
-  for (size_t i = 6; i < LIST_AREA_SIZE; i++)
+  for (size_t i = LIST_MARKER_LENGTH; i < LIST_AREA_SIZE; i++)
     result[marker + i] = i < state.list_length ? list_area.bytes[i] : 0;
   return result;
 }
 
-// The list in memory: `records` from index 6 on, and behind list_length the
+// The list in memory: `records` behind the marker, and behind list_length the
 // rest of an older list, which must never reach the file.
 void set_list(const std::string& records) {
-  memset(list_area.bytes, 'f', LIST_AREA_SIZE);
-  memcpy(list_area.bytes, "*NAMES", 6);
-  memcpy(list_area.bytes + 6, records.data(), records.size());
-  state.list_length = static_cast<uint16_t>(6 + records.size());
+  memset(list_area.bytes, FILE_RECORD, LIST_AREA_SIZE);
+  memcpy(list_area.bytes, "*NAMES", LIST_MARKER_LENGTH);
+  memcpy(list_area.bytes + LIST_MARKER_LENGTH, records.data(), records.size());
+  state.list_length = static_cast<uint16_t>(LIST_MARKER_LENGTH + records.size());
 }
 
 // The worked example: C:\ with README.TXT and NOTES.DOC, C:\WORK\ with PLAN.TXT.
@@ -318,7 +319,7 @@ std::string two_block_image() { return program_image(filler(kPrefix, 1), stored_
 
 struct ListCase {
   const char* label;
-  std::string records;  // list in memory from index 6 on
+  std::string records;  // list in memory from behind the marker on
 };
 void PrintTo(const ListCase& c, std::ostream* os) { *os << c.label; }
 
@@ -555,7 +556,7 @@ TEST_F(SaveList, ChangedByteFailsTheCheck) {
   uint16_t sealed = list_area.check;
   image[12345] ^= 0x01;
   write_all(program_, image);
-  expect_failure(image, checksum_message(sealed, check_of(image.substr(0, kPrefix + 6))), nullptr);
+  expect_failure(image, checksum_message(sealed, check_of(image.substr(0, kPrefix + LIST_MARKER_LENGTH))), nullptr);
 }
 
 // Program files that are not what the build made.
@@ -627,7 +628,7 @@ TEST_F(SaveList, CheckFindsASaveBoundToFail) {
     std::string message;
   };
   const std::vector<Row> rows = {
-      {"changed byte", changed, [] {}, checksum_message(sealed, check_of(changed.substr(0, kPrefix + 6)))},
+      {"changed byte", changed, [] {}, checksum_message(sealed, check_of(changed.substr(0, kPrefix + LIST_MARKER_LENGTH)))},
       {"ends inside the area", image.substr(0, kPrefix + 1000), [] {},
        "\nCannot read " + program_ + ": the file ends inside its name list. Cancelled.\n"},
       {"unreadable", image, [] { faults.read_fails_at = 2; }, read_message()},
@@ -651,6 +652,7 @@ TEST_F(SaveList, CheckFindsASaveBoundToFail) {
     SCOPED_TRACE(row.label);
     clear_faults();
     ASSERT_EQ(chmod(dir_.c_str(), 0700), 0);
+    chmod(program_.c_str(), 0755);  // writable again after the read-only row (absent before the first)
     write_all(program_, row.program);
     ASSERT_EQ(chmod(program_.c_str(), 0755), 0);
     row.arrange();

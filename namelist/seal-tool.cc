@@ -18,7 +18,6 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-constexpr size_t MARKER_LENGTH = LIST_MARKER_LENGTH;
 constexpr size_t CHECK_OFFSET = offsetof(ListArea, check);  // from the marker's first byte
 
 // ---------------------------------------------------------------- reading the file
@@ -39,12 +38,12 @@ bool read_file(const char* path, std::vector<unsigned char>& bytes) {
 // The needle is put together here at run time, so that this tool's own text
 // holds no copy of it to confuse anyone searching binaries.
 size_t count_markers(const std::vector<unsigned char>& bytes, size_t* first) {
-  char needle[MARKER_LENGTH + 1];
+  char needle[LIST_MARKER_LENGTH + 1];
   std::strcpy(needle, "+NAMES");
   needle[0] = '*';
   size_t count = 0;
-  for (size_t at = 0; at + MARKER_LENGTH <= bytes.size(); at++) {
-    if (std::memcmp(&bytes[at], needle, MARKER_LENGTH) != 0) continue;
+  for (size_t at = 0; at + LIST_MARKER_LENGTH <= bytes.size(); at++) {
+    if (std::memcmp(&bytes[at], needle, LIST_MARKER_LENGTH) != 0) continue;
     if (count++ == 0) *first = at;
   }
   return count;
@@ -82,7 +81,7 @@ int main(int argc, char** argv) {
   size_t offset = marker + CHECK_OFFSET;
   if (offset + 2 > bytes.size()) return fail(path, "the file ends before the check value");
   uint16_t check = 0;
-  for (size_t i = 0; i < marker + MARKER_LENGTH; i++) check = check_add(check, bytes[i]);
+  for (size_t i = 0; i < marker + LIST_MARKER_LENGTH; i++) check = check_add(check, bytes[i]);
   uint16_t stored = static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
   if (stored == check) return 0;  // sealed already: the check covers nothing that sealing changes
   if (stored != LIST_CHECK_UNSEALED)

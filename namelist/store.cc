@@ -8,16 +8,17 @@
 
 // Writes the type byte at list_length and the text behind it.  One byte of
 // the area always stays free for the zero that ends the stored stream, so a
-// record whose last byte would land on index 54999 overflows: the run is
-// cancelled (exit code 1) and the program file keeps its previous list.
+// record whose last byte would land on the area's last byte overflows: the
+// run is cancelled (exit code 1) and the program file keeps its previous
+// list.
 void store_record(char type, const char* text) {
   poll_escape();
   unsigned index = state.list_length;
-  if (index < 6) index = 6;  // the marker's six bytes are never written
+  if (index < LIST_MARKER_LENGTH) index = LIST_MARKER_LENGTH;  // the marker is never written
   if (index < LIST_AREA_SIZE) list_area.bytes[index++] = type;
   for (const char* next = text; *next != 0 && index < LIST_AREA_SIZE; next++)
     list_area.bytes[index++] = *next;
-  if (type == 'd') show_status(text);
+  if (type == DIRECTORY_RECORD) show_status(text);
   if (index >= LIST_AREA_SIZE) {
     dos_printf("\nBuffer Overflow. Please specify fewer files to include.\n");
     cancel_run();

@@ -10,6 +10,7 @@
 #include "namelist/namelist.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
+#include "walk/walk.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class StoreRecord : public CleanRun {
  protected:
   void SetUp() override {
     CleanRun::SetUp();
-    state.list_length = 6;
+    state.list_length = LIST_MARKER_LENGTH;
     seam_.piped();
   }
   std::string area(size_t from, size_t count) const { return std::string(list_area.bytes + from, count); }
@@ -27,11 +28,11 @@ class StoreRecord : public CleanRun {
 
 // The worked example's records, in the order the walk hands them over.
 TEST_F(StoreRecord, WorkedExample) {
-  store_record('d', "C:\\");
-  store_record('f', "README.TXT");
-  store_record('f', "NOTES.DOC");
-  store_record('d', "C:\\WORK\\");
-  store_record('f', "PLAN.TXT");
+  store_record(DIRECTORY_RECORD, "C:\\");
+  store_record(FILE_RECORD, "README.TXT");
+  store_record(FILE_RECORD, "NOTES.DOC");
+  store_record(DIRECTORY_RECORD, "C:\\WORK\\");
+  store_record(FILE_RECORD, "PLAN.TXT");
   EXPECT_EQ(state.list_length, 49);
   EXPECT_EQ(area(0, 50), std::string("*NAMESdC:\\fREADME.TXTfNOTES.DOCdC:\\WORK\\fPLAN.TXT\0", 50));
 }
@@ -39,7 +40,7 @@ TEST_F(StoreRecord, WorkedExample) {
 // One byte always stays free for the zero that ends the stored stream.
 TEST_F(StoreRecord, CapacityEdge) {
   state.list_length = LIST_AREA_SIZE - 10;  // 54990
-  store_record('f', "ABCDEFGH");            // nine bytes: the last lands on 54998
+  store_record(FILE_RECORD, "ABCDEFGH");            // nine bytes: the last lands on 54998
   EXPECT_EQ(state.list_length, LIST_AREA_SIZE - 1);
   EXPECT_EQ(area(LIST_AREA_SIZE - 10, 9), "fABCDEFGH");
   EXPECT_EQ(seam_.output(), "");
@@ -68,11 +69,11 @@ TEST_P(StoreOverflow, CancelsTheRun) {
 INSTANTIATE_TEST_SUITE_P(Records, StoreOverflow,
                          ::testing::Values(
                              // ten bytes from 54990: the last would land on 54999
-                             OverflowCase{"last_byte_on_54999", LIST_AREA_SIZE - 10, 'f', "ABCDEFGHI"},
+                             OverflowCase{"last_byte_on_54999", LIST_AREA_SIZE - 10, FILE_RECORD, "ABCDEFGHI"},
                              // a text far longer than what is left is cut at the area's end
-                             OverflowCase{"long_directory", LIST_AREA_SIZE - 3, 'd', "C:\\A\\B\\C\\D\\"},
+                             OverflowCase{"long_directory", LIST_AREA_SIZE - 3, DIRECTORY_RECORD, "C:\\A\\B\\C\\D\\"},
                              // the type byte alone fills the last byte
-                             OverflowCase{"type_byte_alone", LIST_AREA_SIZE - 1, 'f', ""}),
+                             OverflowCase{"type_byte_alone", LIST_AREA_SIZE - 1, FILE_RECORD, ""}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 struct EmptyCase {

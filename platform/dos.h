@@ -41,6 +41,8 @@ constexpr int DOS_PATH_SIZE = 260;  // a DOS path with its zero, at most
 
 constexpr int DOS_NO_MORE_FILES = 18;  // a search found no (more) entries
 
+constexpr uint16_t DOS_EVERY_ENTRY = 0xFFFF;  // a search mask that lets every entry through
+
 // ---------------------------------------------------------------- drive numbers and letters
 
 // Drive 1 is A:, 26 is Z:; the letter of a drive is 64 + its number.

@@ -65,7 +65,7 @@ void drive_forget(Drive* drive) {
 void mapping_notice(int drive, const char* what, const char* path) {
   char head[96];
   int length = std::snprintf(head, sizeof head, "twinlst: drive %c: is mapped to %s%s",
-                             'A' + drive - 1, what, path[0] ? ": " : "");
+                             dos_drive_letter(drive), what, path[0] ? ": " : "");
   if (length > 0) write_all_to(STDERR_FILENO, head, static_cast<size_t>(length));
   const char* run = path;  // bytes not yet written that need no escape
   for (const char* p = path;; p++) {
@@ -216,7 +216,7 @@ int parse_dos_path(const char* path, DosPath* out) {
   const char* p = path;
   out->drive = table.current;
   if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
-    out->drive = upper(p[0]) - 'A' + 1;
+    out->drive = dos_drive_number(upper(p[0]));
     p += 2;
   }
   if (!drive_exists(out->drive)) return DOS_ERR_INVALID_DRIVE;
@@ -271,7 +271,7 @@ void commit_current(Folder* folder) {
   else folder_release(&d.current);
   d.current = std::move(*folder);
   *folder = Folder{};
-  listings_left_path();
+  listings_left_path(folder_on_current_path);
 }
 
 // ---------------------------------------------------------------- start position
@@ -389,6 +389,14 @@ bool folder_on_current_path(dev_t dev, ino_t ino, bool is_root) {
   return false;
 }
 
+std::shared_ptr<Listing> listing_of(const Folder& folder, const std::shared_ptr<Listing>& candidate) {
+  dev_t dev;
+  ino_t ino;
+  if (folder_identity(folder, &dev, &ino) != 0) return nullptr;
+  const bool on_path = folder_on_current_path(dev, ino, folder.steps.empty());
+  return listing_held_or_read(folder, dev, ino, on_path, candidate);
+}
+
 // ---------------------------------------------------------------- start of the run
 
 int dos_init() {
@@ -396,7 +404,7 @@ int dos_init() {
   bool any_set = false;
   char variable[] = "TWINLST_DRIVE_?";
   for (int drive = 1; drive <= DRIVE_COUNT; drive++) {
-    variable[sizeof variable - 2] = static_cast<char>('A' + drive - 1);
+    variable[sizeof variable - 2] = dos_drive_letter(drive);
     const char* value = std::getenv(variable);
     if (value == nullptr) continue;
     any_set = true;
@@ -424,7 +432,7 @@ int dos_current_drive() { return table.current; }
 int dos_select_drive(int drive) {
   if (!drive_exists(drive)) return DOS_ERR_INVALID_DRIVE;
   table.current = drive;
-  listings_left_path();
+  listings_left_path(folder_on_current_path);
   return 0;
 }
 
@@ -436,7 +444,7 @@ int dos_current_directory(char* buf) {
   const Folder& folder = table.drives[table.current].current;
   if (dos_length(folder) >= DOS_PATH_SIZE) return DOS_ERR_PATH_NOT_FOUND;  // never: chdir refuses
   size_t at = 0;
-  buf[at++] = static_cast<char>('A' + table.current - 1);
+  buf[at++] = dos_drive_letter(table.current);
   buf[at++] = ':';
   buf[at++] = '\\';
   for (size_t i = 0; i < folder.steps.size(); i++) {

@@ -310,8 +310,6 @@ void pack_dos_time(const struct timespec& when, uint16_t* date, uint16_t* time) 
   *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (second / 2));
 }
 
-bool shown_type(mode_t mode) { return S_ISREG(mode) || S_ISDIR(mode) || S_ISLNK(mode); }
-
 // ---------------------------------------------------------------- attributes
 
 int dos_get_attributes(const char* path, uint8_t* attrib) {

@@ -1,6 +1,7 @@
-// What the file-system side of the host layer shares between its files
-// (drives-posix.cc, search-posix.cc, files-posix.cc); not for callers
-// outside platform/.
+// What the file-system side of the host layer shares between its files;
+// not for callers outside platform/.  They stand in one order, each using
+// only those below it: search-posix.cc and files-posix.cc over
+// drives-posix.cc over listing-posix.cc.
 //
 // A folder is held as the chain of host names from its drive's root down,
 // each with the DOS name it is shown under, plus one open directory fd of
@@ -77,7 +78,15 @@ int folder_of_path(const char* path, Folder* folder, std::string* name);
 // directory or one of the folders above it (the walk's active folders).
 bool folder_on_current_path(dev_t dev, ino_t ino, bool is_root);
 
-// ---------------------------------------------------------------- names and listings (search-posix.cc)
+struct Listing;
+
+// The listing of `folder`: while the folder is on the current path, one that
+// a live search holds for it, or `candidate` when that lists it; else a
+// fresh host read.  nullptr when the folder cannot be read.
+std::shared_ptr<Listing> listing_of(const Folder& folder,
+                                    const std::shared_ptr<Listing>& candidate = nullptr);
+
+// ---------------------------------------------------------------- names and listings (listing-posix.cc)
 
 // One entry of a listing.
 struct ListEntry {
@@ -108,11 +117,13 @@ void listing_dos_name(const Listing& listing, uint32_t index, char* out);
 // Host name of entry `index` (zero-terminated).
 const char* listing_host_name(const Listing& listing, uint32_t index);
 
-// The listing of `folder`: while the folder is on the current path, one that
-// a live search holds for it, or `candidate` when that lists it; else a
-// fresh host read.  nullptr when the folder cannot be read.
-std::shared_ptr<Listing> listing_of(const Folder& folder,
-                                    const std::shared_ptr<Listing>& candidate = nullptr);
+// The listing of `folder`, whose identity is `dev` and `ino`: when
+// `on_current_path`, one that a live search holds for it, or `candidate`
+// when that lists it; else a fresh host read.  nullptr when the folder
+// cannot be read.  (listing_of asks it, with what the drives know.)
+std::shared_ptr<Listing> listing_held_or_read(const Folder& folder, dev_t dev, ino_t ino,
+                                              bool on_current_path,
+                                              const std::shared_ptr<Listing>& candidate);
 
 // Index of the first entry shown as `dos_name` (upper case; not "." or
 // ".."), -1 when none (or every one was deleted).  *count, when given, gets
@@ -131,12 +142,42 @@ void listings_entry_gone(dev_t dev, ino_t ino, const char* host_name);
 // After a create or rename in a folder: later searches read it again.
 void listings_changed(dev_t dev, ino_t ino);
 
-// After a change of directory or drive: listings of folders off the new
-// current path are not reused by later searches.
-void listings_left_path();
+// After a change of directory or drive: listings of folders for which
+// `on_current_path` is false are not reused by later searches.
+void listings_left_path(bool (*on_current_path)(dev_t dev, ino_t ino, bool is_root));
 
 // Forgets every search and listing (dos_init starts afresh).
 void searches_reset();
+
+// One active search.
+struct Search {
+  DosFind* owner = nullptr;            // the record the search was started in
+  uint32_t generation = 0;             // matches the record's state while live; 0 = free slot
+  std::shared_ptr<Listing> listing;    // the folder searched
+  uint32_t next = 0;                   // index of the next entry to look at
+  uint16_t mask = 0;                   // attribute mask as DOS applies it
+  unsigned need = FIND_FULL;           // what the caller looks at
+  char pattern[11] = {};               // name (8) and extension (3), '?' for any
+};
+
+
+// The live search the record's state names, or nullptr.
+Search* search_of(const DosFind* f);
+
+// A slot for a new search started in `f`, its state written into f; the
+// caller fills in the listing, mask, need and pattern.  When every slot is
+// live, the oldest search is given up.
+Search* search_begin(DosFind* f);
+
+// Gives back the slot of `s` (nothing when nullptr) and marks f's state as
+// ended: a later dos_find_next gives no more entries.
+void search_end(Search* s, DosFind* f);
+
+// Gives back every search started in `f` and marks its state as ended.
+void searches_end_of(DosFind* f);
+
+// The listing of the search that ended last, taken away (nullptr when none).
+std::shared_ptr<Listing> searches_take_last_released();
 
 // The DOS name of a host name (its folder plays no part): the upper-cased
 // name when it is a valid 8.3 name, else its alias.
@@ -149,6 +190,22 @@ void program_identity_init();
 
 // True when `text` (upper case already) is a valid 8.3 name.
 bool is_valid_83(const char* text);
+
+// True when the host name (`length` bytes) is shown under an alias: it is
+// no valid 8.3 name once upper-cased.
+bool dos_name_is_alias(const char* host_name, size_t length);
+
+// True for the host entry types the DOS view shows: regular files, folders
+// and symbolic links (sockets, pipes and devices are not shown).
+bool shown_type(mode_t mode);
+
+// True once program_identity_init could look at the program file.
+bool program_identity_known();
+
+// True when entry `index` of the listing is the program file (by its file
+// identity) or its temporary copy (by name, in the program file's folder, in
+// any letter case), or when the entry cannot be looked at.
+bool listing_entry_is_program(const Listing& listing, uint32_t index);
 
 // ---------------------------------------------------------------- attributes and times (files-posix.cc)
 
@@ -169,7 +226,3 @@ uint8_t attributes_from(const struct stat& st, const char* host_name, StoredStat
 // Packs a modification time into DOS date and time words (local time,
 // clamped to 1980-01-01 00:00:00 and to the largest value after 2107).
 void pack_dos_time(const struct timespec& when, uint16_t* date, uint16_t* time);
-
-// True for the host entry types the DOS view shows: regular files, folders
-// and symbolic links (sockets, pipes and devices are not shown).
-bool shown_type(mode_t mode);

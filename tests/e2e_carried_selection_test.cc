@@ -96,7 +96,7 @@ TEST_F(CarriedSelection, ListWithoutTheListsComparesAsBefore) {
   std::string image = e2e::read_file(program_);
   size_t marker = image.find("*NAMES");
   ASSERT_NE(marker, std::string::npos);
-  size_t stream_end = image.find('\0', marker + 6);
+  size_t stream_end = image.find('\0', marker + LIST_MARKER_LENGTH);
   ASSERT_LT(stream_end, marker + LIST_AREA_SIZE);
   ASSERT_NE(image[stream_end + 1], '\0') << "the save stored no lists";
   image.replace(stream_end, marker + LIST_AREA_SIZE - stream_end, marker + LIST_AREA_SIZE - stream_end, '\0');

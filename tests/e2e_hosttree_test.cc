@@ -16,6 +16,7 @@
 
 #include "tests/support/clean_run.h"
 #include "tests/support/pty.h"
+#include "walk/walk.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ void expect_dos_records(const std::string& image) {
   std::vector<Record> records = e2e::saved_list(image, &whole);
   EXPECT_TRUE(whole);
   ASSERT_FALSE(records.empty());
-  EXPECT_EQ(records.front().type, 'd');
+  EXPECT_EQ(records.front().type, DIRECTORY_RECORD);
   for (const Record& r : records) {
-    if (r.type == 'd') {
+    if (r.type == DIRECTORY_RECORD) {
       EXPECT_TRUE(dos_path(r.text)) << "directory record: " << r.text;
     } else {
       EXPECT_TRUE(dos_8_3(r.text)) << "file record: " << r.text;
@@ -131,7 +132,7 @@ TEST_F(HostTree, StrangeNamesLinksPipesAndSockets) {
   expect_dos_records(image);
   std::set<std::string> root_names;
   for (const Record& r : e2e::saved_list(image)) {
-    if (r.type == 'f') root_names.insert(r.text);
+    if (r.type == FILE_RECORD) root_names.insert(r.text);
   }
   EXPECT_TRUE(root_names.count("README")) << "a valid 8.3 name keeps its spelling";
   EXPECT_TRUE(root_names.count("UPPER.TXT")) << "case twins keep their 8.3 name";
@@ -169,7 +170,7 @@ TEST_F(HostTree, AFolderOfTwentyThousandEntries) {
   expect_dos_records(image);
   std::set<std::string> files;
   for (const Record& r : e2e::saved_list(image)) {
-    if (r.type == 'f') files.insert(r.text);
+    if (r.type == FILE_RECORD) files.insert(r.text);
   }
   EXPECT_EQ(files.size(), 3000u) << "every long name gets an alias of its own";
 }
@@ -190,7 +191,7 @@ TEST_F(HostTree, ATreeDeeperThanADosPath) {
   expect_dos_records(image);
   size_t deepest = 0;
   for (const Record& r : e2e::saved_list(image)) {
-    if (r.type == 'd') deepest = std::max(deepest, r.text.size());
+    if (r.type == DIRECTORY_RECORD) deepest = std::max(deepest, r.text.size());
   }
   EXPECT_GT(deepest, 200u) << "the folders that fit are stored";
   EXPECT_LE(deepest, 260u);

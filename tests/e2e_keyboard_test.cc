@@ -18,6 +18,7 @@
 #include "tests/support/clean_run.h"
 #include "tests/support/pty.h"
 #include "tests/support/texts.h"
+#include "walk/walk.h"
 
 namespace {
 
@@ -218,12 +219,12 @@ class BusyWalk : public CleanRun {
     ASSERT_EQ(e2e::saved_texts(stored_), std::vector<std::string>{"dC:\\"});
 
     tree_ = sb_.dir("pc/c");
-    expected_.push_back({'d', "C:\\"});
+    expected_.push_back({DIRECTORY_RECORD, "C:\\"});
     char name[32];
     for (int d = 0; d < kFolders; ++d) {
       std::snprintf(name, sizeof name, "D%04d", d);
       sb_.file("pc/c/" + std::string(name) + "/F.TXT");  // a file that *.XYZ leaves out
-      expected_.push_back({'d', "C:\\" + std::string(name) + "\\"});
+      expected_.push_back({DIRECTORY_RECORD, "C:\\" + std::string(name) + "\\"});
     }
   }
 

@@ -10,16 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "namelist/namelist.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/pty.h"
 #include "tests/support/texts.h"
+#include "walk/walk.h"
 
 namespace {
 
 using e2e::Outcome;
 using e2e::Session;
 
-constexpr size_t kArea = 55000;
+constexpr size_t kArea = LIST_AREA_SIZE;  // the list area in the program file, marker included
 
 class ProgramFile : public CleanRun {
  protected:
@@ -38,9 +40,9 @@ class ProgramFile : public CleanRun {
   // The program file with the area's bytes after the marker replaced.
   void craft_area(const std::string& stream) {
     std::string image = image_;
-    std::string bytes = stream.substr(0, kArea - 6);
-    bytes.resize(kArea - 6, '\0');
-    image.replace(marker_ + 6, kArea - 6, bytes);
+    std::string bytes = stream.substr(0, kArea - LIST_MARKER_LENGTH);
+    bytes.resize(kArea - LIST_MARKER_LENGTH, '\0');
+    image.replace(marker_ + LIST_MARKER_LENGTH, kArea - LIST_MARKER_LENGTH, bytes);
     e2e::write_file(program_, image);
   }
 
@@ -136,9 +138,9 @@ TEST_F(ProgramFile, CraftedAreasRunCleanly) {
     random += static_cast<char>(1 + (seed >> 16) % 255);  // never a zero
   }
   const std::vector<std::pair<const char*, std::string>> rows = {
-      {"'f' to the end, no zero", std::string(kArea, 'f')},
-      {"'d' to the end, no zero", std::string(kArea, 'd')},
-      {"a root record, then 'f' to the end", "dC:\\" + std::string(kArea, 'f')},
+      {"'f' to the end, no zero", std::string(kArea, FILE_RECORD)},
+      {"'d' to the end, no zero", std::string(kArea, DIRECTORY_RECORD)},
+      {"a root record, then 'f' to the end", "dC:\\" + std::string(kArea, FILE_RECORD)},
       {"records with no colon", "dC\\WORK\\fPLAN.TXTdXYZ\\fREADME.TXT"},
       {"lower-case names", "dc:\\fREADME.TXTdC:\\work\\fplan.txt"},
       {"random bytes, no zero", random},

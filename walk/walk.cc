@@ -1,7 +1,8 @@
-// The tree walk: walk_drives, walk_tree, scan_directory, the record sink of
-// the pass, and the status line show_status.
+// The tree walk: walk_drives, walk_tree, scan_directory, and the status
+// line show_status.
 //
-// Both passes run the same walk; only the sink differs.  Records come in a
+// Both passes run the same walk; only the sink differs, and the driver
+// hands it in.  Records come in a
 // fixed order that the name list relies on: drives A: to Z:, each drive's
 // directories in pre-order from the root, every directory record followed
 // directly by the file records of that directory, files in the order the
@@ -12,33 +13,14 @@
 #include <cstring>
 
 #include "driver/state.h"
-#include "namelist/namelist.h"
 #include "platform/dos.h"
 #include "select/select.h"
 
-int16_t last_status_length;
-RecordSink record_sink_override;
-
-// ---------------------------------------------------------------- record sink
+// ---------------------------------------------------------------- searches
 
 namespace {
 
-constexpr char DIRECTORY_RECORD = 'd';
-constexpr char FILE_RECORD = 'f';
 constexpr uint16_t SUBDIRECTORY_MASK = DOS_DIRECTORY;  // ordinary subdirectories only
-constexpr uint16_t EVERY_ENTRY_MASK = 0xFFFF;          // hidden and system files too
-
-// Hands one record to the sink of the pass: compare_record in pass 1,
-// store_record in pass 2, or the test's own sink.
-void hand_record(char type, const char* text) {
-  if (record_sink_override != nullptr) {
-    record_sink_override(type, text);
-  } else if (state.pass_index == 0) {
-    compare_record(type, text);
-  } else {
-    store_record(type, text);
-  }
-}
 
 // Ends a directory search when its level is left, however it is left: a
 // search stopped early, or a run ended from inside the loop, gives back
@@ -52,7 +34,7 @@ struct SearchGuard {
 
 // ---------------------------------------------------------------- directories
 
-void scan_directory() {
+void scan_directory(RecordSink sink) {
   poll_escape();
   // One byte beyond a DOS path, so that the trailing backslash of the
   // longest path the layer reports still fits.
@@ -70,15 +52,15 @@ void scan_directory() {
   // read gives no record at all, since a record without its files would
   // tell the other PC that every file of it is gone here.
   DosFind f;
-  const int found = dos_find_first("*.*", EVERY_ENTRY_MASK, &f, FIND_NAMES);
+  const int found = dos_find_first("*.*", DOS_EVERY_ENTRY, &f, FIND_NAMES);  // hidden and system too
   if (found != 0 && found != DOS_NO_MORE_FILES) return;
   SearchGuard guard{&f};
-  hand_record(DIRECTORY_RECORD, path);
+  sink(DIRECTORY_RECORD, path);
   if (found != 0) return;
   state.skip_rest_of_directory = 0;
   do {
     if ((f.attrib & (DOS_DIRECTORY | DOS_VOLUME)) == 0 && file_selected(path, f.name)) {
-      hand_record(FILE_RECORD, f.name);
+      sink(FILE_RECORD, f.name);
     }
     if (state.skip_rest_of_directory) return;  // the guard ends the search
   } while (dos_find_next(&f) == 0);
@@ -101,17 +83,17 @@ namespace {
 
 }  // namespace
 
-void walk_tree(const char* name) {
+void walk_tree(const char* name, RecordSink sink) {
   poll_escape();
   if (name[0] == '.') return;                    // "." and ".."
   if (dos_change_directory(name) != 0) return;   // passed over with all below it
-  scan_directory();
+  scan_directory(sink);
 
   DosFind f;  // this level's own search, undisturbed by the levels below
   if (dos_find_first("*.*", SUBDIRECTORY_MASK, &f, FIND_SUBDIRS) == 0) {
     SearchGuard guard{&f};
     do {
-      if (f.attrib & DOS_DIRECTORY) walk_tree(f.name);
+      if (f.attrib & DOS_DIRECTORY) walk_tree(f.name, sink);
     } while (dos_find_next(&f) == 0);
   }
   // A root has no parent: there the change fails, as expected, and
@@ -122,23 +104,23 @@ void walk_tree(const char* name) {
 
 // ---------------------------------------------------------------- drives
 
-void walk_drives() {
-  state.start_drive = static_cast<char>(dos_current_drive() + 64);
+void walk_drives(RecordSink sink) {
+  state.start_drive = dos_drive_letter(dos_current_drive());
   if (dos_current_directory(state.start_dir) != 0) state.start_dir[0] = '\0';
-  state.list_length = 6;
+  state.list_length = LIST_MARKER_LENGTH;
 
   char saved[DOS_PATH_SIZE];  // the walked drive's own current directory
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     // A drive whose current directory cannot be read has nothing to put
     // back, so it is not walked.
-    if (drive_selected(letter) && dos_select_drive(letter - 64) == 0 &&
+    if (drive_selected(letter) && dos_select_drive(dos_drive_number(letter)) == 0 &&
         dos_current_directory(saved) == 0) {
-      walk_tree("\\");
+      walk_tree("\\", sink);
       dos_change_directory(saved);
     }
     poll_escape();
   }
-  dos_select_drive(state.start_drive - 64);
+  dos_select_drive(dos_drive_number(state.start_drive));
 }
 
 // ---------------------------------------------------------------- status line
@@ -167,7 +149,7 @@ void show_status(const char* text) {
   const size_t len = std::strlen(text);
   const int width = dos_console_width();
   size_t room = width > 1 ? static_cast<size_t>(width - 1) : 0;
-  if (room > 32767) room = 32767;  // last_status_length is 16 bits
+  if (room > 32767) room = 32767;  // the status length is 16 bits
   int n;
   if (len <= room) {
     n = static_cast<int>(len);
@@ -181,8 +163,8 @@ void show_status(const char* text) {
     n = static_cast<int>(room);
     dos_write_console(text + len - room, n);
   }
-  const int last = last_status_length;
+  const int last = state.last_status_length;
   if (last > n) write_repeated(' ', last - n);
   write_repeated('\b', last > n ? last : n);  // back to the first column
-  last_status_length = static_cast<int16_t>(n);
+  state.last_status_length = static_cast<int16_t>(n);
 }

@@ -36,10 +36,10 @@ Seam* typing = nullptr;             // where that ESC goes
 
 void record(char type, const char* text) {
   records.push_back(std::string(1, type) + text);
-  if (skip_after && type == 'f' && std::strcmp(text, skip_after) == 0) {
+  if (skip_after && type == FILE_RECORD && std::strcmp(text, skip_after) == 0) {
     state.skip_rest_of_directory = 1;
   }
-  if (escape_at && type == 'd' && std::strcmp(text, escape_at) == 0) typing->type("\x1b");
+  if (escape_at && type == DIRECTORY_RECORD && std::strcmp(text, escape_at) == 0) typing->type("\x1b");
 }
 
 // ---------------------------------------------------------------- drives
@@ -52,7 +52,6 @@ class Walk : public CleanRun {
     records.clear();
     skip_after = nullptr;
     escape_at = nullptr;
-    record_sink_override = record;
     std::string pattern = (fs::temp_directory_path() / "twinlst-walk-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
@@ -93,7 +92,7 @@ class Walk : public CleanRun {
   static std::string directory_of(char d) {
     const int current = dos_current_drive();
     char buf[DOS_PATH_SIZE] = "";
-    if (dos_select_drive(d - 64) != 0) return "(no drive)";
+    if (dos_select_drive(dos_drive_number(d)) != 0) return "(no drive)";
     if (dos_current_directory(buf) != 0) return "(no directory)";
     dos_select_drive(current);
     return buf;
@@ -127,7 +126,7 @@ TEST_F(Walk, SelectionCasesThroughWalk) {
       }
     }
     records.clear();
-    walk_drives();
+    walk_drives(record);
     EXPECT_EQ(records, expected);
   }
 }
@@ -171,7 +170,7 @@ class SmallTree : public Walk {
 TEST_F(SmallTree, RecordsInWalkOrder) {
   Seam seam;
   state.list_length = 999;
-  walk_drives();
+  walk_drives(record);
   const std::vector<std::string> expected = {
       "dC:\\",         "fA.TXT", "fB.TXT", "fSECRET.SYS",   // root; HIDE never entered
       "dC:\\DOS\\",    "fX.COM", "dC:\\DOS\\UTIL\\", "fU.EXE",
@@ -180,7 +179,7 @@ TEST_F(SmallTree, RecordsInWalkOrder) {
   };
   EXPECT_EQ(records, expected);
   EXPECT_EQ(seam.output(), "");  // nothing for B:, nothing of the walk's own
-  EXPECT_EQ(state.list_length, 6);
+  EXPECT_EQ(state.list_length, LIST_MARKER_LENGTH);
   EXPECT_EQ(state.start_drive, 'C');
   EXPECT_STREQ(state.start_dir, "C:\\DOS");
   EXPECT_EQ(dos_current_drive(), 3);
@@ -211,7 +210,7 @@ TEST_F(SmallTree, UnreadableFolderGivesNoRecords) {
   unreadable_folder = dos_folder.c_str();
   real_getdents64 = ::host.getdents64;
   ::host.getdents64 = failing_getdents64;
-  walk_drives();
+  walk_drives(record);
   ::host.getdents64 = real_getdents64;
   const std::vector<std::string> expected = {
       "dC:\\",         "fA.TXT", "fB.TXT", "fSECRET.SYS",
@@ -224,7 +223,7 @@ TEST_F(SmallTree, UnreadableFolderGivesNoRecords) {
 TEST_F(SmallTree, SkipRestOfDirectoryEndsOnlyItsFileLoop) {
   Seam seam;
   skip_after = "A.TXT";
-  walk_drives();
+  walk_drives(record);
   // B.TXT and SECRET.SYS are passed over; the subdirectories of C:\ are
   // still walked, and every later file loop starts with the flag cleared.
   const std::vector<std::string> expected = {
@@ -240,7 +239,7 @@ TEST_F(SmallTree, EscDuringWalkOfDPutsBackStartOnly) {
   Seam seam;
   typing = &seam;
   escape_at = "D:\\SUB\\DEEP\\";  // below D:'s own current directory, D:\SUB
-  EXPECT_EQ(exit_code_of([] { walk_drives(); }), 1);
+  EXPECT_EQ(exit_code_of([] { walk_drives(record); }), 1);
   EXPECT_EQ(records.back(), "dD:\\SUB\\DEEP\\");
   EXPECT_EQ(seam.output(), "\nESC key pressed --> Cancelled.\n");
   EXPECT_EQ(dos_current_drive(), 3);
@@ -267,16 +266,15 @@ int failing_openat(int dirfd, const char* path, int flags, mode_t mode) {
 
 void record_then_block(char type, const char* text) {
   record(type, text);
-  if (type == 'd' && std::strcmp(text, blocked_after) == 0) opens_to_fail = 2;
+  if (type == DIRECTORY_RECORD && std::strcmp(text, blocked_after) == 0) opens_to_fail = 2;
 }
 
 TEST_F(SmallTree, FailedWayBackUpCancelsTheRunWithTheStartPositionPutBack) {
   Seam seam;
   blocked_after = "C:\\DOS\\UTIL\\";
-  record_sink_override = record_then_block;
   real_openat = ::host.openat;
   ::host.openat = failing_openat;
-  const int code = exit_code_of([] { walk_drives(); });
+  const int code = exit_code_of([] { walk_drives(record_then_block); });
   ::host.openat = real_openat;
   EXPECT_EQ(code, 1);
   EXPECT_EQ(opens_to_fail, 0);
@@ -290,16 +288,16 @@ TEST_F(SmallTree, FailedWayBackUpCancelsTheRunWithTheStartPositionPutBack) {
 
 class StatusLine : public CleanRun {};
 
+// The first status line of a run, from the all-zero state, has no spaces.
 TEST_F(StatusLine, RedrawnInPlace) {
   Seam seam;
-  last_status_length = 0;
   show_status("C:\\WORK\\");
   EXPECT_EQ(seam.take_output(), "C:\\WORK\\" + std::string(8, '\b'));
   show_status("C:\\");
   EXPECT_EQ(seam.take_output(), "C:\\" + std::string(5, ' ') + std::string(8, '\b'));
   show_status("C:\\LONGER\\");
   EXPECT_EQ(seam.take_output(), "C:\\LONGER\\" + std::string(10, '\b'));
-  EXPECT_EQ(last_status_length, 10);
+  EXPECT_EQ(state.last_status_length, 10);
 }
 
 // The console as wide as `console_columns`; 0 fails the query, as on a pipe.
@@ -352,10 +350,10 @@ TEST_F(StatusLine, ClippedToOneColumnLessThanTheConsoleKeepingTheEnd) {
     const std::string path = path_of(c.length);
     ASSERT_EQ(path.size(), c.length);
     const std::string shown = c.shown_head + path.substr(path.size() - c.shown_tail);
-    last_status_length = 0;
+    state.last_status_length = 0;
     show_status(path.c_str());
     EXPECT_EQ(seam.take_output(), shown + std::string(shown.size(), '\b'));
-    EXPECT_EQ(last_status_length, static_cast<int16_t>(shown.size()));
+    EXPECT_EQ(state.last_status_length, static_cast<int16_t>(shown.size()));
   }
   // After a clipped line, a short one is padded over the clipped length only.
   console_columns = 80;

@@ -13,7 +13,6 @@
 #include "platform/host.h"
 #include "platform/internal.h"
 #include "tests/support/temp_dir.h"
-#include "walk/walk.h"
 
 namespace {
 
@@ -34,8 +33,6 @@ void reset_process() {
   host_reset();
   layer_forget();
   console_test_terminal(-1);
-  last_status_length = 0;
-  record_sink_override = nullptr;
   if (chdir(start_folder.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << start_folder;
 }
 

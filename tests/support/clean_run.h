@@ -12,7 +12,6 @@
 //   - the host table holds the real calls (host_reset);
 //   - the layer holds no drive, no search and no program path (dos_init
 //     starts it afresh where a test needs it);
-//   - the walk's status length and record sink are back to their start;
 //   - the working folder is the one the process started in.
 // In SetUp, HOME names a fresh empty folder of the test's own (home()), so
 // that a run without drive variables, whose C: is $HOME, never reaches the

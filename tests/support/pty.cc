@@ -24,12 +24,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "namelist/namelist.h"
+#include "walk/walk.h"
+
 namespace e2e {
 
 namespace {
 
 constexpr char kMarker[] = "*NAMES";
-constexpr size_t kAreaSize = 55000;  // the list area in the program file
 
 // ----- small host helpers
 
@@ -289,13 +291,13 @@ std::vector<Record> saved_list(const std::string& image, bool* whole) {
   std::vector<Record> records;
   if (whole) *whole = false;
   size_t marker = image.find(kMarker);
-  if (marker == std::string::npos || image.size() - marker < kAreaSize) return records;
-  const std::string area = image.substr(marker, kAreaSize);
-  size_t i = 6;
-  if (area[6] == '*') i = 7;  // a program file as built: "*NAMES*" and zeros
-  for (; i < kAreaSize && area[i] != '\0'; ++i) {
+  if (marker == std::string::npos || image.size() - marker < LIST_AREA_SIZE) return records;
+  const std::string area = image.substr(marker, LIST_AREA_SIZE);
+  size_t i = LIST_MARKER_LENGTH;
+  if (area[i] == '*') i++;  // a program file as built: "*NAMES*" and zeros
+  for (; i < LIST_AREA_SIZE && area[i] != '\0'; ++i) {
     char c = area[i];
-    if (c == 'd' || c == 'f') {
+    if (c == DIRECTORY_RECORD || c == FILE_RECORD) {
       records.push_back({c, ""});
     } else if (records.empty()) {
       return records;  // bytes that no save writes before the first record
@@ -303,7 +305,7 @@ std::vector<Record> saved_list(const std::string& image, bool* whole) {
       records.back().text += c;
     }
   }
-  if (whole) *whole = i < kAreaSize;
+  if (whole) *whole = i < LIST_AREA_SIZE;
   return records;
 }
 

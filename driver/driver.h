@@ -1,0 +1,24 @@
+// The driver's entry points: the whole run, and the command line that
+// begins it.  Only the entry point, the driver's own files and their tests
+// use these; the other subsystems reach the driver through driver/state.h
+// alone.
+#pragma once
+
+// Fills the include and exclude lists and the switches from the command
+// line, takes the program file stamp, lists the selection and asks for
+// confirmation.  1 when the user confirmed, 0 when not.  Ends the program
+// itself (code 1) for /?, /help, an unknown switch, a name that does not fit
+// and ESC.
+int parse_command_line(int argc, char** argv);
+
+// Prints the usage text.
+void print_usage();
+
+// Builds the full pattern of a command-line name (upper-cased, '/' read as
+// '\') into `out` (size bytes).  Returns the length, or -1 when it does not
+// fit (longer than size - 1 characters) or holds no backslash.
+int build_full_pattern(const char* name, char* out, int size);
+
+// The whole run: banner, command line, the two passes, the save.  Returns
+// the exit code (0) or ends the program itself with 1 or 2.
+int run_program(int argc, char** argv);
