@@ -29,7 +29,20 @@ SKIP = 77
 DOSBOX_TIMEOUT = 60            # seconds for one DOSBox run
 LINUX_TIMEOUT = 60
 MARKER = b"*NAMES"
-LIST_AREA_SIZE = 55000         # bytes of the list area, marker included
+
+
+def list_area_size():
+    """The list area's size in bytes, marker included, as the program's own
+    header names it."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "namelist", "namelist.h")
+    with open(header, encoding="ascii") as f:
+        found = re.search(r"constexpr int LIST_AREA_SIZE = (\d+);", f.read())
+    if not found:
+        raise SystemExit("LIST_AREA_SIZE not found in namelist/namelist.h")
+    return int(found.group(1))
+
+
+LIST_AREA_SIZE = list_area_size()
 ARCHIVE, READ_ONLY, HIDDEN, SYSTEM = 0x20, 0x01, 0x02, 0x04
 OLD_DATE = (2000, 1, 1, 12, 0, 0)  # every file of a tree: older than the program file
 
