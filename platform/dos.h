@@ -235,8 +235,8 @@ int dos_lock_program();
 
 // Whether a file made beside `path` can take its place through dos_replace.
 // 0 on success (a regular file, not read-only, that neither its own flags
-// nor its folder's keep in place; in a sticky folder, ours or the
-// folder's), else nonzero.
+// nor its folder's keep in place, nor a mount over its name; in a sticky
+// folder, ours or the folder's), else nonzero.
 int dos_replaceable(const char* path);
 
 // Free bytes this user may fill on the disk holding `path`, clamped to 32

@@ -580,6 +580,15 @@ bool fixed_in_place(int fd) {
   return fd >= 0 && host.get_inode_flags(fd, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
 }
 
+// True when the entry `name` of folder `dirfd` is the root of a mount: a
+// file mounted over that name (a bind mount, as containers give single
+// files) cannot be renamed over.  False where the host cannot tell.
+bool mounted_over(int dirfd, const char* name) {
+  struct statx sx;
+  return host.statx(dirfd, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) == 0 &&
+         (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
 }  // namespace
 
 int dos_lock_program() {
@@ -613,6 +622,7 @@ int dos_replaceable(const char* path) {
     if (me != 0 && me != st.st_uid && me != folder.st_uid) status = DOS_ERR_ACCESS_DENIED;
   }
   if (status == 0 && fixed_in_place(e.dirfd)) status = DOS_ERR_ACCESS_DENIED;
+  if (status == 0 && mounted_over(e.dirfd, e.host_name.c_str())) status = DOS_ERR_ACCESS_DENIED;
   if (status == 0) {
     int fd = host.openat(e.dirfd, e.host_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fixed_in_place(fd)) status = DOS_ERR_ACCESS_DENIED;
