@@ -127,6 +127,7 @@ struct Faults {
   int mode_error;              // errno of every failing chmod, 0 none
   bool temporary_create_fails; // opening the .TMP file for writing fails
   int inode_flags;             // what the inode flags of every file read
+  bool mount_root;             // every entry looked at is mounted over its name
   uid_t euid;                  // the user the layer runs as, 0 for the real one
   bool statvfs_fails;          // the free space cannot be told
   fsblkcnt_t free_blocks;      // free 4096-byte blocks on the disk, 0 for the real count
@@ -183,6 +184,15 @@ int fault_fchmod(int fd, mode_t mode) {
 }
 
 int fault_inode_flags(int, int* flags) { return *flags = faults.inode_flags, 0; }
+
+int fault_statx(int dirfd, const char* path, int flags, unsigned mask, struct statx* st) {
+  int result = faults.below.statx(dirfd, path, flags, mask, st);
+  if (result == 0 && faults.mount_root) {
+    st->stx_attributes_mask |= STATX_ATTR_MOUNT_ROOT;
+    st->stx_attributes |= STATX_ATTR_MOUNT_ROOT;
+  }
+  return result;
+}
 
 uid_t fault_geteuid() { return faults.euid != 0 ? faults.euid : faults.below.geteuid(); }
 
@@ -257,6 +267,7 @@ void install_faults() {
   host.fchmodat = fault_fchmodat;
   host.fchmod = fault_fchmod;
   host.get_inode_flags = fault_inode_flags;
+  host.statx = fault_statx;
   host.geteuid = fault_geteuid;
   host.fstatvfs = fault_fstatvfs;
 }
@@ -634,6 +645,7 @@ TEST_F(SaveList, CheckFindsASaveBoundToFail) {
       {"unreadable", image, [] { faults.read_fails_at = 2; }, read_message()},
       {"read-only", image, [&] { chmod(program_.c_str(), 0555); }, not_replaceable},
       {"immutable", image, [] { faults.inode_flags = FS_IMMUTABLE_FL; }, not_replaceable},
+      {"mounted over its name", image, [] { faults.mount_root = true; }, not_replaceable},
       {"sticky folder of another user", image,
        [&] {
          chmod(dir_.c_str(), 01777);

@@ -136,6 +136,11 @@ enum DosFindNeed : unsigned {
 int dos_find_first(const char* pattern, uint16_t mask, DosFind* f,
                    unsigned need = FIND_FULL);
 
+// An entry delivered in full (FIND_FULL) is remembered as it was then: a
+// later change through its name (delete, attributes, making it writable,
+// rename) fails as for an entry that is gone once the host has put another
+// entry under that name or the entry was written to since.
+
 // Next entry of the search in `f`.  0 while an entry is delivered.
 int dos_find_next(DosFind* f);
 
@@ -230,8 +235,8 @@ int dos_lock_program();
 
 // Whether a file made beside `path` can take its place through dos_replace.
 // 0 on success (a regular file, not read-only, that neither its own flags
-// nor its folder's keep in place; in a sticky folder, ours or the
-// folder's), else nonzero.
+// nor its folder's keep in place, nor a mount over its name; in a sticky
+// folder, ours or the folder's), else nonzero.
 int dos_replaceable(const char* path);
 
 // Free bytes this user may fill on the disk holding `path`, clamped to 32

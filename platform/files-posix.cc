@@ -77,6 +77,7 @@ struct Entry {
   bool shared = false;        // a DOS path: its name stands for several entries
   dev_t dev = 0;              // identity of the folder
   ino_t ino = 0;              // identity of the folder
+  EntryIdentity seen;         // a DOS path: the entry when a search last looked at it
 };
 
 void entry_release(Entry* e) {
@@ -118,6 +119,7 @@ int resolve_dos_path(const char* path, bool may_be_new, Entry* e) {
   int index = listing_find(*listing, name.c_str(), &count);
   if (index >= 0) {
     e->host_name = listing_host_name(*listing, static_cast<uint32_t>(index));
+    e->seen = listing->entries[index].seen;
     e->listed = true;
     e->shared = count > 1;
     return 0;
@@ -147,11 +149,21 @@ int resolve(const char* path, bool may_be_new, Entry* e) {
   return status == 0 && e->shared ? DOS_ERR_ACCESS_DENIED : status;
 }
 
-// lstat of the entry.  0, or a DOS error when it is not there.
+// lstat of the entry.  0, or a DOS error when it is not there.  An entry
+// that a search looked at counts as not there once its host name holds
+// another entry (a link or another file put in its place) or it was written
+// to since: nothing is done to an entry other than the one the user was
+// shown.
 int entry_stat(const Entry& e, struct stat* st) {
   if (host.fstatat(e.dirfd, e.host_name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == EACCES ? DOS_ERR_ACCESS_DENIED : DOS_ERR_FILE_NOT_FOUND;
   if (!shown_type(st->st_mode)) return DOS_ERR_FILE_NOT_FOUND;
+  if (e.seen.type != 0) {
+    const EntryIdentity now = identity_of(*st);
+    if (now.type != e.seen.type || now.dev != e.seen.dev || now.ino != e.seen.ino ||
+        now.mtime != e.seen.mtime)
+      return DOS_ERR_FILE_NOT_FOUND;
+  }
   return 0;
 }
 
@@ -276,6 +288,15 @@ StoredState read_stored_attributes(int dirfd, const char* host_name, uint8_t* st
   size_t end = 0;
   while (end < static_cast<size_t>(length) && text[end] != 0) end++;
   return parse_stored(text, end, stored) ? STORED_PRESENT : STORED_ABSENT;
+}
+
+EntryIdentity identity_of(const struct stat& st) {
+  EntryIdentity id;
+  id.type = static_cast<uint8_t>((st.st_mode & S_IFMT) >> 12);
+  id.dev = st.st_dev;
+  id.ino = st.st_ino;
+  id.mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return id;
 }
 
 uint8_t attributes_from(const struct stat& st, const char* host_name, StoredState state,
@@ -559,6 +580,15 @@ bool fixed_in_place(int fd) {
   return fd >= 0 && host.get_inode_flags(fd, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
 }
 
+// True when the entry `name` of folder `dirfd` is the root of a mount: a
+// file mounted over that name (a bind mount, as containers give single
+// files) cannot be renamed over.  False where the host cannot tell.
+bool mounted_over(int dirfd, const char* name) {
+  struct statx sx;
+  return host.statx(dirfd, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) == 0 &&
+         (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
 }  // namespace
 
 int dos_lock_program() {
@@ -592,6 +622,7 @@ int dos_replaceable(const char* path) {
     if (me != 0 && me != st.st_uid && me != folder.st_uid) status = DOS_ERR_ACCESS_DENIED;
   }
   if (status == 0 && fixed_in_place(e.dirfd)) status = DOS_ERR_ACCESS_DENIED;
+  if (status == 0 && mounted_over(e.dirfd, e.host_name.c_str())) status = DOS_ERR_ACCESS_DENIED;
   if (status == 0) {
     int fd = host.openat(e.dirfd, e.host_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (fixed_in_place(fd)) status = DOS_ERR_ACCESS_DENIED;

@@ -88,6 +88,19 @@ std::shared_ptr<Listing> listing_of(const Folder& folder,
 
 // ---------------------------------------------------------------- names and listings (listing-posix.cc)
 
+// What tells one host entry from another that took its name: its type,
+// device, inode and modification time.  A change through a DOS name acts
+// only on the entry a search last looked at under it.
+struct EntryIdentity {
+  uint8_t type = 0;  // S_IFMT >> 12; 0 = not looked at
+  dev_t dev = 0;
+  ino_t ino = 0;
+  int64_t mtime = 0;
+};
+
+// The identity of the entry that `st` (an lstat) describes (files-posix.cc).
+EntryIdentity identity_of(const struct stat& st);
+
 // One entry of a listing.
 struct ListEntry {
   uint64_t key_high;  // DOS name bytes 0-7, big-endian, zero-padded: sorts as bytes
@@ -96,7 +109,9 @@ struct ListEntry {
   uint16_t host_length;  // bytes of the host name
   uint8_t is_directory;  // the host entry is a folder (symbolic links are files)
   uint8_t gone;          // deleted through the layer since the listing was made
+  EntryIdentity seen;    // the host entry when a search last looked at it
 };
+
 
 // A folder read once from the host, in the DOS view.
 struct Listing {

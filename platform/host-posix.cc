@@ -43,6 +43,7 @@ constexpr HostCalls real_calls() {
   calls.close = ::close;
   calls.fstat = ::fstat;
   calls.fstatat = ::fstatat;
+  calls.statx = ::statx;
   calls.unlinkat = ::unlinkat;
   calls.renameat = ::renameat;
   calls.fchmodat = ::fchmodat;

@@ -30,6 +30,8 @@ struct HostCalls {
   int (*close)(int fd);                                             // close(2)
   int (*fstat)(int fd, struct stat* st);                            // fstat(2)
   int (*fstatat)(int dirfd, const char* path, struct stat* st, int flags);  // fstatat(2)
+  int (*statx)(int dirfd, const char* path, int flags, unsigned mask,
+               struct statx* st);                                  // statx(2)
   int (*unlinkat)(int dirfd, const char* path, int flags);          // unlinkat(2)
   int (*renameat)(int olddirfd, const char* oldpath, int newdirfd,
                   const char* newpath);                             // renameat(2)

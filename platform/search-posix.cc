@@ -78,10 +78,12 @@ bool dots_fit(const char* pattern) {
 // ---------------------------------------------------------------- delivering an entry
 
 // Fills `f` for entry `index` when the mask lets it through.  True when the
-// entry is delivered; false when the mask keeps it back or it vanished.
-bool deliver_entry(const Listing& listing, uint32_t index, uint16_t mask, unsigned need,
+// entry is delivered; false when the mask keeps it back or it vanished.  A
+// full record keeps the identity of the host entry it was read from, so
+// that a later change through the name reaches that entry or none.
+bool deliver_entry(Listing& listing, uint32_t index, uint16_t mask, unsigned need,
                    DosFind* f) {
-  const ListEntry& e = listing.entries[index];
+  ListEntry& e = listing.entries[index];
   const char* host_name = listing_host_name(listing, index);
   bool dots = index < listing.first_named;
   if (need == FIND_SUBDIRS && !e.is_directory) return false;
@@ -96,6 +98,7 @@ bool deliver_entry(const Listing& listing, uint32_t index, uint16_t mask, unsign
     struct stat st;
     if (host.fstatat(listing.fd, host_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (!shown_type(st.st_mode)) return false;
+    e.seen = identity_of(st);
     if (dots) {
       attrib = DOS_DIRECTORY;
     } else {
@@ -128,7 +131,7 @@ bool deliver_entry(const Listing& listing, uint32_t index, uint16_t mask, unsign
 
 // Delivers the next entry of search `s` into `f`.  0 while one is delivered.
 int search_step(Search* s, DosFind* f) {
-  const Listing& listing = *s->listing;
+  Listing& listing = *s->listing;
   bool takes_all = dots_fit(s->pattern);
   while (s->next < listing.entries.size()) {
     uint32_t index = s->next++;

@@ -186,6 +186,63 @@ TEST_F(Dialogue, AFileThatVanishesAtItsPromptIsNotBroughtBack) {
   }
 }
 
+// The file is replaced on the host while its prompt waits (by a link to a
+// file elsewhere, by another file renamed over it, or by a file made anew
+// under its name, which may get the old one's inode number): neither a yes
+// to the delete, nor the read-only bit cleared before it, nor a yes to the
+// mark reaches the entry that was not shown.
+TEST_F(Dialogue, AFileReplacedAtItsPromptIsNotTouched) {
+  enum How { kLink, kRenamedOver, kMadeAnew };
+  struct Case {
+    How how;                        // what takes the file's place
+    bool read_only;                 // the file shown and its replacement are read-only
+    std::vector<std::string> keys;  // delete, then mark or skip, then skip
+  };
+  const std::vector<Case> cases = {
+      {kLink, false, {"y", "n"}},      {kLink, false, {"n", "y", "n"}},
+      {kRenamedOver, false, {"y", "n"}}, {kRenamedOver, false, {"n", "y", "n"}},
+      {kRenamedOver, true, {"y", "n"}},  {kMadeAnew, false, {"y", "n"}},
+  };
+  std::string elsewhere = sb_.file("elsewhere/KEEP.TXT", "keep");
+  e2e::set_dosattrib(elsewhere, "0x0");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.how) + (c.read_only ? " read-only " : " ") + c.keys[0]);
+    std::string path = put("SWAP.TXT", "0x0", !c.read_only);
+    e2e::Session s(e2e::drive_c(program_, here_, {"/n2", "C:"}), e2e::Session::kPty);
+    ASSERT_TRUE(s.answer(kPrompt, "y"));
+    ASSERT_TRUE(s.wait_for(opening("SWAP.TXT", c.read_only ? "\n\t\tRead-only" : kNormal))) << s.output();
+    if (c.how == kLink) {
+      ASSERT_EQ(unlink(path.c_str()), 0);
+      ASSERT_EQ(symlink(elsewhere.c_str(), path.c_str()), 0);
+    } else if (c.how == kMadeAnew) {
+      ASSERT_EQ(unlink(path.c_str()), 0);
+      e2e::set_dosattrib(sb_.file("here/c/DIR/SWAP.TXT", "replacement"), "0x0");
+    } else {
+      std::string other = sb_.file("here/c/DIR/new.tmp", "replacement");
+      e2e::set_dosattrib(other, "0x0");
+      if (c.read_only) e2e::set_owner_writable(other, false);
+      ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
+    }
+    s.send(c.keys[0]);
+    const std::string next = c.keys[0] == "y" ? "\n\t *** NOT deleted (no access rights) ***\n" + kSkip : kMark;
+    ASSERT_TRUE(s.answer(next, c.keys[1])) << s.output();
+    if (c.keys.size() > 2) {
+      ASSERT_TRUE(s.answer("\t *** NOT marked (no access rights) ***\n" + kSkip, c.keys[2])) << s.output();
+    }
+    Outcome o = s.finish();
+    EXPECT_EQ(o.exit_code, 0) << o.output;
+    ASSERT_TRUE(e2e::exists(path)) << "the replacement was deleted";
+    EXPECT_EQ(e2e::read_file(path), c.how == kLink ? "keep" : "replacement");
+    EXPECT_EQ(e2e::dosattrib(path), c.how == kLink ? "" : "0x0") << "the replacement was marked";
+    EXPECT_EQ(e2e::dosattrib(elsewhere), "0x0");
+    if (c.how != kLink) {
+      EXPECT_EQ(e2e::owner_writable(path), !c.read_only);
+    }
+    e2e::set_owner_writable(path, true);
+    ASSERT_EQ(unlink(path.c_str()), 0);
+  }
+}
+
 // Only the whole stored name counts as present: a name that begins the
 // stored OTHER.TXT is offered, and so is one that it begins.
 TEST_F(Dialogue, OnlyTheWholeStoredNameCountsAsPresent) {
