@@ -70,18 +70,11 @@ build=$(cd "$build" && pwd)
 program=$build/twinlst
 [ -x "$program" ] || fail "$program was not built"
 
-cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
-[ "$(cache_value TWINLST_SANITIZE)" != ON ] || fail "$build is a sanitizer build; times would mean nothing"
-build_type=$(cache_value CMAKE_BUILD_TYPE)
-cxx=$(cache_value CMAKE_CXX_COMPILER)
-cxx_flags="$(cache_value CMAKE_CXX_FLAGS) $(cache_value "CMAKE_CXX_FLAGS_${build_type^^}")"
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-# shellcheck disable=SC2086  # the flags are words
-"$cxx" -std=c++20 $cxx_flags -Wall -Wextra -I"$source_dir" "$here/scan_cost.cc" \
-  "$build/libtwinlst_core.a" -o "$work/scan_cost"
+# shellcheck source=bench/core_tool.sh
+. "$here/core_tool.sh"
+compile_core_tool "$build" "$here/scan_cost.cc" "$work/scan_cost"
 
 # ---------------------------------------------------------------- trees
 

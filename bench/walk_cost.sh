@@ -13,20 +13,11 @@ build=$(cd "${1:-$source_dir/build}" && pwd)
 out=$here/out
 
 cmake --build "$build" --target twinlst_core >/dev/null
-cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
-if [ "$(cache_value TWINLST_SANITIZE)" = ON ]; then
-  echo "walk_cost.sh: $build is a sanitizer build; times would mean nothing" >&2
-  exit 1
-fi
-build_type=$(cache_value CMAKE_BUILD_TYPE)
-cxx=$(cache_value CMAKE_CXX_COMPILER)
-cxx_flags="$(cache_value CMAKE_CXX_FLAGS) $(cache_value "CMAKE_CXX_FLAGS_${build_type^^}")"
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# shellcheck disable=SC2086  # the flags are words
-"$cxx" -std=c++20 $cxx_flags -Wall -Wextra -I"$source_dir" "$here/walk_cost.cc" \
-  "$build/libtwinlst_core.a" -o "$work/walk_cost"
+# shellcheck source=bench/core_tool.sh
+. "$here/core_tool.sh"
+compile_core_tool "$build" "$here/walk_cost.cc" "$work/walk_cost"
 
 mkdir -p "$out"
 printf '%-10s %8s %8s %6s %9s %9s\n' tree "bare s" "walk s" ratio "bare ent" "walk ent"

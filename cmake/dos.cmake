@@ -10,14 +10,8 @@
 # machine's own compiler.
 enable_language(ASM)
 
-set(dos_sources)
-foreach(dir driver select walk namelist platform)
-  file(GLOB dir_sources CONFIGURE_DEPENDS ${dir}/*.cc)
-  list(FILTER dir_sources EXCLUDE REGEX "_test\\.cc$|/seal-tool\\.cc$|/mz-tool\\.cc$")
-  list(APPEND dos_sources ${dir_sources})
-endforeach()
-list(FILTER dos_sources EXCLUDE REGEX "-posix\\.cc$|-win32\\.cc$")
-list(APPEND dos_sources platform/start-dos.S)
+twinlst_core_sources(dos_sources dos)
+list(APPEND dos_sources driver/main.cc platform/start-dos.S)
 
 # The program is built for size (the toolchain's -Oz) whatever the build
 # type: CMakeLists.txt makes an empty one Release, whose -O3 would come

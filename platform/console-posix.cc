@@ -69,6 +69,16 @@ void restore_and_die(int sig) {
   raise(sig);
 }
 
+// Installs `handler` for `sig` with `flags`, blocking no further signals.
+void install_handler(int sig, void (*handler)(int), int flags) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(sig, &action, nullptr);
+}
+
 // Installs restore_and_die for the signals that end a run, except where the
 // signal was ignored when the program started (nohup, a background job).
 void install_signal_handlers() {
@@ -76,12 +86,7 @@ void install_signal_handlers() {
     struct sigaction old_action;
     if (sigaction(sig, nullptr, &old_action) != 0) continue;
     if (old_action.sa_handler == SIG_IGN) continue;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = restore_and_die;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(sig, &action, nullptr);
+    install_handler(sig, restore_and_die, SA_RESETHAND);
   }
 }
 
@@ -118,23 +123,14 @@ void resume_run_mode(int) {
   errno = saved_errno;
 }
 
-void install_handler(int sig, void (*handler)(int)) {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(sig, &action, nullptr);
-}
-
-void install_stop_handler() { install_handler(SIGTSTP, stop_with_terminal_back); }
+void install_stop_handler() { install_handler(SIGTSTP, stop_with_terminal_back, SA_RESTART); }
 
 // Ctrl-Z and its way back, unless stopping was ignored when the program
 // started (a shell without job control).
 void install_job_control_handlers() {
   struct sigaction old_action;
   if (sigaction(SIGTSTP, nullptr, &old_action) != 0 || old_action.sa_handler == SIG_IGN) return;
-  install_handler(SIGCONT, resume_run_mode);
+  install_handler(SIGCONT, resume_run_mode, SA_RESTART);
   install_stop_handler();
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 using e2e::Outcome;
 
-constexpr int64_t kYear2001 = 978307200;  // older than any save
+using e2e::kYear2001;
 
 using Names = std::vector<std::string>;
 

@@ -16,7 +16,7 @@ namespace {
 using e2e::Outcome;
 
 const std::string kNormal = "\n\t\tNormal (neither changed, nor hidden, etc.)";
-constexpr int64_t kYear2001 = 978307200;  // older than any save
+using e2e::kYear2001;
 constexpr int64_t kYear2035 = 2051222400;  // younger than any save
 
 // The other PC holds C:\DIR\ with one file of its own, OTHER.TXT; this PC's

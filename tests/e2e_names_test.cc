@@ -18,7 +18,7 @@ namespace {
 using e2e::Outcome;
 
 const std::string kNormal = "\n\t\tNormal (neither changed, nor hidden, etc.)";
-constexpr int64_t kYear2001 = 978307200;  // older than any save
+using e2e::kYear2001;
 
 class Names : public CleanRun {
  protected:

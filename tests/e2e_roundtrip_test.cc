@@ -14,7 +14,7 @@ namespace {
 
 using e2e::Outcome;
 
-constexpr int64_t kYear2001 = 978307200;  // 2001-01-01 00:00:00 UTC: older than any save
+using e2e::kYear2001;
 
 class RoundTrip : public CleanRun {
  protected:

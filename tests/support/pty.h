@@ -67,6 +67,10 @@ bool owner_writable(const std::string& path);
 void set_owner_writable(const std::string& path, bool writable);
 // Sets the modification time (seconds since 1970, UTC).
 void set_mtime(const std::string& path, int64_t seconds);
+
+// 2001-01-01 00:00:00 UTC, as a modification time: older than any save, so
+// a file given it is never "younger" than the program file.
+inline constexpr int64_t kYear2001 = 978307200;
 // Names in a folder, sorted, without "." and "..".
 std::vector<std::string> list_dir(const std::string& path);
 // Every entry below `path` as "relative/name type" lines ('d' folder, 'f'
