@@ -180,14 +180,6 @@ void keep_file(const char* name, uint8_t attrib) {
 
 // ---------------------------------------------------------------- offer_delete
 
-namespace {
-
-// Room for a host name as the dialogue shows it: 255 bytes, each escaped
-// as four at most, and the zero.
-constexpr int HOST_NAME_SIZE = 4 * 255 + 1;
-
-}  // namespace
-
 void offer_delete(const char* name) {
   // The name must address exactly the entry the walk showed; a name holding
   // wildcards would be read as a pattern and could reach another file.
@@ -199,7 +191,7 @@ void offer_delete(const char* name) {
   // The program file and its temporary copy are never offered: deleting
   // either would lose the program and the list it carries.
   if (dos_is_program_file(name) != 0) return;
-  char host_name[HOST_NAME_SIZE];
+  char host_name[DOS_HOST_NAME_SIZE];
   const bool name_the_host_file = dos_host_name(name, host_name, sizeof host_name) == 1;
   dos_printf("\n\t%s <-- DOS reports that this file is...", name);
   describe_attributes(description_flags(found));

@@ -159,6 +159,10 @@ void dos_find_close(DosFind* f);
 // then holds the DOS name); -1 when no entry is shown under that name.
 int dos_host_name(const char* name, char* out, int size);
 
+// Room for any host name as dos_host_name gives it: 255 bytes, each escaped
+// as four at most, and the zero.
+constexpr int DOS_HOST_NAME_SIZE = 4 * 255 + 1;
+
 // Nonzero when the entry shown as `name` in the current directory is the
 // program file itself or its temporary copy, told by the host's file
 // identity, not by the name; also nonzero when that cannot be told, so that

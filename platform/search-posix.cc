@@ -296,6 +296,7 @@ void console_safe(const char* text, char* out, size_t size) {
 }
 
 }  // namespace
+
 int dos_host_name(const char* name, char* out, int size) {
   if (size <= 0) return -1;
   out[0] = 0;
