@@ -34,11 +34,19 @@ constexpr unsigned TAG_LENGTH = sizeof SELECTION_TAG;
 constexpr char IDENTITY_TAG[] = {'P', 'C', 'I', 1};  // begins the stored identity
 constexpr unsigned IDENTITY_LENGTH = 8;              // bytes of the stored identity behind its tag
 
-// The identity as it is stored: seven bits of the digest in each byte, the
-// top bit set.
+// The identity as it is stored: seven bits of the digest in each byte, low
+// bits first, the top bit set.  Bit by bit over two 32-bit halves, as the
+// DOS build has no 64-bit shift.
 void identity_bytes(uint64_t identity, char* out) {
-  for (unsigned i = 0; i < IDENTITY_LENGTH; i++)
-    out[i] = static_cast<char>(0x80 | ((identity >> (7 * i)) & 0x7F));
+  const uint32_t half[2] = {static_cast<uint32_t>(identity), static_cast<uint32_t>(identity / 0x100000000ull)};
+  for (unsigned i = 0; i < IDENTITY_LENGTH; i++) {
+    unsigned byte = 0x80;
+    for (unsigned b = 0; b < 7; b++) {
+      const unsigned bit = 7 * i + b;
+      byte |= ((half[bit / 32] >> (bit % 32)) & 1) << b;
+    }
+    out[i] = static_cast<char>(byte);
+  }
 }
 
 // The include list holds the entry of everything and nothing is excluded:
