@@ -89,6 +89,18 @@ struct Reader {
   const ListChar* end;  // the area's end
 };
 
+// The marker as keep_marker_single stored it, with MARKER_ESCAPE for its
+// 'N', made the marker again wherever it stands in `text`.
+void unescape_marker(char* text, int length) {
+  const ListChar* marker = list_area.bytes;
+  for (int at = 0; at + static_cast<int>(LIST_MARKER_LENGTH) <= length; at++) {
+    if (text[at] != marker[0] || text[at + 1] != MARKER_ESCAPE) continue;
+    unsigned n = 2;
+    while (n < LIST_MARKER_LENGTH && text[at + n] == marker[n]) n++;
+    if (n == LIST_MARKER_LENGTH) text[at + 1] = marker[1];
+  }
+}
+
 // Reads one zero-terminated text of at most SLOT_SIZE - 1 characters into
 // `slot`, the marker's escaped 'N' read back; its length, or -1 when no zero
 // ends it in time.  Byte by byte, as the area may lie where no library call
@@ -96,9 +108,9 @@ struct Reader {
 int read_text(Reader& r, char* slot) {
   for (int length = 0; length < SLOT_SIZE && r.at + length < r.end; length++) {
     slot[length] = r.at[length];
-    if (slot[length] == MARKER_ESCAPE && length > 0 && slot[length - 1] == list_area.bytes[0]) slot[length] = list_area.bytes[1];
     if (slot[length] == 0) {
       r.at += length + 1;
+      unescape_marker(slot, length);
       return length;
     }
   }

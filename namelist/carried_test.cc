@@ -274,6 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         BehindCase{"no_include_entry", kRecords, stored_lists({}, kExclude), false},
         BehindCase{"lower_case", kRecords, stored_lists({{"?:*\\", "*.bak"}}, {}), false},
         BehindCase{"escape_not_after_a_star", kRecords, stored_lists({{"?:*\\", "XnAMES"}}, {}), false},
+        BehindCase{"escape_of_no_marker", kRecords, stored_lists({{"?:*\\", "*nAME"}}, {}), false},
         BehindCase{"control_byte", kRecords, stored_lists({{"?:*\\", "*.\x1b[2J"}}, {}), false},
         BehindCase{"directory_without_backslash", kRecords, stored_lists({{"C:\\DOS", "*.*"}}, {}), false},
         BehindCase{"directory_without_colon", kRecords, stored_lists({{"C\\DOS\\", "*.*"}}, {}), false},

@@ -71,9 +71,10 @@ TEST_F(Identity, SameMachineAndMappingGiveTheSameDigest) {
 TEST_F(Identity, TheMachineIdentityTellsMachinesApart) {
   const std::string first = digest("office");
   machine_id_text = "fedcba9876543210fedcba9876543210\n";
-  EXPECT_NE(digest("office"), first);
+  const std::string second = digest("office");
+  EXPECT_NE(second, first);
   host_name_text = "home-pc";
-  EXPECT_EQ(digest("office"), digest("office")) << "the host name is not asked while the identity file reads";
+  EXPECT_EQ(digest("office"), second) << "the host name is not asked while the identity file reads";
 }
 
 // Without the identity file, or with an empty one, the host name stands in;
