@@ -26,7 +26,7 @@ int stored_list_has_records() { return list_area.bytes[LIST_MARKER_LENGTH] == DI
 void keep_marker_single(unsigned from, unsigned to) {
   const ListChar* marker = list_area.bytes;
   if (to > LIST_AREA_SIZE) to = LIST_AREA_SIZE;
-  for (unsigned at = from < 1 ? 1 : from; at + LIST_MARKER_LENGTH <= to; at++)
+  for (unsigned at = from < LIST_MARKER_LENGTH ? LIST_MARKER_LENGTH : from; at + LIST_MARKER_LENGTH <= to; at++)
     if (list_area.bytes[at] == marker[0] && list_area.bytes[at + 1] == marker[1]) {
       unsigned n = 2;
       while (n < LIST_MARKER_LENGTH && list_area.bytes[at + n] == marker[n]) n++;
