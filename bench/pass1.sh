@@ -89,8 +89,13 @@ tree_b=$tree_a-x$extra
 # ---------------------------------------------------------------- the list
 
 # Pass 2 on tree A into a fresh copy: the program rewrites its own file.
+# The collecting run maps an empty D: as well (not selected, so not
+# walked), so that it counts as the other PC: a list saved by the very
+# drive mapping of the runs below would skip their pass 1.
 cp "$program" "$work/twinlst"
-(cd "$tree_a" && printf 'y' | TWINLST_DRIVE_C=$tree_a "$work/twinlst" C: >"$work/collect.txt") ||
+mkdir "$work/other-pc"
+(cd "$tree_a" && printf 'y' | TWINLST_DRIVE_C=$tree_a TWINLST_DRIVE_D=$work/other-pc "$work/twinlst" C: \
+  >"$work/collect.txt") ||
   fail "collecting tree A failed (exit $?); see the sizes at the top of the script"
 grep -q 'done\.' "$work/collect.txt" || fail "collecting tree A saved no list"
 

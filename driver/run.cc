@@ -11,13 +11,15 @@ namespace {
 // ---------------------------------------------------------------- the passes
 
 // Pass 1, Delete Files: only when the list brought from the other PC holds
-// a directory record, and not under /n1.  The walk hands its records to
-// compare_record.
+// a directory record, was not saved on this PC, and not under /n1.  The
+// walk hands its records to compare_record.
 void run_pass1() {
   state.pass_index = 0;
   dos_printf("Pass 1 out of 2: ");
   if (state.skip_pass1) {
     dos_printf("(skipped due to user request)\n");
+  } else if (stored_list_has_records() && state.list_saved_here) {
+    dos_printf("(skipped: the list was saved on this PC)\n");
   } else if (stored_list_has_records()) {
     dos_printf("Comparing file lists...\n");
     walk_drives(compare_record);

@@ -55,6 +55,9 @@ struct ProgramState {
   char carried_include_files[LIST_SLOTS][SLOT_SIZE];  // file patterns of the other PC's include list
   char carried_exclude_dirs[LIST_SLOTS][SLOT_SIZE];   // directory patterns of the other PC's exclude list
   char carried_exclude_files[LIST_SLOTS][SLOT_SIZE];  // file patterns of the other PC's exclude list
+  int16_t list_saved_here;   // the stored list carries this PC's identity: this PC saved it, pass 1 is skipped
+  int16_t identity_known;    // dos_pc_identity gave this PC's identity, which the save stores with the list
+  uint64_t identity;         // this PC's identity, taken at start
 
   // ---------------------------------------------------------------- collected list and save (namelist/)
   uint16_t list_length;  // bytes of the list area in use, marker included: store_record's end; each walk resets it

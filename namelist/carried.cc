@@ -1,16 +1,24 @@
-// The selection that travels with the list: the save stores this run's
-// include and exclude lists in the list area, behind the zero that ends the
-// record stream, and the next run reads them back as the other PC's lists
-// before pass 2 overwrites the area.  A file absent from the other PC's list
-// is only known to be absent there when that PC selected it.
+// The selection and the identity that travel with the list: the save
+// stores this run's include and exclude lists and this PC's identity in the
+// list area, behind the zero that ends the record stream, and the next run
+// reads them back before pass 2 overwrites the area.  A file absent from the
+// other PC's list is only known to be absent there when that PC selected
+// it; a list that this PC saved itself tells nothing of the other PC.
 //
-// Behind the stream's ending zero:
-//   the tag 'S' 'E' 'L' 1;
-//   the include list: each entry as its directory pattern, a zero, its file
-//   pattern, a zero; the list ends with an empty directory pattern (a zero);
-//   the exclude list, in the same form.
-// A program file as built, or saved without the lists, holds zeros there.
-// The lists came in with the program file and may hold anything: what does
+// Behind the stream's ending zero, each block only when it is stored:
+//   the selection: the tag 'S' 'E' 'L' 1; the include list, each entry as
+//   its directory pattern, a zero, its file pattern, a zero, the list ended
+//   by an empty directory pattern (a zero); the exclude list, in the same
+//   form.  Left out only when it selects everything and excludes nothing,
+//   which reads as no selection;
+//   the identity: the tag 'P' 'C' 'I' 1 and 8 bytes, each 0x80 and seven
+//   bits of the PC's digest (56 bits, low bits first; no byte of them is a
+//   zero or a character of the marker).  Left out when the PC has none.
+// Zeros follow.  A build that knows only the selection reads it as before
+// and stops behind it.  The marker's six bytes occur nowhere behind the
+// marker: a pattern holding them is stored with MARKER_ESCAPE for the 'N'.
+// A program file as built, or saved without the blocks, holds zeros there.
+// The blocks came in with the program file and may hold anything: what does
 // not read as lists the command line could have built counts as absent, and
 // nothing is read outside the area.
 #include <cstring>
@@ -23,6 +31,33 @@ namespace {
 
 constexpr char SELECTION_TAG[] = {'S', 'E', 'L', 1};  // begins the stored lists
 constexpr unsigned TAG_LENGTH = sizeof SELECTION_TAG;
+constexpr char IDENTITY_TAG[] = {'P', 'C', 'I', 1};  // begins the stored identity
+constexpr unsigned IDENTITY_LENGTH = 8;              // bytes of the stored identity behind its tag
+
+// The identity as it is stored: seven bits of the digest in each byte, low
+// bits first, the top bit set.  Bit by bit over two 32-bit halves, as the
+// DOS build has no 64-bit shift.
+void identity_bytes(uint64_t identity, char* out) {
+  const uint32_t half[2] = {static_cast<uint32_t>(identity), static_cast<uint32_t>(identity / 0x100000000ull)};
+  for (unsigned i = 0; i < IDENTITY_LENGTH; i++) {
+    unsigned byte = 0x80;
+    for (unsigned b = 0; b < 7; b++) {
+      const unsigned bit = 7 * i + b;
+      byte |= ((half[bit / 32] >> (bit % 32)) & 1) << b;
+    }
+    out[i] = static_cast<char>(byte);
+  }
+}
+
+// The include list holds the entry of everything and nothing is excluded:
+// stored or not, the lists read the same.
+bool selects_everything() {
+  if (state.exclude_dirs[0][0] != 0) return false;
+  for (int n = 0; n < LIST_SLOTS && state.include_dirs[n][0] != 0; n++)
+    if (std::strcmp(state.include_dirs[n], "?:*\\") == 0 && std::strcmp(state.include_files[n], "*.*") == 0)
+      return true;
+  return false;
+}
 
 // A byte the command line can put into a pattern: no lower-case letter (the
 // patterns are upper-cased) and no control byte (the listing prints them).
@@ -54,14 +89,28 @@ struct Reader {
   const ListChar* end;  // the area's end
 };
 
+// The marker as keep_marker_single stored it, with MARKER_ESCAPE for its
+// 'N', made the marker again wherever it stands in `text`.
+void unescape_marker(char* text, int length) {
+  const ListChar* marker = list_area.bytes;
+  for (int at = 0; at + static_cast<int>(LIST_MARKER_LENGTH) <= length; at++) {
+    if (text[at] != marker[0] || text[at + 1] != MARKER_ESCAPE) continue;
+    unsigned n = 2;
+    while (n < LIST_MARKER_LENGTH && text[at + n] == marker[n]) n++;
+    if (n == LIST_MARKER_LENGTH) text[at + 1] = marker[1];
+  }
+}
+
 // Reads one zero-terminated text of at most SLOT_SIZE - 1 characters into
-// `slot`; its length, or -1 when no zero ends it in time.  Byte by byte, as
-// the area may lie where no library call reaches.
+// `slot`, the marker's escaped 'N' read back; its length, or -1 when no zero
+// ends it in time.  Byte by byte, as the area may lie where no library call
+// reaches.
 int read_text(Reader& r, char* slot) {
   for (int length = 0; length < SLOT_SIZE && r.at + length < r.end; length++) {
     slot[length] = r.at[length];
     if (slot[length] == 0) {
       r.at += length + 1;
+      unescape_marker(slot, length);
       return length;
     }
   }
@@ -102,11 +151,12 @@ size_t slot_length(const char* slot) {
   return length;
 }
 
-// Where the storing stands; `fits` turns false once an entry does not read
-// back or a byte would not find room in the area.
+// Where the storing stands; `fits` turns false once a byte would not find
+// room in the area, `readable` once an entry would not read back.
 struct Writer {
-  unsigned at;  // next area index to write
-  bool fits;    // everything so far was written
+  unsigned at;    // next area index to write
+  bool fits;      // everything so far was written
+  bool readable;  // every entry so far reads back as the command line built it
 
   void put(const char* bytes, size_t length) {
     if (!fits || length > LIST_AREA_SIZE - at) {
@@ -120,7 +170,7 @@ struct Writer {
     for (int n = 0; n < LIST_SLOTS && dirs[n][0] != 0; n++) {
       const size_t dir_length = slot_length(dirs[n]);
       const size_t file_length = slot_length(files[n]);
-      if (!valid_entry(dirs[n], dir_length, files[n], file_length)) fits = false;
+      if (!valid_entry(dirs[n], dir_length, files[n], file_length)) readable = false;
       put(dirs[n], dir_length + 1);
       put(files[n], file_length + 1);
     }
@@ -134,29 +184,52 @@ struct Writer {
 
 void read_carried_selection() {
   clear_carried();
+  state.list_saved_here = 0;
+  state.identity_known = dos_pc_identity(&state.identity) == 0 ? 1 : 0;
   const ListChar* area_end = list_area.bytes + LIST_AREA_SIZE;
   const ListChar* stream_end =
       dos_list_find(list_area.bytes + LIST_MARKER_LENGTH, LIST_AREA_SIZE - LIST_MARKER_LENGTH, 0);
   if (stream_end == nullptr) return;
   Reader r = {stream_end + 1, area_end};
-  if (static_cast<size_t>(r.end - r.at) < TAG_LENGTH || !dos_list_equal(r.at, SELECTION_TAG, TAG_LENGTH)) return;
-  r.at += TAG_LENGTH;
-  if (read_list(r, state.carried_include_dirs, state.carried_include_files) <= 0 ||
-      read_list(r, state.carried_exclude_dirs, state.carried_exclude_files) < 0) {
-    clear_carried();
-    return;
+  if (static_cast<size_t>(r.end - r.at) >= TAG_LENGTH && dos_list_equal(r.at, SELECTION_TAG, TAG_LENGTH)) {
+    r.at += TAG_LENGTH;
+    if (read_list(r, state.carried_include_dirs, state.carried_include_files) <= 0 ||
+        read_list(r, state.carried_exclude_dirs, state.carried_exclude_files) < 0) {
+      clear_carried();
+      return;
+    }
+    state.carried_selection = 1;
   }
-  state.carried_selection = 1;
+  char identity[IDENTITY_LENGTH];
+  identity_bytes(state.identity, identity);
+  if (state.identity_known && static_cast<size_t>(r.end - r.at) >= TAG_LENGTH + IDENTITY_LENGTH &&
+      dos_list_equal(r.at, IDENTITY_TAG, TAG_LENGTH) && dos_list_equal(r.at + TAG_LENGTH, identity, IDENTITY_LENGTH))
+    state.list_saved_here = 1;
 }
 
 void store_selection() {
-  unsigned stream_end = state.list_length < LIST_MARKER_LENGTH ? LIST_MARKER_LENGTH : state.list_length;
+  const unsigned stream_end = state.list_length < LIST_MARKER_LENGTH ? LIST_MARKER_LENGTH : state.list_length;
   state.save_length = static_cast<uint16_t>(stream_end);
-  if (stream_end >= LIST_AREA_SIZE || state.include_dirs[0][0] == 0) return;
-  Writer w = {stream_end, true};
+  const bool lists = !selects_everything();
+  if (!lists && !state.identity_known) return;
+  Writer w = {stream_end, true, true};
   w.put("", 1);  // the zero that ends the stream
-  w.put(SELECTION_TAG, TAG_LENGTH);
-  w.put_list(state.include_dirs, state.include_files);
-  w.put_list(state.exclude_dirs, state.exclude_files);
-  if (w.fits) state.save_length = static_cast<uint16_t>(w.at);
+  if (lists) {
+    w.put(SELECTION_TAG, TAG_LENGTH);
+    w.put_list(state.include_dirs, state.include_files);
+    w.put_list(state.exclude_dirs, state.exclude_files);
+  }
+  if (state.identity_known) {
+    char identity[IDENTITY_LENGTH];
+    identity_bytes(state.identity, identity);
+    w.put(IDENTITY_TAG, TAG_LENGTH);
+    w.put(identity, IDENTITY_LENGTH);
+  }
+  if (!w.readable) {
+    dos_printf("\nA name holds a control character: the selection cannot be stored with the list. Cancelled.\n");
+    cancel_run();
+  }
+  if (!w.fits) list_overflow();
+  keep_marker_single(stream_end, w.at);
+  state.save_length = static_cast<uint16_t>(w.at);
 }

@@ -1,6 +1,7 @@
-// The selection carried behind the stored stream: store_selection's bytes
-// and the length it gives the save, and read_carried_selection on what a
-// program file may hold there, whole, missing, cut or crafted.
+// The selection and the identity carried behind the stored stream:
+// store_selection's bytes, the length it gives the save and its overflow,
+// and read_carried_selection on what a program file may hold there, whole,
+// missing, cut or crafted.
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "driver/state.h"
 #include "namelist/namelist.h"
 #include "tests/support/clean_run.h"
+#include "tests/support/seam.h"
 #include "walk/walk.h"
 
 namespace {
@@ -111,28 +113,114 @@ TEST_F(Carried, EmptyListCarriesItsLists) {
   EXPECT_EQ(carried_exclude(), Entries{});
 }
 
-// Lists that would pass the area's end are left out: the save takes the
-// stream alone, and zeros behind it.
-TEST_F(Carried, ListsThatDoNotFitAreLeftOut) {
+// Lists that would pass the area's end are not dropped: the run ends with
+// the overflow, as for a stream that does not fit.
+TEST_F(Carried, ListsThatDoNotFitOverflow) {
   const size_t need = 1 + stored_lists(kInclude, kExclude).size();
-  for (size_t room : {need, need - 1}) {
+  for (size_t room : {need, need - 1, size_t(1)}) {
     SCOPED_TRACE(room);
+    Seam seam;
     collected("", kInclude, kExclude);
     state.list_length = static_cast<uint16_t>(LIST_AREA_SIZE - room);
-    store_selection();
-    EXPECT_EQ(state.save_length, room == need ? LIST_AREA_SIZE : state.list_length);
+    const int code = exit_code_of([] { store_selection(); });
+    EXPECT_EQ(code, room == need ? -1 : 1);
+    if (room == need) {
+      EXPECT_EQ(state.save_length, LIST_AREA_SIZE);
+    } else {
+      EXPECT_EQ(seam.output(), "\nBuffer Overflow. Please specify fewer files to include.\n");
+    }
   }
-  state.list_length = LIST_AREA_SIZE - 1;  // a full stream
-  store_selection();
-  EXPECT_EQ(state.save_length, state.list_length);
 }
 
-// Lists the command line could not have built are not stored: the next run
-// could not read them back.
-TEST_F(Carried, UnreadableListsAreNotStored) {
-  collected(kRecords, {{"?:*\\", "*.\x1b"}}, {});
+// A selection of everything that excludes nothing reads the same stored or
+// not: it is left out, at any room; with an exclude entry it is stored.
+TEST_F(Carried, SelectionOfEverythingIsLeftOut) {
+  const Entries everything = {{"?:*\\", "*.*"}};
+  collected(kRecords, everything, {});
+  state.list_length = LIST_AREA_SIZE - 1;
   store_selection();
   EXPECT_EQ(state.save_length, state.list_length);
+
+  collected(kRecords, everything, kExclude);
+  store_selection();
+  EXPECT_EQ(state.save_length, LIST_MARKER_LENGTH + kRecords.size() + 1 + stored_lists(everything, kExclude).size());
+}
+
+// Lists the command line could not have built could not be read back: the
+// run ends rather than drop them.
+TEST_F(Carried, UnreadableListsEndTheRun) {
+  Seam seam;
+  collected(kRecords, {{"?:*\\", "*.\x1b"}}, {});
+  EXPECT_EQ(exit_code_of([] { store_selection(); }), 1);
+  EXPECT_NE(seam.output().find("cannot be stored with the list. Cancelled.\n"), std::string::npos);
+}
+
+// The identity that dos_pc_identity gives this PC, as the save stores it.
+std::string this_pc() {
+  uint64_t digest = 0;
+  EXPECT_EQ(dos_pc_identity(&digest), 0);
+  std::string bytes("PCI\x01", 4);
+  for (int i = 0; i < 8; i++) bytes += static_cast<char>(0x80 | ((digest >> (7 * i)) & 0x7F));
+  return bytes;
+}
+
+// This PC's identity goes behind the lists, or right behind the zero when
+// no lists are stored; read back on this PC, the list was saved here.  The
+// selection block stays where a build without identities reads it.
+TEST_F(Carried, IdentityFollowsTheListsAndTellsThisPc) {
+  const Entries everything = {{"?:*\\", "*.*"}};
+  for (const Entries& include : {kInclude, everything}) {
+    SCOPED_TRACE(include.size());
+    read_carried_selection();  // takes this PC's identity
+    collected(kRecords, include, {});
+    store_selection();
+    const std::string lists = include.size() == 1 ? "" : stored_lists(include, {});
+    EXPECT_EQ(std::string(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH),
+              kRecords + '\0' + lists + this_pc());
+    read_carried_selection();
+    EXPECT_EQ(state.list_saved_here, 1);
+    EXPECT_EQ(state.carried_selection, include.size() == 1 ? 0 : 1);
+  }
+}
+
+// Another identity, a cut one, or one behind unreadable lists is not this
+// PC's.
+TEST_F(Carried, OtherIdentitiesAreNotThisPcs) {
+  std::string other = this_pc();
+  other[5] ^= 1;
+  const std::string cut = this_pc().substr(0, 11);
+  for (const std::string& behind :
+       {other, stored_lists(kInclude, {}) + other, stored_lists({{"?:*\\", "*.bak"}}, {}) + this_pc()}) {
+    set_area(kRecords, behind);
+    read_carried_selection();
+    EXPECT_EQ(state.list_saved_here, 0);
+  }
+  set_area(std::string(LIST_AREA_SIZE - LIST_MARKER_LENGTH - 1 - cut.size(), 'X'), cut);
+  read_carried_selection();
+  EXPECT_EQ(state.list_saved_here, 0);
+}
+
+// The identity needs room too: without it, the same list saved again here
+// would compare with itself.
+TEST_F(Carried, IdentityThatDoesNotFitOverflows) {
+  Seam seam;
+  read_carried_selection();
+  collected("", {{"?:*\\", "*.*"}}, {});
+  state.list_length = static_cast<uint16_t>(LIST_AREA_SIZE - this_pc().size());
+  EXPECT_EQ(exit_code_of([] { store_selection(); }), 1);
+  EXPECT_NE(seam.output().find("Buffer Overflow"), std::string::npos);
+}
+
+// A pattern holding the marker's six bytes is stored without them and
+// reads back whole.
+TEST_F(Carried, PatternHoldingTheMarkerReadsBackWithoutASecondMarker) {
+  const Entries include = {{"C:\\*NAMES\\", "**NAMES*NAMES"}};
+  collected(kRecords, include, {});
+  store_selection();
+  const std::string area(list_area.bytes, LIST_AREA_SIZE);
+  EXPECT_EQ(area.find("*NAMES", 1), std::string::npos);
+  read_carried_selection();
+  EXPECT_EQ(carried_include(), include);
 }
 
 // What a program file may hold behind its stream.
@@ -185,6 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
         BehindCase{"other_tag", kRecords, "SEL\x02" + stored_lists(kInclude, {}).substr(4), false},
         BehindCase{"no_include_entry", kRecords, stored_lists({}, kExclude), false},
         BehindCase{"lower_case", kRecords, stored_lists({{"?:*\\", "*.bak"}}, {}), false},
+        BehindCase{"escape_not_after_a_star", kRecords, stored_lists({{"?:*\\", "XnAMES"}}, {}), false},
+        BehindCase{"escape_of_no_marker", kRecords, stored_lists({{"?:*\\", "*nAME"}}, {}), false},
         BehindCase{"control_byte", kRecords, stored_lists({{"?:*\\", "*.\x1b[2J"}}, {}), false},
         BehindCase{"directory_without_backslash", kRecords, stored_lists({{"C:\\DOS", "*.*"}}, {}), false},
         BehindCase{"directory_without_colon", kRecords, stored_lists({{"C\\DOS\\", "*.*"}}, {}), false},

@@ -65,17 +65,20 @@ bool other_pc_selects_file(const char* name) {
 // ---------------------------------------------------------------- records
 
 // Sets the comparison cursor to the stored record of `path` itself.  A
-// directory the other PC did not select counts as not found, and so does a
-// path too long to be kept for its files' test.
+// directory the other PC did not select is passed over as such; a path too
+// long to be kept for its files' test counts as not found.
 void compare_directory(const char* path) {
   show_status(path);
   const size_t length = strlen(path);
   const unsigned end = stream_end();
+  state.directory_found = 0;
+  if (!other_pc_selects_directory(path)) {
+    dos_printf("%s <-- Not selected on other PC. Skipped.\n", path);
+    return;
+  }
   long match = -1;
-  if (length < sizeof state.compare_path && other_pc_selects_directory(path))
-    match = find_record(0, end, DIRECTORY_RECORD, path, length);
+  if (length < sizeof state.compare_path) match = find_record(0, end, DIRECTORY_RECORD, path, length);
   if (match < 0) {
-    state.directory_found = 0;
     dos_printf("%s <-- Not found on other PC. Skipped.\n", path);
     return;
   }

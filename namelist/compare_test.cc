@@ -194,9 +194,14 @@ TEST_F(Compare, OnlyWhatTheOtherPcSelectedIsCompared) {
   ASSERT_EQ(state.directory_found, 1);
   for (const char* name : {"A.BAK", "X.BAK", "PLAN.TXT"}) compare_record(FILE_RECORD, name);
   EXPECT_EQ(offered(seam_.take_output()), Names{"X.BAK"});
+  // A folder the other PC left out says so; one it selected but lacks is
+  // not found there.
   compare_record(DIRECTORY_RECORD, "C:\\OLD\\");
   EXPECT_EQ(state.directory_found, 0);
-  EXPECT_NE(seam_.output().find("C:\\OLD\\ <-- Not found on other PC. Skipped.\n"), std::string::npos);
+  EXPECT_TRUE(seam_.take_output().ends_with("\bC:\\OLD\\ <-- Not selected on other PC. Skipped.\n"));
+  compare_record(DIRECTORY_RECORD, "C:\\NEW\\");
+  EXPECT_EQ(state.directory_found, 0);
+  EXPECT_TRUE(seam_.take_output().ends_with("\bC:\\NEW\\ <-- Not found on other PC. Skipped.\n"));
 }
 
 // The last bytes of an area without a zero, continued by the bytes behind

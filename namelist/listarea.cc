@@ -18,3 +18,18 @@ ListArea DOS_LIST_SPACE list_area = {{'*', 'N', 'A', 'M', 'E', 'S', '*'}, LIST_C
 // behind the marker; as built, that byte is the marker's last '*', and an
 // empty saved list holds a zero there.
 int stored_list_has_records() { return list_area.bytes[LIST_MARKER_LENGTH] == DIRECTORY_RECORD; }
+
+// ---------------------------------------------------------------- one marker
+
+// The marker is the area's own first six bytes; a stored text holding them
+// gets its 'N' written as 'n', which no DOS name and no pattern holds.
+void keep_marker_single(unsigned from, unsigned to) {
+  const ListChar* marker = list_area.bytes;
+  if (to > LIST_AREA_SIZE) to = LIST_AREA_SIZE;
+  for (unsigned at = from < LIST_MARKER_LENGTH ? LIST_MARKER_LENGTH : from; at + LIST_MARKER_LENGTH <= to; at++)
+    if (list_area.bytes[at] == marker[0] && list_area.bytes[at + 1] == marker[1]) {
+      unsigned n = 2;
+      while (n < LIST_MARKER_LENGTH && list_area.bytes[at + n] == marker[n]) n++;
+      if (n == LIST_MARKER_LENGTH) list_area.bytes[at + 1] = MARKER_ESCAPE;
+    }
+}

@@ -35,6 +35,10 @@ uint16_t check_add(uint16_t accumulator, uint8_t byte);
 // message and ends the run (code 1).
 void store_record(char type, const char* text);
 
+// The list does not fit the area: prints "Buffer Overflow" and ends the run
+// (code 1); the program file keeps its previous list.
+[[noreturn]] void list_overflow();
+
 // Pass 1 sink: a directory record sets the comparison cursor; a file record
 // absent from the stored block is offered for deletion.
 void compare_record(char type, const char* text);
@@ -80,18 +84,29 @@ void claim_program_file();
 // then holds "".
 int make_temporary_path(const char* program_path, char* out);
 
+// The byte that stands for the marker's 'N' wherever the six marker bytes
+// would otherwise be stored behind the marker (a pattern or a name holding
+// "*NAMES"), so that the marker occurs once in the program file.
+constexpr char MARKER_ESCAPE = 'n';
+
+// Writes every occurrence of the marker among the area bytes [from, to)
+// with MARKER_ESCAPE in place of its 'N'.
+void keep_marker_single(unsigned from, unsigned to);
+
 // Nonzero when the stored list holds a directory record (its first record
 // byte, behind the marker, is DIRECTORY_RECORD).
 int stored_list_has_records();
 
 // Reads the other PC's include and exclude lists from behind the stored
 // stream into the carried_* fields of state; carried_selection is 1 when
-// they were there and read as lists, else 0 with the lists empty.  Called
-// at start, before pass 2 overwrites the area.
+// they were there and read as lists, else 0 with the lists empty.  Takes
+// this PC's identity and sets list_saved_here when the stored list carries
+// it.  Called at start, after dos_init, before pass 2 overwrites the area.
 void read_carried_selection();
 
 // Puts this run's include and exclude lists behind the stream that pass 2
-// collected and sets save_length to the bytes the save is to take; when
-// they do not fit the area, save_length is list_length and they are left
-// out.
+// collected, unless they select everything and exclude nothing, and this
+// PC's identity behind them when it has one; sets save_length to the bytes
+// the save is to take.  When they do not fit the area, prints "Buffer
+// Overflow" and ends the run (code 1), as for a stream that does not fit.
 void store_selection();

@@ -19,9 +19,12 @@ void store_record(char type, const char* text) {
   for (const char* next = text; *next != 0 && index < LIST_AREA_SIZE; next++)
     list_area.bytes[index++] = *next;
   if (type == DIRECTORY_RECORD) show_status(text);
-  if (index >= LIST_AREA_SIZE) {
-    dos_printf("\nBuffer Overflow. Please specify fewer files to include.\n");
-    cancel_run();
-  }
+  if (index >= LIST_AREA_SIZE) list_overflow();
+  keep_marker_single(state.list_length, index);
   state.list_length = static_cast<uint16_t>(index);
+}
+
+void list_overflow() {
+  dos_printf("\nBuffer Overflow. Please specify fewer files to include.\n");
+  cancel_run();
 }

@@ -46,6 +46,14 @@ TEST_F(StoreRecord, CapacityEdge) {
   EXPECT_EQ(seam_.output(), "");
 }
 
+// A name holding the marker's six bytes (which DOS names cannot, but a host
+// may) is stored without them: the save finds the marker once.
+TEST_F(StoreRecord, NameHoldingTheMarkerIsStoredWithoutIt) {
+  store_record(DIRECTORY_RECORD, "C:\\*NAMES\\");
+  store_record(FILE_RECORD, "**NAMES*");
+  EXPECT_EQ(area(0, state.list_length), "*NAMESdC:\\*nAMES\\f**nAMES*");
+}
+
 struct OverflowCase {
   const char* label;
   uint16_t list_length;  // where the record begins

@@ -275,3 +275,16 @@ int dos_console_width();
 
 // Writes `count` bytes to standard output as they stand.
 void dos_write_console(const char* text, int count);
+
+// ---------------------------------------------------------------- this PC's identity
+
+// A digest of what tells this PC from another one, into *digest, so that a
+// run can tell a list saved on this very PC from one the other PC saved.
+// On Linux: the machine's identity (/etc/machine-id, else the host name)
+// and every mapped drive with the real path of its folder, so that two
+// drive mappings on one machine count as two PCs.  On DOS: the volume
+// serial numbers and labels of the fixed disks but the program file's own
+// (the program file travels).  The parts are hashed, never kept.  0 when
+// *digest was set; nonzero when nothing of this PC tells it apart (on DOS,
+// no fixed disk with a serial or a label), and *digest is then 0.
+int dos_pc_identity(uint64_t* digest);

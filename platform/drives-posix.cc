@@ -346,6 +346,8 @@ void take_start_position() {
 
 // ---------------------------------------------------------------- shared with the layer's other files
 
+int drive_root_fd(int drive) { return drive_exists(drive) ? table.drives[drive].root_fd : -1; }
+
 void folder_release(Folder* folder) {
   if (folder->owns_fd) close_fd(folder->fd);
   folder->fd = -1;

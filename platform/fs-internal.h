@@ -61,6 +61,10 @@ struct Folder {
   bool owns_fd = false;           // fd is this Folder's to close (else borrowed)
 };
 
+// The open root folder of `drive` (1..26), or -1 when no drive is behind
+// the letter.
+int drive_root_fd(int drive);
+
 // Closes what `folder` owns; it holds no fd afterwards.
 void folder_release(Folder* folder);
 

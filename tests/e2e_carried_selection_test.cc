@@ -1,10 +1,15 @@
-// The other PC's selection travels with its list: two emulated PCs, one copy
-// of the program file.  Pass 1 offers only what the other PC selected too,
-// the listing shows that selection when it differs, a list saved without it
-// compares as before, and lists that do not fit are left out of the save.
+// The other PC's selection and identity travel with its list: two emulated
+// PCs, one copy of the program file.  Pass 1 offers only what the other PC
+// selected too, the listing shows that selection when it differs, a list
+// saved without it compares as before, lists that do not fit the area end
+// the run as a list that overflows, and a list this PC saved itself is not
+// compared.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -107,11 +112,12 @@ TEST_F(CarriedSelection, ListWithoutTheListsComparesAsBefore) {
   EXPECT_EQ(offered(o.output), (Names{"B.BAK", "NOTES.TXT", "PLAN.TXT"}));
 }
 
-// A user pattern holding the marker's text is stored behind the marker: the
-// next save still finds the marker first, and the pattern comes back whole.
+// A user pattern holding the marker's text is stored without it: the
+// program file holds the marker once, the next save finds it, and the
+// pattern comes back whole.
 TEST_F(CarriedSelection, PatternHoldingTheMarkerTextKeepsTheSaveWorking) {
   run(office_, {"*NAMES*", "C:"});
-  EXPECT_EQ(e2e::count_marker(e2e::read_file(program_)), 2);
+  EXPECT_EQ(e2e::count_marker(e2e::read_file(program_)), 1);
   Outcome o = run(home_, {"C:"});
   EXPECT_EQ(o.output.find("CHECKSUM ERROR"), std::string::npos) << o.output;
   EXPECT_NE(o.output.find("\nOther PC's files included:\n\t?:*\\*NAMES*.*\tC:*\\*.*\n"), std::string::npos)
@@ -120,30 +126,98 @@ TEST_F(CarriedSelection, PatternHoldingTheMarkerTextKeepsTheSaveWorking) {
   EXPECT_EQ(e2e::count_marker(e2e::read_file(program_)), 1);
 }
 
-// A list that leaves too little room behind it is saved without the lists;
-// the next run then compares as before.
-TEST_F(CarriedSelection, ListsThatDoNotFitAreLeftOut) {
-  // "dC:\", then 4229 records of 13 bytes and one of 8: list_length 54995,
-  // and the lists of C: need 16 bytes.
+// Near a full list, a selection that does not fit with the stream is a list
+// overflow, not a list saved without it: the office excluded its videos,
+// and home must not be offered them as gone.  A selection of everything is
+// left out (it reads the same), and this PC's identity still goes with it.
+TEST_F(CarriedSelection, SelectionThatDoesNotFitOverflows) {
+  // "dC:\", 4227 records of 13 bytes and two of 12: list_length 54985.
   std::string full = sb_.dir("full/c");
   char name[16];
-  for (int i = 0; i < 4229; ++i) {
+  for (int i = 0; i < 4227; ++i) {
     std::snprintf(name, sizeof name, "F%07d.TXT", i);
     sb_.file("full/c/" + std::string(name));
   }
-  sb_.file("full/c/ABCDEFG");
-  run(full, {"C:"});
+  sb_.file("full/c/HOLIDAY.MP4");
+  sb_.file("full/c/WEDDING.MP4");
+  const std::string before = e2e::read_file(program_);
+  Outcome o = e2e::run_pipe(e2e::drive_c(program_, full, {"C:", "/x", "*.MP4", "*.MOV", "*.AVI"}), "y");
+  EXPECT_EQ(o.exit_code, 1) << o.output;
+  EXPECT_NE(o.output.find("\nBuffer Overflow. Please specify fewer files to include.\n"), std::string::npos)
+      << o.output;
+  EXPECT_EQ(o.output.find("done."), std::string::npos) << o.output;
+  EXPECT_TRUE(e2e::read_file(program_) == before) << "the program file keeps its list";
+
+  run(full, {"/n1"});
   std::string image = e2e::read_file(program_);
   bool whole = false;
-  EXPECT_EQ(e2e::saved_list(image, &whole).size(), 4231u);
+  EXPECT_EQ(e2e::saved_list(image, &whole).size(), 4230u);
   EXPECT_TRUE(whole);
   size_t marker = image.find("*NAMES");
-  EXPECT_EQ(image.substr(marker + 54995, LIST_AREA_SIZE - 54995), std::string(LIST_AREA_SIZE - 54995, '\0'));
+  EXPECT_EQ(image.substr(marker + 54985, 5), std::string("\0PCI\x01", 5)) << "no selection, the identity";
+  EXPECT_EQ(image.substr(marker + 54998, LIST_AREA_SIZE - 54998), std::string(LIST_AREA_SIZE - 54998, '\0'));
 
-  sb_.file("full/c/NEW.TXT");
-  Outcome o = run(full, {"/n2", "C:"});
+  std::string other = sb_.dir("other/c");
+  sb_.file("other/c/HOLIDAY.MP4");
+  sb_.file("other/c/NEW.TXT");
+  o = run(other, {"/n2", "C:"});
   EXPECT_EQ(o.output.find("Other PC's"), std::string::npos) << o.output;
   EXPECT_EQ(offered(o.output), Names{"NEW.TXT"});
+}
+
+const std::string kSavedHere = "Pass 1 out of 2: (skipped: the list was saved on this PC)\n";
+
+// The office runs in the morning and again in the evening: the day's new
+// file is not offered, as the list holds the morning's names and nothing of
+// home's.  Home then compares with the office's list as usual.
+TEST_F(CarriedSelection, SecondRunAtTheSamePcSkipsPass1) {
+  run(office_, {"C:"});
+  put(office_, "WORK/Offer for ACME.docx");
+  Outcome o = run(office_, {"C:"});
+  EXPECT_NE(o.output.find(kSavedHere), std::string::npos) << o.output;
+  EXPECT_EQ(offered(o.output), Names{});
+  EXPECT_TRUE(std::filesystem::exists(office_ + "/WORK/Offer for ACME.docx"));
+
+  o = run(home_, {"C:"});
+  EXPECT_NE(o.output.find("Pass 1 out of 2: Comparing file lists...\n"), std::string::npos) << o.output;
+  EXPECT_EQ(offered(o.output), (Names{"B.BAK", "NOTES.TXT"}));
+}
+
+// A save that fails at home leaves the office's own list in the program
+// file; at the office, what home sent over must not be offered as gone.
+TEST_F(CarriedSelection, FailedSaveAtHomeLeavesTheOfficeItsOwnList) {
+  struct Failure {
+    const char* label;
+    std::vector<std::string> args;
+    std::string keys;
+    bool read_only;
+    int exit_code;
+  };
+  const Failure failures[] = {
+      {"skipped_pass_2", {"/n2", "C:"}, "y", false, 0},
+      {"no_at_okay", {"C:"}, "n", false, 1},
+      {"program_file_read_only", {"C:"}, "y", true, 2},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.label);
+    program_ = sb_.program(std::string("stick-") + f.label + "/twinlst");
+    run(office_, {"C:"});
+    put(home_, std::string("WORK/") + f.label + ".TXT");
+    if (f.read_only) {
+      ASSERT_EQ(chmod(program_.c_str(), 0555), 0);
+    }
+    Outcome o = e2e::run_pipe(e2e::drive_c(program_, home_, f.args), f.keys);
+    EXPECT_EQ(o.exit_code, f.exit_code) << o.output;
+    if (f.read_only) {
+      ASSERT_EQ(chmod(program_.c_str(), 0755), 0);
+    }
+
+    put(office_, std::string("WORK/") + f.label + ".TXT");  // carried over from home
+    o = run(office_, {"C:"});
+    EXPECT_NE(o.output.find(kSavedHere), std::string::npos) << o.output;
+    EXPECT_EQ(offered(o.output), Names{});
+    EXPECT_TRUE(std::filesystem::exists(office_ + "/WORK/" + f.label + ".TXT"));
+  }
 }
 
 }  // namespace

@@ -61,6 +61,25 @@ def list_area(program):
     return program[at:at + LIST_AREA_SIZE]
 
 
+IDENTITY = re.compile(rb"PCI\x01[\x80-\xff]{8}")
+
+
+def stored_identity(program):
+    """The identity block behind the stored stream (tag and digest), or None."""
+    area = list_area(program)
+    end = area.find(b"\0", 6)
+    found = IDENTITY.search(area, end) if end >= 0 else None
+    return found.group(0) if found else None
+
+
+def comparable_area(program):
+    """The list area with its identity block zeroed: the identity is each
+    PC's own, and the two systems tell their PCs apart differently."""
+    area = list_area(program)
+    identity = stored_identity(program)
+    return area.replace(identity, b"\0" * len(identity)) if identity else area
+
+
 def records(program):
     """The stored records as (type, text), for messages."""
     area = list_area(program)
@@ -188,10 +207,11 @@ class DosSide(Side):
     def program_stem(self):
         return b"C:\\TWINLST" if self.program_pc is not None else b"D:\\TWINLST"
 
-    def add_tree(self, name, tree):
+    def add_tree(self, name, tree, serial=0x12345678):
         if self.image:
             path = os.path.join(self.work, name + ".IMG")
-            fat12.write_image(path, tree.entries, fat12.dos_date(*OLD_DATE[:3]), fat12.dos_time(*OLD_DATE[3:]))
+            fat12.write_image(path, tree.entries, fat12.dos_date(*OLD_DATE[:3]), fat12.dos_time(*OLD_DATE[3:]),
+                              serial)
         else:
             path = os.path.join(self.work, name)
             write_host_tree(tree, path)
@@ -289,7 +309,7 @@ class Scenario:
             raise Failure("%s: the console output differs\n--- DOS\n%s\n--- Linux\n%s" %
                           (step, dos.output.decode("latin-1"), linux.output.decode("latin-1")))
         expect(dos.code == linux.code, "%s: exit code %d on DOS, %d on Linux" % (step, dos.code, linux.code))
-        expect(list_area(self.dos.program()) == list_area(self.linux.program()),
+        expect(comparable_area(self.dos.program()) == comparable_area(self.linux.program()),
                "%s: the stored lists differ\nDOS:   %s\nLinux: %s" %
                (step, records(self.dos.program()), records(self.linux.program())))
         for pc_name in self.dos.pcs:
@@ -332,8 +352,9 @@ def scenario_usage(work, options):
 def scenario_listing(work, options):
     """The listing of the include and exclude lists, the confirmation and a pass 2 that stores them."""
     s = Scenario(work, options)
-    s.add_pc("PC", Tree(files("README.TXT", "WORK\\PLAN.TXT", "WORK\\PLAN.BAK", "WORK\\OLD\\A.TXT",
-                              "GAMES\\B.TXT")))
+    tree = Tree(files("README.TXT", "WORK\\PLAN.TXT", "WORK\\PLAN.BAK", "WORK\\OLD\\A.TXT", "GAMES\\B.TXT"))
+    s.add_pc("PC", tree)
+    s.add_pc("TWIN", tree)  # the other PC, which Linux tells from this one and DOSBox does not
     r = s.run("PC", ["c:\\work\\*.txt", "C:README", "/x", "C:\\WORK\\OLD\\", "/N1"], "Y")
     expect(b"Files included:\n\tC:\\WORK\\*.TXT\tC:*\\README.*" in r.output, "the include list is not listed")
     expect(b"Files EXcluded:\n\tC:\\WORK\\OLD\\*.*" in r.output, "the exclude list is not listed")
@@ -341,7 +362,7 @@ def scenario_listing(work, options):
     stored = records(s.dos.program())
     expect((b"f", b"PLAN.TXT") in stored and (b"f", b"PLAN.BAK") not in stored, "the wrong files were stored")
     # The list carried that selection: a run with another one lists both.
-    r = s.run("PC", ["C:\\GAMES\\", "/N2"], "Y")
+    r = s.run("TWIN", ["C:\\GAMES\\", "/N2"], "Y")
     expect(b"Other PC's files included:\n\tC:\\WORK\\*.TXT\tC:*\\README.*" in r.output
            and b"Other PC's files EXcluded:\n\tC:\\WORK\\OLD\\*.*" in r.output,
            "the other PC's selection is not listed")
@@ -484,6 +505,30 @@ def scenario_full_disk(work, options):
     expect(s.dos.names("PC") == ["FILLER.BIN", "README.TXT", "TWINLST.EXE"], "the files of the PC changed")
 
 
+def scenario_identity(work, options):
+    """Two PCs whose disks have different volume serials, and the same PC twice.  DOSBox answers every
+    drive with one serial (1234h), whatever the disk's boot sector holds, and labels set no PCs apart:
+    DOS tells nothing of either PC, so no identity is stored, and a second run at the same PC compares
+    as a list without one does.  On Linux the same runs store the identity and skip that pass 1."""
+    dos = DosSide(os.path.join(work, "dos"), options.dos_exe, True)
+    linux = LinuxSide(os.path.join(work, "linux"), options.linux_exe, False)
+    office = Tree(files("README.TXT", "WORK\\PLAN.TXT"))
+    dos.add_tree("OFFICE", office, serial=0x1A2B3C4D)
+    dos.add_tree("HOME", Tree(files("README.TXT")), serial=0x5E6F7081)
+    linux.add_tree("OFFICE", office)
+    for side in (dos, linux):
+        expect(side.run("OFFICE", ["C:"], "y").code == 0, "the office run must end with 0")
+    expect(stored_identity(dos.program()) is None, "DOS stored an identity that tells nothing")
+    expect(stored_identity(linux.program()) is not None, "Linux stored no identity")
+    # The day's new file at the office, the same disk with the same serial.
+    dos.add_tree("OFFICE", Tree(office.entries + files("WORK\\OFFER.DOC")), 0x1A2B3C4D)
+    r = dos.run("OFFICE", ["C:", "/N2"], "y" "n" "n")
+    expect(b"Pass 1 out of 2: Comparing file lists..." in r.output and b"OFFER.DOC <-- DOS reports" in r.output,
+           "without an identity, the second run at the same PC must compare as before")
+    r = dos.run("HOME", ["C:", "/N2"], "y" "n" "n")
+    expect(b"Pass 1 out of 2: Comparing file lists..." in r.output, "the other PC must compare")
+
+
 SCENARIOS = {
     "build": scenario_build,
     "usage": scenario_usage,
@@ -496,6 +541,7 @@ SCENARIOS = {
     "program_inside": scenario_program_inside,
     "read_only_program": scenario_read_only_program,
     "full_disk": scenario_full_disk,
+    "identity": scenario_identity,
 }
 
 

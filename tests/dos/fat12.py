@@ -97,9 +97,9 @@ class Image:
         return out
 
 
-def boot_sector():
+def boot_sector(serial):
     bpb = struct.pack("<3s8sHBHBHHBHHHIIBBBI11s8s", b"\xEB\x3C\x90", b"TWINLST ", SECTOR, 1, 1, 2,
-                      ROOT_ENTRIES, SECTORS, 0xF0, FAT_SECTORS, 18, 2, 0, 0, 0, 0, 0x29, 0x12345678,
+                      ROOT_ENTRIES, SECTORS, 0xF0, FAT_SECTORS, 18, 2, 0, 0, 0, 0, 0x29, serial,
                       b"NO NAME    ", b"FAT12   ")
     sector = bytearray(SECTOR)
     sector[:len(bpb)] = bpb
@@ -121,14 +121,15 @@ def build_tree(entries):
     return root
 
 
-def write_image(path, entries, date, time):
+def write_image(path, entries, date, time, serial=0x12345678):
+    """The image of `entries`, its boot sector holding the volume serial number `serial`."""
     image = Image(date, time)
     root = image.folder(build_tree(entries), None, None)
     if len(root) > ROOT_ENTRIES * 32:
         raise ValueError("too many entries in the root folder")
     fat = image.fat_bytes()
     with open(path, "wb") as f:
-        f.write(boot_sector())
+        f.write(boot_sector(serial))
         f.write(fat)
         f.write(fat)
         f.write(root.ljust(ROOT_SECTORS * SECTOR, b"\0"))
