@@ -3,10 +3,12 @@
 # area, on a tree of the list's own size and on one with ten times as many
 # folders, next to the cost of one scan of the area.
 #
-# Pass 1 costs one scan of the stored stream per directory (from its start up
-# to the directory's own record, or all of it for a directory that is not
-# stored) and one scan of the directory's block per file.  So that these
-# searches, and not the dialogue, make the time:
+# Pass 1 finds each directory's record, and each file's within its
+# directory's block, through its index of the stored list (begin_comparison);
+# without memory for the index, by a scan of the stored stream per directory
+# (from its start up to the directory's own record, or all of it for a
+# directory that is not stored) and one of the directory's block per file.
+# So that these searches, and not the dialogue, make the time:
 #   - tree A (600 folders, 4 840 files, one folder of 1 500) is collected by
 #     pass 2 into a fresh copy of the program file: about 54 000 bytes of
 #     records, nearly all of the area;
@@ -16,9 +18,10 @@
 #   - and against tree B, which is tree A with 5 400 empty folders more (the
 #     same generator, seed and sizes, and --extra-folders): ten times as many
 #     folders.  The list area cannot hold the paths of 6 000 folders and the
-#     files too, so the extra ones are not stored: each costs a scan of the
-#     whole stream and prints its "Not found on other PC" line, the dearest
-#     case of a directory; every file is still present in the list.
+#     files too, so the extra ones are not stored: each is sought in vain
+#     (by the scan, through the whole stream) and prints its "Not found on
+#     other PC" line, the dearest case of a directory; every file is still
+#     present in the list.
 # The answers come through a pipe: 'y' to begin, then 'n's in case a
 # question came up after all (the script reports any that did).
 #
@@ -32,7 +35,8 @@
 # comparison (A - A dirs), of a directory that is not stored (B - A, per
 # extra folder).  bench/scan_cost.cc, built here against the same build's
 # core library with its compiler flags, times the same compare_record calls
-# on the collected list without the walk, a bare memchr over the area, and
+# on the collected list without the walk, through the index and by the
+# scan, a bare memchr over the area, and
 # the miss keyed on the type byte 'd'.  Peak memory must stay flat from A
 # to B.
 #
@@ -101,6 +105,7 @@ grep -q 'done\.' "$work/collect.txt" || fail "collecting tree A saved no list"
 
 read -r miss found file status bare keyed stream dirs_a stored_files < \
   <("$work/scan_cost" "$work/twinlst" 2>&1 >/dev/null)
+read -r miss_i found_i file_i _ < <("$work/scan_cost" "$work/twinlst" index 2>&1 >/dev/null)
 if [ "$stream" -lt "$min_stream" ] || [ "$stream" -gt "$max_stream" ]; then
   fail "the stored stream holds $stream bytes, not about 54 000"
 fi
@@ -133,9 +138,10 @@ read -r t_b kb_b nf_b q_b < <(measure b "$tree_b" /n2 C:)
 
 python3 - "$stream" "$dirs_a" "$stored_files" "$miss" "$found" "$file" "$status" "$bare" "$keyed" \
   "$t_start" "$kb_start" "$t_dirs" "$kb_dirs" "$nf_dirs" "$q_dirs" "$t_a" "$kb_a" "$nf_a" "$q_a" \
-  "$t_b" "$kb_b" "$nf_b" "$q_b" "$runs" <<'PY'
+  "$t_b" "$kb_b" "$nf_b" "$q_b" "$runs" "$miss_i" "$found_i" "$file_i" <<'PY'
 import sys
 a = sys.argv[1:]
+miss_i, found_i, file_i = (float(x) / 1000 for x in a[24:27])  # µs, through the index
 stream, dirs_a, files = int(a[0]), int(a[1]), int(a[2])
 miss, found, filec, status, bare, keyed = (float(x) / 1000 for x in a[3:9])  # µs
 t_start, kb_start = float(a[9]), int(a[10])
@@ -161,16 +167,18 @@ print("(us/dir and us/file: the whole run less start-up, divided by the director
 t_dirs, t_a, t_b = runs[0][1], runs[1][1], runs[2][1]
 extra = runs[2][3]
 print()
-print("%-52s %8s %10s" % ("cost of", "in run", "scan_cost"))
-print("%-52s %8.2f %10.2f" % ("a found directory (walk, status line, scan), us",
-                              (t_dirs - t_start) * 1e6 / dirs_a, found))
-print("%-52s %8.3f %10.3f" % ("a file's comparison in its block, us", (t_a - t_dirs) * 1e6 / files, filec))
+print("%-52s %8s %10s %10s" % ("cost of", "in run", "scan_cost", "by scan"))
+print("%-52s %8.2f %10.2f %10.2f" % ("a found directory (walk, status line, search), us",
+                                     (t_dirs - t_start) * 1e6 / dirs_a, found_i, found))
+print("%-52s %8.3f %10.3f %10.3f" % ("a file's comparison in its block, us", (t_a - t_dirs) * 1e6 / files,
+                                     file_i, filec))
 if extra:
-    print("%-52s %8.2f %10.2f" % ("a directory not stored (scan of the whole stream), us",
-                                  (t_b - t_a) * 1e6 / extra, miss))
+    print("%-52s %8.2f %10.2f %10.2f" % ("a directory not stored (not in the stream), us",
+                                         (t_b - t_a) * 1e6 / extra, miss_i, miss))
 print("%-52s %8s %10.2f" % ("  of which the status line alone, us", "", status))
 print("%-52s %8s %10.2f" % ("  the same miss keyed on 'd' + path (no console), us", "", keyed))
 print("%-52s %8s %10.2f" % ("a bare memchr over the 55 000-byte area, us", "", bare))
+print("(in run and scan_cost: through the index, as pass 1 runs; by scan: every search scanning the area)")
 print()
 questions = sum(r[4] for r in runs)
 print("questions asked: %d (expected 0)" % questions)

@@ -11,7 +11,11 @@
 // keyed on the type byte 'd' before the path: the drive letter that begins
 // the path text stands in the stream far more often than 'd' does.
 //
-// usage: scan_cost PROGRAM_FILE >/dev/null
+// With a second argument `index`, compare_record runs as in pass 1, through
+// the index that begin_comparison makes of the list (its making is not
+// timed); without, every search scans the area.
+//
+// usage: scan_cost PROGRAM_FILE [index] >/dev/null
 // The console output of compare_record goes to standard output, so send it
 // to /dev/null; the figures, in nanoseconds per call, go to standard error
 // as one line: miss found file status memchr miss_keyed_d stream_bytes dirs
@@ -218,8 +222,9 @@ double keyed_miss_cost() {
 // ---------------------------------------------------------------- main
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: scan_cost PROGRAM_FILE >/dev/null\n");
+  const bool indexed = argc == 3 && std::strcmp(argv[2], "index") == 0;
+  if (argc != 2 && !indexed) {
+    std::fprintf(stderr, "usage: scan_cost PROGRAM_FILE [index] >/dev/null\n");
     return 2;
   }
   if (!load_area(argv[1]) || !read_stream()) {
@@ -238,6 +243,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   state.pass_index = 0;
+  if (indexed) {
+    begin_comparison();
+    if (state.list_index == nullptr) {
+      std::fprintf(stderr, "scan_cost: no memory for the index\n");
+      return 2;
+    }
+  }
   const double miss = miss_cost();
   const double found = found_cost();
   const double file = file_cost(files);

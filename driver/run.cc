@@ -22,7 +22,9 @@ void run_pass1() {
     dos_printf("(skipped: the list was saved on this PC)\n");
   } else if (stored_list_has_records()) {
     dos_printf("Comparing file lists...\n");
+    begin_comparison();
     walk_drives(compare_record);
+    end_comparison();
   } else {
     dos_printf("(skipped due to empty file list)\n");
   }

@@ -48,6 +48,10 @@ struct ProgramState {
   int16_t directory_found;               // the last directory compared is in the stored list
   uint16_t block_start;                  // list-area index of the matched path text
   uint16_t block_end;                    // list-area index of the 'd' or zero that ends the matched block
+  IndexWord* list_index;                 // pass 1's index of the stored list, nullptr: every search scans the area
+  uint16_t index_stream_end;             // list-area index of the stream's end while list_index is held
+  uint16_t directory_slots;              // slots of the index's directory table, 0: directories by scan
+  uint16_t block_slots;                  // slots of the matched block's file table behind it, 0: its files by scan
 
   // ---------------------------------------------------------------- carried selection (namelist/carried.cc)
   int16_t carried_selection;                          // the stored list brought the other PC's include and exclude lists

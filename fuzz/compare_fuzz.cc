@@ -5,17 +5,21 @@
 // newline are this PC's directory path; the rest is the stored list from
 // index 6 on.  Mode bit 0 repeats the stored bytes up to the area's end (so
 // that it may hold no zero byte at all); bit 1 lets them cover the marker's
-// six bytes as well.  The path and a few names are then compared.  The
-// files are never there (the drive is an empty folder), so the dialogue
-// passes over each file it is offered and nothing is touched.
+// six bytes as well.  The path and a few names are then compared, first by
+// the plain scan of the area, then through pass 1's index of it.  The names
+// are files of the drive's root, so that each file offered shows in the
+// console's output; every answer reads as no, and each file counts as
+// updated already, so nothing is touched.
 //
 // Before the comparison, the other PC's lists are read from behind the
 // stream, as at start, so that crafted lists reach both the reading and the
 // comparison under them.
 //
 // Checked: no read outside the area (AddressSanitizer), the area unchanged
-// by the reading and the comparison, the cursor inside the area, and lists
-// that were taken ending inside their slots.
+// by the reading and the comparison, the cursor inside the area, lists that
+// were taken ending inside their slots, and through the index the same
+// cursor for each directory and the same offers, in the same order, as by
+// the scan.
 #include <poll.h>
 #include <unistd.h>
 
@@ -40,11 +44,15 @@ const char* const NAMES[] = {"README.TXT", "READ", "DATA.DB", "A", "NAMES", "X.Y
 
 HostCalls below;        // the real calls under the fuzzer's own
 char saved_area[LIST_AREA_SIZE];  // the area before the comparison
+std::string console;    // what the comparison wrote to standard output
 
-// ----- a quiet console and no keyboard
+// ----- a captured console and no keyboard
 
 ssize_t quiet_write(int fd, const void* buf, size_t count) {
-  if (fd == STDOUT_FILENO) return static_cast<ssize_t>(count);
+  if (fd == STDOUT_FILENO) {
+    console.append(static_cast<const char*>(buf), count);
+    return static_cast<ssize_t>(count);
+  }
   return below.write(fd, buf, count);
 }
 
@@ -94,10 +102,33 @@ void check_carried() {
   }
 }
 
-void compare_directory(const char* path) {
+// The cursor after each directory, and the console's output.
+struct Outcome {
+  std::string cursors;
+  std::string output;
+};
+
+void compare_directory(const char* path, Outcome& outcome) {
   compare_record(DIRECTORY_RECORD, path);
   check_cursor();
+  char cursor[40] = "-;";  // a directory not found has no block
+  if (state.directory_found != 0)
+    std::snprintf(cursor, sizeof cursor, "%u %u;", unsigned{state.block_start}, unsigned{state.block_end});
+  outcome.cursors += cursor;
   for (const char* name : NAMES) compare_record(FILE_RECORD, name);
+}
+
+Outcome compare_all(const std::string& path) {
+  Outcome outcome;
+  console.clear();
+  state.last_status_length = 0;  // the status line starts afresh each time
+  state.directory_found = 0;
+  state.skip_rest_of_directory = 0;
+  if (!path.empty()) compare_directory(path.c_str(), outcome);
+  compare_directory("C:\\", outcome);
+  compare_directory("C:\\WORK\\", outcome);
+  outcome.output = console;
+  return outcome;
 }
 
 void fill_area(const uint8_t* data, size_t size, unsigned mode) {
@@ -116,7 +147,12 @@ void fill_area(const uint8_t* data, size_t size, unsigned mode) {
 
 char drive_folder[4096];  // the folder behind drive C:, removed at the end
 
-void remove_drive_folder() { rmdir(drive_folder); }
+std::string in_drive_folder(const char* name) { return std::string(drive_folder) + "/" + name; }
+
+void remove_drive_folder() {
+  for (const char* name : NAMES) unlink(in_drive_folder(name).c_str());
+  rmdir(drive_folder);
+}
 
 }  // namespace
 
@@ -135,6 +171,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::abort();
   }
   std::atexit(remove_drive_folder);
+  for (const char* name : NAMES) {
+    FILE* file = std::fopen(in_drive_folder(name).c_str(), "w");
+    if (file == nullptr || std::fclose(file) != 0) {
+      std::perror("compare_fuzz: a file of drive C:");
+      std::abort();
+    }
+  }
   below = host;
   host.write = quiet_write;
   host.poll = no_keys;
@@ -163,11 +206,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   read_carried_selection();
   check_carried();
-  state.directory_found = 0;
-  state.skip_rest_of_directory = 0;
-  if (!path.empty()) compare_directory(path.c_str());
-  compare_directory("C:\\");
-  compare_directory("C:\\WORK\\");
+  const Outcome scan = compare_all(path);
+  begin_comparison();
+  const Outcome indexed = compare_all(path);
+  end_comparison();
+  if (indexed.cursors != scan.cursors || indexed.output != scan.output) {
+    std::fprintf(stderr, "through the index: cursors %s, by the scan %s\n", indexed.cursors.c_str(),
+                 scan.cursors.c_str());
+    std::abort();
+  }
 
   if (memcmp(saved_area, list_area.bytes, LIST_AREA_SIZE) != 0) {
     std::fprintf(stderr, "the reading or the comparison changed the list area\n");

@@ -48,6 +48,114 @@ unsigned stream_end() {
   return end != nullptr ? static_cast<unsigned>(end - list_area.bytes) : LIST_AREA_SIZE;
 }
 
+// ---------------------------------------------------------------- the index
+
+// Pass 1's index of the stored list: open hash tables of area indices, in
+// memory of its own (dos_index_alloc).  The directory table, made by
+// begin_comparison, holds every directory record of the stream; the file
+// table behind it holds the file records of the block matched last.  A slot
+// holds the index of a record's type byte; its text runs up to the next
+// type byte or the range's end.  Records go in in stream order and none is
+// taken out, so along a name's probe sequence the first record that is the
+// whole name is also the first in the stream: the one find_record finds.
+// That holds for a name without a type byte in it; a name holding one might
+// match across records, and it is sought by find_record, as is every name
+// of a range with more records than its table can take.
+
+constexpr uint16_t INDEX_WORDS = 16384;  // 32 KB, the directory table at most half of it
+constexpr uint16_t EMPTY_SLOT = 0xFFFF;  // above every area index
+constexpr unsigned MIN_SLOTS = 16;
+
+bool type_byte(char c) { return c == FILE_RECORD || c == DIRECTORY_RECORD; }
+
+uint16_t hash_add(uint16_t hash, char c) {
+  return static_cast<uint16_t>(((hash << 5) + hash) ^ static_cast<uint8_t>(c));
+}
+
+// A name the tables can answer for: not empty, no type byte in it.
+bool indexable(const char* text, size_t length) {
+  if (length == 0) return false;
+  for (size_t i = 0; i < length; i++)
+    if (type_byte(text[i])) return false;
+  return true;
+}
+
+// The records of `type` in [from, to): the bytes equal to it.
+unsigned count_records(unsigned from, unsigned to, char type) {
+  const ListChar* area = list_area.bytes;
+  unsigned count = 0;
+  for (const ListChar* at = area + from; at < area + to; at++) {
+    at = dos_list_find(at, static_cast<unsigned>(area + to - at), type);
+    if (at == nullptr) break;
+    count++;
+  }
+  return count;
+}
+
+// Slots for `records` records, a power of two at most two thirds full, so
+// that every probe sequence meets an empty slot; 0 when more than `room`.
+uint16_t slots_for(unsigned records, unsigned room) {
+  unsigned slots = MIN_SLOTS;
+  while (slots < records + records / 2) slots *= 2;
+  return slots <= room ? static_cast<uint16_t>(slots) : 0;
+}
+
+// The records of `type` in [from, to) into the `slots` slots of `table`.
+void fill_table(IndexWord* table, uint16_t slots, unsigned from, unsigned to, char type) {
+  const uint16_t mask = static_cast<uint16_t>(slots - 1);
+  for (uint16_t slot = 0; slot < slots; slot++) table[slot] = EMPTY_SLOT;
+  const ListChar* area = list_area.bytes;
+  const ListChar* end = area + to;
+  for (const ListChar* at = area + from; at < end;) {
+    at = dos_list_find(at, static_cast<unsigned>(end - at), type);
+    if (at == nullptr) return;
+    const ListChar* text = at + 1;
+    uint16_t hash = 0;
+    for (; text < end && !type_byte(*text); text++) hash = hash_add(hash, *text);
+    uint16_t slot = hash & mask;
+    while (table[slot] != EMPTY_SLOT) slot = (slot + 1) & mask;
+    table[slot] = static_cast<uint16_t>(at - area);
+    at = text;
+  }
+}
+
+// find_record through a table of the records of [.., to): the area index of
+// the first record whose text is the whole of `text`, or -1.
+long find_indexed(const IndexWord* table, uint16_t slots, unsigned to, const char* text, size_t length) {
+  const uint16_t mask = static_cast<uint16_t>(slots - 1);
+  uint16_t hash = 0;
+  for (size_t i = 0; i < length; i++) hash = hash_add(hash, text[i]);
+  const ListChar* area = list_area.bytes;
+  for (uint16_t slot = hash & mask; table[slot] != EMPTY_SLOT; slot = (slot + 1) & mask) {
+    const unsigned at = table[slot];
+    const unsigned after = at + 1 + static_cast<unsigned>(length);
+    if (after <= to && dos_list_equal(area + at + 1, text, static_cast<unsigned>(length)) &&
+        (after == to || type_byte(area[after])))
+      return at + 1;
+  }
+  return -1;
+}
+
+// The record find_record(from, to, ...) gives, through `table` when it has
+// slots and the name suits it.
+long find_name(const IndexWord* table, uint16_t slots, unsigned from, unsigned to, char type, const char* text,
+               size_t length) {
+  if (slots != 0 && indexable(text, length)) return find_indexed(table, slots, to, text, length);
+  return find_record(from, to, type, text, length);
+}
+
+// The file table of the block the cursor spans, when the index is held and
+// has room for it; else none, and its files are sought by the scan.
+void index_block() {
+  state.block_slots = 0;
+  if (state.list_index == nullptr) return;
+  const unsigned records = count_records(state.block_start, state.block_end, FILE_RECORD);
+  const uint16_t slots = slots_for(records, INDEX_WORDS - state.directory_slots);
+  if (slots == 0) return;
+  fill_table(state.list_index + state.directory_slots, slots, state.block_start, state.block_end, FILE_RECORD);
+  state.block_slots = slots;
+}
+
 // ---------------------------------------------------------------- the other PC's selection
 
 // A directory that the other PC did not select is not in its list for that
@@ -70,14 +178,15 @@ bool other_pc_selects_file(const char* name) {
 void compare_directory(const char* path) {
   show_status(path);
   const size_t length = strlen(path);
-  const unsigned end = stream_end();
+  const unsigned end = state.list_index != nullptr ? state.index_stream_end : stream_end();
   state.directory_found = 0;
   if (!other_pc_selects_directory(path)) {
     dos_printf("%s <-- Not selected on other PC. Skipped.\n", path);
     return;
   }
   long match = -1;
-  if (length < sizeof state.compare_path) match = find_record(0, end, DIRECTORY_RECORD, path, length);
+  if (length < sizeof state.compare_path)
+    match = find_name(state.list_index, state.directory_slots, 0, end, DIRECTORY_RECORD, path, length);
   if (match < 0) {
     dos_printf("%s <-- Not found on other PC. Skipped.\n", path);
     return;
@@ -90,6 +199,7 @@ void compare_directory(const char* path) {
   state.directory_found = 1;
   state.block_start = static_cast<uint16_t>(match);
   state.block_end = static_cast<uint16_t>(block_end);
+  index_block();
 }
 
 // A file counts as present when a file record of the directory block holds
@@ -101,10 +211,30 @@ void compare_file(const char* name) {
   const unsigned to = state.block_end;
   if (to > LIST_AREA_SIZE || from > to) return;  // no cursor of this area
   if (!other_pc_selects_file(name)) return;
-  if (find_record(from, to, FILE_RECORD, name, strlen(name)) < 0) offer_delete(name);
+  const IndexWord* table = state.list_index + state.directory_slots;
+  if (find_name(table, state.block_slots, from, to, FILE_RECORD, name, strlen(name)) < 0) offer_delete(name);
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- begin_comparison
+
+void begin_comparison() {
+  end_comparison();
+  state.list_index = dos_index_alloc(INDEX_WORDS);
+  if (state.list_index == nullptr) return;
+  state.index_stream_end = static_cast<uint16_t>(stream_end());
+  state.directory_slots = slots_for(count_records(0, state.index_stream_end, DIRECTORY_RECORD), INDEX_WORDS / 2);
+  if (state.directory_slots != 0)
+    fill_table(state.list_index, state.directory_slots, 0, state.index_stream_end, DIRECTORY_RECORD);
+}
+
+void end_comparison() {
+  dos_index_free(state.list_index);
+  state.list_index = nullptr;
+  state.directory_slots = 0;
+  state.block_slots = 0;
+}
 
 // ---------------------------------------------------------------- compare_record
 

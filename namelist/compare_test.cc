@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -64,7 +65,8 @@ class Compare : public CleanRun {
     seam_.piped();  // keys go to the prompts, never to the ESC poll
   }
   void TearDown() override {
-    // No stored list, and no carried lists, for whatever runs next.
+    // No index, no stored list, and no carried lists, for whatever runs next.
+    end_comparison();
     set_stored("");
     list_area.bytes[LIST_MARKER_LENGTH] = '*';
     state.carried_selection = 0;
@@ -110,6 +112,23 @@ void PrintTo(const PrefixCase& c, std::ostream* os) { *os << c.label; }
 
 class Offered : public Compare, public ::testing::WithParamInterface<PrefixCase> {};
 
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; i++) out += text;
+  return out;
+}
+
+// File records F0000.TXT, F0001.TXT, ...
+std::string numbered_files(int count) {
+  std::string out;
+  char name[16];
+  for (int i = 0; i < count; i++) {
+    snprintf(name, sizeof name, "fF%04d.TXT", i);
+    out += name;
+  }
+  return out;
+}
+
 TEST_P(Offered, AsTheStoredListSays) {
   const PrefixCase& c = GetParam();
   set_stored(c.stored);
@@ -125,6 +144,85 @@ TEST_P(Offered, AsTheStoredListSays) {
   if (!c.found) {
     EXPECT_EQ(seam_.output(), "") << "files of a directory not found make no output";
   }
+}
+
+// What pass 1 makes of a directory and its files: whether it is found, the
+// cursor, and the files offered.
+struct Outcome {
+  int found;
+  unsigned block_start, block_end;
+  std::vector<std::string> offers;
+  bool operator==(const Outcome&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+  os << "found " << o.found << " block [" << o.block_start << ", " << o.block_end << ") offers";
+  for (const std::string& name : o.offers) os << " " << name;
+  return os;
+}
+
+// The index's block refused, every other allocation left to the heap.
+HostCalls index_refused_below;
+void* refuse_index(size_t size) { return size >= 32768 ? nullptr : index_refused_below.malloc(size); }
+
+// Through the index, and with its memory refused, the same directories and
+// files are found as by the scan of the area: the cursor and the offers
+// are those of the scan, in the same order.
+TEST_P(Offered, TheIndexFindsWhatTheScanFinds) {
+  const PrefixCase& c = GetParam();
+  set_stored(c.stored);
+  for (const std::string& name : c.files) make_file(name, DOS_ARCHIVE);
+  auto run = [&] {
+    seam_.take_output();
+    compare_record(DIRECTORY_RECORD, c.directory.c_str());
+    Outcome o{state.directory_found, state.block_start, state.block_end, {}};
+    for (const std::string& name : c.files) compare_record(FILE_RECORD, name.c_str());
+    o.offers = offered(seam_.take_output());
+    return o;
+  };
+  const Outcome scan = run();
+  EXPECT_EQ(scan.offers, c.offer);
+
+  begin_comparison();
+  ASSERT_NE(state.list_index, nullptr);
+  EXPECT_EQ(run(), scan) << "through the index";
+  end_comparison();
+
+  index_refused_below = host;
+  host.malloc = refuse_index;
+  begin_comparison();
+  EXPECT_EQ(state.list_index, nullptr);
+  EXPECT_EQ(run(), scan) << "without memory for the index";
+  host.malloc = index_refused_below.malloc;
+}
+
+// Each begin_comparison takes one block for the index and gives back the
+// one it held; end_comparison gives back the last.
+int index_blocks = 0;
+HostCalls counted_below;
+void* count_malloc(size_t size) {
+  if (size >= 32768) index_blocks++;
+  return counted_below.malloc(size);
+}
+void count_free(void* block) {
+  if (block == state.list_index) index_blocks--;
+  counted_below.free(block);
+}
+
+TEST_F(Compare, TheIndexIsGivenBack) {
+  set_stored("dC:\\fA.TXT");
+  counted_below = host;
+  host.malloc = count_malloc;
+  host.free = count_free;
+  index_blocks = 0;
+  begin_comparison();
+  begin_comparison();
+  EXPECT_EQ(index_blocks, 1);
+  ASSERT_NE(state.list_index, nullptr);
+  end_comparison();
+  EXPECT_EQ(index_blocks, 0);
+  EXPECT_EQ(state.list_index, nullptr);
+  host.malloc = counted_below.malloc;
+  host.free = counted_below.free;
 }
 
 using Names = std::vector<std::string>;
@@ -167,7 +265,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {"A.TXT"}},
         PrefixCase{"path_up_to_the_area_end", std::string(LIST_AREA_SIZE - LIST_MARKER_LENGTH - 4, 'X') + "dC:\\", "C:\\", {"A.TXT"},
                    true, {"A.TXT"}},
-        PrefixCase{"lower_case_bytes", "dC:\\fa.txtfA.TXT", "C:\\", {"A.TXT", "B"}, true, {"B"}}),
+        PrefixCase{"lower_case_bytes", "dC:\\fa.txtfA.TXT", "C:\\", {"A.TXT", "B"}, true, {"B"}},
+        // the first whole match of the stream counts, wherever the last block ended
+        PrefixCase{"directory_stored_twice", "dC:\\fA.TXTdC:\\WORK\\dC:\\fB.TXT", "C:\\", {"A.TXT", "B.TXT"},
+                   true, {"B.TXT"}},
+        PrefixCase{"path_holding_a_type_byte", "dC:\\dOC\\fA.TXT", "C:\\dOC\\", {"A.TXT"}, true, {"A.TXT"}},
+        PrefixCase{"more_directories_than_their_table", repeated("dC:\\Q\\", 6000) + "dC:\\fA.TXT", "C:\\",
+                   {"A.TXT", "B.TXT"}, true, {"B.TXT"}},
+        PrefixCase{"more_files_than_their_table", "dC:\\" + repeated("fA", 12000) + "fB.TXT", "C:\\",
+                   {"A", "B.TXT", "C.TXT"}, true, {"C.TXT"}},
+        PrefixCase{"one_folder_of_3000_files", "dC:\\" + numbered_files(3000) + "dC:\\X\\fNEW.TXT", "C:\\",
+                   {"F0000.TXT", "F1500.TXT", "F2999.TXT", "F3000.TXT", "NEW.TXT"}, true,
+                   {"F3000.TXT", "NEW.TXT"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Only what the other PC's lists select is compared: a directory they

@@ -43,6 +43,14 @@ void store_record(char type, const char* text);
 // absent from the stored block is offered for deletion.
 void compare_record(char type, const char* text);
 
+// Pass 1's index of the stored list, taken before its walk and given back
+// after it: with it, a directory's record and a file's within its block are
+// found without scanning the list, the same records the scan finds.  When no
+// memory can be had for it, and before begin_comparison, every search scans
+// the area.  The stored list must not change while the index is held.
+void begin_comparison();
+void end_comparison();
+
 // The deletion dialogue for the file `name` of the current directory.
 void offer_delete(const char* name);
 

@@ -23,10 +23,12 @@ inline uint16_t near_offset(const void* p) {
 }
 
 // A byte of another segment (the program segment prefix, the environment).
+// FS is put back: it holds the comparison's index (dos_index_alloc).
 inline uint8_t peek_far(uint16_t segment, uint16_t offset) {
   uint8_t value;
   uint32_t at = offset;  // a full 32-bit register: its upper half is zero
-  asm volatile("mov %w1, %%fs\n\tmovb %%fs:(%k2), %0" : "=q"(value) : "r"(segment), "r"(at));
+  asm volatile("pushw %%fs\n\tmov %w1, %%fs\n\tmovb %%fs:(%k2), %0\n\tpopw %%fs"
+               : "=q"(value) : "r"(segment), "r"(at));
   return value;
 }
 

@@ -256,6 +256,27 @@ void dos_free(void* block);
 // Size of the largest block dos_alloc can give now.
 uint16_t dos_largest_free();
 
+// ---------------------------------------------------------------- the comparison's index
+
+// Pass 1 keeps an index of the stored list in memory of its own: on DOS a
+// block asked from DOS (function 48h) outside the main segment, reached
+// through FS, so that it takes nothing from the save's copy buffer;
+// elsewhere ordinary memory.  Its words are IndexWord, which no library
+// call takes.
+#if defined(TWINLST_DOS)
+#define DOS_INDEX_SPACE __seg_fs
+#else
+#define DOS_INDEX_SPACE
+#endif
+using IndexWord = uint16_t DOS_INDEX_SPACE;
+
+// A block of `words` (1 to 32752) 16-bit words, or nullptr when none can be
+// had.  One block at a time: a second is refused while the first is held.
+IndexWord* dos_index_alloc(uint16_t words);
+
+// Gives the block back; nullptr is passed over.
+void dos_index_free(IndexWord* block);
+
 // ---------------------------------------------------------------- keyboard and console
 
 // Nonzero when a key can be read at once.  Never waits.

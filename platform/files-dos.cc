@@ -435,3 +435,33 @@ void dos_free(void* block) {
     heap_top = below;
   }
 }
+
+// ---------------------------------------------------------------- the comparison's index
+
+// A block of its own from DOS (function 48h), behind the program's memory.
+// FS is set one paragraph below it, so that the block begins at offset 16
+// and no word of it lies at the null pointer; nothing else in the program
+// loads FS after start.  Function 49h takes the block back in ES.
+namespace {
+
+uint16_t index_segment = 0;  // the block's segment, 0 while none is held
+
+}  // namespace
+
+IndexWord* dos_index_alloc(uint16_t words) {
+  if (index_segment != 0 || words == 0 || words > 32752) return nullptr;
+  DosRegisters r = {0x4800, static_cast<uint16_t>((words + 7u) / 8u), 0, 0, 0, 0};
+  if (int21(r)) return nullptr;
+  index_segment = r.ax;
+  const uint16_t below = static_cast<uint16_t>(index_segment - 1);
+  asm volatile("movw %w0, %%fs" : : "r"(below) : "memory");
+  return reinterpret_cast<IndexWord*>(static_cast<uintptr_t>(16));
+}
+
+void dos_index_free(IndexWord* block) {
+  if (block == nullptr || index_segment == 0) return;
+  uint16_t ax = 0x4900;
+  asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tint $0x21\n\tpopw %%es"
+               : "+a"(ax) : "r"(index_segment) : "cc", "memory");
+  index_segment = 0;
+}

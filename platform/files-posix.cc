@@ -659,3 +659,22 @@ uint16_t dos_largest_free() {
   size_t largest = host.largest_free();
   return static_cast<uint16_t>(largest > 0xFFFF ? 0xFFFF : largest);
 }
+
+// The index block comes from the heap too (so that the unit tests can
+// refuse it through host.malloc).
+namespace {
+bool index_held = false;
+}  // namespace
+
+IndexWord* dos_index_alloc(uint16_t words) {
+  if (index_held || words == 0 || words > 32752) return nullptr;
+  IndexWord* block = static_cast<IndexWord*>(host.malloc(size_t{words} * sizeof(IndexWord)));
+  index_held = block != nullptr;
+  return block;
+}
+
+void dos_index_free(IndexWord* block) {
+  if (block == nullptr) return;
+  host.free(block);
+  index_held = false;
+}
