@@ -183,11 +183,14 @@ void format(Output& out, const char* f, va_list args) {
 constexpr int KEY_END = -1;  // the end of redirected input
 constexpr int KEY_ESC = 27;
 
-// One byte from redirected standard input, or KEY_END.
+// One answer from redirected standard input, or KEY_END.  Answers come one
+// a byte or one a line: CR and LF separate them and are never one.
 int read_input_byte() {
   unsigned char byte = 0;
-  DosRegisters r = {0x3F00, 0, 1, near_offset(&byte), 0, 0};
-  if (int21(r) || r.ax != 1) return KEY_END;
+  do {
+    DosRegisters r = {0x3F00, 0, 1, near_offset(&byte), 0, 0};
+    if (int21(r) || r.ax != 1) return KEY_END;
+  } while (byte == '\r' || byte == '\n');
   return byte;
 }
 

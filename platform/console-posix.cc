@@ -198,16 +198,26 @@ int after_escape() {
   return KEY_ESC;
 }
 
+// Through a pipe or from a file, answers come one a byte or one a line
+// (printf 'y\nn\n', a here-document, a file of DOS lines): a CR or LF
+// separates answers and is never one itself.  KEY_NONE at the end.
+int read_piped_key() {
+  int key = read_byte();
+  while (key == '\r' || key == '\n') key = read_byte();
+  return key;
+}
+
 // One key: a held byte first, else a byte from standard input.  Only a
-// terminal sends escape sequences; through a pipe every byte is one answer.
+// terminal sends escape sequences, and there Enter is a key like any other.
 int read_key() {
   if (console.held_key != KEY_NONE) {
     int key = console.held_key;
     console.held_key = KEY_NONE;
     return key;
   }
+  if (!input_is_terminal()) return read_piped_key();
   int key = read_byte();
-  if (key == KEY_ESC && input_is_terminal()) return after_escape();
+  if (key == KEY_ESC) return after_escape();
   return key;
 }
 

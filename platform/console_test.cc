@@ -66,6 +66,36 @@ TEST_F(Console, ThroughAPipeEachReadIsOneByte) {
   }
 }
 
+// Answers sent ahead come one a byte or one a line: through a pipe a CR or
+// LF only separates them, so a line end never shifts the answers after it.
+// On a terminal Enter is typed as an answer of its own, a no.
+struct AnswerCase {
+  bool terminal;          // standard input is a terminal
+  const char* typed;      // bytes on standard input
+  std::vector<int> keys;  // what successive dos_read_key_echo calls give
+  const char* echo;       // what the echo shows
+};
+
+const AnswerCase ANSWER_CASES[] = {
+    {false, "y\nn\ny\n", {'y', 'n', 'y', -1}, "yny"},
+    {false, "y\r\nn\r\n\r\ny", {'y', 'n', 'y', -1}, "yny"},
+    {false, "yn\n", {'y', 'n', -1}, "yn"},
+    {false, "\n\r\n", {-1}, ""},           // empty lines are no answers; the end is a no
+    {false, "\rx", {'x', -1}, "x"},
+    {true, "\ny\r", {'\n', 'y', '\r', -1}, "\ny\r"},  // Enter on a terminal
+};
+
+TEST_F(Console, LineEndsSeparateAnswersOnlyWhenInputIsNoTerminal) {
+  for (const AnswerCase& c : ANSWER_CASES) {
+    SCOPED_TRACE(testing::PrintToString(c.typed) + (c.terminal ? " on a terminal" : " through a pipe"));
+    Seam seam;
+    seam.piped(!c.terminal);
+    seam.type(c.typed);
+    for (size_t i = 0; i < c.keys.size(); i++) EXPECT_EQ(dos_read_key_echo(), c.keys[i]) << "answer " << i;
+    EXPECT_EQ(seam.output(), c.echo);
+  }
+}
+
 TEST_F(Console, EchoShowsTheKeyButNotEscOrASequenceOrTheEnd) {
   Seam seam;
   seam.type("y\x1b[A\x1bN");

@@ -263,6 +263,8 @@ int dos_key_waiting();
 
 // Waits for one key and gives its code 0-255; the echo form shows it on the
 // console.  At the end of input both give -1, which no caller takes for yes.
+// From input that is no terminal (a pipe, a file) CR and LF are passed
+// over: answers come one a byte or one a line.
 int dos_read_key();
 int dos_read_key_echo();
 
