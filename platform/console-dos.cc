@@ -267,6 +267,9 @@ void dos_printf(const char* format_text, ...) {
 
 int dos_console_width() { return 80; }
 
+// No signal ends a DOS run: nothing to arrange.
+void dos_remove_at_signal(const char*) {}
+
 void dos_write_console(const char* text, int count) {
   Output out;
   out.length = 0;

@@ -7,6 +7,7 @@
 // `host.poll`, `host.exit`), so that a test can feed keys and catch what is
 // shown.  The terminal's settings, the signal handlers and the program path
 // are host facts with no slot in the table; they are taken here directly.
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstdarg>
@@ -15,6 +16,7 @@
 #include <cstring>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -48,6 +50,12 @@ struct ConsoleState {
 
 ConsoleState console = {{}, {}, 0, 0, -1, -1, {0}};
 
+// The file a signal that ends the run removes (the save's temporary copy):
+// its host path, set while `removal_armed` is 0, so that the handler never
+// sees half a path.
+char removal_path[PATH_MAX];
+volatile sig_atomic_t removal_armed = 0;
+
 // The ways out a signal takes: interrupt, termination, hang-up, the
 // terminal's quit key (live, as the interrupt key is, in the run's mode) and
 // a reader of standard output that went away.
@@ -60,12 +68,14 @@ int input_is_terminal() {
 
 // ---------------------------------------------------------------- terminal mode
 
-// A signal that ends the run: the terminal comes back, then the program dies
-// of the same signal with the default action, so that its parent sees it.
-// The handler was installed one-shot, so the raised signal takes the default
-// action as soon as the handler returns and unblocks it.
+// A signal that ends the run: the terminal comes back and the save's copy
+// goes, then the program dies of the same signal with the default action,
+// so that its parent sees it.  The handler was installed one-shot, so the
+// raised signal takes the default action as soon as the handler returns
+// and unblocks it.  Only calls that are safe in a handler.
 void restore_and_die(int sig) {
   if (console.terminal_changed) tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
+  if (removal_armed) host.unlinkat(AT_FDCWD, removal_path, 0);
   raise(sig);
 }
 
@@ -241,6 +251,8 @@ void write_all_to(int fd, const char* text, size_t count) {
 
 void console_init() {
   console.stdin_terminal = isatty(STDIN_FILENO);
+  // On a pipe too: a signal during the save must not leave its copy behind.
+  install_signal_handlers();
   if (!console.stdin_terminal || console.terminal_changed) return;
   if (tcgetattr(STDIN_FILENO, &console.saved) != 0) return;
   struct termios raw = console.saved;
@@ -251,7 +263,6 @@ void console_init() {
   // The way back is in place before the mode changes, so that a signal at
   // any moment finds it; putting back settings not yet changed is harmless.
   console.terminal_changed = 1;
-  install_signal_handlers();
   install_job_control_handlers();
   // TCSANOW: keys typed ahead stay in the input, for the prompts and polls.
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
@@ -265,6 +276,15 @@ void console_restore() {
   if (!console.terminal_changed) return;
   tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
   console.terminal_changed = 0;
+}
+
+void dos_remove_at_signal(const char* path) {
+  removal_armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (path == nullptr || path[0] != '/' || std::strlen(path) >= sizeof removal_path) return;
+  std::strcpy(removal_path, path);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  removal_armed = 1;
 }
 
 void console_test_terminal(int mode) {

@@ -18,6 +18,7 @@
 #include "platform/internal.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -273,6 +274,65 @@ TEST_F(Console, TerminalSettingsComeBackOnEveryWayOut) {
     close(master);
     close(slave);
   }
+}
+
+// ----- the save's copy when a signal ends the run
+
+struct RemovalCase {
+  bool terminal;  // standard input is a terminal, else a pipe
+  int sig;        // the signal that ends the run
+  bool armed;     // the file was handed to dos_remove_at_signal (and not taken back)
+};
+
+const RemovalCase REMOVAL_CASES[] = {
+    {false, SIGTERM, true}, {false, SIGINT, true}, {false, SIGHUP, true},
+    {false, SIGPIPE, true}, {true, SIGTERM, true},  {true, SIGINT, true},
+    {false, SIGTERM, false},  // taken back: it stays
+};
+
+// In the child: standard input on `input`, the run set up, `path` handed
+// over (and for an unarmed case taken back), then the signal.
+[[noreturn]] void child_removal(int input, const RemovalCase& c, const std::string& path) {
+  dup2(input, STDIN_FILENO);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(sig, SIG_DFL);
+  host_reset();
+  console_init();
+  dos_remove_at_signal(path.c_str());
+  if (!c.armed) dos_remove_at_signal(nullptr);
+  kill(getpid(), c.sig);
+  _exit(CHILD_SURVIVED);
+}
+
+TEST_F(Console, ASignalThatEndsTheRunRemovesTheFileHandedOver) {
+  const std::string folder = make_temp_dir("twinlst-removal");
+  ASSERT_FALSE(folder.empty());
+  const std::string path = folder + "/TWINLST.TMP";
+  for (const RemovalCase& c : REMOVAL_CASES) {
+    SCOPED_TRACE(std::to_string(c.sig) + (c.terminal ? " on a terminal" : " through a pipe") +
+                 (c.armed ? "" : ", taken back"));
+    FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    int master = -1, input = -1, pipe_ends[2] = {-1, -1};
+    if (c.terminal) {
+      ASSERT_EQ(openpty(&master, &input, nullptr, nullptr, nullptr), 0);
+    } else {
+      ASSERT_EQ(pipe(pipe_ends), 0);
+      input = pipe_ends[0];
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) child_removal(input, c, path);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.sig);
+    EXPECT_EQ(access(path.c_str(), F_OK) == 0, !c.armed);
+    for (int fd : {master, input, pipe_ends[1]})
+      if (fd >= 0) close(fd);
+    unlink(path.c_str());
+  }
+  rmdir(folder.c_str());
 }
 
 }  // namespace

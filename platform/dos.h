@@ -277,3 +277,14 @@ int dos_console_width();
 
 // Writes `count` bytes to standard output as they stand.
 void dos_write_console(const char* text, int count);
+
+// ---------------------------------------------------------------- a file the end of a run by a signal removes
+
+// From now on, a signal that ends the run (interrupt, termination,
+// hang-up, quit, a reader of the output gone) first removes the file at
+// the host path `path` (a path beginning with '/'; another is not taken):
+// the save's temporary copy, which is no use once the run is over.
+// nullptr forgets it: the copy became the program file, was removed, or a
+// message names it as holding the new list.  On DOS no signal ends a run,
+// and the call does nothing.
+void dos_remove_at_signal(const char* path);
