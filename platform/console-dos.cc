@@ -23,6 +23,7 @@ struct Console {
   char* argv[MAX_ARGS];              // program path, then each argument
   int argc;
   bool input_is_device;              // standard input is not redirected from a file
+  bool output_is_device;             // standard output is not redirected to a file
 };
 
 Console console;
@@ -69,10 +70,10 @@ void read_arguments() {
   console.argv[console.argc] = nullptr;
 }
 
-// IOCTL function 0: bit 7 of the device word is set for a device, clear
-// for a file.
-bool input_is_device() {
-  DosRegisters r = {0x4400, 0, 0, 0, 0, 0};
+// IOCTL function 0 on `handle`: bit 7 of the device word is set for a
+// device, clear for a file.
+bool is_device(uint16_t handle) {
+  DosRegisters r = {0x4400, handle, 0, 0, 0, 0};
   if (int21(r)) return true;
   return (r.dx & 0x80) != 0;
 }
@@ -206,7 +207,8 @@ int console_args(char*** argv) {
 void console_start() {
   read_program_path();
   read_arguments();
-  console.input_is_device = input_is_device();
+  console.input_is_device = is_device(0);
+  console.output_is_device = is_device(1);
 }
 
 // Everything was set up at start (console_start); DOS maps its own drives.
@@ -265,7 +267,8 @@ void dos_printf(const char* format_text, ...) {
   out.flush();
 }
 
-int dos_console_width() { return 80; }
+// Output redirected to a file has no line to fit.
+int dos_console_width() { return console.output_is_device ? 80 : 0; }
 
 // No signal ends a DOS run: nothing to arrange.
 void dos_remove_at_signal(const char*) {}

@@ -36,7 +36,7 @@ constexpr int KEY_SEQUENCE = 0;            // an arrow or function key, as one k
 constexpr int SEQUENCE_WAIT_MS = 25;       // how long the rest of an escape sequence may lag
 constexpr int SEQUENCE_MAX_BYTES = 32;     // a sequence longer than this is cut off
 constexpr int PRINT_BUFFER_SIZE = 1024;    // dos_printf's text, most calls fit
-constexpr int DEFAULT_WIDTH = 80;          // columns when standard output is no terminal
+constexpr int DEFAULT_WIDTH = 80;          // columns of a terminal that does not tell
 
 struct ConsoleState {
   struct termios saved;        // the terminal's settings before the run
@@ -370,6 +370,6 @@ void dos_write_console(const char* text, int count) {
 // resized during the run is followed at its next status line.
 int dos_console_width() {
   struct winsize size;
-  if (host.window_size(STDOUT_FILENO, &size) != 0 || size.ws_col == 0) return DEFAULT_WIDTH;
-  return size.ws_col;
+  if (host.window_size(STDOUT_FILENO, &size) != 0) return 0;  // a pipe or a file
+  return size.ws_col != 0 ? size.ws_col : DEFAULT_WIDTH;
 }

@@ -163,7 +163,7 @@ const WidthCase WIDTH_CASES[] = {
     {0, 132, 132},
     {0, 40, 40},
     {0, 0, 80},    // a terminal that does not know its width
-    {-1, 132, 80}, // no terminal: a pipe or a file
+    {-1, 132, 0},  // no terminal: a pipe or a file, no line to fit
 };
 
 const WidthCase* width_case = nullptr;
@@ -177,7 +177,7 @@ int fake_window_size(int fd, struct winsize* size) {
   return width_case->result;
 }
 
-TEST_F(Console, WidthIsStandardOutputsColumnsOr80) {
+TEST_F(Console, WidthIsStandardOutputsColumnsOrNoneOnAPipe) {
   Seam seam;
   host.window_size = fake_window_size;
   for (const WidthCase& c : WIDTH_CASES) {

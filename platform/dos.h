@@ -272,7 +272,9 @@ int dos_read_key_echo();
 // shown before the call returns.
 void dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Columns of the console; 80 when it cannot be told (and on DOS).
+// Columns of the console's terminal; 80 when it does not tell (and on DOS);
+// 0 when standard output is no terminal (a pipe, a file), which has no line
+// to fit.
 int dos_console_width();
 
 // Writes `count` bytes to standard output as they stand.

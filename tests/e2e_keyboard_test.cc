@@ -203,6 +203,65 @@ TEST(StatusWidth, LongPathIsClippedToTheTerminalKeepingItsEnd) {
   }
 }
 
+// The lines a terminal `columns` wide shows for `output`: text wraps at the
+// last column, a backspace moves one column left, a tab to the next
+// multiple of eight; trailing blanks are dropped.
+std::vector<std::string> screen(const std::string& output, size_t columns) {
+  std::vector<std::string> lines(1);
+  size_t col = 0;
+  for (char c : output) {
+    if (c == '\n') {
+      lines.emplace_back();
+      col = 0;
+    } else if (c == '\b') {
+      if (col > 0) --col;
+    } else if (c == '\t') {
+      col = (col / 8 + 1) * 8;
+    } else {
+      if (col >= columns) {
+        lines.emplace_back();
+        col = 0;
+      }
+      std::string& line = lines.back();
+      if (line.size() <= col) line.resize(col + 1, ' ');
+      line[col++] = c;
+    }
+  }
+  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+  return lines;
+}
+
+// A pipe gets the whole path of the status line; on a terminal, the pass
+// heading and the save's message printed over the last one leave nothing
+// of it standing.
+TEST(StatusWidth, APipeGetsTheWholePathAndATerminalKeepsNothingOfTheLastLine) {
+  e2e::Sandbox sb;
+  const std::string program = sb.program();
+  std::string rel = "c", path = "C:\\";
+  for (const char* name : {"ARCHIVE", "SCANNED", "OLD", "LETTERS", "TO", "FRIENDS", "AND", "FAMILY", "IN", "2001", "BY", "POST", "FROM", "ABROAD"}) {
+    rel += '/';
+    rel += name;
+    path += name;
+    path += '\\';
+  }
+  sb.file(rel + "/F.TXT", "f");
+  ASSERT_GT(path.size(), 79u);
+  const e2e::Launch launch = e2e::drive_c(program, sb.path("c"), {"C:"});
+  Outcome piped = e2e::run_pipe(launch, "y");
+  ASSERT_EQ(piped.exit_code, 0) << piped.output;
+  EXPECT_NE(piped.output.find(path + std::string(path.size(), '\b')), std::string::npos) << piped.output;
+
+  Outcome o = e2e::run_pty(launch, {{kPrompt, "y"}});  // both passes now: the list holds the tree
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  const std::vector<std::string> lines = screen(o.output, 80);
+  for (const std::string& line : {std::string("Pass 2 out of 2: Building this PC's file list..."),
+                                  std::string("File list being saved, please wait...done.")}) {
+    bool shown = false;
+    for (const std::string& l : lines) shown = shown || l == line;
+    EXPECT_TRUE(shown) << line << "\n" << testing::PrintToString(lines);
+  }
+}
+
 // A walk that cannot end while the test holds its output: the other PC
 // stored only C:\, so each of this PC's 3000 folders prints its status and
 // a "Not found on other PC" line, far more than a terminal buffers.  Once
