@@ -164,20 +164,26 @@ TEST_F(Keyboard, CtrlZGivesTheTerminalBackAndSigcontTakesItAgain) {
 
 // ----- the status line at the terminal's width
 
+// Drive C: of `sb` with the folders `names`, each inside the one before,
+// and a file in the deepest; the deepest folder's path text.
+std::string deep_tree(const e2e::Sandbox& sb, const std::vector<std::string>& names) {
+  std::string rel = "c", path = "C:\\";
+  for (const std::string& name : names) {
+    rel += '/' + name;
+    path += name + '\\';
+  }
+  sb.file(rel + "/F.TXT", "f");
+  return path;
+}
+
 // C:\ and twelve folders of eight letters: the deepest path is 111
 // characters, wider than the terminal.
 TEST(StatusWidth, LongPathIsClippedToTheTerminalKeepingItsEnd) {
   e2e::Sandbox sb;
   const std::string program = sb.program();
-  std::string rel = "c", path = "C:\\";
-  for (char c = 'A'; c < 'A' + 12; ++c) {
-    const std::string name(8, c);
-    rel += '/';
-    rel += name;
-    path += name;
-    path += '\\';
-  }
-  sb.file(rel + "/F.TXT", "f");
+  std::vector<std::string> names;
+  for (char c = 'A'; c < 'A' + 12; ++c) names.push_back(std::string(8, c));
+  const std::string path = deep_tree(sb, names);
   ASSERT_EQ(path.size(), 111u);
   for (int columns : {80, 60}) {
     SCOPED_TRACE(columns);
@@ -237,14 +243,8 @@ std::vector<std::string> screen(const std::string& output, size_t columns) {
 TEST(StatusWidth, APipeGetsTheWholePathAndATerminalKeepsNothingOfTheLastLine) {
   e2e::Sandbox sb;
   const std::string program = sb.program();
-  std::string rel = "c", path = "C:\\";
-  for (const char* name : {"ARCHIVE", "SCANNED", "OLD", "LETTERS", "TO", "FRIENDS", "AND", "FAMILY", "IN", "2001", "BY", "POST", "FROM", "ABROAD"}) {
-    rel += '/';
-    rel += name;
-    path += name;
-    path += '\\';
-  }
-  sb.file(rel + "/F.TXT", "f");
+  const std::string path = deep_tree(sb, {"ARCHIVE", "SCANNED", "OLD", "LETTERS", "TO", "FRIENDS", "AND", "FAMILY",
+                                         "IN", "2001", "BY", "POST", "FROM", "ABROAD"});
   ASSERT_GT(path.size(), 79u);
   const e2e::Launch launch = e2e::drive_c(program, sb.path("c"), {"C:"});
   Outcome piped = e2e::run_pipe(launch, "y");
