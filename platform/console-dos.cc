@@ -270,6 +270,9 @@ void dos_printf(const char* format_text, ...) {
 // Output redirected to a file has no line to fit.
 int dos_console_width() { return console.output_is_device ? 80 : 0; }
 
+// DOS stops no program to go on later: no question is shown again.
+void dos_question_about(const char*) {}
+
 // No signal ends a DOS run: nothing to arrange.
 void dos_remove_at_signal(const char*) {}
 

@@ -37,6 +37,7 @@ constexpr int SEQUENCE_WAIT_MS = 25;       // how long the rest of an escape seq
 constexpr int SEQUENCE_MAX_BYTES = 32;     // a sequence longer than this is cut off
 constexpr int PRINT_BUFFER_SIZE = 1024;    // dos_printf's text, most calls fit
 constexpr int DEFAULT_WIDTH = 80;          // columns of a terminal that does not tell
+constexpr int QUESTION_LINE_SIZE = 256;    // the console's last line kept, for a question shown again
 
 struct ConsoleState {
   struct termios saved;        // the terminal's settings before the run
@@ -49,6 +50,20 @@ struct ConsoleState {
 };
 
 ConsoleState console = {{}, {}, 0, 0, -1, -1, {0}};
+
+// What a question waiting for its answer shows again once the run is
+// continued after a stop (Ctrl-Z, fg): the console's last unfinished line,
+// which is the question, and what it is about.  The lines change only while
+// no question waits, so the handler that shows them never sees half a line.
+struct Question {
+  char line[QUESTION_LINE_SIZE];   // the output since its last line end, cut to fit
+  int line_length;
+  char about[QUESTION_LINE_SIZE];  // dos_question_about's text, cut to fit; "" none
+  int about_length;
+  volatile sig_atomic_t waiting;   // a question reads its answer now
+};
+
+Question question = {{0}, 0, {0}, 0, 0};
 
 // The file a signal that ends the run removes (the save's temporary copy):
 // its host path, set while `removal_armed` is 0, so that the handler never
@@ -125,11 +140,26 @@ void stop_with_terminal_back(int) {
   errno = saved_errno;
 }
 
-// The program was continued (fg): the terminal goes back to the run's mode.
+// The question that waits, shown again on lines of its own: what it is
+// about, then the question.
+void show_question_again() {
+  write_all_to(STDOUT_FILENO, "\n", 1);
+  if (question.about_length > 0) {
+    write_all_to(STDOUT_FILENO, "\t", 1);
+    write_all_to(STDOUT_FILENO, question.about, static_cast<size_t>(question.about_length));
+    write_all_to(STDOUT_FILENO, "\n", 1);
+  }
+  write_all_to(STDOUT_FILENO, question.line, static_cast<size_t>(question.line_length));
+}
+
+// The program was continued (fg): the terminal goes back to the run's mode,
+// and a question that waits is shown again, since the shell has written
+// over it meanwhile.
 void resume_run_mode(int) {
   const int saved_errno = errno;
   if (console.terminal_changed && terminal_is_ours())
     tcsetattr(STDIN_FILENO, TCSANOW, &console.run_mode);
+  if (question.waiting) show_question_again();
   errno = saved_errno;
 }
 
@@ -148,8 +178,21 @@ void restore_at_exit() { console_restore(); }
 
 // ---------------------------------------------------------------- output
 
+// Keeps the console's last unfinished line, as far as it fits.
+void follow_last_line(const char* text, size_t count) {
+  for (size_t i = 0; i < count; i++) {
+    if (text[i] == '\n' || text[i] == '\r')
+      question.line_length = 0;
+    else if (question.line_length < QUESTION_LINE_SIZE)
+      question.line[question.line_length++] = text[i];
+  }
+}
+
 // All `count` bytes to standard output.
-void write_all(const char* text, size_t count) { write_all_to(STDOUT_FILENO, text, count); }
+void write_all(const char* text, size_t count) {
+  follow_last_line(text, count);
+  write_all_to(STDOUT_FILENO, text, count);
+}
 
 // ---------------------------------------------------------------- keyboard
 
@@ -323,8 +366,17 @@ int dos_key_waiting() {
 
 int dos_read_key() { return read_key(); }
 
+void dos_question_about(const char* text) {
+  int length = 0;
+  for (; text != nullptr && text[length] != 0 && length < QUESTION_LINE_SIZE; length++)
+    question.about[length] = text[length];
+  question.about_length = length;
+}
+
 int dos_read_key_echo() {
+  question.waiting = 1;
   int key = read_key();
+  question.waiting = 0;
   // ESC is not shown: the terminal would take it, and the letter after it,
   // for a command of its own.
   if (key != KEY_NONE && key != KEY_SEQUENCE && key != KEY_ESC) {

@@ -268,6 +268,12 @@ int dos_key_waiting();
 int dos_read_key();
 int dos_read_key_echo();
 
+// What the question asked next is about (the file of the deletion
+// dialogue), nullptr for nothing: when the run is stopped at the question
+// (Ctrl-Z) and continued (fg), the layer shows it again on a line of its
+// own, then the question itself.  Holds until the next call.
+void dos_question_about(const char* text);
+
 // Formatted text to standard output (%s %c %d %u %x and the rest of printf),
 // shown before the call returns.
 void dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

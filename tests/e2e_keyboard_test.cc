@@ -152,6 +152,7 @@ TEST_F(Keyboard, CtrlZGivesTheTerminalBackAndSigcontTakesItAgain) {
     EXPECT_TRUE(wait_for_line_mode(terminal, true)) << "the terminal was not given back";
     s.signal(SIGCONT);
     EXPECT_TRUE(wait_for_line_mode(terminal, false)) << "the run's mode did not come back";
+    EXPECT_TRUE(s.wait_for(kPrompt)) << "the question was not shown again\n" << s.output();
     close(terminal);
     s.send("n");
     Outcome o = s.finish();
@@ -160,6 +161,33 @@ TEST_F(Keyboard, CtrlZGivesTheTerminalBackAndSigcontTakesItAgain) {
     EXPECT_TRUE(o.terminal_restored);
     expect_untouched();
   }
+}
+
+// Stopped and continued at a question of the dialogue, the run shows the
+// question again under the name of its file, as the shell has written over
+// both meanwhile; the answer then goes to that question.
+TEST_F(Keyboard, AfterAStopTheQuestionIsShownAgainWithItsFile) {
+  Session s(here({"/n2", "C:"}), Session::kPty);
+  ASSERT_TRUE(s.answer(kPrompt, "y"));
+  const int terminal = open_terminal_of(s.pid());
+  ASSERT_GE(terminal, 0);
+  for (const std::string& question : {kDelete, kMark}) {
+    SCOPED_TRACE(question);
+    ASSERT_TRUE(s.wait_for(question)) << s.output();
+    s.signal(SIGTSTP);
+    EXPECT_TRUE(wait_for_line_mode(terminal, true)) << "the terminal was not given back";
+    s.signal(SIGCONT);
+    EXPECT_TRUE(s.wait_for("\n\tF.TXT\n" + question.substr(question.rfind('\n') + 1)))
+        << "the question was not shown again with its file\n" << s.output();
+    EXPECT_TRUE(wait_for_line_mode(terminal, false));
+    s.send("n");
+  }
+  close(terminal);
+  ASSERT_TRUE(s.answer(kSkip, "n")) << s.output();
+  Outcome o = s.finish();
+  EXPECT_EQ(o.exit_code, 0) << o.output;
+  EXPECT_TRUE(o.terminal_restored);
+  expect_untouched();
 }
 
 // ----- the status line at the terminal's width
