@@ -268,19 +268,13 @@ int dos_key_waiting();
 int dos_read_key();
 int dos_read_key_echo();
 
-// What the question asked next is about (the file of the deletion
-// dialogue), nullptr for nothing: when the run is stopped at the question
-// (Ctrl-Z) and continued (fg), the layer shows it again on a line of its
-// own, then the question itself.  Holds until the next call.
-void dos_question_about(const char* text);
-
 // Formatted text to standard output (%s %c %d %u %x and the rest of printf),
 // shown before the call returns.
 void dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Columns of the console's terminal; 80 when it does not tell (and on DOS);
-// 0 when standard output is no terminal (a pipe, a file), which has no line
-// to fit.
+// Columns of the console's terminal; 80 when it does not tell, and on the
+// DOS screen; 0 when standard output is no terminal (a pipe, a file), which
+// has no line to fit.
 int dos_console_width();
 
 // Writes `count` bytes to standard output as they stand.
@@ -296,3 +290,12 @@ void dos_write_console(const char* text, int count);
 // message names it as holding the new list.  On DOS no signal ends a run,
 // and the call does nothing.
 void dos_remove_at_signal(const char* path);
+
+// ---------------------------------------------------------------- a question shown again after a stop
+
+// What the question asked next is about (the file of the deletion
+// dialogue), nullptr for nothing: when the run is stopped at the question
+// (Ctrl-Z) and continued (fg), the layer shows it again on a line of its
+// own, then the question itself.  Holds until the next call.  On DOS,
+// which stops no program to go on later, nothing.
+void dos_question_about(const char* text);
