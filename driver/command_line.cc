@@ -307,14 +307,22 @@ int build_full_pattern(const char* name, char* out, int size) {
 }
 
 int parse_command_line(int argc, char** argv) {
+  read_command_line(argc, argv);
+  return confirm_command_line();
+}
+
+void read_command_line(int argc, char** argv) {
   poll_escape();
-  take_program_stamp();
   const SelectionList* current = &INCLUDE_LIST;
   state.skip_pass1 = 0;
   state.skip_pass2 = 0;
   clear_lists();
   for (int i = 1; i < argc && argv[i]; i++) read_argument(argv[i], &current);
   if (state.include_dirs[0][0] == 0) store_entry(INCLUDE_LIST, DEFAULT_PATTERN);
+}
+
+int confirm_command_line() {
+  take_program_stamp();
   read_carried_selection();
   list_selection();
   return confirm();

@@ -328,7 +328,8 @@ const AnswerCase ANSWERS[] = {
     {"y", 1, "y\n\n--Press ESC at any time to abort--\n"},
     {"Y", 1, "Y\n\n--Press ESC at any time to abort--\n"},
     {"n", 0, "n\nCancelled by user.\n"},
-    {"\n", 0, "\n\nCancelled by user.\n"},
+    {"\n", 0, "\nCancelled by user.\n"},  // a line end only separates answers sent ahead
+    {"\r\ny", 1, "y\n\n--Press ESC at any time to abort--\n"},
     {"\x1b", 0, "\nCancelled by user.\n"},
     {"", 0, "\nCancelled by user.\n"},
 };

@@ -11,6 +11,14 @@
 // and ESC.
 int parse_command_line(int argc, char** argv);
 
+// parse_command_line in its two halves.  The first reads the arguments into
+// the lists and the switches, and ends the program for the switches that
+// only show a text and for a refused name: it needs no hold on the program
+// file.  The second takes the program file stamp, reads the carried
+// selection back, lists the selection and asks; 1 when the user confirmed.
+void read_command_line(int argc, char** argv);
+int confirm_command_line();
+
 // Prints the usage text.
 void print_usage();
 

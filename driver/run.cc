@@ -63,8 +63,11 @@ int run_program(int argc, char** argv) {
   // list over the one carried here from the other PC: the run stops before
   // any pass, with nothing touched.
   int drives_missing = dos_init();
+  // The usage text, the version and a refused argument show only a text:
+  // another run holding the program file does not hold them up.
+  read_command_line(argc, argv);
   claim_program_file();
-  if (!parse_command_line(argc, argv)) dos_exit(1);
+  if (!confirm_command_line()) dos_exit(1);
   if (drives_missing) {
     dos_printf("\nNo drive is available (see the TWINLST_DRIVE_<letter> variables).\n");
     dos_exit(2);

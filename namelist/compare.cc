@@ -329,6 +329,7 @@ void offer_delete(const char* name) {
   dos_printf("\n\t%s <-- DOS reports that this file is...", name);
   describe_attributes(description_flags(found));
   if (name_the_host_file) dos_printf("\n\t\tHost name: %s", host_name);
+  dos_question_about(name);  // shown again with its questions after a stop
   if (ask("\n\tDelete it ? (y=yes, else no): "))
     delete_file(name, found.attrib);
   else

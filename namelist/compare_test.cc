@@ -393,6 +393,7 @@ TEST_P(Dialogue, EndsAsAnswered) {
   make_file("PLAN.TXT", c.attrib);
   if (c.delete_refused) host.unlinkat = refuse_unlink;
   if (c.mark_refused) host.setxattr = refuse_setxattr;
+  seam_.piped(false);  // typed at a terminal, where Enter is an answer too
   seam_.type(c.keys);
   offer_delete("PLAN.TXT");
   EXPECT_EQ(seam_.keys_left(), 0u) << "a prompt too few";

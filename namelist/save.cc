@@ -62,6 +62,7 @@ char temporary_path[DOS_PATH_SIZE];
   if (held.program >= 0) dos_close(held.program);
   if (held.temporary >= 0) dos_close(held.temporary);
   if (held.temporary_made) dos_delete(temporary_path);
+  dos_remove_at_signal(nullptr);
   if (held.buffer != nullptr) dos_free(held.buffer);
   held = {-1, -1, false, nullptr, 0, 0};
   dos_exit(2);
@@ -98,10 +99,13 @@ void open_program(const char* program_path) {
 
 // The temporary file beside the program file, with the program file's
 // permission bits from the start (on media that refuse a change of mode
-// later, it could not be given them afterwards).
+// later, it could not be given them afterwards).  A signal that ends the
+// run from its making on takes it away.
 void create_temporary(const char* program_path) {
+  dos_remove_at_signal(temporary_path);
   held.temporary = dos_create(temporary_path, program_path);
   if (held.temporary < 0) {
+    dos_remove_at_signal(nullptr);
     dos_printf("\nCannot open temporary buffer file. Cancelled.\n");
     give_up();
   }
@@ -232,12 +236,14 @@ void finish(const char* program_path) {
   dos_free(held.buffer);
   held.buffer = nullptr;
   if (dos_replace(temporary_path, program_path) != 0) {
+    held.temporary_made = false;  // it holds the new list: it stays, as the message says
+    dos_remove_at_signal(nullptr);
     dos_printf("\nCannot put the new program file in place of %s; the new list is in %s. Cancelled.\n",
                program_path, temporary_path);
-    held.temporary_made = false;  // it holds the new list: it stays
     give_up();
   }
   held.temporary_made = false;  // it is the program file now
+  dos_remove_at_signal(nullptr);
 }
 
 // True when the two paths are the same but for the case of the letters a..z.
@@ -331,6 +337,7 @@ void check_save(const char* program_path) {
     give_up();
   }
   held.temporary_made = false;
+  dos_remove_at_signal(nullptr);
   uint32_t free_bytes = 0;
   if (dos_free_space(program_path, &free_bytes) == 0 && free_bytes < held.length) {
     dos_printf("\nCannot save the list: the disk holding %s has no room for its copy (%lu bytes). Cancelled.\n",

@@ -5,7 +5,10 @@
 #include <linux/fs.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,6 +27,7 @@
 #include "namelist/namelist.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/internal.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 #include "tests/support/temp_dir.h"
@@ -544,6 +548,55 @@ TEST_P(ReplaceFails, NewListStaysInTheTemporaryFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, ReplaceFails, ::testing::Values(EXDEV, EACCES));
+
+// ----- a signal that ends the run during the save
+
+// The write that raises SIGTERM: the first one to the temporary file, or
+// the console's text once it names the temporary file as holding the list.
+enum class SignalAt { COPYING, MESSAGE_NAMES_THE_COPY };
+SignalAt signal_at;
+
+ssize_t signalling_write(int fd, const void* buf, size_t count) {
+  const bool to_console = fd == STDOUT_FILENO;
+  const std::string text(static_cast<const char*>(buf), count);
+  ssize_t written = faults.below.write(fd, buf, count);
+  if ((signal_at == SignalAt::COPYING && !to_console && fd > 2) ||
+      (signal_at == SignalAt::MESSAGE_NAMES_THE_COPY && to_console && text.find("the new list is in") != std::string::npos))
+    kill(getpid(), SIGTERM);
+  return written;
+}
+
+// A signal while the copy is being written takes the copy away; one that
+// comes once the message has named the copy as holding the new list
+// leaves it there, as the message says.
+TEST_F(SaveList, ASignalTakesTheCopyAwayUnlessTheMessageNamedIt) {
+  for (SignalAt at : {SignalAt::COPYING, SignalAt::MESSAGE_NAMES_THE_COPY}) {
+    SCOPED_TRACE(at == SignalAt::COPYING ? "while copying" : "after the message");
+    const std::string image = two_block_image();
+    write_all(program_, image);
+    std::filesystem::remove(temporary_);
+    signal_at = at;
+    faults.rename_error = at == SignalAt::COPYING ? 0 : EXDEV;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGTERM, SIG_DFL);
+      console_init();  // the run's handlers, standard input whatever it is
+      host.write = signalling_write;
+      save();
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(read_all(program_), image);
+    if (at == SignalAt::COPYING)
+      EXPECT_FALSE(fs::exists(temporary_)) << "the copy was left behind";
+    else
+      EXPECT_EQ(read_all(temporary_), saved_image(image, kPrefix)) << "the copy the message names is gone";
+  }
+}
 
 TEST_F(SaveList, NoMemoryForEitherBuffer) {
   std::string image = two_block_image();

@@ -23,6 +23,7 @@ struct Console {
   char* argv[MAX_ARGS];              // program path, then each argument
   int argc;
   bool input_is_device;              // standard input is not redirected from a file
+  bool output_is_device;             // standard output is not redirected to a file
 };
 
 Console console;
@@ -69,10 +70,10 @@ void read_arguments() {
   console.argv[console.argc] = nullptr;
 }
 
-// IOCTL function 0: bit 7 of the device word is set for a device, clear
-// for a file.
-bool input_is_device() {
-  DosRegisters r = {0x4400, 0, 0, 0, 0, 0};
+// IOCTL function 0 on `handle`: bit 7 of the device word is set for a
+// device, clear for a file.
+bool is_device(uint16_t handle) {
+  DosRegisters r = {0x4400, handle, 0, 0, 0, 0};
   if (int21(r)) return true;
   return (r.dx & 0x80) != 0;
 }
@@ -183,11 +184,14 @@ void format(Output& out, const char* f, va_list args) {
 constexpr int KEY_END = -1;  // the end of redirected input
 constexpr int KEY_ESC = 27;
 
-// One byte from redirected standard input, or KEY_END.
+// One answer from redirected standard input, or KEY_END.  Answers come one
+// a byte or one a line: CR and LF separate them and are never one.
 int read_input_byte() {
   unsigned char byte = 0;
-  DosRegisters r = {0x3F00, 0, 1, near_offset(&byte), 0, 0};
-  if (int21(r) || r.ax != 1) return KEY_END;
+  do {
+    DosRegisters r = {0x3F00, 0, 1, near_offset(&byte), 0, 0};
+    if (int21(r) || r.ax != 1) return KEY_END;
+  } while (byte == '\r' || byte == '\n');
   return byte;
 }
 
@@ -203,7 +207,8 @@ int console_args(char*** argv) {
 void console_start() {
   read_program_path();
   read_arguments();
-  console.input_is_device = input_is_device();
+  console.input_is_device = is_device(0);
+  console.output_is_device = is_device(1);
 }
 
 // Everything was set up at start (console_start); DOS maps its own drives.
@@ -262,7 +267,14 @@ void dos_printf(const char* format_text, ...) {
   out.flush();
 }
 
-int dos_console_width() { return 80; }
+// Output redirected to a file has no line to fit.
+int dos_console_width() { return console.output_is_device ? 80 : 0; }
+
+// DOS stops no program to go on later: no question is shown again.
+void dos_question_about(const char*) {}
+
+// No signal ends a DOS run: nothing to arrange.
+void dos_remove_at_signal(const char*) {}
 
 void dos_write_console(const char* text, int count) {
   Output out;

@@ -7,6 +7,7 @@
 // `host.poll`, `host.exit`), so that a test can feed keys and catch what is
 // shown.  The terminal's settings, the signal handlers and the program path
 // are host facts with no slot in the table; they are taken here directly.
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstdarg>
@@ -15,6 +16,7 @@
 #include <cstring>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -34,7 +36,8 @@ constexpr int KEY_SEQUENCE = 0;            // an arrow or function key, as one k
 constexpr int SEQUENCE_WAIT_MS = 25;       // how long the rest of an escape sequence may lag
 constexpr int SEQUENCE_MAX_BYTES = 32;     // a sequence longer than this is cut off
 constexpr int PRINT_BUFFER_SIZE = 1024;    // dos_printf's text, most calls fit
-constexpr int DEFAULT_WIDTH = 80;          // columns when standard output is no terminal
+constexpr int DEFAULT_WIDTH = 80;          // columns of a terminal that does not tell
+constexpr int QUESTION_LINE_SIZE = 256;    // the console's last line kept, for a question shown again
 
 struct ConsoleState {
   struct termios saved;        // the terminal's settings before the run
@@ -48,6 +51,26 @@ struct ConsoleState {
 
 ConsoleState console = {{}, {}, 0, 0, -1, -1, {0}};
 
+// What a question waiting for its answer shows again once the run is
+// continued after a stop (Ctrl-Z, fg): the console's last unfinished line,
+// which is the question, and what it is about.  The lines change only while
+// no question waits, so the handler that shows them never sees half a line.
+struct Question {
+  char line[QUESTION_LINE_SIZE];   // the output since its last line end, cut to fit
+  int line_length;
+  char about[QUESTION_LINE_SIZE];  // dos_question_about's text, cut to fit; "" none
+  int about_length;
+  volatile sig_atomic_t waiting;   // a question reads its answer now
+};
+
+Question question = {{0}, 0, {0}, 0, 0};
+
+// The file a signal that ends the run removes (the save's temporary copy):
+// its host path, set while `removal_armed` is 0, so that the handler never
+// sees half a path.
+char removal_path[PATH_MAX];
+volatile sig_atomic_t removal_armed = 0;
+
 // The ways out a signal takes: interrupt, termination, hang-up, the
 // terminal's quit key (live, as the interrupt key is, in the run's mode) and
 // a reader of standard output that went away.
@@ -60,12 +83,14 @@ int input_is_terminal() {
 
 // ---------------------------------------------------------------- terminal mode
 
-// A signal that ends the run: the terminal comes back, then the program dies
-// of the same signal with the default action, so that its parent sees it.
-// The handler was installed one-shot, so the raised signal takes the default
-// action as soon as the handler returns and unblocks it.
+// A signal that ends the run: the terminal comes back and the save's copy
+// goes, then the program dies of the same signal with the default action,
+// so that its parent sees it.  The handler was installed one-shot, so the
+// raised signal takes the default action as soon as the handler returns
+// and unblocks it.  Only calls that are safe in a handler.
 void restore_and_die(int sig) {
   if (console.terminal_changed) tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
+  if (removal_armed) host.unlinkat(AT_FDCWD, removal_path, 0);
   raise(sig);
 }
 
@@ -115,11 +140,26 @@ void stop_with_terminal_back(int) {
   errno = saved_errno;
 }
 
-// The program was continued (fg): the terminal goes back to the run's mode.
+// The question that waits, shown again on lines of its own: what it is
+// about, then the question.
+void show_question_again() {
+  write_all_to(STDOUT_FILENO, "\n", 1);
+  if (question.about_length > 0) {
+    write_all_to(STDOUT_FILENO, "\t", 1);
+    write_all_to(STDOUT_FILENO, question.about, static_cast<size_t>(question.about_length));
+    write_all_to(STDOUT_FILENO, "\n", 1);
+  }
+  write_all_to(STDOUT_FILENO, question.line, static_cast<size_t>(question.line_length));
+}
+
+// The program was continued (fg): the terminal goes back to the run's mode,
+// and a question that waits is shown again, since the shell has written
+// over it meanwhile.
 void resume_run_mode(int) {
   const int saved_errno = errno;
   if (console.terminal_changed && terminal_is_ours())
     tcsetattr(STDIN_FILENO, TCSANOW, &console.run_mode);
+  if (question.waiting) show_question_again();
   errno = saved_errno;
 }
 
@@ -138,8 +178,21 @@ void restore_at_exit() { console_restore(); }
 
 // ---------------------------------------------------------------- output
 
+// Keeps the console's last unfinished line, as far as it fits.
+void follow_last_line(const char* text, size_t count) {
+  for (size_t i = 0; i < count; i++) {
+    if (text[i] == '\n' || text[i] == '\r')
+      question.line_length = 0;
+    else if (question.line_length < QUESTION_LINE_SIZE)
+      question.line[question.line_length++] = text[i];
+  }
+}
+
 // All `count` bytes to standard output.
-void write_all(const char* text, size_t count) { write_all_to(STDOUT_FILENO, text, count); }
+void write_all(const char* text, size_t count) {
+  follow_last_line(text, count);
+  write_all_to(STDOUT_FILENO, text, count);
+}
 
 // ---------------------------------------------------------------- keyboard
 
@@ -198,16 +251,26 @@ int after_escape() {
   return KEY_ESC;
 }
 
+// Through a pipe or from a file, answers come one a byte or one a line
+// (printf 'y\nn\n', a here-document, a file of DOS lines): a CR or LF
+// separates answers and is never one itself.  KEY_NONE at the end.
+int read_piped_key() {
+  int key = read_byte();
+  while (key == '\r' || key == '\n') key = read_byte();
+  return key;
+}
+
 // One key: a held byte first, else a byte from standard input.  Only a
-// terminal sends escape sequences; through a pipe every byte is one answer.
+// terminal sends escape sequences, and there Enter is a key like any other.
 int read_key() {
   if (console.held_key != KEY_NONE) {
     int key = console.held_key;
     console.held_key = KEY_NONE;
     return key;
   }
+  if (!input_is_terminal()) return read_piped_key();
   int key = read_byte();
-  if (key == KEY_ESC && input_is_terminal()) return after_escape();
+  if (key == KEY_ESC) return after_escape();
   return key;
 }
 
@@ -231,6 +294,8 @@ void write_all_to(int fd, const char* text, size_t count) {
 
 void console_init() {
   console.stdin_terminal = isatty(STDIN_FILENO);
+  // On a pipe too: a signal during the save must not leave its copy behind.
+  install_signal_handlers();
   if (!console.stdin_terminal || console.terminal_changed) return;
   if (tcgetattr(STDIN_FILENO, &console.saved) != 0) return;
   struct termios raw = console.saved;
@@ -241,7 +306,6 @@ void console_init() {
   // The way back is in place before the mode changes, so that a signal at
   // any moment finds it; putting back settings not yet changed is harmless.
   console.terminal_changed = 1;
-  install_signal_handlers();
   install_job_control_handlers();
   // TCSANOW: keys typed ahead stay in the input, for the prompts and polls.
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
@@ -255,6 +319,15 @@ void console_restore() {
   if (!console.terminal_changed) return;
   tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
   console.terminal_changed = 0;
+}
+
+void dos_remove_at_signal(const char* path) {
+  removal_armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (path == nullptr || path[0] != '/' || std::strlen(path) >= sizeof removal_path) return;
+  std::strcpy(removal_path, path);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  removal_armed = 1;
 }
 
 void console_test_terminal(int mode) {
@@ -293,8 +366,17 @@ int dos_key_waiting() {
 
 int dos_read_key() { return read_key(); }
 
+void dos_question_about(const char* text) {
+  int length = 0;
+  for (; text != nullptr && text[length] != 0 && length < QUESTION_LINE_SIZE; length++)
+    question.about[length] = text[length];
+  question.about_length = length;
+}
+
 int dos_read_key_echo() {
+  question.waiting = 1;
   int key = read_key();
+  question.waiting = 0;
   // ESC is not shown: the terminal would take it, and the letter after it,
   // for a command of its own.
   if (key != KEY_NONE && key != KEY_SEQUENCE && key != KEY_ESC) {
@@ -340,6 +422,6 @@ void dos_write_console(const char* text, int count) {
 // resized during the run is followed at its next status line.
 int dos_console_width() {
   struct winsize size;
-  if (host.window_size(STDOUT_FILENO, &size) != 0 || size.ws_col == 0) return DEFAULT_WIDTH;
-  return size.ws_col;
+  if (host.window_size(STDOUT_FILENO, &size) != 0) return 0;  // a pipe or a file
+  return size.ws_col != 0 ? size.ws_col : DEFAULT_WIDTH;
 }

@@ -18,6 +18,7 @@
 #include "platform/internal.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -63,6 +64,36 @@ TEST_F(Console, ThroughAPipeEachReadIsOneByte) {
   seam.type("\x1bOy\x1b[Ay");
   for (int key : std::vector<int>{27, 'O', 'y', 27, '[', 'A', 'y', -1}) {
     EXPECT_EQ(dos_read_key(), key);
+  }
+}
+
+// Answers sent ahead come one a byte or one a line: through a pipe a CR or
+// LF only separates them, so a line end never shifts the answers after it.
+// On a terminal Enter is typed as an answer of its own, a no.
+struct AnswerCase {
+  bool terminal;          // standard input is a terminal
+  const char* typed;      // bytes on standard input
+  std::vector<int> keys;  // what successive dos_read_key_echo calls give
+  const char* echo;       // what the echo shows
+};
+
+const AnswerCase ANSWER_CASES[] = {
+    {false, "y\nn\ny\n", {'y', 'n', 'y', -1}, "yny"},
+    {false, "y\r\nn\r\n\r\ny", {'y', 'n', 'y', -1}, "yny"},
+    {false, "yn\n", {'y', 'n', -1}, "yn"},
+    {false, "\n\r\n", {-1}, ""},           // empty lines are no answers; the end is a no
+    {false, "\rx", {'x', -1}, "x"},
+    {true, "\ny\r", {'\n', 'y', '\r', -1}, "\ny\r"},  // Enter on a terminal
+};
+
+TEST_F(Console, LineEndsSeparateAnswersOnlyWhenInputIsNoTerminal) {
+  for (const AnswerCase& c : ANSWER_CASES) {
+    SCOPED_TRACE(testing::PrintToString(c.typed) + (c.terminal ? " on a terminal" : " through a pipe"));
+    Seam seam;
+    seam.piped(!c.terminal);
+    seam.type(c.typed);
+    for (size_t i = 0; i < c.keys.size(); i++) EXPECT_EQ(dos_read_key_echo(), c.keys[i]) << "answer " << i;
+    EXPECT_EQ(seam.output(), c.echo);
   }
 }
 
@@ -132,7 +163,7 @@ const WidthCase WIDTH_CASES[] = {
     {0, 132, 132},
     {0, 40, 40},
     {0, 0, 80},    // a terminal that does not know its width
-    {-1, 132, 80}, // no terminal: a pipe or a file
+    {-1, 132, 0},  // no terminal: a pipe or a file, no line to fit
 };
 
 const WidthCase* width_case = nullptr;
@@ -146,7 +177,7 @@ int fake_window_size(int fd, struct winsize* size) {
   return width_case->result;
 }
 
-TEST_F(Console, WidthIsStandardOutputsColumnsOr80) {
+TEST_F(Console, WidthIsStandardOutputsColumnsOrNoneOnAPipe) {
   Seam seam;
   host.window_size = fake_window_size;
   for (const WidthCase& c : WIDTH_CASES) {
@@ -243,6 +274,65 @@ TEST_F(Console, TerminalSettingsComeBackOnEveryWayOut) {
     close(master);
     close(slave);
   }
+}
+
+// ----- the save's copy when a signal ends the run
+
+struct RemovalCase {
+  bool terminal;  // standard input is a terminal, else a pipe
+  int sig;        // the signal that ends the run
+  bool armed;     // the file was handed to dos_remove_at_signal (and not taken back)
+};
+
+const RemovalCase REMOVAL_CASES[] = {
+    {false, SIGTERM, true}, {false, SIGINT, true}, {false, SIGHUP, true},
+    {false, SIGPIPE, true}, {true, SIGTERM, true},  {true, SIGINT, true},
+    {false, SIGTERM, false},  // taken back: it stays
+};
+
+// In the child: standard input on `input`, the run set up, `path` handed
+// over (and for an unarmed case taken back), then the signal.
+[[noreturn]] void child_removal(int input, const RemovalCase& c, const std::string& path) {
+  dup2(input, STDIN_FILENO);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(sig, SIG_DFL);
+  host_reset();
+  console_init();
+  dos_remove_at_signal(path.c_str());
+  if (!c.armed) dos_remove_at_signal(nullptr);
+  kill(getpid(), c.sig);
+  _exit(CHILD_SURVIVED);
+}
+
+TEST_F(Console, ASignalThatEndsTheRunRemovesTheFileHandedOver) {
+  const std::string folder = make_temp_dir("twinlst-removal");
+  ASSERT_FALSE(folder.empty());
+  const std::string path = folder + "/TWINLST.TMP";
+  for (const RemovalCase& c : REMOVAL_CASES) {
+    SCOPED_TRACE(std::to_string(c.sig) + (c.terminal ? " on a terminal" : " through a pipe") +
+                 (c.armed ? "" : ", taken back"));
+    FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    int master = -1, input = -1, pipe_ends[2] = {-1, -1};
+    if (c.terminal) {
+      ASSERT_EQ(openpty(&master, &input, nullptr, nullptr, nullptr), 0);
+    } else {
+      ASSERT_EQ(pipe(pipe_ends), 0);
+      input = pipe_ends[0];
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) child_removal(input, c, path);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.sig);
+    EXPECT_EQ(access(path.c_str(), F_OK) == 0, !c.armed);
+    for (int fd : {master, input, pipe_ends[1]})
+      if (fd >= 0) close(fd);
+    unlink(path.c_str());
+  }
+  rmdir(folder.c_str());
 }
 
 }  // namespace

@@ -284,6 +284,8 @@ int dos_key_waiting();
 
 // Waits for one key and gives its code 0-255; the echo form shows it on the
 // console.  At the end of input both give -1, which no caller takes for yes.
+// From input that is no terminal (a pipe, a file) CR and LF are passed
+// over: answers come one a byte or one a line.
 int dos_read_key();
 int dos_read_key_echo();
 
@@ -291,7 +293,9 @@ int dos_read_key_echo();
 // shown before the call returns.
 void dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Columns of the console; 80 when it cannot be told (and on DOS).
+// Columns of the console's terminal; 80 when it does not tell, and on the
+// DOS screen; 0 when standard output is no terminal (a pipe, a file), which
+// has no line to fit.
 int dos_console_width();
 
 // Writes `count` bytes to standard output as they stand.
@@ -309,3 +313,23 @@ void dos_write_console(const char* text, int count);
 // *digest was set; nonzero when nothing of this PC tells it apart (on DOS,
 // no fixed disk with a serial or a label), and *digest is then 0.
 int dos_pc_identity(uint64_t* digest);
+
+// ---------------------------------------------------------------- a file the end of a run by a signal removes
+
+// From now on, a signal that ends the run (interrupt, termination,
+// hang-up, quit, a reader of the output gone) first removes the file at
+// the host path `path` (a path beginning with '/'; another is not taken):
+// the save's temporary copy, which is no use once the run is over.
+// nullptr forgets it: the copy became the program file, was removed, or a
+// message names it as holding the new list.  On DOS no signal ends a run,
+// and the call does nothing.
+void dos_remove_at_signal(const char* path);
+
+// ---------------------------------------------------------------- a question shown again after a stop
+
+// What the question asked next is about (the file of the deletion
+// dialogue), nullptr for nothing: when the run is stopped at the question
+// (Ctrl-Z) and continued (fg), the layer shows it again on a line of its
+// own, then the question itself.  Holds until the next call.  On DOS,
+// which stops no program to go on later, nothing.
+void dos_question_about(const char* text);

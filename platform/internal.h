@@ -8,7 +8,8 @@
 // standard input is a terminal, and arranges for the terminal's settings to
 // come back on every way out (normal end, dos_exit, SIGINT, SIGTERM, SIGHUP),
 // and across a stop (back on SIGTSTP, the run's mode again on SIGCONT).
-// Called once by dos_init.
+// The signals that end a run are caught whatever standard input is, for
+// the file dos_remove_at_signal names.  Called once by dos_init.
 void console_init();
 
 // Puts the terminal's settings back (harmless when nothing was changed).

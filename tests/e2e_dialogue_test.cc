@@ -255,4 +255,35 @@ TEST_F(Dialogue, OnlyTheWholeStoredNameCountsAsPresent) {
   EXPECT_TRUE(e2e::exists(same) && e2e::exists(shorter) && e2e::exists(longer));
 }
 
+// Answers sent ahead through a pipe, one a byte or one a line, as printf,
+// a here-document or a file of DOS lines gives them: the same files go.
+// The confirmation, then A.TXT y, B.TXT n, C.TXT n and then y to the mark,
+// D.TXT y.  Read as answers, the line ends would shift the rest: B.TXT,
+// to be kept, would be deleted.
+TEST_F(Dialogue, AnswersByLineFromAPipeDeleteExactlyTheFilesMeant) {
+  const std::vector<std::pair<const char*, std::string>> inputs = {
+      {"one a byte", "yynnyy"},
+      {"printf lines", "y\ny\nn\nn\ny\ny\n"},
+      {"a here-document with empty lines", "y\n\ny\nn\n\nn\ny\ny\n\n"},
+      {"CR LF lines", "y\r\ny\r\nn\r\nn\r\ny\r\ny\r\n"},
+  };
+  for (const auto& [what, input] : inputs) {
+    SCOPED_TRACE(what);
+    std::string a = put("A.TXT", "0x20"), b = put("B.TXT", "0x20"), c = put("C.TXT"), d = put("D.TXT", "0x20");
+    Outcome o = e2e::run_pipe(e2e::drive_c(program_, here_, {"/n2", "C:"}), input);
+    EXPECT_EQ(o.exit_code, 0) << o.output;
+    EXPECT_EQ(offered(o.output), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "D.TXT"})) << o.output;
+    EXPECT_NE(o.output.find(kPrompt + "y\n"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find(opening("C.TXT", kNormal) + "n *** NOT deleted ***\n" + kMark + "y --> Marked.\n"),
+              std::string::npos)
+        << o.output;
+    EXPECT_FALSE(e2e::exists(a));
+    EXPECT_TRUE(e2e::exists(b)) << "the file meant to be kept was deleted";
+    EXPECT_TRUE(e2e::exists(c));
+    EXPECT_EQ(e2e::dosattrib(c), "0x20");
+    EXPECT_FALSE(e2e::exists(d));
+    for (const std::string& left : {b, c}) unlink(left.c_str());
+  }
+}
+
 }  // namespace

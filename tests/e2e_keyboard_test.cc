@@ -152,6 +152,7 @@ TEST_F(Keyboard, CtrlZGivesTheTerminalBackAndSigcontTakesItAgain) {
     EXPECT_TRUE(wait_for_line_mode(terminal, true)) << "the terminal was not given back";
     s.signal(SIGCONT);
     EXPECT_TRUE(wait_for_line_mode(terminal, false)) << "the run's mode did not come back";
+    EXPECT_TRUE(s.wait_for(kPrompt)) << "the question was not shown again\n" << s.output();
     close(terminal);
     s.send("n");
     Outcome o = s.finish();
@@ -162,22 +163,55 @@ TEST_F(Keyboard, CtrlZGivesTheTerminalBackAndSigcontTakesItAgain) {
   }
 }
 
+// Stopped and continued at a question of the dialogue, the run shows the
+// question again under the name of its file, as the shell has written over
+// both meanwhile; the answer then goes to that question.
+TEST_F(Keyboard, AfterAStopTheQuestionIsShownAgainWithItsFile) {
+  Session s(here({"/n2", "C:"}), Session::kPty);
+  ASSERT_TRUE(s.answer(kPrompt, "y"));
+  const int terminal = open_terminal_of(s.pid());
+  ASSERT_GE(terminal, 0);
+  for (const std::string& question : {kDelete, kMark}) {
+    SCOPED_TRACE(question);
+    ASSERT_TRUE(s.wait_for(question)) << s.output();
+    s.signal(SIGTSTP);
+    EXPECT_TRUE(wait_for_line_mode(terminal, true)) << "the terminal was not given back";
+    s.signal(SIGCONT);
+    EXPECT_TRUE(s.wait_for("\n\tF.TXT\n" + question.substr(question.rfind('\n') + 1)))
+        << "the question was not shown again with its file\n" << s.output();
+    EXPECT_TRUE(wait_for_line_mode(terminal, false));
+    s.send("n");
+  }
+  close(terminal);
+  ASSERT_TRUE(s.answer(kSkip, "n")) << s.output();
+  Outcome o = s.finish();
+  EXPECT_EQ(o.exit_code, 0) << o.output;
+  EXPECT_TRUE(o.terminal_restored);
+  expect_untouched();
+}
+
 // ----- the status line at the terminal's width
+
+// Drive C: of `sb` with the folders `names`, each inside the one before,
+// and a file in the deepest; the deepest folder's path text.
+std::string deep_tree(const e2e::Sandbox& sb, const std::vector<std::string>& names) {
+  std::string rel = "c", path = "C:\\";
+  for (const std::string& name : names) {
+    rel += '/' + name;
+    path += name + '\\';
+  }
+  sb.file(rel + "/F.TXT", "f");
+  return path;
+}
 
 // C:\ and twelve folders of eight letters: the deepest path is 111
 // characters, wider than the terminal.
 TEST(StatusWidth, LongPathIsClippedToTheTerminalKeepingItsEnd) {
   e2e::Sandbox sb;
   const std::string program = sb.program();
-  std::string rel = "c", path = "C:\\";
-  for (char c = 'A'; c < 'A' + 12; ++c) {
-    const std::string name(8, c);
-    rel += '/';
-    rel += name;
-    path += name;
-    path += '\\';
-  }
-  sb.file(rel + "/F.TXT", "f");
+  std::vector<std::string> names;
+  for (char c = 'A'; c < 'A' + 12; ++c) names.push_back(std::string(8, c));
+  const std::string path = deep_tree(sb, names);
   ASSERT_EQ(path.size(), 111u);
   for (int columns : {80, 60}) {
     SCOPED_TRACE(columns);
@@ -200,6 +234,59 @@ TEST(StatusWidth, LongPathIsClippedToTheTerminalKeepingItsEnd) {
     shown += path.substr(path.size() - (room - 3));
     EXPECT_NE(o.output.find(shown + std::string(room, '\b')), std::string::npos) << o.output;
     EXPECT_EQ(o.output.find(path), std::string::npos) << "shown whole";
+  }
+}
+
+// The lines a terminal `columns` wide shows for `output`: text wraps at the
+// last column, a backspace moves one column left, a tab to the next
+// multiple of eight; trailing blanks are dropped.
+std::vector<std::string> screen(const std::string& output, size_t columns) {
+  std::vector<std::string> lines(1);
+  size_t col = 0;
+  for (char c : output) {
+    if (c == '\n') {
+      lines.emplace_back();
+      col = 0;
+    } else if (c == '\b') {
+      if (col > 0) --col;
+    } else if (c == '\t') {
+      col = (col / 8 + 1) * 8;
+    } else {
+      if (col >= columns) {
+        lines.emplace_back();
+        col = 0;
+      }
+      std::string& line = lines.back();
+      if (line.size() <= col) line.resize(col + 1, ' ');
+      line[col++] = c;
+    }
+  }
+  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+  return lines;
+}
+
+// A pipe gets the whole path of the status line; on a terminal, the pass
+// heading and the save's message printed over the last one leave nothing
+// of it standing.
+TEST(StatusWidth, APipeGetsTheWholePathAndATerminalKeepsNothingOfTheLastLine) {
+  e2e::Sandbox sb;
+  const std::string program = sb.program();
+  const std::string path = deep_tree(sb, {"ARCHIVE", "SCANNED", "OLD", "LETTERS", "TO", "FRIENDS", "AND", "FAMILY",
+                                         "IN", "2001", "BY", "POST", "FROM", "ABROAD"});
+  ASSERT_GT(path.size(), 79u);
+  const e2e::Launch launch = e2e::drive_c(program, sb.path("c"), {"C:"});
+  Outcome piped = e2e::run_pipe(launch, "y");
+  ASSERT_EQ(piped.exit_code, 0) << piped.output;
+  EXPECT_NE(piped.output.find(path + std::string(path.size(), '\b')), std::string::npos) << piped.output;
+
+  Outcome o = e2e::run_pty(launch, {{kPrompt, "y"}});  // both passes now: the list holds the tree
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  const std::vector<std::string> lines = screen(o.output, 80);
+  for (const std::string& line : {std::string("Pass 2 out of 2: Building this PC's file list..."),
+                                  std::string("File list being saved, please wait...done.")}) {
+    bool shown = false;
+    for (const std::string& l : lines) shown = shown || l == line;
+    EXPECT_TRUE(shown) << line << "\n" << testing::PrintToString(lines);
   }
 }
 

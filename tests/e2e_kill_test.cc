@@ -107,4 +107,56 @@ TEST(KillDuringSave, TheProgramFileIsAlwaysTheOldOrTheNewOne) {
   }
 }
 
+// The state letter of `pid` in /proc ('T' when stopped), 0 when it cannot be read.
+char process_state(pid_t pid) {
+  const std::string stat = e2e::read_file("/proc/" + std::to_string(pid) + "/stat");
+  const size_t end = stat.rfind(')');
+  return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : 0;
+}
+
+// A signal that ends the run while the save writes its copy takes the copy
+// away, with the input on a terminal and on a pipe; the program file is
+// the old one.  The run is stopped while the copy stands and is sent the
+// signal there, so that it ends inside the save; a stop that came too late
+// (the copy already the program file) is tried again.
+TEST(KillDuringSave, ASignalThatEndsTheSaveTakesItsCopyAway) {
+  e2e::Sandbox sb;
+  std::string program = sb.program();
+  e2e::write_file(program, e2e::read_file(program) + std::string(kPadding, '\x5a'));
+  const std::string old_image = e2e::read_file(program), copy = program + ".TMP";
+  std::string tree = sb.dir("c");
+  sb.file("c/A.TXT", "a");
+  struct Row {
+    int sig;
+    Session::Mode mode;
+  };
+  for (const Row& row : {Row{SIGTERM, Session::kPipe}, Row{SIGINT, Session::kPipe}, Row{SIGHUP, Session::kPipe},
+                         Row{SIGTERM, Session::kPty}}) {
+    SCOPED_TRACE(std::to_string(row.sig) + (row.mode == Session::kPty ? " on a terminal" : " through a pipe"));
+    bool landed = false;
+    for (int attempt = 0; attempt < 50 && !landed; ++attempt) {
+      put_image(program, old_image);
+      Session s(e2e::drive_c(program, tree, {"/n1", "C:"}), row.mode, row.mode == Session::kPipe ? "y" : "");
+      if (row.mode == Session::kPty) {
+        ASSERT_TRUE(s.answer("? (y=yes, else no): ", "y")) << s.output();
+      }
+      ASSERT_TRUE(s.wait_for("File list being saved")) << s.output();
+      while (!e2e::exists(copy) && process_state(s.pid()) != 0 && process_state(s.pid()) != 'Z') {
+      }
+      s.signal(SIGSTOP);
+      while (process_state(s.pid()) == 'R' || process_state(s.pid()) == 'S' || process_state(s.pid()) == 'D') {
+      }
+      landed = process_state(s.pid()) == 'T' && e2e::exists(copy);
+      if (landed) s.signal(row.sig);
+      s.signal(SIGCONT);
+      Outcome o = s.finish();
+      if (!landed) continue;
+      EXPECT_EQ(o.signal, row.sig) << "exit " << o.exit_code << "\n" << o.output;
+      EXPECT_FALSE(e2e::exists(copy)) << "the copy was left behind";
+      EXPECT_EQ(e2e::read_file(program), old_image);
+    }
+    EXPECT_TRUE(landed) << "no stop came while the copy stood";
+  }
+}
+
 }  // namespace

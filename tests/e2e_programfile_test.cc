@@ -4,7 +4,10 @@
 // bound to fail stops the run before pass 1, and one program file serves
 // one run at a time.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -125,6 +128,38 @@ TEST_F(ProgramFile, OneRunAtATime) {
   EXPECT_NE(o.output.find("File list being saved, please wait...done.\n"), std::string::npos) << o.output;
   EXPECT_EQ(e2e::saved_texts(e2e::read_file(program_)),
             (std::vector<std::string>{"dC:\\", "fOLD.TXT", "fREADME.TXT", "dC:\\WORK\\", "fPLAN.TXT"}));
+}
+
+// What only shows a text needs no hold on the program file: the usage
+// text, the version and a refused argument come while another run holds
+// it; a run that would go on is still turned away.
+TEST_F(ProgramFile, TextsAreNotHeldUpByAnotherRun) {
+  const std::string carried = e2e::read_file(program_);
+  const int held = open(program_.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  struct Row {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string shown;  // what the run shows after the banner
+  };
+  const std::vector<Row> rows = {
+      {{"/?"}, 1, kUsageText},
+      {{"--help"}, 1, kUsageText},
+      {{"C:", "/Q"}, 1, kUsageText},
+      {{"--version"}, 0, "TWINLST 1.1\n"},
+      {{"C:", ""}, 1, "\nEmpty name on the command line.\n"},
+      {{"C:"}, 2, "\nThe program file " + program_ + " is in use by another run. Cancelled.\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.back());
+    Outcome o = e2e::run_pipe(e2e::drive_c(program_, tree_, row.args), "y");
+    EXPECT_EQ(o.exit_code, row.exit_code) << o.output;
+    ASSERT_GE(o.output.size(), row.shown.size()) << o.output;
+    EXPECT_EQ(o.output.substr(o.output.size() - row.shown.size()), row.shown) << o.output;
+  }
+  close(held);
+  EXPECT_EQ(e2e::read_file(program_), carried);
 }
 
 // Areas no save writes: pass 1 reads them, stays inside them, offers what

@@ -104,6 +104,12 @@ void walk_tree(const char* name, RecordSink sink) {
 
 // ---------------------------------------------------------------- drives
 
+namespace {
+
+void clear_status();
+
+}  // namespace
+
 void walk_drives(RecordSink sink) {
   state.start_drive = dos_drive_letter(dos_current_drive());
   if (dos_current_directory(state.start_dir) != 0) state.start_dir[0] = '\0';
@@ -121,6 +127,7 @@ void walk_drives(RecordSink sink) {
     poll_escape();
   }
   dos_select_drive(dos_drive_number(state.start_drive));
+  clear_status();
 }
 
 // ---------------------------------------------------------------- status line
@@ -140,16 +147,41 @@ void write_repeated(char c, int count) {
   }
 }
 
-}  // namespace
-
-// A text too long for the console is shown as "..." and its end, in one
-// column less than the console is wide: a line that reaches the last column
-// wraps, and the backspaces cannot climb back to the line above.
-void show_status(const char* text) {
-  const size_t len = std::strlen(text);
+// Columns a status line may fill on a terminal: one less than it is wide,
+// as a line that reaches the last column wraps, and the backspaces cannot
+// climb back to the line above.  A pipe or a file has no line to fit.
+size_t status_room() {
   const int width = dos_console_width();
   size_t room = width > 1 ? static_cast<size_t>(width - 1) : 0;
-  if (room > 32767) room = 32767;  // the status length is 16 bits
+  if (width == 0 || room > 32767) room = 32767;  // the status length is 16 bits
+  return room;
+}
+
+// What of the last status line still stands on the line: a terminal made
+// narrower since has cut it to its new room.
+int last_status_shown(size_t room) {
+  const int last = state.last_status_length;
+  return static_cast<size_t>(last) > room ? static_cast<int>(room) : last;
+}
+
+// At the walk's end a terminal's status line is blanked out, so that the
+// shorter text that follows it (a pass heading, the save's message) leaves
+// nothing of it standing; a pipe or a file gets the bytes as they stand.
+void clear_status() {
+  if (dos_console_width() == 0) return;
+  const int last = last_status_shown(status_room());
+  write_repeated(' ', last);
+  write_repeated('\b', last);
+  state.last_status_length = 0;
+}
+
+}  // namespace
+
+// A text too long for a terminal is shown as "..." and its end, in the
+// status line's room.
+void show_status(const char* text) {
+  const size_t len = std::strlen(text);
+  const size_t room = status_room();
   int n;
   if (len <= room) {
     n = static_cast<int>(len);
@@ -163,7 +195,7 @@ void show_status(const char* text) {
     n = static_cast<int>(room);
     dos_write_console(text + len - room, n);
   }
-  const int last = state.last_status_length;
+  const int last = last_status_shown(room);
   if (last > n) write_repeated(' ', last - n);
   write_repeated('\b', last > n ? last : n);  // back to the first column
   state.last_status_length = static_cast<int16_t>(n);

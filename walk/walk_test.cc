@@ -333,7 +333,7 @@ const ClipCase CLIP_CASES[] = {
     {80, 79, "", 79},      // fits in one column less than the width
     {80, 80, "...", 76},   // would reach the last column
     {80, 111, "...", 76},
-    {0, 111, "...", 76},   // no terminal: 80 columns
+    {0, 111, "", 111},     // no terminal: a pipe or a file gets the whole path
     {132, 111, "", 111},
     {40, 260, "...", 36},
     {5, 20, "...", 1},
@@ -361,6 +361,43 @@ TEST_F(StatusLine, ClippedToOneColumnLessThanTheConsoleKeepingTheEnd) {
   seam.take_output();
   show_status("C:\\");
   EXPECT_EQ(seam.take_output(), "C:\\" + std::string(76, ' ') + std::string(79, '\b'));
+  // A terminal made narrower meanwhile shows no more of the last line than
+  // its room: padding beyond it would wrap, and the backspaces could not
+  // climb back.
+  console_columns = 132;
+  show_status(path_of(131).c_str());
+  seam.take_output();
+  console_columns = 60;
+  show_status("C:\\");
+  EXPECT_EQ(seam.take_output(), "C:\\" + std::string(56, ' ') + std::string(59, '\b'));
+  console_columns = 80;
+}
+
+// At the walk's end a terminal's status line is blanked out, so that the
+// heading or message printed over it next leaves nothing of it standing;
+// a pipe or a file gets the status bytes as they stand.
+TEST_F(Walk, StatusLineBlankedOutAtTheWalksEndOnATerminalOnly) {
+  map('C');
+  folder('C', "ARCHIVE");
+  start('C');
+  std::strcpy(state.include_dirs[0], "?:*\\");
+  std::strcpy(state.include_files[0], "*.*");
+  Seam seam;
+  ::host.window_size = fake_window_size;
+  for (int columns : {80, 0}) {
+    SCOPED_TRACE(columns);
+    console_columns = columns;
+    state.last_status_length = 0;
+    walk_drives([](char type, const char* text) {
+      if (type == DIRECTORY_RECORD) show_status(text);
+    });
+    const std::string last = "C:\\ARCHIVE\\" + std::string(11, '\b');
+    const std::string blanked = columns != 0 ? std::string(11, ' ') + std::string(11, '\b') : "";
+    const std::string out = seam.take_output();
+    ASSERT_GE(out.size(), last.size() + blanked.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - last.size() - blanked.size()), last + blanked);
+    EXPECT_EQ(state.last_status_length, columns != 0 ? 0 : 11);
+  }
   console_columns = 80;
 }
 

@@ -398,6 +398,20 @@ def scenario_round_trip(work, options):
     expect(b"OLD.TXT <-- DOS reports" in r.output, "OLD.TXT must be offered back at the office")
 
 
+def scenario_answer_lines(work, options):
+    """Answers in an answer file one a line, with CR LF: the line ends only separate them, and
+    exactly the files meant are deleted (read as answers, they would shift the rest)."""
+    s = Scenario(work, options, image=True)
+    s.add_pc("ONE", Tree(files("README.TXT")))
+    s.add_pc("TWO", Tree(files("README.TXT", "A.TXT", "B.TXT") + files("C.TXT", attrib=0) + files("D.TXT")))
+    s.run("ONE", ["C:"], "y\r\n")
+    # A.TXT y; B.TXT n; C.TXT n, then y to the mark; D.TXT y.
+    r = s.run("TWO", ["C:", "/N2"], "y\r\n" "y\r\n" "n\r\n" "n\r\n" "y\r\n" "y\r\n")
+    expect(r.code == 0 and r.output.count(b"Deleted.") == 2 and b"Marked." in r.output,
+           "the answers were not read one a line:\n%s" % r.output.decode("latin-1"))
+    expect(s.dos.names("TWO") == ["B.TXT", "C.TXT", "README.TXT"], "the wrong files are gone: %s" % s.dos.names("TWO"))
+
+
 def scenario_read_only(work, options):
     """A read-only file is described as such, and deleted after a yes."""
     s = Scenario(work, options, image=True)
@@ -534,6 +548,7 @@ SCENARIOS = {
     "usage": scenario_usage,
     "listing": scenario_listing,
     "round_trip": scenario_round_trip,
+    "answer_lines": scenario_answer_lines,
     "read_only": scenario_read_only,
     "overflow": scenario_overflow,
     "checksum": scenario_checksum,
