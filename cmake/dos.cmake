@@ -5,7 +5,7 @@
 #
 # Steps: the core and the platform are compiled and linked into an ELF file
 # by platform/dos.ld; objcopy takes its load image, and the list area's
-# segment alone; twinlst_mz puts the EXE header in front of the load image; twinlst_seal writes the check value into the
+# segment alone and the code's; twinlst_mz puts the EXE header in front of the load image; twinlst_seal writes the check value into the
 # result, as for the Linux program.  The two tools are built with the build
 # machine's own compiler.
 enable_language(ASM)
@@ -42,7 +42,8 @@ add_custom_command(OUTPUT twinlst_mz
 add_custom_command(OUTPUT TWINLST.EXE
   COMMAND ${TWINLST_OBJCOPY} -O binary $<TARGET_FILE:twinlst_dos_elf> twinlst.img
   COMMAND ${TWINLST_OBJCOPY} -O binary --only-section=.listarea $<TARGET_FILE:twinlst_dos_elf> listarea.img
-  COMMAND ./twinlst_mz twinlst.img listarea.img TWINLST.EXE
+  COMMAND ${TWINLST_OBJCOPY} -O binary --only-section=.text $<TARGET_FILE:twinlst_dos_elf> code.img
+  COMMAND ./twinlst_mz twinlst.img listarea.img code.img TWINLST.EXE
   COMMAND ./twinlst_seal TWINLST.EXE
   DEPENDS twinlst_dos_elf ${CMAKE_CURRENT_BINARY_DIR}/twinlst_seal ${CMAKE_CURRENT_BINARY_DIR}/twinlst_mz
   COMMENT "Writing and sealing TWINLST.EXE")

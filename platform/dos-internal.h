@@ -6,7 +6,8 @@
 #include <cstdint>
 
 // The registers of one int 21h call, in and out.  Pointers are offsets into
-// the main segment, where DS and ES point for the whole run.
+// the main segment, where DS and ES point for the whole run (the code has a
+// segment of its own).
 struct DosRegisters {
   uint16_t ax, bx, cx, dx, si, di;
 };

@@ -2,11 +2,14 @@
  *
  * The list area comes first, in a segment of its own, so that its marker and
  * check lie in the program file; the program reaches it through GS from
- * offset 0.  Behind it, from the next paragraph, the main segment: code,
- * constants, data, the zero-initialised data, the heap and the stack, all
- * within 64 KB, addressed from offset 0 with CS = DS = ES = SS.  Only the
- * bytes up to the end of the initialised data are in the file; the EXE
- * header asks DOS for the rest of the 64 KB.
+ * offset 0.  Behind it, from the next paragraph, the code segment (CS),
+ * addressed from offset 0; behind that, from the next paragraph, the main
+ * segment: constants, data, the zero-initialised data, the heap and the
+ * stack, all within 64 KB, addressed from offset 0 with DS = ES = SS.  The
+ * code reads no data through CS, and a function's address is an offset in
+ * CS, so the two segments need not be one.  Only the bytes up to the end of
+ * the initialised data are in the file; the EXE header asks DOS for the
+ * rest of the main segment's 64 KB.
  */
 ENTRY(_start)
 
@@ -38,11 +41,18 @@ SECTIONS
   .text 0 : AT(__list_bytes) {
     KEEP(*(.text.start))
     *(.text .text.*)
+    . = ALIGN(16);
   }
-  .rodata : AT(__list_bytes + ADDR(.rodata)) {
+  __code_bytes = SIZEOF(.text);
+  __code_paragraphs = __code_bytes / 16;
+
+  /* The main segment's first 16 bytes hold nothing, so that no object lies
+   * at offset 0, the null pointer. */
+  .rodata 0 : AT(__list_bytes + __code_bytes) {
+    LONG(0) LONG(0) LONG(0) LONG(0)
     *(.rodata .rodata.*)
   }
-  .data : AT(__list_bytes + ADDR(.data)) {
+  .data : AT(__list_bytes + __code_bytes + ADDR(.data)) {
     *(.data .data.*)
     __init_start = .;
     KEEP(*(.init_array*))

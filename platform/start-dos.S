@@ -1,7 +1,8 @@
 // The entry code of the DOS program: DOS starts it with CS:IP and SS:SP as
-// the EXE header says (CS = SS = the main segment), DS = ES = the program
-// segment prefix.  It points DS and ES at the main segment, GS at the list
-// area's segment right in front of it, sets a 16-bit stack with ESP's upper
+// the EXE header says (CS = the code segment, SS = the main segment right
+// behind it), DS = ES = the program segment prefix.  It points DS and ES at
+// the main segment, GS at the list area's segment right in front of the
+// code, sets a 16-bit stack with ESP's upper
 // half zero, clears the program's zero-initialised data (DOS leaves the
 // memory behind the load image as it was), and calls the C++ code: the
 // compiler's 16-bit code calls and returns with 32-bit return addresses and
@@ -12,12 +13,14 @@
 _start:
         cli
         movw    %cs, %ax
+        addw    $__code_paragraphs, %ax // the main segment
         movw    %ax, %ss
         movl    $__stack_top, %esp
         sti
         movw    %es, %bx                // the program segment prefix
         movw    %ax, %ds
         movw    %ax, %es
+        movw    %cs, %ax
         subw    $__list_paragraphs, %ax
         movw    %ax, %gs
         cld
