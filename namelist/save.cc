@@ -77,8 +77,11 @@ char temporary_path[DOS_PATH_SIZE];
   give_up();
 }
 
-[[noreturn]] void disk_full() {
-  dos_printf("\nCannot write to file %s: the disk is full. Cancelled.\n", temporary_path);
+// The disk has no room for the copy: found by the check before pass 1, or
+// by the save when the disk filled meanwhile; both say it alike.
+[[noreturn]] void disk_full(const char* program_path) {
+  dos_printf("\nCannot save the list: the disk holding %s has no room for its copy (%lu bytes). Cancelled.\n",
+             program_path, static_cast<unsigned long>(held.length));
   give_up();
 }
 
@@ -196,7 +199,7 @@ void copy_block(uint8_t* block, unsigned length) {
 // Reads the program file block by block and writes each block, as the copy
 // has changed it, to the temporary file; without a temporary file (the
 // check before the passes) the blocks only pass through the copy.  A short
-// write is a full disk.
+// write, or one of no bytes, is a full disk.
 void copy_file(const char* program_path) {
   while (dos_eof(held.program) == 0) {
     int count = dos_read(held.program, held.buffer, held.size);
@@ -205,7 +208,7 @@ void copy_file(const char* program_path) {
     copy_block(held.buffer, static_cast<unsigned>(count));
     if (held.temporary < 0) continue;
     int written = dos_write(held.temporary, held.buffer, static_cast<uint16_t>(count));
-    if (written >= 0 && written < count) disk_full();
+    if (written >= 0 && written < count) disk_full(program_path);
     if (written != count) cannot_write();
   }
   // A file without the marker cannot be the program as built; one that ends
@@ -332,11 +335,7 @@ void check_save(const char* program_path) {
   }
   held.temporary_made = false;
   uint32_t free_bytes = 0;
-  if (dos_free_space(program_path, &free_bytes) == 0 && free_bytes < held.length) {
-    dos_printf("\nCannot save the list: the disk holding %s has no room for its copy (%lu bytes). Cancelled.\n",
-               program_path, static_cast<unsigned long>(held.length));
-    give_up();
-  }
+  if (dos_free_space(program_path, &free_bytes) == 0 && free_bytes < held.length) disk_full(program_path);
 }
 
 void claim_program_file() {

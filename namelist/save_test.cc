@@ -119,6 +119,7 @@ struct Faults {
   int read_fails_at;           // file read number that fails with EIO, 0 none
   int write_fails_at;          // file write number that fails, 0 none
   bool write_short;            // that write stores half the block, the later ones fail
+  int write_error;             // errno of the failing writes, 0 for ENOSPC
   int fsync_error;             // errno of a failing fsync of a file, 0 none
   int folder_fsync_error;      // errno of a failing fsync of a folder, 0 none
   int rename_error;            // errno of a failing rename, 0 none
@@ -218,7 +219,7 @@ ssize_t fault_write(int fd, const void* buf, size_t count) {
   ++faults.writes;
   if (faults.writes < faults.write_fails_at) return faults.below.write(fd, buf, count);
   if (faults.write_short && faults.writes == faults.write_fails_at) return faults.below.write(fd, buf, count / 2);
-  return errno = ENOSPC, -1;
+  return errno = faults.write_error != 0 ? faults.write_error : ENOSPC, -1;
 }
 
 int fault_fsync(int fd) {
@@ -317,6 +318,10 @@ class SaveList : public CleanRun {
 
   std::string read_message() const { return "\nCannot read " + program_ + ". Cancelled.\n"; }
   std::string write_message() const { return "\nCannot write to file " + temporary_ + ". Cancelled.\n"; }
+  std::string disk_full_message(const std::string& image) const {
+    return "\nCannot save the list: the disk holding " + program_ + " has no room for its copy (" +
+           std::to_string(image.size()) + " bytes). Cancelled.\n";
+  }
 
   Seam seam_;
   std::string dir_, program_, temporary_;
@@ -442,11 +447,13 @@ TEST_F(SaveList, ReadFailsInTheSecondBlock) {
   expect_failure(image, read_message(), nullptr);
 }
 
+// A disk that filled after the check before pass 1 found room says so as
+// that check does.
 TEST_F(SaveList, WriteFailsWithDiskFull) {
   std::string image = two_block_image();
   write_all(program_, image);
   faults.write_fails_at = 2;
-  expect_failure(image, write_message(), nullptr);
+  expect_failure(image, disk_full_message(image), nullptr);
 }
 
 // A write that stores less than its block is a full disk, and says so.
@@ -455,7 +462,18 @@ TEST_F(SaveList, ShortWriteSaysTheDiskIsFull) {
   write_all(program_, image);
   faults.write_fails_at = 1;
   faults.write_short = true;
-  expect_failure(image, "\nCannot write to file " + temporary_ + ": the disk is full. Cancelled.\n", nullptr);
+  expect_failure(image, disk_full_message(image), nullptr);
+}
+
+// A write that fails for another reason after storing part of its block is
+// no full disk.
+TEST_F(SaveList, InputOutputErrorAfterAPartialWriteIsAWriteFailure) {
+  std::string image = two_block_image();
+  write_all(program_, image);
+  faults.write_fails_at = 1;
+  faults.write_short = true;
+  faults.write_error = EIO;
+  expect_failure(image, write_message(), nullptr);
 }
 
 TEST_F(SaveList, CommitFails) {

@@ -215,7 +215,8 @@ int dos_create(const char* path, const char* model = nullptr);
 // or -1.
 int dos_read(int handle, void* buf, uint16_t count);
 
-// Writes `count` bytes.  The count written (short on a full disk), or -1.
+// Writes `count` bytes.  The count written, short (0 included) on a full
+// disk, or -1 on any other failure, however much was written before it.
 int dos_write(int handle, const void* buf, uint16_t count);
 
 // Flushes what was written to `handle` to the disk.  0 on success.

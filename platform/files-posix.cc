@@ -532,10 +532,12 @@ int dos_write(int handle, const void* buf, uint16_t count) {
   while (done < count) {
     ssize_t put = host.write(handle, at + done, count - done);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;  // the disk is full, or the host refused
+    // A full disk (or quota) ends the write with the count stored so far,
+    // as DOS reports it; any other failure is one, however much was stored.
+    if (put < 0 && errno != ENOSPC && errno != EDQUOT) return -1;
+    if (put <= 0) break;
     done += static_cast<size_t>(put);
   }
-  if (done == 0 && count > 0) return -1;
   return static_cast<int>(done);
 }
 

@@ -290,10 +290,12 @@ TEST_F(Layer, OnlyTheLayersOwnHandlesAreUsed) {
   EXPECT_NE(dos_commit(12345), 0);
 }
 
-// The host's writes: the first stores `first` bytes, then the disk is full.
+// The host's writes: the first stores `first` bytes, then they fail with
+// `write_error` (the disk is full).
 size_t first_write;
+int write_error = ENOSPC;
 ssize_t full_disk_write(int, const void*, size_t count) {
-  if (first_write == 0) return errno = ENOSPC, -1;
+  if (first_write == 0) return errno = write_error, -1;
   size_t stored = first_write < count ? first_write : count;
   first_write = 0;
   return static_cast<ssize_t>(stored);
@@ -311,9 +313,13 @@ TEST_F(Layer, WriteReportsAFullDisk) {
   ASSERT_GE(handle, 0);
   host.write = full_disk_write;
   first_write = 0;
-  EXPECT_EQ(dos_write(handle, "abcdef", 6), -1) << "nothing written";
+  EXPECT_EQ(dos_write(handle, "abcdef", 6), 0) << "nothing written";
   first_write = 4;
   EXPECT_EQ(dos_write(handle, "abcdef", 6), 4) << "a short count";
+  first_write = 4;
+  write_error = EIO;
+  EXPECT_EQ(dos_write(handle, "abcdef", 6), -1) << "no full disk: a failure";
+  write_error = ENOSPC;
   host.write = interrupted_write;
   interrupted = false;
   EXPECT_EQ(dos_write(handle, "xy", 2), 2) << "an interrupted write goes on";
