@@ -216,6 +216,7 @@ int set_attributes(const Entry& e, uint8_t attrib) {
   std::string raw;
   StoredState state = read_stored_attributes(e.dirfd, e.host_name.c_str(), &stored, &raw);
   if (state == STORED_VANISHED) return DOS_ERR_FILE_NOT_FOUND;
+  if (state == STORED_UNREAD) return DOS_ERR_ACCESS_DENIED;  // nothing known to change from
   uint8_t now = attributes_from(st, e.host_name.c_str(), state, stored);
   uint8_t wanted = attrib & STORED_BITS;
   if (e.host_name[0] == '.') wanted |= DOS_HIDDEN;  // the name keeps it hidden
@@ -282,7 +283,12 @@ StoredState read_stored_attributes(int dirfd, const char* host_name, uint8_t* st
       length = host.getxattr(where, DOSATTRIB, long_value.data(), long_value.size());
     }
   }
-  if (length < 0) return errno == ENOENT ? STORED_VANISHED : STORED_ABSENT;
+  if (length < 0) {
+    if (errno == ENOENT) return STORED_VANISHED;
+    // No such attribute, or a file system without them: none stored.
+    const bool none = errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP;
+    return none ? STORED_ABSENT : STORED_UNREAD;
+  }
   const char* text = long_value.empty() ? value : long_value.data();
   if (raw != nullptr) raw->assign(text, static_cast<size_t>(length));
   size_t end = 0;
@@ -342,6 +348,7 @@ int dos_get_attributes(const char* path, uint8_t* attrib) {
     uint8_t stored = 0;
     StoredState state = read_stored_attributes(e.dirfd, e.host_name.c_str(), &stored);
     if (state == STORED_VANISHED) status = DOS_ERR_FILE_NOT_FOUND;
+    else if (state == STORED_UNREAD) status = DOS_ERR_READ_FAULT;
     else *attrib = attributes_from(st, e.host_name.c_str(), state, stored);
   }
   entry_release(&e);

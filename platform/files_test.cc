@@ -148,6 +148,33 @@ TEST_F(Layer, AFailedModeChangeTakesTheStoredValueBack) {
   EXPECT_EQ(mode_of("f.txt"), 0644u);
 }
 
+// A read of the stored attributes that fails is no "none stored": a file
+// whose stored value says it is not archived would be taken for one that
+// is, and marking it would write nothing and still succeed.
+int read_error;  // errno of the failing reads
+ssize_t failing_getxattr(const char*, const char*, void*, size_t) { return errno = read_error, -1; }
+
+TEST_F(Layer, AFailedReadOfTheStoredAttributesFailsTheirUse) {
+  make_file("f.txt");
+  set_stored("f.txt", "0x0");
+  start_on_c();
+  for (int error : {EIO, EINTR}) {
+    SCOPED_TRACE(error);
+    read_error = error;
+    host.getxattr = failing_getxattr;
+    uint8_t attrib = 0;
+    EXPECT_NE(dos_get_attributes("F.TXT", &attrib), 0);
+    EXPECT_NE(dos_set_attributes("F.TXT", DOS_ARCHIVE), 0);
+    host_reset();
+    EXPECT_EQ(stored("f.txt"), "0x0");
+  }
+  read_error = ENODATA;  // no value at all: a file without stored attributes
+  host.getxattr = failing_getxattr;
+  uint8_t attrib = 0;
+  EXPECT_EQ(dos_get_attributes("F.TXT", &attrib), 0);
+  EXPECT_EQ(attrib, DOS_ARCHIVE);
+}
+
 TEST_F(Layer, ALinkTakesNoAttributes) {
   make_file("target.txt");
   ASSERT_EQ(symlink("target.txt", at("link").c_str()), 0);

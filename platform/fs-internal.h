@@ -224,8 +224,10 @@ bool listing_entry_is_program(const Listing& listing, uint32_t index);
 
 // ---------------------------------------------------------------- attributes and times (files-posix.cc)
 
-// What user.DOSATTRIB holds for an entry.
-enum StoredState { STORED_VANISHED = -1, STORED_ABSENT = 0, STORED_PRESENT = 1 };
+// What user.DOSATTRIB holds for an entry.  STORED_UNREAD: the read failed
+// (EIO, EINTR, ...); what it holds is not known, which a change must not
+// take for "none" (a search shows such an entry as one without them).
+enum StoredState { STORED_VANISHED = -1, STORED_ABSENT = 0, STORED_PRESENT = 1, STORED_UNREAD = 2 };
 
 // Reads user.DOSATTRIB of `host_name` in folder `dirfd` (or of the host path
 // `host_name` itself when dirfd is -1).  *stored gets the attribute bits when
