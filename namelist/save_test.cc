@@ -127,6 +127,7 @@ struct Faults {
   int close_error;             // errno of a failing close of the file written, 0 none
   int mode_error;              // errno of every failing chmod, 0 none
   bool temporary_create_fails; // opening the .TMP file for writing fails
+  bool fstat_of_written_fails; // the fstat of the file opened for writing last fails
   int inode_flags;             // what the inode flags of every file read
   bool mount_root;             // every entry looked at is mounted over its name
   uid_t euid;                  // the user the layer runs as, 0 for the real one
@@ -182,6 +183,11 @@ int fault_fchmodat(int dirfd, const char* path, mode_t mode, int flags) {
 int fault_fchmod(int fd, mode_t mode) {
   if (faults.mode_error != 0) return errno = faults.mode_error, -1;
   return faults.below.fchmod(fd, mode);
+}
+
+int fault_fstat(int fd, struct stat* st) {
+  if (faults.fstat_of_written_fails && fd == faults.written_fd) return errno = EIO, -1;
+  return faults.below.fstat(fd, st);
 }
 
 int fault_inode_flags(int, int* flags) { return *flags = faults.inode_flags, 0; }
@@ -271,6 +277,7 @@ void install_faults() {
   host.statx = fault_statx;
   host.geteuid = fault_geteuid;
   host.fstatvfs = fault_fstatvfs;
+  host.fstat = fault_fstat;
 }
 
 // ----- fixture
@@ -437,6 +444,15 @@ TEST_F(SaveList, TemporaryFileCannotBeCreated) {
   std::string image = two_block_image();
   write_all(program_, image);
   faults.temporary_create_fails = true;
+  expect_failure(image, "\nCannot open temporary buffer file. Cancelled.\n", nullptr);
+}
+
+// The temporary file made, the layer cannot look at it: it is not left
+// behind, empty.
+TEST_F(SaveList, TemporaryFileMadeButNotLookedAt) {
+  std::string image = two_block_image();
+  write_all(program_, image);
+  faults.fstat_of_written_fails = true;
   expect_failure(image, "\nCannot open temporary buffer file. Cancelled.\n", nullptr);
 }
 

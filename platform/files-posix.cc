@@ -511,9 +511,11 @@ int dos_create(const char* path, const char* model) {
     // modes itself), the file keeps what it was given.
     if (fd >= 0 && model != nullptr) host.fchmod(fd, mode);
     if (fd >= 0) listings_changed(e.dev, e.ino);
+    // A file made here that cannot be kept as a handle is not left behind.
+    if (fd >= 0 && (fd = handle_of(fd)) < 0 && !exists) host.unlinkat(e.dirfd, e.host_name.c_str(), 0);
   }
   entry_release(&e);
-  return fd < 0 ? -1 : handle_of(fd);
+  return fd < 0 ? -1 : fd;
 }
 
 // ---------------------------------------------------------------- read, write, commit, close
