@@ -225,7 +225,9 @@ void copy_file(const char* program_path) {
 // Puts the copy on the disk and then in the program file's place in one
 // step, so that the old or the new program file stands whole at every
 // moment.  When that last step fails, the new list stays in the copy.
-void finish(const char* program_path) {
+// False when the new program file stands but its folder could not be
+// flushed, so that it may not be on the disk yet.
+bool finish(const char* program_path) {
   dos_close(held.program);  // only read: its close cannot lose anything
   held.program = -1;
   if (dos_commit(held.temporary) != 0) cannot_write();
@@ -234,13 +236,15 @@ void finish(const char* program_path) {
   if (closed != 0) cannot_write();
   dos_free(held.buffer);
   held.buffer = nullptr;
-  if (dos_replace(temporary_path, program_path) != 0) {
+  const int replaced = dos_replace(temporary_path, program_path);
+  if (replaced != 0 && replaced != DOS_NOT_FLUSHED) {
     dos_printf("\nCannot put the new program file in place of %s; the new list is in %s. Cancelled.\n",
                program_path, temporary_path);
     held.temporary_made = false;  // it holds the new list: it stays
     give_up();
   }
   held.temporary_made = false;  // it is the program file now
+  return replaced == 0;
 }
 
 // True when the two paths are the same but for the case of the letters a..z.
@@ -303,8 +307,14 @@ void save_list(const char* program_path) {
   create_temporary(program_path);
   take_buffer(program_path);
   copy_file(program_path);
-  finish(program_path);
-  dos_printf("done.\n");
+  if (finish(program_path)) {
+    dos_printf("done.\n");
+    return;
+  }
+  char reason[80];
+  dos_failure_reason(reason, sizeof reason);
+  dos_printf("\nThe list is saved in %s, but it may not be on the disk yet (%s):"
+             " wait before the disk is taken out.\n", program_path, reason);
 }
 
 // The save's own steps as far as they go without writing: the temporary

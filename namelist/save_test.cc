@@ -551,13 +551,15 @@ TEST_F(SaveList, ModesRefusedByTheFileSystemStillSave) {
 
 // The copy is flushed and renamed into place; when only the flush of the
 // folder fails afterwards, the new program file already stands and the save
-// says so.
+// says so, and that it may not be on the disk yet.
 TEST_F(SaveList, FolderFlushFailingAfterTheRenameStillSaves) {
   std::string image = two_block_image();
   write_all(program_, image);
   faults.folder_fsync_error = EIO;
   EXPECT_EQ(save(), -1);
-  EXPECT_EQ(seam_.output(), kWait + std::string("done.\n"));
+  EXPECT_EQ(seam_.output(), kWait + "\nThe list is saved in " + program_ +
+                                ", but it may not be on the disk yet (" + strerror(EIO) +
+                                "): wait before the disk is taken out.\n");
   EXPECT_EQ(read_all(program_), saved_image(image, kPrefix));
   EXPECT_FALSE(fs::exists(temporary_));
 }

@@ -276,3 +276,30 @@ int dos_console_width();
 
 // Writes `count` bytes to standard output as they stand.
 void dos_write_console(const char* text, int count);
+
+// ---------------------------------------------------------------- failures told apart, and notices
+
+// Results that some services give beside 0 and their ordinary failures (the
+// values are DOS's error codes of the same sense).
+constexpr int DOS_NOT_FLUSHED = 29;       // dos_replace: the new file stands under `to`, but its
+                                          // folder could not be flushed: it may not be on the disk yet
+constexpr int DOS_READ_FAULT = 30;        // dos_change_directory: the folder is there but cannot be
+                                          // opened or looked at (dos_find_first: see there)
+constexpr int DOS_IN_USE = 32;            // dos_lock_program: another run holds the program file
+constexpr int DOS_TEMPORARY_IN_USE = 33;  // dos_lock_program: another run's program file in the same
+                                          // folder has the same temporary copy's name
+
+// Why the last service that failed with a host failure did, in the host's
+// words ("Permission denied"; on DOS its error code), into `out` (`size`
+// bytes, cut to fit with its zero).  Meant for right after the failure.
+void dos_failure_reason(char* out, int size);
+
+// Writes `text` and a line end to standard error (handle 2 on DOS), so that
+// standard output keeps the program's own texts; control bytes of the text
+// are written as \xNN.
+void dos_write_error(const char* text);
+
+// 0 when the program file's identity was taken at start, so that
+// dos_is_program_file tells it from other entries; nonzero when it could
+// not be, and every entry then counts as the program file.
+int dos_program_known();

@@ -59,16 +59,10 @@ void drive_forget(Drive* drive) {
   *drive = Drive{};
 }
 
-// One line on standard error, so that standard output keeps the program's
-// own texts: "twinlst: drive C: is mapped to <what>: <path>", control bytes
-// of the path written as \xNN.
-void mapping_notice(int drive, const char* what, const char* path) {
-  char head[96];
-  int length = std::snprintf(head, sizeof head, "twinlst: drive %c: is mapped to %s%s",
-                             dos_drive_letter(drive), what, path[0] ? ": " : "");
-  if (length > 0) write_all_to(STDERR_FILENO, head, static_cast<size_t>(length));
-  const char* run = path;  // bytes not yet written that need no escape
-  for (const char* p = path;; p++) {
+// Writes `text` to standard error, control bytes written as \xNN.
+void write_escaped_error(const char* text) {
+  const char* run = text;  // bytes not yet written that need no escape
+  for (const char* p = text;; p++) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c != 0 && c >= 0x20 && c != 0x7F) continue;
     write_all_to(STDERR_FILENO, run, static_cast<size_t>(p - run));
@@ -78,6 +72,17 @@ void mapping_notice(int drive, const char* what, const char* path) {
     write_all_to(STDERR_FILENO, escape, 4);
     run = p + 1;
   }
+}
+
+// One line on standard error, so that standard output keeps the program's
+// own texts: "twinlst: drive C: is mapped to <what>: <path>", control bytes
+// of the path written as \xNN.
+void mapping_notice(int drive, const char* what, const char* path) {
+  char head[96];
+  int length = std::snprintf(head, sizeof head, "twinlst: drive %c: is mapped to %s%s",
+                             dos_drive_letter(drive), what, path[0] ? ": " : "");
+  if (length > 0) write_all_to(STDERR_FILENO, head, static_cast<size_t>(length));
+  write_escaped_error(path);
   write_all_to(STDERR_FILENO, "\n", 1);
 }
 
@@ -416,6 +421,11 @@ int dos_init() {
   program_path_init();
   program_identity_init();
   return table.current != 0 ? 0 : 1;
+}
+
+void dos_write_error(const char* text) {
+  write_escaped_error(text);
+  write_all_to(STDERR_FILENO, "\n", 1);
 }
 
 void layer_forget() {

@@ -27,6 +27,7 @@
 #include "platform/dos.h"
 #include "platform/fs-internal.h"
 #include "platform/host.h"
+#include "platform/internal.h"
 
 namespace {
 
@@ -449,9 +450,13 @@ int dos_replace(const char* from, const char* to) {
     listings_changed(source.dev, source.ino);
     listings_changed(target.dev, target.ino);
     // The new name is on the disk only once its folder is.  The rename has
-    // already put the new file in place, so a failing flush is not reported
-    // as a failed replace: the caller would say the new file is elsewhere.
-    host.fsync(target.dirfd);
+    // already put the new file in place, so a failing flush is no failed
+    // replace (the caller would say the new file is elsewhere), but it is
+    // told apart from success.
+    if (host.fsync(target.dirfd) != 0) {
+      note_failure(errno);
+      status = DOS_NOT_FLUSHED;
+    }
   }
   entry_release(&source);
   entry_release(&target);

@@ -47,11 +47,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/dos.h"
 #include "platform/fs-internal.h"
+#include "platform/internal.h"
 #include "platform/host.h"
 
 namespace {
@@ -516,8 +518,10 @@ void program_identity_init() {
   if (path[0] != '/' || slash == nullptr || slash[1] == 0) return;
   std::string folder(path, slash == path ? 1 : static_cast<size_t>(slash - path));
   struct stat st, folder_st;
-  if (host.fstatat(AT_FDCWD, path, &st, 0) != 0 || host.fstatat(AT_FDCWD, folder.c_str(), &folder_st, 0) != 0)
+  if (host.fstatat(AT_FDCWD, path, &st, 0) != 0 || host.fstatat(AT_FDCWD, folder.c_str(), &folder_st, 0) != 0) {
+    note_failure(errno);
     return;
+  }
   const char* base = slash + 1;
   const char* dot = strrchr(base, '.');
   program.temporary.assign(base, dot != nullptr ? static_cast<size_t>(dot - base) : strlen(base));
@@ -530,6 +534,21 @@ void program_identity_init() {
 }
 
 bool program_identity_known() { return program.known; }
+
+int dos_program_known() { return program.known ? 0 : 1; }
+
+// ---------------------------------------------------------------- why a service failed
+
+namespace {
+int last_failure = 0;  // errno of the last failure noted, 0 none
+}  // namespace
+
+void note_failure(int error) { last_failure = error; }
+
+void dos_failure_reason(char* out, int size) {
+  if (size <= 0) return;
+  snprintf(out, static_cast<size_t>(size), "%s", last_failure != 0 ? strerror(last_failure) : "reason unknown");
+}
 
 // True when entry `index` of the listing is the program file (by its file
 // identity) or its temporary copy (by name, in the program file's folder, in
