@@ -348,9 +348,24 @@ void check_save(const char* program_path) {
   if (dos_free_space(program_path, &free_bytes) == 0 && free_bytes < held.length) disk_full(program_path);
 }
 
+// Without its own path the run could neither lock nor save the program
+// file; a lock that fails for any reason but another run's holding it would
+// let the run go on unguarded.  Either ends the run before anything is
+// touched.
 void claim_program_file() {
-  if (dos_lock_program() != 0) {
-    dos_printf("\nThe program file %s is in use by another run. Cancelled.\n", dos_program_path());
-    dos_exit(2);
-  }
+  const char* path = dos_program_path();
+  char reason[80];
+  const int status = path[0] != 0 ? dos_lock_program() : -1;
+  if (status == 0) return;
+  dos_failure_reason(reason, sizeof reason);
+  if (status < 0)
+    dos_printf("\nCannot find the program file's own path (%s). Cancelled.\n", reason);
+  else if (status == DOS_IN_USE)
+    dos_printf("\nThe program file %s is in use by another run. Cancelled.\n", path);
+  else if (status == DOS_TEMPORARY_IN_USE && make_temporary_path(path, temporary_path) == 0)
+    dos_printf("\nThe temporary file %s is in use by the run of another program file. Cancelled.\n",
+               temporary_path);
+  else
+    dos_printf("\nCannot lock the program file %s (%s). Cancelled.\n", path, reason);
+  dos_exit(2);
 }

@@ -3,6 +3,7 @@
 // failure leaving the program file as it was.
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -727,6 +728,65 @@ TEST_F(SaveList, CheckPassesASaveThatCanGoThrough) {
     EXPECT_EQ(seam_.output(), "");
     EXPECT_EQ(read_all(program_), image);
     EXPECT_FALSE(fs::exists(temporary_));
+  }
+}
+
+// ----- claiming the program file at start
+
+std::string looked_up;  // what the lookup of the program's own path gives, "" a failure
+ssize_t fake_readlink(const char* path, char* buf, size_t size) {
+  if (strcmp(path, "/proc/self/exe") != 0) return readlink(path, buf, size);
+  if (looked_up.empty()) return errno = EACCES, -1;
+  size_t length = std::min(looked_up.size(), size);
+  memcpy(buf, looked_up.data(), length);
+  return static_cast<ssize_t>(length);
+}
+
+int failing_flock(int, int) { return errno = EIO, -1; }
+int real_flock(int fd, int operation) { return flock(fd, operation); }
+
+// A run that cannot claim its program file ends with exit code 2 before
+// anything is touched: its own path not found, the program file held by
+// another run, its temporary name held by the run of another program file
+// in its folder, or a lock that fails otherwise.
+TEST_F(SaveList, ClaimRefusesARunThatCannotHoldItsProgramFile) {
+  const std::string image = two_block_image();
+  write_all(program_, image);
+  const std::string sibling = dir_ + "/twinlst.exe";
+  write_all(sibling, image);
+  struct Row {
+    const char* label;
+    std::string path;     // the program file's own path, "" when its lookup fails
+    std::string held;     // a file another run holds locked, "" none
+    bool lock_fails;      // the lock fails with EIO
+    std::string message;
+  };
+  const std::vector<Row> rows = {
+      {"own path not found", "", "", false,
+       "\nCannot find the program file's own path (" + std::string(strerror(EACCES)) + "). Cancelled.\n"},
+      {"held by another run", program_, program_, false,
+       "\nThe program file " + program_ + " is in use by another run. Cancelled.\n"},
+      {"temporary name held", program_, sibling, false,
+       "\nThe temporary file " + temporary_ + " is in use by the run of another program file. Cancelled.\n"},
+      {"lock fails", program_, "", true,
+       "\nCannot lock the program file " + program_ + " (" + strerror(EIO) + "). Cancelled.\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    looked_up = row.path;
+    host.readlink = fake_readlink;
+    dos_init();
+    host.flock = row.lock_fails ? failing_flock : real_flock;  // the seam's lets every run go on
+    int other_run = row.held.empty() ? -1 : open(row.held.c_str(), O_RDONLY);
+    if (other_run >= 0) {
+      ASSERT_EQ(flock(other_run, LOCK_EX | LOCK_NB), 0);
+    }
+    EXPECT_EQ(exit_code_of(claim_program_file), 2);
+    if (other_run >= 0) close(other_run);
+    EXPECT_EQ(seam_.take_output(), row.message);
+    EXPECT_EQ(read_all(program_), image);
+    EXPECT_FALSE(fs::exists(temporary_));
+    EXPECT_TRUE(faults.written_paths.empty());
   }
 }
 

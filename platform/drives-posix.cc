@@ -433,6 +433,7 @@ void layer_forget() {
   for (Drive& d : table.drives) drive_forget(&d);
   table.current = 0;
   program_path_forget();
+  program_identity_forget();
 }
 
 // ---------------------------------------------------------------- drives

@@ -217,6 +217,9 @@ bool shown_type(mode_t mode);
 // True once program_identity_init could look at the program file.
 bool program_identity_known();
 
+// Forgets the program file's identity (layer_forget).
+void program_identity_forget();
+
 // True when entry `index` of the listing is the program file (by its file
 // identity) or its temporary copy (by name, in the program file's folder, in
 // any letter case), or when the entry cannot be looked at.

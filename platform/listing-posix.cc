@@ -535,6 +535,8 @@ void program_identity_init() {
 
 bool program_identity_known() { return program.known; }
 
+void program_identity_forget() { program = ProgramIdentity{}; }
+
 int dos_program_known() { return program.known ? 0 : 1; }
 
 // ---------------------------------------------------------------- why a service failed
