@@ -135,12 +135,20 @@ void folder_set_fd(Folder* folder, int fd, bool owned) {
 }
 
 // Goes down into the host entry `host_name` of the folder, shown under
-// `dos_name`.  0 on success.
+// `dos_name`.  0 on success; DOS_READ_FAULT when the folder is there but
+// cannot be opened or looked at (the reason noted), else a folder gone or
+// no folder any more.
 int folder_down(Folder* folder, const char* host_name, const char* dos_name) {
   int fd = host.openat(folder->fd, host_name, DIR_FLAGS | O_NOFOLLOW, 0);
-  if (fd < 0) return errno == EACCES ? DOS_ERR_ACCESS_DENIED : DOS_ERR_PATH_NOT_FOUND;
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)) return DOS_ERR_PATH_NOT_FOUND;
+  if (fd < 0) return note_failure(errno), DOS_READ_FAULT;
   struct stat st;
-  if (host.fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (host.fstat(fd, &st) != 0) {
+    note_failure(errno);
+    close_fd(fd);
+    return DOS_READ_FAULT;
+  }
+  if (!S_ISDIR(st.st_mode)) {
     close_fd(fd);
     return DOS_ERR_PATH_NOT_FOUND;
   }
@@ -154,7 +162,7 @@ int folder_down(Folder* folder, const char* host_name, const char* dos_name) {
 // tell which folder it would be.
 int folder_enter(Folder* folder, const char* dos_name) {
   std::shared_ptr<Listing> listing = listing_of(*folder);
-  if (!listing) return DOS_ERR_PATH_NOT_FOUND;
+  if (!listing) return DOS_READ_FAULT;
   int count = 0;
   int index = listing_find(*listing, dos_name, &count);
   if (index < 0 || count > 1 || !listing->entries[index].is_directory) return DOS_ERR_PATH_NOT_FOUND;

@@ -220,13 +220,13 @@ bool read_folder(Listing* listing) {
     if (got < 0) return false;
     if (got == 0) return true;
     const size_t base = listing->names.size();
-    if (base + static_cast<size_t>(got) > UINT32_MAX) return false;
+    if (base + static_cast<size_t>(got) > UINT32_MAX) return errno = EOVERFLOW, false;
     listing->names.append(buffer, static_cast<size_t>(got));
     // A record is at least 24 bytes: room for every entry of this read.
     listing->entries.reserve(listing->entries.size() + static_cast<size_t>(got) / 24);
     for (size_t at = 0; at < static_cast<size_t>(got);) {
       const struct dirent64* d = reinterpret_cast<const struct dirent64*>(buffer + at);
-      if (d->d_reclen <= NAME_AT || at + d->d_reclen > static_cast<size_t>(got)) return false;
+      if (d->d_reclen <= NAME_AT || at + d->d_reclen > static_cast<size_t>(got)) return errno = EIO, false;
       add_entry(listing, base + at + NAME_AT, d->d_reclen - NAME_AT, d->d_type);
       at += d->d_reclen;
     }
@@ -273,7 +273,10 @@ std::shared_ptr<Listing> build_listing(const Folder& folder, dev_t dev, ino_t in
   listing->ino = ino;
   listing->is_root = folder.steps.empty();
   listing->fd = host.openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (listing->fd < 0 || !read_folder(listing.get())) return nullptr;
+  if (listing->fd < 0 || !read_folder(listing.get())) {
+    note_failure(errno != 0 ? errno : EIO);
+    return nullptr;
+  }
   name_entries(listing.get());
   add_dot_entries(listing.get());
   return listing;
