@@ -10,7 +10,6 @@
 
 #include "walk/walk.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "driver/state.h"
@@ -41,6 +40,13 @@ namespace {
 // record's search and its subdirectories' search read it alike).
 bool unreadable_told = false;
 
+// Appends `text` to the `size` bytes of `out`, of which `*at` are taken,
+// as far as it fits with the zero.
+void append(char* out, size_t size, size_t* at, const char* text) {
+  for (; *text != 0 && *at + 1 < size; text++) out[(*at)++] = *text;
+  out[*at] = '\0';
+}
+
 // Names a folder that could not be read on standard error, with the host's
 // reason: pass 2 leaves it and everything below it out of the list, pass 1
 // compares nothing in it.  Kept out of walk_tree, so that its buffers never
@@ -49,8 +55,10 @@ __attribute__((noinline)) void tell_unreadable(const char* path) {
   char reason[80];
   dos_failure_reason(reason, sizeof reason);
   char line[DOS_PATH_SIZE + 160];
-  std::snprintf(line, sizeof line, "twinlst: cannot read %s (%s): %s", path, reason,
-                state.pass_index == 0 ? "nothing in it is compared" : "it is left out of the list");
+  size_t at = 0;
+  const char* const pieces[] = {"twinlst: cannot read ", path, " (", reason, "): ",
+                                state.pass_index == 0 ? "nothing in it is compared" : "it is left out of the list"};
+  for (const char* piece : pieces) append(line, sizeof line, &at, piece);
   dos_write_error(line);
   unreadable_told = true;
 }
@@ -63,7 +71,10 @@ __attribute__((noinline)) void tell_unreadable_at(const char* name) {
   size_t n = std::strlen(path);
   if (n > 3) path[n++] = '\\';
   path[n] = '\0';
-  if (name != nullptr) std::snprintf(path + n, sizeof path - n, "%s\\", name);
+  if (name != nullptr) {
+    append(path, sizeof path, &n, name);
+    append(path, sizeof path, &n, "\\");
+  }
   tell_unreadable(path);
 }
 
