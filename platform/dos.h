@@ -100,8 +100,10 @@ int dos_current_directory(char* buf);
 
 // Changes directory: a name in the current directory, "..", a path from the
 // root ("\DOS\UTIL"), or a path with a drive letter ("D:\DOS", which changes
-// D:'s current directory without selecting D:).  0 on success, else nonzero
-// (not a directory, no such drive, or the DOS path would not fit).
+// D:'s current directory without selecting D:).  0 on success; DOS_READ_FAULT
+// when a folder on the way is there but cannot be opened or looked at (the
+// reason for dos_failure_reason); else nonzero (not a directory, no such
+// drive, or the DOS path would not fit).
 int dos_change_directory(const char* path);
 
 // ---------------------------------------------------------------- directory search
@@ -132,7 +134,7 @@ enum DosFindNeed : unsigned {
 // 0x10; 0xFFFF gives every entry.  Entries come sorted by DOS name.
 // 0 while an entry is delivered; DOS_NO_MORE_FILES when the folder was read
 // and holds no matching entry; another nonzero code when the folder (or the
-// path to it) could not be read.
+// path to it) could not be read (the reason for dos_failure_reason).
 int dos_find_first(const char* pattern, uint16_t mask, DosFind* f,
                    unsigned need = FIND_FULL);
 
@@ -196,7 +198,8 @@ int dos_rename(const char* from, const char* to);
 // Puts `from` in the place of `to` in one step: `from` gets `to`'s
 // permission bits (where the file system refuses modes, it keeps its own),
 // is renamed over it and the directory is flushed.  Either the old or the
-// new file stands under `to` at every moment.  0 on success.
+// new file stands under `to` at every moment.  0 on success;
+// DOS_NOT_FLUSHED when the new file stands but the flush failed.
 int dos_replace(const char* from, const char* to);
 
 // Opens for reading / creates (truncating) for writing, untranslated.  A new
@@ -234,8 +237,14 @@ int dos_eof(int handle);
 
 // Locks the program file for the rest of the run, so that no second run of
 // it can begin meanwhile (on DOS, which runs one program at a time, nothing
-// needs doing).  0 on success, and where the host keeps no locks for the
-// file, else nonzero: another run holds it.
+// needs doing): the file its path names once the lock is taken (a file
+// renamed over the name meanwhile is locked in its turn), and every other
+// file of its folder whose temporary copy would have the same name
+// (`twinlst` beside `twinlst.exe`), so that two runs never share one.
+// 0 on success, and where the host keeps no locks for the file;
+// DOS_IN_USE: another run holds the program file; DOS_TEMPORARY_IN_USE:
+// another run holds a file sharing its temporary name; any other nonzero
+// code: the lock could not be taken (the reason for dos_failure_reason).
 int dos_lock_program();
 
 // Whether a file made beside `path` can take its place through dos_replace.
