@@ -286,8 +286,10 @@ StoredState read_stored_attributes(int dirfd, const char* host_name, uint8_t* st
   }
   if (length < 0) {
     if (errno == ENOENT) return STORED_VANISHED;
-    // No such attribute, or a file system without them: none stored.
-    const bool none = errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP;
+    // No such attribute, a file system without them, or a file this user
+    // may not read (whose attributes only its owner's rights reach): none
+    // stored.
+    const bool none = errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EACCES;
     return none ? STORED_ABSENT : STORED_UNREAD;
   }
   const char* text = long_value.empty() ? value : long_value.data();
