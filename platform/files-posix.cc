@@ -627,7 +627,7 @@ bool keeps_no_locks(int error) {
 // else -2 with *error (EWOULDBLOCK: another run holds it).
 int lock_named_file(const char* path, int* error) {
   constexpr int TRIES = 8;  // renames in a row that outrun the lock: give up
-  *error = EAGAIN;
+  *error = EBUSY;           // not EWOULDBLOCK (EAGAIN): no run was seen to hold it
   for (int tries = 0; tries < TRIES; tries++) {
     int fd = host.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) return *error = errno, -2;
