@@ -230,7 +230,9 @@ void copy_file(const char* program_path) {
 bool finish(const char* program_path) {
   dos_close(held.program);  // only read: its close cannot lose anything
   held.program = -1;
-  if (dos_commit(held.temporary) != 0) cannot_write();
+  const int committed = dos_commit(held.temporary);
+  if (committed == DOS_DISK_FULL) disk_full(program_path);  // a file system that finds out only now
+  if (committed != 0) cannot_write();
   int closed = dos_close(held.temporary);
   held.temporary = -1;
   if (closed != 0) cannot_write();

@@ -500,6 +500,15 @@ TEST_F(SaveList, CommitFails) {
   expect_failure(image, write_message(), nullptr);
 }
 
+// A file system that takes every write and finds the disk full only when
+// the copy is flushed says so as the check before pass 1 does.
+TEST_F(SaveList, CommitFindsTheDiskFull) {
+  std::string image = two_block_image();
+  write_all(program_, image);
+  faults.fsync_error = ENOSPC;
+  expect_failure(image, disk_full_message(image), nullptr);
+}
+
 // A temporary name left as a second link to the program file is not
 // written through: the program file stays whole until the new one replaces it.
 TEST_F(SaveList, TemporaryNameLinkedToTheProgramFile) {

@@ -222,7 +222,9 @@ int dos_read(int handle, void* buf, uint16_t count);
 // disk, or -1 on any other failure, however much was written before it.
 int dos_write(int handle, const void* buf, uint16_t count);
 
-// Flushes what was written to `handle` to the disk.  0 on success.
+// Flushes what was written to `handle` to the disk.  0 on success;
+// DOS_DISK_FULL when the disk has no room for it (a file system that
+// finds out only now).
 int dos_commit(int handle);
 
 // Closes `handle`.  0 on success.
@@ -297,6 +299,7 @@ constexpr int DOS_READ_FAULT = 30;        // dos_change_directory: the folder is
 constexpr int DOS_IN_USE = 32;            // dos_lock_program: another run holds the program file
 constexpr int DOS_TEMPORARY_IN_USE = 33;  // dos_lock_program: another run's program file in the same
                                           // folder has the same temporary copy's name
+constexpr int DOS_DISK_FULL = 39;         // dos_commit: the disk had no room for what was written
 
 // Why the last service that failed with a host failure did, in the host's
 // words ("Permission denied"; on DOS its error code), into `out` (`size`

@@ -559,7 +559,8 @@ int dos_write(int handle, const void* buf, uint16_t count) {
 
 int dos_commit(int handle) {
   if (!is_handle(handle)) return DOS_ERR_INVALID_HANDLE;
-  return host.fsync(handle) == 0 ? 0 : DOS_ERR_WRITE_FAULT;
+  if (host.fsync(handle) == 0) return 0;
+  return errno == ENOSPC || errno == EDQUOT ? DOS_DISK_FULL : DOS_ERR_WRITE_FAULT;
 }
 
 int dos_close(int handle) {
