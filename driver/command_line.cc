@@ -249,6 +249,15 @@ void list_selection() {
                CARRIED_EXCLUDE_LIST);
 }
 
+// When the program file cannot be told from the other files, pass 1 offers
+// none of them, lest it offer the program file itself: the user hears so
+// before the run begins.
+void warn_of_unknown_program_file() {
+  if (state.skip_pass1 || !stored_list_has_records() || dos_program_known() == 0) return;
+  dos_printf("\nThe program file %s cannot be looked at: pass 1 will offer no file for deletion.\n",
+             dos_program_path());
+}
+
 // 1 when the answer is 'y' or 'Y'; every other key, ESC and the end of
 // input included, is a no.
 int confirm() {
@@ -325,6 +334,7 @@ int confirm_command_line() {
   take_program_stamp();
   read_carried_selection();
   list_selection();
+  warn_of_unknown_program_file();
   return confirm();
 }
 

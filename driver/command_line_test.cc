@@ -2,13 +2,20 @@
 // limits of a slot and of a list, and the confirmation.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "driver/driver.h"
 #include "driver/state.h"
 #include "namelist/namelist.h"
+#include "platform/dos.h"
+#include "platform/host.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 #include "tests/support/texts.h"
@@ -249,6 +256,40 @@ TEST_F(CommandLine, EntriesFollowOnOneLineAndAnEmptyExcludeListShowsNone) {
   ASSERT_EQ(parse({"*.bak", "*.bak", "/x"}), -1);
   EXPECT_EQ(seam.output().substr(0, seam.output().find(PROMPT)),
             "\nFiles included:\n\t?:*\\*.BAK\t?:*\\*.BAK\nFiles EXcluded:\n\t(none)");
+}
+
+// When the program file cannot be looked at at start, pass 1 offers no
+// file at all (it could not tell the program file from the others): the
+// user hears so before the confirmation, when pass 1 is to run.
+std::string program_path_text;  // the program file's path, whose lookup fails
+int (*real_fstatat)(int, const char*, struct stat*, int) = nullptr;
+int failing_fstatat(int dirfd, const char* path, struct stat* st, int flags) {
+  if (dirfd == AT_FDCWD && program_path_text == path) return errno = EIO, -1;
+  return real_fstatat(dirfd, path, st, flags);
+}
+
+TEST_F(CommandLine, ProgramFileThatCannotBeLookedAtIsToldBeforeTheConfirmation) {
+  std::memcpy(list_area.bytes + LIST_MARKER_LENGTH, "dC:\\", 4);  // a stored list: pass 1 runs
+  program_path_text = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string notice = "\nThe program file " + program_path_text +
+                             " cannot be looked at: pass 1 will offer no file for deletion.\n" + PROMPT;
+  const struct {
+    bool looked_at;
+    std::vector<std::string> args;
+    bool told;
+  } rows[] = {{true, {"*.*"}, false}, {false, {"*.*"}, true}, {false, {"/n1", "*.*"}, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.looked_at) + " " + row.args[0]);
+    real_fstatat = host.fstatat;
+    if (!row.looked_at) host.fstatat = failing_fstatat;
+    dos_init();
+    host.fstatat = real_fstatat;
+    seam.type("n");
+    parse(row.args);
+    EXPECT_EQ(seam.take_output().find(notice) != std::string::npos, row.told);
+  }
+  std::memset(list_area.bytes, 0, LIST_AREA_SIZE);
+  std::memcpy(list_area.bytes, "*NAMES*", 7);
 }
 
 TEST_F(CommandLine, StampIsZeroWhenTheProgramFileIsNotFound) {

@@ -282,13 +282,14 @@ void ask_skip() {
 
 // The file is deleted after a yes; a read-only one loses that attribute
 // first, its other attributes kept (whether that works is not looked at:
-// the delete tells).
+// the delete tells).  A file that stays gets its read-only attribute back.
 void delete_file(const char* name, uint8_t attrib) {
-  if (attrib & DOS_READ_ONLY) dos_make_writable(name);
+  const bool made_writable = (attrib & DOS_READ_ONLY) && dos_make_writable(name) == 0;
   if (dos_delete(name) == 0) {
     dos_printf(" --> Deleted.\n");
     return;
   }
+  if (made_writable) dos_set_attributes(name, attrib);
   dos_printf("\n\t *** NOT deleted (no access rights) ***\n");
   ask_skip();
 }

@@ -418,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
         DialogueCase{"yes_deleted", 0, false, "y", "y --> Deleted.\n", true, 0, 0},
         DialogueCase{"yes_read_only_deleted", DOS_READ_ONLY, false, "y", "y --> Deleted.\n", true, 0, 0},
         DialogueCase{"yes_refused_then_skip", DOS_READ_ONLY, true, "yy",
-                     "y\n\t *** NOT deleted (no access rights) ***\n" + kSkip + "y\n\n", false, 0, 1},
+                     "y\n\t *** NOT deleted (no access rights) ***\n" + kSkip + "y\n\n", false, DOS_READ_ONLY, 1},
         DialogueCase{"yes_refused_no_skip", 0, true, "yn",
                      "y\n\t *** NOT deleted (no access rights) ***\n" + kSkip + "n\n\n", false, 0, 0},
         DialogueCase{"no_archive_already_set", DOS_ARCHIVE, false, "n", "n *** NOT deleted ***\n", false,

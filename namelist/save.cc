@@ -78,8 +78,11 @@ char temporary_path[DOS_PATH_SIZE];
   give_up();
 }
 
-[[noreturn]] void disk_full() {
-  dos_printf("\nCannot write to file %s: the disk is full. Cancelled.\n", temporary_path);
+// The disk has no room for the copy: found by the check before pass 1, or
+// by the save when the disk filled meanwhile; both say it alike.
+[[noreturn]] void disk_full(const char* program_path) {
+  dos_printf("\nCannot save the list: the disk holding %s has no room for its copy (%lu bytes). Cancelled.\n",
+             program_path, static_cast<unsigned long>(held.length));
   give_up();
 }
 
@@ -200,7 +203,7 @@ void copy_block(uint8_t* block, unsigned length) {
 // Reads the program file block by block and writes each block, as the copy
 // has changed it, to the temporary file; without a temporary file (the
 // check before the passes) the blocks only pass through the copy.  A short
-// write is a full disk.
+// write, or one of no bytes, is a full disk.
 void copy_file(const char* program_path) {
   while (dos_eof(held.program) == 0) {
     int count = dos_read(held.program, held.buffer, held.size);
@@ -209,7 +212,7 @@ void copy_file(const char* program_path) {
     copy_block(held.buffer, static_cast<unsigned>(count));
     if (held.temporary < 0) continue;
     int written = dos_write(held.temporary, held.buffer, static_cast<uint16_t>(count));
-    if (written >= 0 && written < count) disk_full();
+    if (written >= 0 && written < count) disk_full(program_path);
     if (written != count) cannot_write();
   }
   // A file without the marker cannot be the program as built; one that ends
@@ -226,16 +229,21 @@ void copy_file(const char* program_path) {
 // Puts the copy on the disk and then in the program file's place in one
 // step, so that the old or the new program file stands whole at every
 // moment.  When that last step fails, the new list stays in the copy.
-void finish(const char* program_path) {
+// False when the new program file stands but its folder could not be
+// flushed, so that it may not be on the disk yet.
+bool finish(const char* program_path) {
   dos_close(held.program);  // only read: its close cannot lose anything
   held.program = -1;
-  if (dos_commit(held.temporary) != 0) cannot_write();
+  const int committed = dos_commit(held.temporary);
+  if (committed == DOS_DISK_FULL) disk_full(program_path);  // a file system that finds out only now
+  if (committed != 0) cannot_write();
   int closed = dos_close(held.temporary);
   held.temporary = -1;
   if (closed != 0) cannot_write();
   dos_free(held.buffer);
   held.buffer = nullptr;
-  if (dos_replace(temporary_path, program_path) != 0) {
+  const int replaced = dos_replace(temporary_path, program_path);
+  if (replaced != 0 && replaced != DOS_NOT_FLUSHED) {
     held.temporary_made = false;  // it holds the new list: it stays, as the message says
     dos_remove_at_signal(nullptr);
     dos_printf("\nCannot put the new program file in place of %s; the new list is in %s. Cancelled.\n",
@@ -244,6 +252,7 @@ void finish(const char* program_path) {
   }
   held.temporary_made = false;  // it is the program file now
   dos_remove_at_signal(nullptr);
+  return replaced == 0;
 }
 
 // True when the two paths are the same but for the case of the letters a..z.
@@ -306,8 +315,14 @@ void save_list(const char* program_path) {
   create_temporary(program_path);
   take_buffer(program_path);
   copy_file(program_path);
-  finish(program_path);
-  dos_printf("done.\n");
+  if (finish(program_path)) {
+    dos_printf("done.\n");
+    return;
+  }
+  char reason[80];
+  dos_failure_reason(reason, sizeof reason);
+  dos_printf("\nThe list is saved in %s, but it may not be on the disk yet (%s):"
+             " wait before the disk is taken out.\n", program_path, reason);
 }
 
 // The save's own steps as far as they go without writing: the temporary
@@ -339,16 +354,27 @@ void check_save(const char* program_path) {
   held.temporary_made = false;
   dos_remove_at_signal(nullptr);
   uint32_t free_bytes = 0;
-  if (dos_free_space(program_path, &free_bytes) == 0 && free_bytes < held.length) {
-    dos_printf("\nCannot save the list: the disk holding %s has no room for its copy (%lu bytes). Cancelled.\n",
-               program_path, static_cast<unsigned long>(held.length));
-    give_up();
-  }
+  if (dos_free_space(program_path, &free_bytes) == 0 && free_bytes < held.length) disk_full(program_path);
 }
 
+// Without its own path the run could neither lock nor save the program
+// file; a lock that fails for any reason but another run's holding it would
+// let the run go on unguarded.  Either ends the run before anything is
+// touched.
 void claim_program_file() {
-  if (dos_lock_program() != 0) {
-    dos_printf("\nThe program file %s is in use by another run. Cancelled.\n", dos_program_path());
-    dos_exit(2);
-  }
+  const char* path = dos_program_path();
+  char reason[80];
+  const int status = path[0] != 0 ? dos_lock_program() : -1;
+  if (status == 0) return;
+  dos_failure_reason(reason, sizeof reason);
+  if (status < 0)
+    dos_printf("\nCannot find the program file's own path (%s). Cancelled.\n", reason);
+  else if (status == DOS_IN_USE)
+    dos_printf("\nThe program file %s is in use by another run. Cancelled.\n", path);
+  else if (status == DOS_TEMPORARY_IN_USE && make_temporary_path(path, temporary_path) == 0)
+    dos_printf("\nThe temporary file %s is in use by the run of another program file. Cancelled.\n",
+               temporary_path);
+  else
+    dos_printf("\nCannot lock the program file %s (%s). Cancelled.\n", path, reason);
+  dos_exit(2);
 }

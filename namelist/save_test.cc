@@ -3,6 +3,7 @@
 // failure leaving the program file as it was.
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -123,6 +124,7 @@ struct Faults {
   int read_fails_at;           // file read number that fails with EIO, 0 none
   int write_fails_at;          // file write number that fails, 0 none
   bool write_short;            // that write stores half the block, the later ones fail
+  int write_error;             // errno of the failing writes, 0 for ENOSPC
   int fsync_error;             // errno of a failing fsync of a file, 0 none
   int folder_fsync_error;      // errno of a failing fsync of a folder, 0 none
   int rename_error;            // errno of a failing rename, 0 none
@@ -130,6 +132,7 @@ struct Faults {
   int close_error;             // errno of a failing close of the file written, 0 none
   int mode_error;              // errno of every failing chmod, 0 none
   bool temporary_create_fails; // opening the .TMP file for writing fails
+  bool fstat_of_written_fails; // the fstat of the file opened for writing last fails
   int inode_flags;             // what the inode flags of every file read
   bool mount_root;             // every entry looked at is mounted over its name
   uid_t euid;                  // the user the layer runs as, 0 for the real one
@@ -187,6 +190,11 @@ int fault_fchmod(int fd, mode_t mode) {
   return faults.below.fchmod(fd, mode);
 }
 
+int fault_fstat(int fd, struct stat* st) {
+  if (faults.fstat_of_written_fails && fd == faults.written_fd) return errno = EIO, -1;
+  return faults.below.fstat(fd, st);
+}
+
 int fault_inode_flags(int, int* flags) { return *flags = faults.inode_flags, 0; }
 
 int fault_statx(int dirfd, const char* path, int flags, unsigned mask, struct statx* st) {
@@ -222,7 +230,7 @@ ssize_t fault_write(int fd, const void* buf, size_t count) {
   ++faults.writes;
   if (faults.writes < faults.write_fails_at) return faults.below.write(fd, buf, count);
   if (faults.write_short && faults.writes == faults.write_fails_at) return faults.below.write(fd, buf, count / 2);
-  return errno = ENOSPC, -1;
+  return errno = faults.write_error != 0 ? faults.write_error : ENOSPC, -1;
 }
 
 int fault_fsync(int fd) {
@@ -274,6 +282,7 @@ void install_faults() {
   host.statx = fault_statx;
   host.geteuid = fault_geteuid;
   host.fstatvfs = fault_fstatvfs;
+  host.fstat = fault_fstat;
 }
 
 // ----- fixture
@@ -321,6 +330,10 @@ class SaveList : public CleanRun {
 
   std::string read_message() const { return "\nCannot read " + program_ + ". Cancelled.\n"; }
   std::string write_message() const { return "\nCannot write to file " + temporary_ + ". Cancelled.\n"; }
+  std::string disk_full_message(const std::string& image) const {
+    return "\nCannot save the list: the disk holding " + program_ + " has no room for its copy (" +
+           std::to_string(image.size()) + " bytes). Cancelled.\n";
+  }
 
   Seam seam_;
   std::string dir_, program_, temporary_;
@@ -439,6 +452,15 @@ TEST_F(SaveList, TemporaryFileCannotBeCreated) {
   expect_failure(image, "\nCannot open temporary buffer file. Cancelled.\n", nullptr);
 }
 
+// The temporary file made, the layer cannot look at it: it is not left
+// behind, empty.
+TEST_F(SaveList, TemporaryFileMadeButNotLookedAt) {
+  std::string image = two_block_image();
+  write_all(program_, image);
+  faults.fstat_of_written_fails = true;
+  expect_failure(image, "\nCannot open temporary buffer file. Cancelled.\n", nullptr);
+}
+
 TEST_F(SaveList, ReadFailsInTheSecondBlock) {
   std::string image = two_block_image();
   write_all(program_, image);
@@ -446,11 +468,13 @@ TEST_F(SaveList, ReadFailsInTheSecondBlock) {
   expect_failure(image, read_message(), nullptr);
 }
 
+// A disk that filled after the check before pass 1 found room says so as
+// that check does.
 TEST_F(SaveList, WriteFailsWithDiskFull) {
   std::string image = two_block_image();
   write_all(program_, image);
   faults.write_fails_at = 2;
-  expect_failure(image, write_message(), nullptr);
+  expect_failure(image, disk_full_message(image), nullptr);
 }
 
 // A write that stores less than its block is a full disk, and says so.
@@ -459,7 +483,18 @@ TEST_F(SaveList, ShortWriteSaysTheDiskIsFull) {
   write_all(program_, image);
   faults.write_fails_at = 1;
   faults.write_short = true;
-  expect_failure(image, "\nCannot write to file " + temporary_ + ": the disk is full. Cancelled.\n", nullptr);
+  expect_failure(image, disk_full_message(image), nullptr);
+}
+
+// A write that fails for another reason after storing part of its block is
+// no full disk.
+TEST_F(SaveList, InputOutputErrorAfterAPartialWriteIsAWriteFailure) {
+  std::string image = two_block_image();
+  write_all(program_, image);
+  faults.write_fails_at = 1;
+  faults.write_short = true;
+  faults.write_error = EIO;
+  expect_failure(image, write_message(), nullptr);
 }
 
 TEST_F(SaveList, CommitFails) {
@@ -467,6 +502,15 @@ TEST_F(SaveList, CommitFails) {
   write_all(program_, image);
   faults.fsync_error = EIO;
   expect_failure(image, write_message(), nullptr);
+}
+
+// A file system that takes every write and finds the disk full only when
+// the copy is flushed says so as the check before pass 1 does.
+TEST_F(SaveList, CommitFindsTheDiskFull) {
+  std::string image = two_block_image();
+  write_all(program_, image);
+  faults.fsync_error = ENOSPC;
+  expect_failure(image, disk_full_message(image), nullptr);
 }
 
 // A temporary name left as a second link to the program file is not
@@ -521,13 +565,15 @@ TEST_F(SaveList, ModesRefusedByTheFileSystemStillSave) {
 
 // The copy is flushed and renamed into place; when only the flush of the
 // folder fails afterwards, the new program file already stands and the save
-// says so.
+// says so, and that it may not be on the disk yet.
 TEST_F(SaveList, FolderFlushFailingAfterTheRenameStillSaves) {
   std::string image = two_block_image();
   write_all(program_, image);
   faults.folder_fsync_error = EIO;
   EXPECT_EQ(save(), -1);
-  EXPECT_EQ(seam_.output(), kWait + std::string("done.\n"));
+  EXPECT_EQ(seam_.output(), kWait + "\nThe list is saved in " + program_ +
+                                ", but it may not be on the disk yet (" + strerror(EIO) +
+                                "): wait before the disk is taken out.\n");
   EXPECT_EQ(read_all(program_), saved_image(image, kPrefix));
   EXPECT_FALSE(fs::exists(temporary_));
 }
@@ -744,6 +790,65 @@ TEST_F(SaveList, CheckPassesASaveThatCanGoThrough) {
     EXPECT_EQ(seam_.output(), "");
     EXPECT_EQ(read_all(program_), image);
     EXPECT_FALSE(fs::exists(temporary_));
+  }
+}
+
+// ----- claiming the program file at start
+
+std::string looked_up;  // what the lookup of the program's own path gives, "" a failure
+ssize_t fake_readlink(const char* path, char* buf, size_t size) {
+  if (strcmp(path, "/proc/self/exe") != 0) return readlink(path, buf, size);
+  if (looked_up.empty()) return errno = EACCES, -1;
+  size_t length = std::min(looked_up.size(), size);
+  memcpy(buf, looked_up.data(), length);
+  return static_cast<ssize_t>(length);
+}
+
+int failing_flock(int, int) { return errno = EIO, -1; }
+int real_flock(int fd, int operation) { return flock(fd, operation); }
+
+// A run that cannot claim its program file ends with exit code 2 before
+// anything is touched: its own path not found, the program file held by
+// another run, its temporary name held by the run of another program file
+// in its folder, or a lock that fails otherwise.
+TEST_F(SaveList, ClaimRefusesARunThatCannotHoldItsProgramFile) {
+  const std::string image = two_block_image();
+  write_all(program_, image);
+  const std::string sibling = dir_ + "/twinlst.exe";
+  write_all(sibling, image);
+  struct Row {
+    const char* label;
+    std::string path;     // the program file's own path, "" when its lookup fails
+    std::string held;     // a file another run holds locked, "" none
+    bool lock_fails;      // the lock fails with EIO
+    std::string message;
+  };
+  const std::vector<Row> rows = {
+      {"own path not found", "", "", false,
+       "\nCannot find the program file's own path (" + std::string(strerror(EACCES)) + "). Cancelled.\n"},
+      {"held by another run", program_, program_, false,
+       "\nThe program file " + program_ + " is in use by another run. Cancelled.\n"},
+      {"temporary name held", program_, sibling, false,
+       "\nThe temporary file " + temporary_ + " is in use by the run of another program file. Cancelled.\n"},
+      {"lock fails", program_, "", true,
+       "\nCannot lock the program file " + program_ + " (" + strerror(EIO) + "). Cancelled.\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    looked_up = row.path;
+    host.readlink = fake_readlink;
+    dos_init();
+    host.flock = row.lock_fails ? failing_flock : real_flock;  // the seam's lets every run go on
+    int other_run = row.held.empty() ? -1 : open(row.held.c_str(), O_RDONLY);
+    if (other_run >= 0) {
+      ASSERT_EQ(flock(other_run, LOCK_EX | LOCK_NB), 0);
+    }
+    EXPECT_EQ(exit_code_of(claim_program_file), 2);
+    if (other_run >= 0) close(other_run);
+    EXPECT_EQ(seam_.take_output(), row.message);
+    EXPECT_EQ(read_all(program_), image);
+    EXPECT_FALSE(fs::exists(temporary_));
+    EXPECT_TRUE(faults.written_paths.empty());
   }
 }
 

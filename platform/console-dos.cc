@@ -84,15 +84,16 @@ constexpr int OUTPUT_SIZE = 128;  // bytes gathered before a write
 
 static_assert(sizeof(long) == sizeof(int), "the l of %lu changes nothing");
 
-// Output gathered for one write to handle 1, with "\n" already turned into
-// CR LF.
+// Output gathered for one write to handle 1 (2 for standard error), with
+// "\n" already turned into CR LF.
 struct Output {
   char bytes[OUTPUT_SIZE];
   int length;
+  uint16_t handle = 1;
 
   void flush() {
     if (length == 0) return;
-    DosRegisters r = {0x4000, 1, static_cast<uint16_t>(length), near_offset(bytes), 0, 0};
+    DosRegisters r = {0x4000, handle, static_cast<uint16_t>(length), near_offset(bytes), 0, 0};
     int21(r);
     length = 0;
   }
@@ -280,6 +281,25 @@ void dos_write_console(const char* text, int count) {
   Output out;
   out.length = 0;
   out.put_text(text, count);
+  out.flush();
+}
+
+void dos_write_error(const char* text) {
+  Output out;
+  out.length = 0;
+  out.handle = 2;
+  static const char digits[] = "0123456789ABCDEF";
+  for (const char* p = text; *p != 0; p++) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != 0x7F) {
+      out.put(*p);
+      continue;
+    }
+    out.put_text("\\x", 2);
+    out.put(digits[c >> 4]);
+    out.put(digits[c & 15]);
+  }
+  out.put('\n');
   out.flush();
 }
 

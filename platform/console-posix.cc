@@ -336,9 +336,10 @@ void console_test_terminal(int mode) {
 }
 
 void program_path_init() {
-  ssize_t length = readlink("/proc/self/exe", console.program_path,
-                            sizeof console.program_path);
+  ssize_t length = host.readlink("/proc/self/exe", console.program_path,
+                                 sizeof console.program_path);
   if (length <= 0 || length >= static_cast<ssize_t>(sizeof console.program_path)) {
+    note_failure(length < 0 ? errno : ENAMETOOLONG);
     console.program_path[0] = 0;  // unknown, or cut: no path at all is safer
     return;
   }

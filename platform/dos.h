@@ -100,8 +100,10 @@ int dos_current_directory(char* buf);
 
 // Changes directory: a name in the current directory, "..", a path from the
 // root ("\DOS\UTIL"), or a path with a drive letter ("D:\DOS", which changes
-// D:'s current directory without selecting D:).  0 on success, else nonzero
-// (not a directory, no such drive, or the DOS path would not fit).
+// D:'s current directory without selecting D:).  0 on success; DOS_READ_FAULT
+// when a folder on the way is there but cannot be opened or looked at (the
+// reason for dos_failure_reason); else nonzero (not a directory, no such
+// drive, or the DOS path would not fit).
 int dos_change_directory(const char* path);
 
 // ---------------------------------------------------------------- directory search
@@ -132,7 +134,7 @@ enum DosFindNeed : unsigned {
 // 0x10; 0xFFFF gives every entry.  Entries come sorted by DOS name.
 // 0 while an entry is delivered; DOS_NO_MORE_FILES when the folder was read
 // and holds no matching entry; another nonzero code when the folder (or the
-// path to it) could not be read.
+// path to it) could not be read (the reason for dos_failure_reason).
 int dos_find_first(const char* pattern, uint16_t mask, DosFind* f,
                    unsigned need = FIND_FULL);
 
@@ -196,7 +198,8 @@ int dos_rename(const char* from, const char* to);
 // Puts `from` in the place of `to` in one step: `from` gets `to`'s
 // permission bits (where the file system refuses modes, it keeps its own),
 // is renamed over it and the directory is flushed.  Either the old or the
-// new file stands under `to` at every moment.  0 on success.
+// new file stands under `to` at every moment.  0 on success;
+// DOS_NOT_FLUSHED when the new file stands but the flush failed.
 int dos_replace(const char* from, const char* to);
 
 // Opens for reading / creates (truncating) for writing, untranslated.  A new
@@ -215,10 +218,13 @@ int dos_create(const char* path, const char* model = nullptr);
 // or -1.
 int dos_read(int handle, void* buf, uint16_t count);
 
-// Writes `count` bytes.  The count written (short on a full disk), or -1.
+// Writes `count` bytes.  The count written, short (0 included) on a full
+// disk, or -1 on any other failure, however much was written before it.
 int dos_write(int handle, const void* buf, uint16_t count);
 
-// Flushes what was written to `handle` to the disk.  0 on success.
+// Flushes what was written to `handle` to the disk.  0 on success;
+// DOS_DISK_FULL when the disk has no room for it (a file system that
+// finds out only now).
 int dos_commit(int handle);
 
 // Closes `handle`.  0 on success.
@@ -233,8 +239,14 @@ int dos_eof(int handle);
 
 // Locks the program file for the rest of the run, so that no second run of
 // it can begin meanwhile (on DOS, which runs one program at a time, nothing
-// needs doing).  0 on success, and where the host keeps no locks for the
-// file, else nonzero: another run holds it.
+// needs doing): the file its path names once the lock is taken (a file
+// renamed over the name meanwhile is locked in its turn), and every other
+// file of its folder whose temporary copy would have the same name
+// (`twinlst` beside `twinlst.exe`), so that two runs never share one.
+// 0 on success, and where the host keeps no locks for the file;
+// DOS_IN_USE: another run holds the program file; DOS_TEMPORARY_IN_USE:
+// another run holds a file sharing its temporary name; any other nonzero
+// code: the lock could not be taken (the reason for dos_failure_reason).
 int dos_lock_program();
 
 // Whether a file made beside `path` can take its place through dos_replace.
@@ -333,3 +345,31 @@ void dos_remove_at_signal(const char* path);
 // own, then the question itself.  Holds until the next call.  On DOS,
 // which stops no program to go on later, nothing.
 void dos_question_about(const char* text);
+
+// ---------------------------------------------------------------- failures told apart, and notices
+
+// Results that some services give beside 0 and their ordinary failures (the
+// values are DOS's error codes of the same sense).
+constexpr int DOS_NOT_FLUSHED = 29;       // dos_replace: the new file stands under `to`, but its
+                                          // folder could not be flushed: it may not be on the disk yet
+constexpr int DOS_READ_FAULT = 30;        // dos_change_directory: the folder is there but cannot be
+                                          // opened or looked at (dos_find_first: see there)
+constexpr int DOS_IN_USE = 32;            // dos_lock_program: another run holds the program file
+constexpr int DOS_TEMPORARY_IN_USE = 33;  // dos_lock_program: another run's program file in the same
+                                          // folder has the same temporary copy's name
+constexpr int DOS_DISK_FULL = 39;         // dos_commit: the disk had no room for what was written
+
+// Why the last service that failed with a host failure did, in the host's
+// words ("Permission denied"; on DOS its error code), into `out` (`size`
+// bytes, cut to fit with its zero).  Meant for right after the failure.
+void dos_failure_reason(char* out, int size);
+
+// Writes `text` and a line end to standard error (handle 2 on DOS), so that
+// standard output keeps the program's own texts; control bytes of the text
+// are written as \xNN.
+void dos_write_error(const char* text);
+
+// 0 when the program file's identity was taken at start, so that
+// dos_is_program_file tells it from other entries; nonzero when it could
+// not be, and every entry then counts as the program file.
+int dos_program_known();

@@ -59,16 +59,10 @@ void drive_forget(Drive* drive) {
   *drive = Drive{};
 }
 
-// One line on standard error, so that standard output keeps the program's
-// own texts: "twinlst: drive C: is mapped to <what>: <path>", control bytes
-// of the path written as \xNN.
-void mapping_notice(int drive, const char* what, const char* path) {
-  char head[96];
-  int length = std::snprintf(head, sizeof head, "twinlst: drive %c: is mapped to %s%s",
-                             dos_drive_letter(drive), what, path[0] ? ": " : "");
-  if (length > 0) write_all_to(STDERR_FILENO, head, static_cast<size_t>(length));
-  const char* run = path;  // bytes not yet written that need no escape
-  for (const char* p = path;; p++) {
+// Writes `text` to standard error, control bytes written as \xNN.
+void write_escaped_error(const char* text) {
+  const char* run = text;  // bytes not yet written that need no escape
+  for (const char* p = text;; p++) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c != 0 && c >= 0x20 && c != 0x7F) continue;
     write_all_to(STDERR_FILENO, run, static_cast<size_t>(p - run));
@@ -78,6 +72,17 @@ void mapping_notice(int drive, const char* what, const char* path) {
     write_all_to(STDERR_FILENO, escape, 4);
     run = p + 1;
   }
+}
+
+// One line on standard error, so that standard output keeps the program's
+// own texts: "twinlst: drive C: is mapped to <what>: <path>", control bytes
+// of the path written as \xNN.
+void mapping_notice(int drive, const char* what, const char* path) {
+  char head[96];
+  int length = std::snprintf(head, sizeof head, "twinlst: drive %c: is mapped to %s%s",
+                             dos_drive_letter(drive), what, path[0] ? ": " : "");
+  if (length > 0) write_all_to(STDERR_FILENO, head, static_cast<size_t>(length));
+  write_escaped_error(path);
   write_all_to(STDERR_FILENO, "\n", 1);
 }
 
@@ -130,12 +135,20 @@ void folder_set_fd(Folder* folder, int fd, bool owned) {
 }
 
 // Goes down into the host entry `host_name` of the folder, shown under
-// `dos_name`.  0 on success.
+// `dos_name`.  0 on success; DOS_READ_FAULT when the folder is there but
+// cannot be opened or looked at (the reason noted), else a folder gone or
+// no folder any more.
 int folder_down(Folder* folder, const char* host_name, const char* dos_name) {
   int fd = host.openat(folder->fd, host_name, DIR_FLAGS | O_NOFOLLOW, 0);
-  if (fd < 0) return errno == EACCES ? DOS_ERR_ACCESS_DENIED : DOS_ERR_PATH_NOT_FOUND;
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)) return DOS_ERR_PATH_NOT_FOUND;
+  if (fd < 0) return note_failure(errno), DOS_READ_FAULT;
   struct stat st;
-  if (host.fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (host.fstat(fd, &st) != 0) {
+    note_failure(errno);
+    close_fd(fd);
+    return DOS_READ_FAULT;
+  }
+  if (!S_ISDIR(st.st_mode)) {
     close_fd(fd);
     return DOS_ERR_PATH_NOT_FOUND;
   }
@@ -149,7 +162,7 @@ int folder_down(Folder* folder, const char* host_name, const char* dos_name) {
 // tell which folder it would be.
 int folder_enter(Folder* folder, const char* dos_name) {
   std::shared_ptr<Listing> listing = listing_of(*folder);
-  if (!listing) return DOS_ERR_PATH_NOT_FOUND;
+  if (!listing) return DOS_READ_FAULT;
   int count = 0;
   int index = listing_find(*listing, dos_name, &count);
   if (index < 0 || count > 1 || !listing->entries[index].is_directory) return DOS_ERR_PATH_NOT_FOUND;
@@ -420,11 +433,17 @@ int dos_init() {
   return table.current != 0 ? 0 : 1;
 }
 
+void dos_write_error(const char* text) {
+  write_escaped_error(text);
+  write_all_to(STDERR_FILENO, "\n", 1);
+}
+
 void layer_forget() {
   searches_reset();
   for (Drive& d : table.drives) drive_forget(&d);
   table.current = 0;
   program_path_forget();
+  program_identity_forget();
 }
 
 // ---------------------------------------------------------------- drives

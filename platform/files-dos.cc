@@ -102,6 +102,8 @@ struct SearchNeed {
 constexpr int SEARCH_SLOTS = 40;
 SearchNeed needs[SEARCH_SLOTS];
 
+uint16_t last_error = 0;  // DOS error code of the last failed search, for dos_failure_reason
+
 SearchNeed* need_of(const DosFind* f) {
   for (SearchNeed& slot : needs)
     if (slot.find == f) return &slot;
@@ -129,7 +131,9 @@ int search(bool first, const char* pattern, uint16_t mask, DosFind* f) {
     first = false;
     if (int21(r)) {
       forget_search(f);
-      return r.ax == DOS_NO_MORE_FILES || r.ax == 2 ? DOS_NO_MORE_FILES : (r.ax != 0 ? r.ax : 1);
+      if (r.ax == DOS_NO_MORE_FILES || r.ax == 2) return DOS_NO_MORE_FILES;
+      last_error = r.ax != 0 ? r.ax : 1;
+      return last_error;
     }
     if (need == FIND_SUBDIRS && (transfer.attrib & DOS_DIRECTORY) == 0) continue;
     break;
@@ -242,6 +246,24 @@ int dos_is_program_file(const char* name) {
   if (program[0] == 0 || same_letters(entry, program)) return 1;
   const size_t stem = stem_length(program);
   return strlen(entry) == stem + 4 && same_letters(entry, program, stem) && same_letters(entry + stem, ".TMP");
+}
+
+// Without a path there is no full name to tell the program file by.
+int dos_program_known() { return dos_program_path()[0] != 0 ? 0 : 1; }
+
+// DOS gives a code, not words: "DOS error 21".
+void dos_failure_reason(char* out, int size) {
+  char text[] = "DOS error 00000";
+  char* end = text + sizeof text - 1;
+  char* at = end;
+  unsigned code = last_error;
+  do *--at = static_cast<char>('0' + code % 10); while ((code /= 10) != 0);
+  memmove(text + 10, at, static_cast<size_t>(end - at) + 1);
+  if (size <= 0) return;
+  const size_t room = static_cast<size_t>(size) - 1;
+  const size_t length = strlen(text) < room ? strlen(text) : room;
+  memcpy(out, text, length);
+  out[length] = 0;
 }
 
 // ---------------------------------------------------------------- attributes of a file

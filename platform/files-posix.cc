@@ -27,6 +27,7 @@
 #include "platform/dos.h"
 #include "platform/fs-internal.h"
 #include "platform/host.h"
+#include "platform/internal.h"
 
 namespace {
 
@@ -216,6 +217,7 @@ int set_attributes(const Entry& e, uint8_t attrib) {
   std::string raw;
   StoredState state = read_stored_attributes(e.dirfd, e.host_name.c_str(), &stored, &raw);
   if (state == STORED_VANISHED) return DOS_ERR_FILE_NOT_FOUND;
+  if (state == STORED_UNREAD) return DOS_ERR_ACCESS_DENIED;  // nothing known to change from
   uint8_t now = attributes_from(st, e.host_name.c_str(), state, stored);
   uint8_t wanted = attrib & STORED_BITS;
   if (e.host_name[0] == '.') wanted |= DOS_HIDDEN;  // the name keeps it hidden
@@ -282,7 +284,14 @@ StoredState read_stored_attributes(int dirfd, const char* host_name, uint8_t* st
       length = host.getxattr(where, DOSATTRIB, long_value.data(), long_value.size());
     }
   }
-  if (length < 0) return errno == ENOENT ? STORED_VANISHED : STORED_ABSENT;
+  if (length < 0) {
+    if (errno == ENOENT) return STORED_VANISHED;
+    // No such attribute, a file system without them, or a file this user
+    // may not read (whose attributes only its owner's rights reach): none
+    // stored.
+    const bool none = errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EACCES;
+    return none ? STORED_ABSENT : STORED_UNREAD;
+  }
   const char* text = long_value.empty() ? value : long_value.data();
   if (raw != nullptr) raw->assign(text, static_cast<size_t>(length));
   size_t end = 0;
@@ -342,6 +351,7 @@ int dos_get_attributes(const char* path, uint8_t* attrib) {
     uint8_t stored = 0;
     StoredState state = read_stored_attributes(e.dirfd, e.host_name.c_str(), &stored);
     if (state == STORED_VANISHED) status = DOS_ERR_FILE_NOT_FOUND;
+    else if (state == STORED_UNREAD) status = DOS_ERR_READ_FAULT;
     else *attrib = attributes_from(st, e.host_name.c_str(), state, stored);
   }
   entry_release(&e);
@@ -442,9 +452,13 @@ int dos_replace(const char* from, const char* to) {
     listings_changed(source.dev, source.ino);
     listings_changed(target.dev, target.ino);
     // The new name is on the disk only once its folder is.  The rename has
-    // already put the new file in place, so a failing flush is not reported
-    // as a failed replace: the caller would say the new file is elsewhere.
-    host.fsync(target.dirfd);
+    // already put the new file in place, so a failing flush is no failed
+    // replace (the caller would say the new file is elsewhere), but it is
+    // told apart from success.
+    if (host.fsync(target.dirfd) != 0) {
+      note_failure(errno);
+      status = DOS_NOT_FLUSHED;
+    }
   }
   entry_release(&source);
   entry_release(&target);
@@ -504,9 +518,11 @@ int dos_create(const char* path, const char* model) {
     // modes itself), the file keeps what it was given.
     if (fd >= 0 && model != nullptr) host.fchmod(fd, mode);
     if (fd >= 0) listings_changed(e.dev, e.ino);
+    // A file made here that cannot be kept as a handle is not left behind.
+    if (fd >= 0 && (fd = handle_of(fd)) < 0 && !exists) host.unlinkat(e.dirfd, e.host_name.c_str(), 0);
   }
   entry_release(&e);
-  return fd < 0 ? -1 : handle_of(fd);
+  return fd < 0 ? -1 : fd;
 }
 
 // ---------------------------------------------------------------- read, write, commit, close
@@ -532,16 +548,19 @@ int dos_write(int handle, const void* buf, uint16_t count) {
   while (done < count) {
     ssize_t put = host.write(handle, at + done, count - done);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;  // the disk is full, or the host refused
+    // A full disk (or quota) ends the write with the count stored so far,
+    // as DOS reports it; any other failure is one, however much was stored.
+    if (put < 0 && errno != ENOSPC && errno != EDQUOT) return -1;
+    if (put <= 0) break;
     done += static_cast<size_t>(put);
   }
-  if (done == 0 && count > 0) return -1;
   return static_cast<int>(done);
 }
 
 int dos_commit(int handle) {
   if (!is_handle(handle)) return DOS_ERR_INVALID_HANDLE;
-  return host.fsync(handle) == 0 ? 0 : DOS_ERR_WRITE_FAULT;
+  if (host.fsync(handle) == 0) return 0;
+  return errno == ENOSPC || errno == EDQUOT ? DOS_DISK_FULL : DOS_ERR_WRITE_FAULT;
 }
 
 int dos_close(int handle) {
@@ -591,21 +610,127 @@ bool mounted_over(int dirfd, const char* name) {
 
 }  // namespace
 
-int dos_lock_program() {
-  if (program_lock >= 0) host.close(program_lock);  // taken afresh
-  program_lock = -1;
-  const char* path = dos_program_path();
-  if (path[0] == 0) return 0;
-  int fd = host.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) return 0;  // nothing to lock it through; the save tells what is wrong
-  if (host.flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    program_lock = fd;
-    return 0;
+namespace {
+
+// The descriptors that hold the locks of the files sharing the program
+// file's temporary name, for the run.
+std::vector<int> sibling_locks;
+
+// Errors of flock that say the file system keeps no locks.
+bool keeps_no_locks(int error) {
+  return error == ENOLCK || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+// An exclusive lock on the file `path` names at the moment the lock is
+// taken: a file renamed over the name meanwhile (another run's save) is
+// locked in its turn, as a lock on the file it replaced guards nothing.
+// The descriptor holding the lock; -1 when the file system keeps no locks;
+// else -2 with *error (EWOULDBLOCK: another run holds it).
+int lock_named_file(const char* path, int* error) {
+  constexpr int TRIES = 8;  // renames in a row that outrun the lock: give up
+  *error = EBUSY;           // not EWOULDBLOCK (EAGAIN): no run was seen to hold it
+  for (int tries = 0; tries < TRIES; tries++) {
+    int fd = host.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0) return *error = errno, -2;
+    int locked;
+    while ((locked = host.flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    struct stat held, named;
+    if (locked != 0 || host.fstat(fd, &held) != 0) {
+      *error = errno;
+      host.close(fd);
+      return locked != 0 && keeps_no_locks(*error) ? -1 : -2;
+    }
+    if (host.fstatat(AT_FDCWD, path, &named, 0) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+      return fd;
+    host.close(fd);  // the name holds another file now, or none: once more
   }
-  int error = errno;
+  return -2;
+}
+
+// The DOS result of a lock that failed with `error`.
+int lock_failure(int error) {
+  note_failure(error);
+  return error == EWOULDBLOCK ? DOS_IN_USE : DOS_ERR_ACCESS_DENIED;
+}
+
+// The stem of a host name: up to its last dot, the whole name without one.
+std::string stem_of(const std::string& name) { return name.substr(0, name.rfind('.')); }
+
+bool same_letters(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++)
+    if (toupper(static_cast<unsigned char>(a[i])) != toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// Host names of the regular files of `folder` (other than `own` and other
+// names of the locked file `locked`) whose temporary copy's name would be
+// the program file's own (the same stem in any letter case, as a FAT medium
+// sees it); its own copy is none of them.  0, or the errno of a failure.
+int names_sharing_the_temporary(const std::string& folder, const std::string& own, int locked,
+                                std::vector<std::string>* names) {
+  struct stat own_st;
+  if (host.fstat(locked, &own_st) != 0) return errno;
+  int fd = host.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  const std::string stem = stem_of(own);
+  alignas(8) char buffer[8192];
+  ssize_t got;
+  while ((got = host.getdents64(fd, buffer, sizeof buffer)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const struct dirent64* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += d->d_reclen;
+      const std::string name = d->d_name;
+      if (name == own || !same_letters(stem_of(name), stem) || same_letters(name, stem + ".TMP")) continue;
+      struct stat st;
+      if (host.fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+          (st.st_dev != own_st.st_dev || st.st_ino != own_st.st_ino))
+        names->push_back(name);
+    }
+  }
+  int error = got < 0 ? errno : 0;
   host.close(fd);
-  // Any other error is a file system that keeps no locks.
-  return error == EWOULDBLOCK ? DOS_ERR_ACCESS_DENIED : 0;
+  return error;
+}
+
+void release_program_locks() {
+  if (program_lock >= 0) host.close(program_lock);
+  program_lock = -1;
+  for (int fd : sibling_locks) host.close(fd);
+  sibling_locks.clear();
+}
+
+}  // namespace
+
+// The program file is locked first, then every other file of its folder
+// that shares its temporary copy's name (`twinlst` beside `twinlst.exe`):
+// a run of one of those holds its own first, so of two such runs at least
+// the later one finds the other's lock.
+int dos_lock_program() {
+  release_program_locks();  // taken afresh
+  const std::string path = dos_program_path();
+  const size_t slash = path.rfind('/');
+  if (path.empty() || slash == std::string::npos) return lock_failure(ENOENT);
+  int error = 0;
+  program_lock = lock_named_file(path.c_str(), &error);
+  if (program_lock == -1) return 0;  // a file system without locks lets every run go on
+  if (program_lock < 0) return lock_failure(error);
+  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+  std::vector<std::string> names;
+  error = names_sharing_the_temporary(folder, path.substr(slash + 1), program_lock, &names);
+  if (error != 0) return release_program_locks(), lock_failure(error);
+  for (const std::string& name : names) {
+    int fd = lock_named_file((folder + "/" + name).c_str(), &error);
+    if (fd >= 0) sibling_locks.push_back(fd);
+    // A file gone meanwhile, or one this user may not open, is no run's.
+    if (fd == -2 && error != ENOENT && error != EACCES) {
+      release_program_locks();
+      return error == EWOULDBLOCK ? (note_failure(error), DOS_TEMPORARY_IN_USE) : lock_failure(error);
+    }
+  }
+  return 0;
 }
 
 int dos_replaceable(const char* path) {

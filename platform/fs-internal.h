@@ -221,6 +221,9 @@ bool shown_type(mode_t mode);
 // True once program_identity_init could look at the program file.
 bool program_identity_known();
 
+// Forgets the program file's identity (layer_forget).
+void program_identity_forget();
+
 // True when entry `index` of the listing is the program file (by its file
 // identity) or its temporary copy (by name, in the program file's folder, in
 // any letter case), or when the entry cannot be looked at.
@@ -228,8 +231,10 @@ bool listing_entry_is_program(const Listing& listing, uint32_t index);
 
 // ---------------------------------------------------------------- attributes and times (files-posix.cc)
 
-// What user.DOSATTRIB holds for an entry.
-enum StoredState { STORED_VANISHED = -1, STORED_ABSENT = 0, STORED_PRESENT = 1 };
+// What user.DOSATTRIB holds for an entry.  STORED_UNREAD: the read failed
+// (EIO, EINTR, ...); what it holds is not known, which a change must not
+// take for "none" (a search shows such an entry as one without them).
+enum StoredState { STORED_VANISHED = -1, STORED_ABSENT = 0, STORED_PRESENT = 1, STORED_UNREAD = 2 };
 
 // Reads user.DOSATTRIB of `host_name` in folder `dirfd` (or of the host path
 // `host_name` itself when dirfd is -1).  *stored gets the attribute bits when

@@ -57,6 +57,7 @@ constexpr HostCalls real_calls() {
   calls.setxattr = ::lsetxattr;
   calls.removexattr = ::lremovexattr;
   calls.getcwd = ::getcwd;
+  calls.readlink = ::readlink;
   calls.poll = ::poll;
   calls.window_size = real_window_size;
   calls.malloc = ::malloc;

@@ -34,3 +34,7 @@ void console_test_terminal(int mode);
 // Writes all `count` bytes of `text` to the host descriptor `fd` through
 // host.write (standard output for the console, standard error for notices).
 void write_all_to(int fd, const char* text, size_t count);
+
+// Notes `error` (an errno value) as the reason of the failure a service is
+// about to report, for dos_failure_reason.
+void note_failure(int error);

@@ -47,11 +47,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/dos.h"
 #include "platform/fs-internal.h"
+#include "platform/internal.h"
 #include "platform/host.h"
 
 namespace {
@@ -218,13 +220,13 @@ bool read_folder(Listing* listing) {
     if (got < 0) return false;
     if (got == 0) return true;
     const size_t base = listing->names.size();
-    if (base + static_cast<size_t>(got) > UINT32_MAX) return false;
+    if (base + static_cast<size_t>(got) > UINT32_MAX) return errno = EOVERFLOW, false;
     listing->names.append(buffer, static_cast<size_t>(got));
     // A record is at least 24 bytes: room for every entry of this read.
     listing->entries.reserve(listing->entries.size() + static_cast<size_t>(got) / 24);
     for (size_t at = 0; at < static_cast<size_t>(got);) {
       const struct dirent64* d = reinterpret_cast<const struct dirent64*>(buffer + at);
-      if (d->d_reclen <= NAME_AT || at + d->d_reclen > static_cast<size_t>(got)) return false;
+      if (d->d_reclen <= NAME_AT || at + d->d_reclen > static_cast<size_t>(got)) return errno = EIO, false;
       add_entry(listing, base + at + NAME_AT, d->d_reclen - NAME_AT, d->d_type);
       at += d->d_reclen;
     }
@@ -271,7 +273,10 @@ std::shared_ptr<Listing> build_listing(const Folder& folder, dev_t dev, ino_t in
   listing->ino = ino;
   listing->is_root = folder.steps.empty();
   listing->fd = host.openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (listing->fd < 0 || !read_folder(listing.get())) return nullptr;
+  if (listing->fd < 0 || !read_folder(listing.get())) {
+    note_failure(errno != 0 ? errno : EIO);
+    return nullptr;
+  }
   name_entries(listing.get());
   add_dot_entries(listing.get());
   return listing;
@@ -516,8 +521,10 @@ void program_identity_init() {
   if (path[0] != '/' || slash == nullptr || slash[1] == 0) return;
   std::string folder(path, slash == path ? 1 : static_cast<size_t>(slash - path));
   struct stat st, folder_st;
-  if (host.fstatat(AT_FDCWD, path, &st, 0) != 0 || host.fstatat(AT_FDCWD, folder.c_str(), &folder_st, 0) != 0)
+  if (host.fstatat(AT_FDCWD, path, &st, 0) != 0 || host.fstatat(AT_FDCWD, folder.c_str(), &folder_st, 0) != 0) {
+    note_failure(errno);
     return;
+  }
   const char* base = slash + 1;
   const char* dot = strrchr(base, '.');
   program.temporary.assign(base, dot != nullptr ? static_cast<size_t>(dot - base) : strlen(base));
@@ -530,6 +537,23 @@ void program_identity_init() {
 }
 
 bool program_identity_known() { return program.known; }
+
+void program_identity_forget() { program = ProgramIdentity{}; }
+
+int dos_program_known() { return program.known ? 0 : 1; }
+
+// ---------------------------------------------------------------- why a service failed
+
+namespace {
+int last_failure = 0;  // errno of the last failure noted, 0 none
+}  // namespace
+
+void note_failure(int error) { last_failure = error; }
+
+void dos_failure_reason(char* out, int size) {
+  if (size <= 0) return;
+  snprintf(out, static_cast<size_t>(size), "%s", last_failure != 0 ? strerror(last_failure) : "reason unknown");
+}
 
 // True when entry `index` of the listing is the program file (by its file
 // identity) or its temporary copy (by name, in the program file's folder, in

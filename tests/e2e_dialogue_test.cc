@@ -110,7 +110,7 @@ TEST_F(Dialogue, EachRowOfTheTable) {
   }
 }
 
-TEST_F(Dialogue, ARefusedDeletionClearsReadOnlyAndAsksTheSkipQuestion) {
+TEST_F(Dialogue, ARefusedDeletionKeepsReadOnlyAndAsksTheSkipQuestion) {
   std::string path = put("LOCKED.TXT", "0x0", /*writable=*/false);
   if (!e2e::refuse_deletes(dir_, true)) GTEST_SKIP() << "this host cannot refuse a deletion here";
   Outcome o = run({{kDelete, "y"}, {kSkip, "n"}});
@@ -120,7 +120,7 @@ TEST_F(Dialogue, ARefusedDeletionClearsReadOnlyAndAsksTheSkipQuestion) {
             std::string::npos)
       << o.output;
   EXPECT_TRUE(e2e::exists(path));
-  EXPECT_TRUE(e2e::owner_writable(path)) << "the read-only bit is cleared before the attempt";
+  EXPECT_FALSE(e2e::owner_writable(path)) << "cleared for the attempt, the read-only bit is put back";
 }
 
 TEST_F(Dialogue, AReadOnlyFileIsDeletedAfterItsBitIsCleared) {

@@ -32,6 +32,54 @@ struct SearchGuard {
 
 }  // namespace
 
+// ---------------------------------------------------------------- folders that cannot be read
+
+namespace {
+
+// The folder of the walk whose reading failed was named already (its
+// record's search and its subdirectories' search read it alike).
+bool unreadable_told = false;
+
+// Appends `text` to the `size` bytes of `out`, of which `*at` are taken,
+// as far as it fits with the zero.
+void append(char* out, size_t size, size_t* at, const char* text) {
+  for (; *text != 0 && *at + 1 < size; text++) out[(*at)++] = *text;
+  out[*at] = '\0';
+}
+
+// Names a folder that could not be read on standard error, with the host's
+// reason: pass 2 leaves it and everything below it out of the list, pass 1
+// compares nothing in it.  Kept out of walk_tree, so that its buffers never
+// sit on the stack of the recursion.
+__attribute__((noinline)) void tell_unreadable(const char* path) {
+  char reason[80];
+  dos_failure_reason(reason, sizeof reason);
+  char line[DOS_PATH_SIZE + 160];
+  size_t at = 0;
+  const char* const pieces[] = {"twinlst: cannot read ", path, " (", reason, "): ",
+                                state.pass_index == 0 ? "nothing in it is compared" : "it is left out of the list"};
+  for (const char* piece : pieces) append(line, sizeof line, &at, piece);
+  dos_write_error(line);
+  unreadable_told = true;
+}
+
+// The same for the current directory (`name` null) or its subdirectory
+// `name`, which could not be entered, by its directory path text.
+__attribute__((noinline)) void tell_unreadable_at(const char* name) {
+  char path[DOS_PATH_SIZE + 16];
+  if (dos_current_directory(path) != 0) path[0] = '\0';
+  size_t n = std::strlen(path);
+  if (n > 3) path[n++] = '\\';
+  path[n] = '\0';
+  if (name != nullptr) {
+    append(path, sizeof path, &n, name);
+    append(path, sizeof path, &n, "\\");
+  }
+  tell_unreadable(path);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- directories
 
 void scan_directory(RecordSink sink) {
@@ -53,7 +101,7 @@ void scan_directory(RecordSink sink) {
   // tell the other PC that every file of it is gone here.
   DosFind f;
   const int found = dos_find_first("*.*", DOS_EVERY_ENTRY, &f, FIND_NAMES);  // hidden and system too
-  if (found != 0 && found != DOS_NO_MORE_FILES) return;
+  if (found != 0 && found != DOS_NO_MORE_FILES) return tell_unreadable(path);
   SearchGuard guard{&f};
   sink(DIRECTORY_RECORD, path);
   if (found != 0) return;
@@ -86,15 +134,23 @@ namespace {
 void walk_tree(const char* name, RecordSink sink) {
   poll_escape();
   if (name[0] == '.') return;                    // "." and ".."
-  if (dos_change_directory(name) != 0) return;   // passed over with all below it
+  const int entered = dos_change_directory(name);
+  if (entered != 0) {                            // passed over with all below it
+    if (entered == DOS_READ_FAULT) tell_unreadable_at(name);
+    return;
+  }
+  unreadable_told = false;
   scan_directory(sink);
 
   DosFind f;  // this level's own search, undisturbed by the levels below
-  if (dos_find_first("*.*", SUBDIRECTORY_MASK, &f, FIND_SUBDIRS) == 0) {
+  const int found = dos_find_first("*.*", SUBDIRECTORY_MASK, &f, FIND_SUBDIRS);
+  if (found == 0) {
     SearchGuard guard{&f};
     do {
       if (f.attrib & DOS_DIRECTORY) walk_tree(f.name, sink);
     } while (dos_find_next(&f) == 0);
+  } else if (found != DOS_NO_MORE_FILES && !unreadable_told) {
+    tell_unreadable_at(nullptr);
   }
   // A root has no parent: there the change fails, as expected, and
   // walk_drives puts the drive's directory back.  Anywhere else it must work.

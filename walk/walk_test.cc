@@ -220,6 +220,92 @@ TEST_F(SmallTree, UnreadableFolderGivesNoRecords) {
   EXPECT_EQ(records, expected);
 }
 
+// A folder that cannot be read (its open, its stat or its listing fails) is
+// named on standard error with the host's reason, once, in both passes:
+// pass 2 leaves it out of the list, pass 1 compares nothing in it; a
+// drive's root stands for the whole drive.  Standard output stays as it is.
+enum class Fails { listing, open, stat };
+struct UnreadableCase {
+  const char* label;
+  char drive;
+  const char* folder;  // host folder below the drive's, "" its root
+  Fails fails;
+  int pass_index;
+  std::string notice;  // standard error's text
+};
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.label; }
+
+std::string failing_folder;  // the host folder whose open, stat or listing fails
+Fails failing_call;
+HostCalls calls_below;     // the table under the faults
+std::string notices;       // standard error
+
+std::string target_of(int fd) {
+  char link[64], target[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, target, sizeof target - 1);
+  return n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
+}
+
+ssize_t unreadable_getdents64(int fd, void* buf, size_t count) {
+  if (failing_call == Fails::listing && target_of(fd) == failing_folder) return errno = EIO, -1;
+  return calls_below.getdents64(fd, buf, count);
+}
+int unreadable_openat(int dirfd, const char* path, int flags, mode_t mode) {
+  if (failing_call == Fails::open && target_of(dirfd) + "/" + path == failing_folder) return errno = EACCES, -1;
+  return calls_below.openat(dirfd, path, flags, mode);
+}
+int unreadable_fstat(int fd, struct stat* st) {
+  if (failing_call == Fails::stat && target_of(fd) == failing_folder) return errno = EIO, -1;
+  return calls_below.fstat(fd, st);
+}
+ssize_t stderr_write(int fd, const void* buf, size_t count) {
+  if (fd != STDERR_FILENO) return calls_below.write(fd, buf, count);
+  notices.append(static_cast<const char*>(buf), count);
+  return static_cast<ssize_t>(count);
+}
+
+class Unreadable : public SmallTree, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(Unreadable, FolderIsNamedOnStandardError) {
+  const UnreadableCase& c = GetParam();
+  Seam seam;
+  failing_folder = fs::canonical(host(c.drive, c.folder)).string();
+  failing_call = c.fails;
+  notices.clear();
+  calls_below = ::host;
+  ::host.getdents64 = unreadable_getdents64;
+  ::host.openat = unreadable_openat;
+  ::host.fstat = unreadable_fstat;
+  ::host.write = stderr_write;
+  state.pass_index = static_cast<int16_t>(c.pass_index);
+  walk_drives(record);
+  ::host = calls_below;
+  EXPECT_EQ(notices, c.notice);
+  EXPECT_EQ(seam.output(), "");
+  const std::string gone = std::string("d") + c.drive + ":\\" + (c.folder[0] ? std::string(c.folder) + "\\" : "");
+  for (const std::string& r : records) EXPECT_NE(r.rfind(gone, 0), 0u) << r;
+  EXPECT_NE(std::find(records.begin(), records.end(), "dC:\\DOS\\UTIL\\") != records.end(),
+            c.drive == 'C' && std::string(c.folder) == "DOS");
+}
+
+const std::string kLeftOut = "it is left out of the list\n";
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Unreadable,
+    ::testing::Values(
+        UnreadableCase{"listing", 'C', "DOS", Fails::listing, 1,
+                       "twinlst: cannot read C:\\DOS\\ (" + std::string(strerror(EIO)) + "): " + kLeftOut},
+        UnreadableCase{"open", 'C', "DOS", Fails::open, 1,
+                       "twinlst: cannot read C:\\DOS\\ (" + std::string(strerror(EACCES)) + "): " + kLeftOut},
+        UnreadableCase{"stat", 'C', "DOS", Fails::stat, 1,
+                       "twinlst: cannot read C:\\DOS\\ (" + std::string(strerror(EIO)) + "): " + kLeftOut},
+        UnreadableCase{"root_of_a_drive", 'D', "", Fails::listing, 1,
+                       "twinlst: cannot read D:\\ (" + std::string(strerror(EIO)) + "): " + kLeftOut},
+        UnreadableCase{"pass_1", 'C', "DOS", Fails::listing, 0,
+                       "twinlst: cannot read C:\\DOS\\ (" + std::string(strerror(EIO)) +
+                           "): nothing in it is compared\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(SmallTree, SkipRestOfDirectoryEndsOnlyItsFileLoop) {
   Seam seam;
   skip_after = "A.TXT";
