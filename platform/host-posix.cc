@@ -64,7 +64,6 @@ constexpr HostCalls real_calls() {
   calls.free = ::free;
   calls.largest_free = real_largest_free;
   calls.exit = real_exit;
-  calls.readlink = ::readlink;
   calls.gethostname = ::gethostname;
   return calls;
 }

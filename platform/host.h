@@ -63,7 +63,6 @@ struct HostCalls {
   void (*free)(void* block);                                        // free(3)
   size_t (*largest_free)();          // what the heap can give at most (65535 here)
   void (*exit)(int code);            // _exit-like end; a test may throw instead
-  ssize_t (*readlink)(const char* path, char* buf, size_t size);    // readlink(2)
   int (*gethostname)(char* name, size_t size);                      // gethostname(2)
 };
 
