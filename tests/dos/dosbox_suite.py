@@ -17,6 +17,7 @@ import os
 import re
 import shutil
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -77,13 +78,46 @@ def check_add(acc, byte):
 
 
 def check_value(program):
-    """The check over the file up to the marker's end, and the stored one."""
+    """The check over every byte but the area behind the marker and the check
+    value itself, and the stored one."""
     at = marker_offset(program)
     acc = 0
-    for b in program[:at + len(MARKER)]:
+    for b in program[:at + len(MARKER)] + program[at + LIST_AREA_SIZE + 2:]:
         acc = check_add(acc, b)
     stored = program[at + LIST_AREA_SIZE] | program[at + LIST_AREA_SIZE + 1] << 8
     return acc, stored
+
+
+def elf_symbol(path, name):
+    """The address of symbol `name` in the ELF file at `path` and the file
+    offset of its section's start, with that section's address: (value,
+    section address, section offset)."""
+    with open(path, "rb") as f:
+        elf = f.read()
+    wide = elf[4] == 2
+    shoff, = struct.unpack_from("<Q" if wide else "<I", elf, 0x28 if wide else 0x20)
+    shentsize, shnum = struct.unpack_from("<HH", elf, 0x3A if wide else 0x2E)
+    sections = []
+    for i in range(shnum):
+        at = shoff + i * shentsize
+        if wide:
+            _, kind, _, addr, offset, size, link, _, _, entsize = struct.unpack_from("<IIQQQQIIQQ", elf, at)
+        else:
+            _, kind, _, addr, offset, size, link, _, _, entsize = struct.unpack_from("<IIIIIIIIII", elf, at)
+        sections.append((kind, addr, offset, size, link, entsize))
+    for kind, _, offset, size, link, entsize in sections:
+        if kind != 2:  # the symbol table
+            continue
+        strings = sections[link][2]
+        for at in range(offset, offset + size, entsize):
+            if wide:
+                name_at, _, _, index, value, _ = struct.unpack_from("<IBBHQQ", elf, at)
+            else:
+                name_at, value, _, _, _, index = struct.unpack_from("<IIIBBH", elf, at)
+            end = elf.index(b"\0", strings + name_at)
+            if elf[strings + name_at:end] == name.encode() and 0 < index < len(sections):
+                return value, sections[index][1], sections[index][2]
+    raise AssertionError("no symbol %s in %s" % (name, path))
 
 # ---------------------------------------------------------------- trees
 
@@ -425,6 +459,39 @@ def scenario_checksum(work, options):
     expect(s.dos.program() == before, "the program file changed")
 
 
+def code_offset(side, options):
+    """The file offset of the first byte of the pass 2 sink's code, which no
+    step before the save's check runs."""
+    symbol = "_Z12store_recordcPKc"
+    if isinstance(side, DosSide):  # its ELF file lies beside it
+        value, _, _ = elf_symbol(os.path.join(os.path.dirname(options.dos_exe), "twinlst_dos_elf"), symbol)
+        header = side.program()
+        main_segment = (header[22] | header[23] << 8) * 16  # behind the list area's segment
+        return 32 + main_segment + value
+    value, address, offset = elf_symbol(options.linux_exe, symbol)
+    return value - address + offset
+
+
+def scenario_damaged(work, options):
+    """A changed byte of the code, or of the texts: CHECKSUM ERROR before pass 1, 2, nothing saved
+    (the DOS program keeps both behind its list area)."""
+    for what in ("code", "text"):
+        s = Scenario(os.path.join(work, what), options)
+        s.add_pc("PC", Tree(files("README.TXT")))
+        for side in s.sides:
+            program = bytearray(side.program())
+            at = code_offset(side, options) if what == "code" else program.find(b"Buffer Overflow")
+            expect(at > 0, "no %s found in %s" % (what, side.program_path))
+            program[at] ^= 0x01
+            side.set_program(bytes(program))
+        before = s.dos.program()
+        r = s.run("PC", ["C:"], "y", normalise=lambda text: CHECKSUM_LINE.sub(b"CHECKSUM ERROR (-:-)", text))
+        expect(CHECKSUM_LINE.search(r.output) is not None and r.code == 2,
+               "a changed byte of the %s: no CHECKSUM ERROR, or not exit code 2:\n%s" % (what, r.output))
+        expect(b"Pass 1" not in r.output, "a changed byte of the %s: pass 1 began" % what)
+        expect(s.dos.program() == before, "a changed byte of the %s: the program file changed" % what)
+
+
 def scenario_stale_tmp(work, options):
     """A TWINLST.TMP left by an earlier run is written over; the save goes through."""
     s = Scenario(work, options)
@@ -492,6 +559,7 @@ SCENARIOS = {
     "read_only": scenario_read_only,
     "overflow": scenario_overflow,
     "checksum": scenario_checksum,
+    "damaged": scenario_damaged,
     "stale_tmp": scenario_stale_tmp,
     "program_inside": scenario_program_inside,
     "read_only_program": scenario_read_only_program,
