@@ -213,6 +213,14 @@ class Side:
         return os.path.join(self.stick, name)
 
 
+def exit_code_lines(name):
+    """Batch lines that write the exit code (0, 1 or 2) of the command before them into NAME.TXT
+    (a redirection on an IF line would empty the file whether the test holds or not)."""
+    return ["IF ERRORLEVEL 2 GOTO %s2" % name, "IF ERRORLEVEL 1 GOTO %s1" % name, "ECHO 0 > %s.TXT" % name,
+            "GOTO %sE" % name, ":%s2" % name, "ECHO 2 > %s.TXT" % name, "GOTO %sE" % name, ":%s1" % name,
+            "ECHO 1 > %s.TXT" % name, ":%sE" % name]
+
+
 class DosSide(Side):
     def program(self):
         if self.program_pc is not None and self.image:
@@ -237,35 +245,59 @@ class DosSide(Side):
 
     def run(self, pc, args, keys):
         program = "C:\\TWINLST.EXE" if self.program_pc is not None else "TWINLST.EXE"
-        batch = ["@ECHO OFF", "%s %s < KEYS.TXT > OUT.TXT" % (program, " ".join(args))]
-        for code in (2, 1):
-            batch.append("IF ERRORLEVEL %d GOTO E%d" % (code, code))
-        batch += ["ECHO 0 > RC.TXT", "GOTO END", ":E2", "ECHO 2 > RC.TXT", "GOTO END", ":E1",
-                  "ECHO 1 > RC.TXT", ":END"]
-        with open(self.stick_file("RUN.BAT"), "wb") as f:
-            f.write(("\r\n".join(batch) + "\r\n").encode("ascii"))
+        batch = ["@ECHO OFF", "%s %s < KEYS.TXT > OUT.TXT" % (program, " ".join(args))] + exit_code_lines("RC")
         with open(self.stick_file("KEYS.TXT"), "wb") as f:
             f.write(keys.encode("ascii"))
         for name in ("OUT.TXT", "RC.TXT"):
             if os.path.exists(self.stick_file(name)):
                 os.remove(self.stick_file(name))
+        self.dosbox(pc, batch)
+        output = self.take_file("OUT.TXT")
+        code = int(self.take_file("RC.TXT").strip())
+        os.remove(self.stick_file("KEYS.TXT"))
+        return Run(output, code)
+
+    def dosbox(self, pc, batch, mounts=()):
+        """Runs the lines of `batch` as RUN.BAT on the stick (D:, current) with the PC's tree as C:
+        and each (letter, host folder) of `mounts`."""
+        with open(self.stick_file("RUN.BAT"), "wb") as f:
+            f.write(("\r\n".join(batch) + "\r\n").encode("ascii"))
         conf = os.path.join(self.work, "dosbox.conf")
         with open(conf, "w") as f:
             f.write("[sdl]\nfullscreen=false\n[cpu]\ncore=normal\ncycles=max\n[mixer]\nnosound=true\n")
         tree = self.pcs[pc]
         mount_c = "imgmount c %s -t floppy" % tree if self.image else "mount c %s" % tree
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=self.work)
-        command = ["dosbox", "-noconsole", "-conf", conf, "-c", mount_c, "-c", "mount d %s" % self.stick,
-                   "-c", "d:", "-c", "CALL RUN.BAT", "-c", "exit"]
+        command = ["dosbox", "-noconsole", "-conf", conf, "-c", mount_c, "-c", "mount d %s" % self.stick]
+        for letter, folder in mounts:
+            command += ["-c", "mount %s %s" % (letter, folder)]
+        command += ["-c", "d:", "-c", "CALL RUN.BAT", "-c", "exit"]
         subprocess.run(command, env=env, cwd=self.work, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=DOSBOX_TIMEOUT, check=False)
-        with open(self.stick_file("OUT.TXT"), "rb") as f:
-            output = f.read().replace(b"\r\n", b"\n")
-        with open(self.stick_file("RC.TXT"), "rb") as f:
-            code = int(f.read().strip())
-        for name in ("OUT.TXT", "RC.TXT", "KEYS.TXT", "RUN.BAT"):
-            os.remove(self.stick_file(name))
-        return Run(output, code)
+        os.remove(self.stick_file("RUN.BAT"))
+
+    def take_file(self, name):
+        """A file the batch wrote on the stick, CR LF read as LF; it is removed."""
+        with open(self.stick_file(name), "rb") as f:
+            data = f.read().replace(b"\r\n", b"\n")
+        os.remove(self.stick_file(name))
+        return data
+
+    def run_commands(self, pc, commands, mounts=()):
+        """Runs each DOS command line of `commands` in one DOSBox session; a line that begins with
+        "!" runs as it stands, every other one gives a Run of its output and exit code."""
+        batch = ["@ECHO OFF"]
+        captured = 0
+        for line in commands:
+            if line.startswith("!"):
+                batch.append(line[1:])
+                continue
+            captured += 1
+            batch.append("%s > O%d.TXT" % (line, captured))
+            batch += exit_code_lines("R%d" % captured)
+        self.dosbox(pc, batch, mounts)
+        return [Run(self.take_file("O%d.TXT" % i), int(self.take_file("R%d.TXT" % i).strip()))
+                for i in range(1, captured + 1)]
 
 
 class LinuxSide(Side):
@@ -492,6 +524,63 @@ def scenario_damaged(work, options):
         expect(s.dos.program() == before, "a changed byte of the %s: the program file changed" % what)
 
 
+def probe(side, options):
+    """PROBE.EXE (built beside TWINLST.EXE) onto the stick."""
+    shutil.copyfile(os.path.join(os.path.dirname(options.dos_exe), "PROBE.EXE"), side.stick_file("PROBE.EXE"))
+
+
+def scenario_old_machines(work, options):
+    """An 8086 or a 286, and DOS before 3.3, are refused with a line of their own and exit code 1
+    before anything else; a 386 and DOS 3.3 go on (DOS only: the processor check is given each
+    processor's flags by PROBE.EXE, DOSBox sets the DOS version)."""
+    s = Scenario(work, options)
+    s.dos.add_pc("PC", Tree(files("README.TXT")))
+    probe(s.dos, options)
+    with open(s.dos.stick_file("KEYS.TXT"), "wb") as f:
+        f.write(b"n")
+    runs = s.dos.run_commands("PC", ["PROBE CPU 8086", "PROBE CPU 286", "PROBE CPU 386", "!VER SET 3 20",
+                                     "TWINLST C: < KEYS.TXT", "!VER SET 3 30", "TWINLST C: < KEYS.TXT"])
+    cpu8086, cpu286, cpu386, dos32, dos33 = runs
+    for cpu, r in (("8086", cpu8086), ("286", cpu286)):
+        expect(r.output == b"TWINLST needs a 386 or later.\n" and r.code == 1,
+               "an %s: %r, exit code %d" % (cpu, r.output, r.code))
+    expect(cpu386.output == b"386 passes\n" and cpu386.code == 0, "a 386 is refused: %r" % cpu386.output)
+    expect(dos32.output == b"TWINLST needs DOS 3.3 or later.\n" and dos32.code == 1,
+           "DOS 3.2: %r, exit code %d" % (dos32.output, dos32.code))
+    expect(b"Okay to begin ?" in dos33.output, "DOS 3.3 is refused: %r" % dos33.output)
+
+
+def scenario_handlers(work, options):
+    """The run's handlers, called as DOS calls them (PROBE.EXE): a critical error is answered Fail
+    and the old handler comes back on the way out; Ctrl-Break (int 23h) cancels at the next ESC
+    poll as ESC does, back in the start folder, exit code 1."""
+    s = Scenario(work, options)
+    s.dos.add_pc("PC", Tree(files("README.TXT")))
+    probe(s.dos, options)
+    os.makedirs(s.dos.stick_file("SUB"))
+    critical, ctrl_break, folder = s.dos.run_commands("PC", ["PROBE CRITICAL", "PROBE BREAK SUB", "CD"])
+    expect(critical.output == b"installed: yes\nanswer: 3\nrestored: yes\n", "int 24h: %r" % critical.output)
+    expect(ctrl_break.output == b"after int 23h\n\nESC key pressed --> Cancelled.\n" and ctrl_break.code == 1,
+           "int 23h: %r, exit code %d" % (ctrl_break.output, ctrl_break.code))
+    expect(folder.output == b"D:\\\n", "the start folder was not put back: %r" % folder.output)
+
+
+def scenario_ctrl_c(work, options):
+    """Ctrl-C typed during the walk cancels the run as ESC does: the ESC message, exit code 1, the
+    program file keeps its list, the start drive is current again (DOS only: keys typed at the
+    keyboard, through the BIOS; the Linux program's ESC polls see no key through a pipe)."""
+    s = Scenario(work, options)
+    s.dos.add_pc("PC", Tree(files("README.TXT", "WORK\\PLAN.TXT")))
+    probe(s.dos, options)
+    before = s.dos.program()
+    run, folder = s.dos.run_commands("PC", ["!PROBE KEYS", "TWINLST C:", "CD"])
+    expect(run.output.endswith(b"\nESC key pressed --> Cancelled.\n") and run.code == 1,
+           "no ESC message, or not exit code 1:\n%s" % run.output.decode("latin-1"))
+    expect(b"Okay to begin ? (y=yes, else no): y" in run.output, "the y was not read:\n%s" % run.output)
+    expect(s.dos.program() == before, "the program file changed")
+    expect(folder.output == b"D:\\\n", "the start drive is not current: %r" % folder.output)
+
+
 def scenario_stale_tmp(work, options):
     """A TWINLST.TMP left by an earlier run is written over; the save goes through."""
     s = Scenario(work, options)
@@ -564,6 +653,9 @@ SCENARIOS = {
     "program_inside": scenario_program_inside,
     "read_only_program": scenario_read_only_program,
     "full_disk": scenario_full_disk,
+    "old_machines": scenario_old_machines,
+    "handlers": scenario_handlers,
+    "ctrl_c": scenario_ctrl_c,
 }
 
 
