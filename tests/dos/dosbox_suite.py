@@ -243,7 +243,7 @@ class DosSide(Side):
         path = self.pcs[pc]
         return fat12.read_names(path) if self.image else host_names(path)
 
-    def run(self, pc, args, keys):
+    def run(self, pc, args, keys, mounts=()):
         program = "C:\\TWINLST.EXE" if self.program_pc is not None else "TWINLST.EXE"
         batch = ["@ECHO OFF", "%s %s < KEYS.TXT > OUT.TXT" % (program, " ".join(args))] + exit_code_lines("RC")
         with open(self.stick_file("KEYS.TXT"), "wb") as f:
@@ -251,7 +251,7 @@ class DosSide(Side):
         for name in ("OUT.TXT", "RC.TXT"):
             if os.path.exists(self.stick_file(name)):
                 os.remove(self.stick_file(name))
-        self.dosbox(pc, batch)
+        self.dosbox(pc, batch, mounts)
         output = self.take_file("OUT.TXT")
         code = int(self.take_file("RC.TXT").strip())
         os.remove(self.stick_file("KEYS.TXT"))
@@ -581,6 +581,50 @@ def scenario_ctrl_c(work, options):
     expect(folder.output == b"D:\\\n", "the start drive is not current: %r" % folder.output)
 
 
+def scenario_lower_case(work, options):
+    """Entries written in lower case (by a disk tool or another system) are the names DOS compares
+    in upper case: stored so, and found again in pass 1."""
+    s = Scenario(work, options, image=True)
+    s.add_pc("PC", Tree(files("data.txt", "readme.txt", "work\\plan.txt", "work\\zz.txt")))
+    s.run("PC", ["C:"], "y")
+    stored = records(s.dos.program())
+    expect((b"f", b"DATA.TXT") in stored and (b"f", b"PLAN.TXT") in stored, "not stored in upper case: %s" % stored)
+    r = s.run("PC", ["C:"], "y" "nnn" * 4)
+    expect(b"<-- DOS reports" not in r.output, "a file present on both was offered:\n%s" % r.output.decode("latin-1"))
+
+
+def scenario_second_letter(work, options):
+    """The program file's folder reached through a second drive letter: the entry with the program
+    file's name, size, date and time is the program file, never offered (DOS only: two letters on
+    one folder; the Linux program tells the program file by its inode)."""
+    s = Scenario(work, options)
+    fake = os.path.join(s.dos.work, "FAKE")
+    write_host_tree(Tree(files("README.TXT")), fake)
+    s.dos.add_pc("PC", Tree(files("README.TXT")), program=ARCHIVE)
+    r = s.dos.run("PC", ["E:"], "y", mounts=[("e", fake)])
+    expect(r.code == 0 and (b"d", b"E:\\") in records(s.dos.program()), "the first run did not save:\n%s" % r.output)
+    r = s.dos.run("PC", ["E:", "/N2"], "y" "y" "y", mounts=[("e", s.dos.pcs["PC"])])
+    expect(b"TWINLST.EXE <--" not in r.output and r.code == 0,
+           "the program file was offered:\n%s" % r.output.decode("latin-1"))
+    expect(s.dos.names("PC") == ["README.TXT", "TWINLST.EXE"], "the files of the PC changed")
+
+
+def scenario_too_deep(work, options):
+    """A folder deeper than DOS's path limit (66 characters) is named in the form of the Not found
+    line and passed over with all below it; the walk goes on (DOS only: the Linux program's limit
+    is 258 characters)."""
+    s = Scenario(work, options, image=True)
+    levels = ["LEVEL%03d" % i for i in range(1, 9)]  # the eighth makes C:\ and 71 characters
+    deep = "\\".join(levels)
+    s.dos.add_pc("PC", Tree(files("\\".join(levels[:7]) + "\\FITS.TXT", deep + "\\LOST.TXT",
+                                  deep + "\\BELOW\\LOST.TXT", "README.TXT")))
+    r = s.dos.run("PC", ["C:"], "y")
+    expect(b"C:\\%s\\ <-- Too deep for DOS. Skipped.\n" % deep.encode() in r.output and r.code == 0,
+           "no line for the folder too deep, or not exit code 0:\n%s" % r.output.decode("latin-1"))
+    stored = records(s.dos.program())
+    expect((b"f", b"FITS.TXT") in stored and (b"f", b"LOST.TXT") not in stored, "the wrong files were stored: %s" % stored)
+
+
 def scenario_stale_tmp(work, options):
     """A TWINLST.TMP left by an earlier run is written over; the save goes through."""
     s = Scenario(work, options)
@@ -656,6 +700,9 @@ SCENARIOS = {
     "old_machines": scenario_old_machines,
     "handlers": scenario_handlers,
     "ctrl_c": scenario_ctrl_c,
+    "lower_case": scenario_lower_case,
+    "second_letter": scenario_second_letter,
+    "too_deep": scenario_too_deep,
 }
 
 
