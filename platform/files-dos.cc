@@ -41,9 +41,27 @@ int dos_current_drive() {
   return (r.ax & 0xFF) + 1;
 }
 
+namespace {
+
+// True when the letter `drive` shares its floppy drive with another letter
+// that holds it now (B: on a PC with one floppy drive, while A: is in
+// use): reaching it, DOS would stop and ask for its diskette.  Function
+// 440Eh gives the letter last used for the drive, 0 when it has only one;
+// where DOS does not know the function, the drive is no such letter.
+bool shares_its_drive(int drive) {
+  DosRegisters r = {0x440E, static_cast<uint16_t>(drive), 0, 0, 0, 0};
+  if (int21(r)) return false;
+  const int owner = r.ax & 0xFF;
+  return owner != 0 && owner != drive;
+}
+
+}  // namespace
+
 // Function 0Eh reports no failure of its own: the drive is current, or not.
+// A letter that shares its floppy drive with the letter using it counts as
+// no drive: the walk passes it over, as DOS would ask for a diskette.
 int dos_select_drive(int drive) {
-  if (drive < 1 || drive > 26) return 1;
+  if (drive < 1 || drive > 26 || shares_its_drive(drive)) return 1;
   DosRegisters r = {0x0E00, 0, 0, static_cast<uint16_t>(drive - 1), 0, 0};
   int21(r);
   return dos_current_drive() == drive ? 0 : 1;

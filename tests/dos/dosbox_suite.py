@@ -551,18 +551,23 @@ def scenario_old_machines(work, options):
 
 
 def scenario_handlers(work, options):
-    """The run's handlers, called as DOS calls them (PROBE.EXE): a critical error is answered Fail
-    and the old handler comes back on the way out; Ctrl-Break (int 23h) cancels at the next ESC
-    poll as ESC does, back in the start folder, exit code 1."""
+    """What a real PC does that DOSBox does not, brought about by PROBE.EXE: a critical error is
+    answered Fail and the old handler comes back on the way out; Ctrl-Break (int 23h) cancels at
+    the next ESC poll as ESC does, back in the start folder, exit code 1; a letter that shares its
+    floppy drive with the letter using it (B: beside A:) is passed over, as DOS would ask for its
+    diskette."""
     s = Scenario(work, options)
     s.dos.add_pc("PC", Tree(files("README.TXT")))
     probe(s.dos, options)
     os.makedirs(s.dos.stick_file("SUB"))
-    critical, ctrl_break, folder = s.dos.run_commands("PC", ["PROBE CRITICAL", "PROBE BREAK SUB", "CD"])
+    critical, ctrl_break, folder, shared = s.dos.run_commands(
+        "PC", ["PROBE CRITICAL", "PROBE BREAK SUB", "CD", "PROBE SHARED"])
     expect(critical.output == b"installed: yes\nanswer: 3\nrestored: yes\n", "int 24h: %r" % critical.output)
     expect(ctrl_break.output == b"after int 23h\n\nESC key pressed --> Cancelled.\n" and ctrl_break.code == 1,
            "int 23h: %r, exit code %d" % (ctrl_break.output, ctrl_break.code))
     expect(folder.output == b"D:\\\n", "the start folder was not put back: %r" % folder.output)
+    expect(shared.output == b"owner 4: passed over\nowner 3: selected\nowner 0: selected\n",
+           "a letter sharing its drive: %r" % shared.output)
 
 
 def scenario_ctrl_c(work, options):

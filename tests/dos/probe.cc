@@ -8,6 +8,7 @@
 //   PROBE CRITICAL          int 24h answers Fail; the old handler comes back
 //   PROBE BREAK DIR         int 23h in the folder DIR, then an ESC poll
 //   PROBE KEYS              types x, y and Ctrl-C for the next program
+//   PROBE SHARED            C: as a letter that shares its floppy drive
 #include <cstring>
 
 #include "driver/state.h"
@@ -90,6 +91,52 @@ int type_keys() {
   return 0;
 }
 
+// An int 21h in front of DOS's that answers function 440Eh (the letter
+// that last used a floppy drive) with probe_owner, and hands every other
+// function on to DOS.
+extern "C" uint8_t probe_owner;
+extern "C" uint32_t probe_dos;
+extern "C" void probe_int21();
+asm(R"(
+        .section .text.probe_int21, "ax"
+        .globl  probe_int21
+probe_int21:
+        cmpw    $0x440E, %ax
+        jne     1f
+        movb    %cs:probe_owner, %al
+        clc
+        lretw   $2
+1:      ljmpw   *%cs:probe_dos
+        .section .bss.probe, "aw", @nobits
+        .globl  probe_owner, probe_dos
+probe_owner:
+        .byte   0
+        .balign 4
+probe_dos:
+        .long   0
+)");
+
+// Selecting C: while DOS says that the letter using its drive is D: fails
+// and leaves the current drive; while it is C: itself, or C: has its drive
+// alone (0), it works.
+int shared_drive() {
+  uint16_t cs;
+  asm("movw %%cs, %0" : "=r"(cs));
+  probe_dos = vector(0x21);
+  const uint32_t hook = static_cast<uint32_t>(cs) << 16 | near_offset(reinterpret_cast<const void*>(&probe_int21));
+  asm volatile("cli\n\tmovw $0, %%bx\n\tmovw %%bx, %%fs\n\tmovl %0, %%fs:0x84\n\tsti" : : "r"(hook) : "bx", "memory");
+  const int before = dos_current_drive();
+  static constexpr uint8_t OWNERS[] = {4, 3, 0};
+  for (uint8_t owner : OWNERS) {
+    probe_owner = owner;
+    dos_select_drive(before);  // back where it started
+    dos_printf("owner %u: %s\n", owner, dos_select_drive(3) == 0 && dos_current_drive() == 3 ? "selected" : "passed over");
+  }
+  asm volatile("cli\n\tmovw $0, %%bx\n\tmovw %%bx, %%fs\n\tmovl %0, %%fs:0x84\n\tsti" : : "r"(probe_dos) : "bx", "memory");
+  dos_select_drive(before);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +144,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "CRITICAL") == 0) dos_exit(critical_error());
   if (argc == 3 && strcmp(argv[1], "BREAK") == 0) dos_exit(ctrl_break(argv[2]));
   if (argc == 2 && strcmp(argv[1], "KEYS") == 0) dos_exit(type_keys());
-  dos_printf("usage: PROBE CPU 8086|286|386 | CRITICAL | BREAK DIR | KEYS\n");
+  if (argc == 2 && strcmp(argv[1], "SHARED") == 0) dos_exit(shared_drive());
+  dos_printf("usage: PROBE CPU 8086|286|386 | CRITICAL | BREAK DIR | KEYS | SHARED\n");
   dos_exit(2);
 }
