@@ -48,3 +48,22 @@ add_custom_command(OUTPUT TWINLST.EXE
   DEPENDS twinlst_dos_elf ${CMAKE_CURRENT_BINARY_DIR}/twinlst_seal ${CMAKE_CURRENT_BINARY_DIR}/twinlst_mz
   COMMENT "Writing and sealing TWINLST.EXE")
 add_custom_target(twinlst_exe ALL DEPENDS TWINLST.EXE)
+
+# PROBE.EXE, for the DOSBox suite: the same program with tests/dos/probe.cc
+# in place of its entry, which calls the start-up checks and the handlers
+# one by one (what DOSBox cannot bring about: an old processor, a critical
+# error, Ctrl-Break).  Not sealed: it never saves.
+list(REMOVE_ITEM dos_sources driver/main.cc)
+add_executable(twinlst_probe_elf ${dos_sources} tests/dos/probe.cc)
+target_include_directories(twinlst_probe_elf PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
+                           ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos-include)
+target_compile_options(twinlst_probe_elf PRIVATE -Wall -Wextra)
+set_target_properties(twinlst_probe_elf PROPERTIES LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos.ld)
+add_custom_command(OUTPUT PROBE.EXE
+  COMMAND ${TWINLST_OBJCOPY} -O binary $<TARGET_FILE:twinlst_probe_elf> probe.img
+  COMMAND ${TWINLST_OBJCOPY} -O binary --only-section=.listarea $<TARGET_FILE:twinlst_probe_elf> probe-listarea.img
+  COMMAND ${TWINLST_OBJCOPY} -O binary --only-section=.text $<TARGET_FILE:twinlst_probe_elf> probe-code.img
+  COMMAND ./twinlst_mz probe.img probe-listarea.img probe-code.img PROBE.EXE
+  DEPENDS twinlst_probe_elf ${CMAKE_CURRENT_BINARY_DIR}/twinlst_mz
+  COMMENT "Writing PROBE.EXE")
+add_custom_target(twinlst_probe ALL DEPENDS PROBE.EXE)

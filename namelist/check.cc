@@ -10,3 +10,8 @@ uint16_t check_add(uint16_t accumulator, uint8_t byte) {
                                          : static_cast<uint16_t>(accumulator << 1);
   return accumulator;
 }
+
+uint16_t check_add_bytes(uint16_t accumulator, const uint8_t* bytes, unsigned long count) {
+  for (unsigned long i = 0; i < count; i++) accumulator = check_add(accumulator, bytes[i]);
+  return accumulator;
+}

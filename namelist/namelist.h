@@ -16,7 +16,7 @@ constexpr uint16_t SAVE_BLOCK_SIZE = 65280;  // copy buffer of the save, at most
 // right behind the marker, at index LIST_MARKER_LENGTH.
 struct ListArea {
   char bytes[LIST_AREA_SIZE];  // marker, record stream, zeros
-  uint16_t check;              // check value over the file up to the marker, set by the seal step
+  uint16_t check;              // check value over the rest of the file, set by the seal step
 };
 
 // In the memory of its own that DOS_LIST_SPACE names (platform/dos.h): its
@@ -30,6 +30,18 @@ constexpr uint16_t LIST_CHECK_UNSEALED = 0x5EA1;
 // Check rule: CRC-16 (polynomial 0x1021, start 0, no reflection) taking in
 // one byte.  The seal step and save_list use the same rule.
 uint16_t check_add(uint16_t accumulator, uint8_t byte);
+
+// The check covers every byte of the program file in file order but the
+// ones a save changes or the seal writes: counted from the marker's first
+// byte, the area's bytes behind the marker and the check value itself,
+// [CHECK_GAP_START, CHECK_GAP_END).  So it covers the code and the texts
+// wherever the build puts them, in front of the area or behind it.
+constexpr unsigned CHECK_GAP_START = LIST_MARKER_LENGTH;
+constexpr unsigned CHECK_GAP_END = LIST_AREA_SIZE + sizeof(uint16_t);
+static_assert(CHECK_GAP_END == sizeof(ListArea), "the check value lies right behind the area");
+
+// check_add over `count` bytes.
+uint16_t check_add_bytes(uint16_t accumulator, const uint8_t* bytes, unsigned long count);
 
 // Pass 2 sink: appends the record at list_length; on overflow prints the
 // message and ends the run (code 1).

@@ -2,8 +2,9 @@
 // by block into a temporary file beside it, the list area replaced on the
 // way by this PC's list, and the copy then takes the program file's place.
 //
-// While copying, the bytes in front of the area are checked against the
-// value the seal step stored behind it.  The program file itself is never
+// While copying, every byte the check covers (all but the area behind the
+// marker and the check value) is checked against the value the seal step
+// stored behind the area, before the copy may take the program file's place.  The program file itself is never
 // written: every failure leaves it as it was, and takes the temporary file
 // away again unless its message says the new list is in it.
 //
@@ -38,7 +39,7 @@ struct CopyState {
   Phase phase;                            // seeking the marker, replacing the area, copying the rest
   unsigned matched;                       // marker bytes matched so far while seeking
   unsigned area_index;                    // next area byte to write while replacing
-  uint16_t check;                         // check accumulator over the bytes up to the marker's end
+  uint16_t check;                         // check accumulator over the bytes the check covers
   uint16_t list_length;                   // bytes of the area in use, taken once at the start
   unsigned fallback[LIST_MARKER_LENGTH];  // matched count to fall back to after a mismatch
 };
@@ -180,24 +181,27 @@ unsigned seek_marker(const uint8_t* block, unsigned position, unsigned length) {
 }
 
 // Puts this PC's list in place of the area bytes from `position` on: area
-// bytes up to list_length, zeros behind them, up to the area's end.
-void replace_area(uint8_t* block, unsigned position, unsigned length) {
-  while (position < length && copy.area_index < LIST_AREA_SIZE) {
+// bytes up to list_length, zeros behind them, up to the area's end; the
+// check value behind the area, which the check leaves out, passes as it
+// stands.  Returns the position behind the bytes it went over.
+unsigned replace_area(uint8_t* block, unsigned position, unsigned length) {
+  while (position < length && copy.area_index < CHECK_GAP_END) {
     unsigned index = copy.area_index++;
-    block[position++] = index < copy.list_length ? static_cast<uint8_t>(list_area.bytes[index]) : 0;
+    if (index < LIST_AREA_SIZE)
+      block[position] = index < copy.list_length ? static_cast<uint8_t>(list_area.bytes[index]) : 0;
+    position++;
   }
-  if (copy.area_index >= LIST_AREA_SIZE) copy.phase = Phase::copying_rest;
+  if (copy.area_index >= CHECK_GAP_END) copy.phase = Phase::copying_rest;
+  return position;
 }
 
-// Passes one block through the copy.  The check is compared as soon as the
-// marker has been found, before the block that holds it is written.
+// Passes one block through the copy; the bytes behind the check value go
+// into the check as they pass.
 void copy_block(uint8_t* block, unsigned length) {
   unsigned position = 0;
-  if (copy.phase == Phase::seeking) {
-    position = seek_marker(block, position, length);
-    if (copy.phase != Phase::seeking && copy.check != list_area.check) checksum_error();
-  }
-  if (copy.phase == Phase::replacing) replace_area(block, position, length);
+  if (copy.phase == Phase::seeking) position = seek_marker(block, position, length);
+  if (copy.phase == Phase::replacing) position = replace_area(block, position, length);
+  if (copy.phase == Phase::copying_rest) copy.check = check_add_bytes(copy.check, block + position, length - position);
 }
 
 // Reads the program file block by block and writes each block, as the copy
@@ -222,6 +226,9 @@ void copy_file(const char* program_path) {
     dos_printf("\nCannot read %s: the file ends inside its name list. Cancelled.\n", program_path);
     give_up();
   }
+  // The whole file has passed: the copy is not used unless it holds what
+  // the seal step sealed.
+  if (copy.check != list_area.check) checksum_error();
 }
 
 // ---------------------------------------------------------------- finishing

@@ -87,10 +87,17 @@ std::string stored_area(const std::string& records, bool as_built = false) {
   return area;
 }
 
-// A program file: `prefix`, its list area, the check value over the prefix
-// and the marker, `suffix`.  The running program's own check is set to it.
+// The check over a program file whose marker stands at `marker`: every
+// byte but the area behind the marker and the check value.
+uint16_t image_check(const std::string& image, size_t marker) {
+  return check_of(image.substr(0, marker + LIST_MARKER_LENGTH) + image.substr(marker + LIST_AREA_SIZE + 2));
+}
+
+// A program file: `prefix`, its list area, the check value over the prefix,
+// the marker and `suffix`, then `suffix`.  The running program's own check
+// is set to it.
 std::string program_image(const std::string& prefix, const std::string& area, const std::string& suffix) {
-  uint16_t check = check_of(prefix + "*NAMES");
+  uint16_t check = check_of(prefix + "*NAMES" + suffix);
   list_area.check = check;
   return prefix + area + check_bytes(check) + suffix;
 }
@@ -659,15 +666,20 @@ std::string checksum_message(uint16_t stored, uint16_t computed) {
          "\tPlease re-download (or re-order, respectively).\n";
 }
 
-// One changed byte in front of the marker: the check fails where the
-// marker is found, and the blocks before that one are all that was written.
-TEST_F(SaveList, ChangedByteFailsTheCheck) {
+// One changed byte in front of the marker, or behind the area (where the
+// DOS program keeps its code and texts): the check fails, nothing is kept.
+class ChangedByte : public SaveList, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ChangedByte, FailsTheCheck) {
   std::string image = two_block_image();
   uint16_t sealed = list_area.check;
-  image[12345] ^= 0x01;
+  image[GetParam()] ^= 0x01;
   write_all(program_, image);
-  expect_failure(image, checksum_message(sealed, check_of(image.substr(0, kPrefix + LIST_MARKER_LENGTH))), nullptr);
+  expect_failure(image, checksum_message(sealed, image_check(image, kPrefix)), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(InFrontOrBehindTheArea, ChangedByte,
+                         ::testing::Values(size_t{12345}, kPrefix + LIST_AREA_SIZE + 2 + 1234));
 
 // Program files that are not what the build made.
 TEST_F(SaveList, MarkerMissingFailsTheCheckAtTheEnd) {
@@ -728,6 +740,8 @@ TEST_F(SaveList, CheckFindsASaveBoundToFail) {
   const uint16_t sealed = list_area.check;
   std::string changed = image;
   changed[12345] ^= 0x01;
+  std::string changed_behind = image;
+  changed_behind[kPrefix + LIST_AREA_SIZE + 2 + 4321] ^= 0x01;
   const std::string not_replaceable = "\nCannot save the list: the program file " + program_ +
                                       " cannot be replaced (it is read-only, or its folder does not allow it)."
                                       " Cancelled.\n";
@@ -738,7 +752,9 @@ TEST_F(SaveList, CheckFindsASaveBoundToFail) {
     std::string message;
   };
   const std::vector<Row> rows = {
-      {"changed byte", changed, [] {}, checksum_message(sealed, check_of(changed.substr(0, kPrefix + LIST_MARKER_LENGTH)))},
+      {"changed byte", changed, [] {}, checksum_message(sealed, image_check(changed, kPrefix))},
+      {"changed byte behind the area", changed_behind, [] {},
+       checksum_message(sealed, image_check(changed_behind, kPrefix))},
       {"ends inside the area", image.substr(0, kPrefix + 1000), [] {},
        "\nCannot read " + program_ + ": the file ends inside its name list. Cancelled.\n"},
       {"unreadable", image, [] { faults.read_fails_at = 2; }, read_message()},

@@ -1,6 +1,7 @@
 // The seal step of the build: stores the check value of the program file
-// over its bytes up to and including the list marker, right behind the list
-// area, where save_list compares it on every save.
+// over every byte but the list area's behind its marker and the check value
+// itself, right behind the list area, where save_list compares it on every
+// save.
 //
 // Usage: twinlst_seal PROGRAM-FILE.  Exit code 0 when the file is sealed,
 // 1 with a message on standard error otherwise (the build then fails).
@@ -80,8 +81,8 @@ int main(int argc, char** argv) {
   if (count > 1) return fail(path, "the list marker occurs more than once; the save could not tell the area");
   size_t offset = marker + CHECK_OFFSET;
   if (offset + 2 > bytes.size()) return fail(path, "the file ends before the check value");
-  uint16_t check = 0;
-  for (size_t i = 0; i < marker + LIST_MARKER_LENGTH; i++) check = check_add(check, bytes[i]);
+  uint16_t check = check_add_bytes(0, bytes.data(), marker + CHECK_GAP_START);
+  check = check_add_bytes(check, bytes.data() + marker + CHECK_GAP_END, bytes.size() - (marker + CHECK_GAP_END));
   uint16_t stored = static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
   if (stored == check) return 0;  // sealed already: the check covers nothing that sealing changes
   if (stored != LIST_CHECK_UNSEALED)

@@ -24,6 +24,7 @@ struct Console {
   int argc;
   bool input_is_device;              // standard input is not redirected from a file
   bool output_is_device;             // standard output is not redirected to a file
+  int held_key;                      // a key dos_key_waiting read, for the next read; -1 none
 };
 
 Console console;
@@ -184,6 +185,38 @@ void format(Output& out, const char* f, va_list args) {
 
 constexpr int KEY_END = -1;  // the end of redirected input
 constexpr int KEY_ESC = 27;
+constexpr int KEY_CTRL_C = 3;
+constexpr int NO_KEY = -1;
+
+// A key read from the keyboard by function 06h: it waits for nothing and,
+// unlike 01h, 08h and 0Bh, checks for no Ctrl-C and does not act on Ctrl-P
+// or Ctrl-S, so the key comes to the program as it was typed.  NO_KEY
+// when none is waiting (DOS sets the zero flag).
+int direct_key() {
+  uint16_t ax = 0x0600;
+  uint8_t none;
+  asm volatile("int $0x21\n\tsetz %1" : "+a"(ax), "=qm"(none) : "d"(uint16_t{0xFF}) : "cc", "memory");
+  return none ? NO_KEY : (ax & 0xFF);
+}
+
+// The next key of the keyboard, NO_KEY when none waits; a Ctrl-C typed, or
+// one that DOS saw (its int 23h, dos_break), comes as KEY_CTRL_C.
+int next_key() {
+  if (dos_break_pending) return KEY_CTRL_C;
+  int key = console.held_key;
+  console.held_key = NO_KEY;
+  if (key == NO_KEY) key = direct_key();
+  if (key == KEY_CTRL_C) dos_break_pending = 1;
+  return key;
+}
+
+// Waits for the next key of the keyboard.
+int wait_key() {
+  int key;
+  while ((key = next_key()) == NO_KEY) {
+  }
+  return key;
+}
 
 // One answer from redirected standard input, or KEY_END.  Answers come one
 // a byte or one a line: CR and LF separate them and are never one.
@@ -206,10 +239,63 @@ int console_args(char*** argv) {
 }
 
 void console_start() {
+  console.held_key = NO_KEY;
   read_program_path();
   read_arguments();
   console.input_is_device = is_device(0);
   console.output_is_device = is_device(1);
+  install_handlers();
+}
+
+// ---------------------------------------------------------------- the run's handlers
+
+namespace {
+
+struct Vector {
+  uint16_t offset, segment;
+};
+
+Vector old_break, old_critical;  // the handlers before the run; segment 0 while none was taken
+
+// Function 35h: the handler of interrupt `number` (it gives it in ES:BX).
+Vector get_vector(uint8_t number) {
+  Vector v;
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %%cx\n\tpopw %%es"
+               : "=b"(v.offset), "=c"(v.segment)
+               : "a"(static_cast<uint16_t>(0x3500 | number))
+               : "cc", "memory");
+  return v;
+}
+
+// Function 25h: interrupt `number` goes to `v` (DOS takes it in DS:DX).
+void set_vector(uint8_t number, Vector v) {
+  asm volatile("pushw %%ds\n\tmovw %%cx, %%ds\n\tint $0x21\n\tpopw %%ds"
+               :
+               : "a"(static_cast<uint16_t>(0x2500 | number)), "c"(v.segment), "d"(v.offset)
+               : "cc", "memory");
+}
+
+uint16_t main_segment() {
+  uint16_t cs;
+  asm("movw %%cs, %0" : "=r"(cs));
+  return cs;
+}
+
+}  // namespace
+
+void install_handlers() {
+  old_break = get_vector(0x23);
+  old_critical = get_vector(0x24);
+  set_vector(0x23, {near_offset(reinterpret_cast<const void*>(&dos_break)), main_segment()});
+  set_vector(0x24, {near_offset(reinterpret_cast<const void*>(&dos_critical_error)), main_segment()});
+}
+
+// Harmless before install_handlers and twice over: only handlers taken are
+// given back.
+void restore_handlers() {
+  if (old_critical.segment != 0) set_vector(0x24, old_critical);
+  if (old_break.segment != 0) set_vector(0x23, old_break);
+  old_critical.segment = old_break.segment = 0;
 }
 
 // Everything was set up at start (console_start); DOS maps its own drives.
@@ -218,6 +304,7 @@ int dos_init() { return 0; }
 const char* dos_program_path() { return console.program_path; }
 
 void dos_exit(int code) {
+  restore_handlers();
   DosRegisters r = {static_cast<uint16_t>(0x4C00 | (code & 0xFF)), 0, 0, 0, 0, 0};
   int21(r);
   for (;;) {
@@ -227,30 +314,31 @@ void dos_exit(int code) {
 // ---------------------------------------------------------------- keyboard and console
 
 // From a file, as through a pipe: the keys are the prompts' answers, so the
-// ESC polls see none.
+// ESC polls see none.  A Ctrl-C or Ctrl-Break waits as a key.
 int dos_key_waiting() {
   if (!console.input_is_device) return 0;
-  DosRegisters r = {0x0B00, 0, 0, 0, 0, 0};
-  int21(r);
-  return (r.ax & 0xFF) != 0;
+  if (dos_break_pending || console.held_key != NO_KEY) return 1;
+  console.held_key = direct_key();
+  return console.held_key != NO_KEY;
 }
 
+// Ctrl-C and Ctrl-Break read as ESC, so the ESC poll cancels the run as
+// for ESC itself.
 int dos_read_key() {
   if (!console.input_is_device) return read_input_byte();
-  DosRegisters r = {0x0800, 0, 0, 0, 0, 0};
-  int21(r);
-  return r.ax & 0xFF;
+  int key = wait_key();
+  if (key != KEY_CTRL_C) return key;
+  dos_break_pending = 0;
+  return KEY_ESC;
 }
 
-// From a file the byte is shown as the keyboard's echo would show it; ESC
-// is never shown.
+// A key is shown as DOS's echo would show it; ESC is never shown.  At a
+// prompt, Ctrl-C and Ctrl-Break answer as ESC (no) and stay noted for the
+// next ESC poll, which cancels the run.  From a file the byte is shown as
+// the keyboard's echo would show it.
 int dos_read_key_echo() {
-  if (console.input_is_device) {
-    DosRegisters r = {0x0100, 0, 0, 0, 0, 0};
-    int21(r);
-    return r.ax & 0xFF;
-  }
-  int key = read_input_byte();
+  int key = console.input_is_device ? wait_key() : read_input_byte();
+  if (key == KEY_CTRL_C && console.input_is_device) key = KEY_ESC;
   if (key != KEY_END && key != KEY_ESC) {
     char c = static_cast<char>(key);
     dos_write_console(&c, 1);

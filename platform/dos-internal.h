@@ -36,6 +36,15 @@ inline uint8_t peek_far(uint16_t segment, uint16_t offset) {
 // Set by the entry code (start-dos.S) before the C++ entry runs.
 extern "C" uint16_t dos_psp_segment;  // the program segment prefix
 
+// The run's handlers of int 24h (a critical error: answers Fail) and int
+// 23h (Ctrl-C, Ctrl-Break: sets dos_break_pending), in start-dos.S; the
+// console installs them at start and gives the old ones back in dos_exit.
+extern "C" void dos_critical_error();
+extern "C" void dos_break();
+extern "C" volatile uint8_t dos_break_pending;
+void install_handlers();
+void restore_handlers();
+
 // Reads the program path and the command line from the program segment
 // prefix, and whether standard input is the keyboard.  Called once by
 // dos_init; console_args gives the arguments found.

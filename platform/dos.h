@@ -106,6 +106,13 @@ int dos_current_directory(char* buf);
 // drive, or the DOS path would not fit).
 int dos_change_directory(const char* path);
 
+// ---------------------------------------------------------------- too deep for DOS
+
+// dos_change_directory's status for a folder that is there but whose DOS
+// path would pass DOS's path limit (on DOS 66 characters, "C:\" and 63;
+// here 258), so that the walk can name it.  No DOS error code has this value.
+constexpr int DOS_TOO_DEEP = 0x100;
+
 // ---------------------------------------------------------------- directory search
 
 // What a search fills in, as DOS lays out its search record.

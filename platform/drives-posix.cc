@@ -490,7 +490,7 @@ int dos_change_directory(const char* path) {
   start_folder(parsed, &folder);
   size_t count = parsed.parts.back().empty() ? parsed.parts.size() - 1 : parsed.parts.size();
   status = walk_parts(parsed, count, &folder);
-  if (status == 0 && dos_length(folder) > DOS_DIRECTORY_MAX) status = DOS_ERR_PATH_NOT_FOUND;
+  if (status == 0 && dos_length(folder) > DOS_DIRECTORY_MAX) status = DOS_TOO_DEEP;
   if (status != 0) {
     folder_release(&folder);
     return status;

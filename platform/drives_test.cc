@@ -213,7 +213,7 @@ TEST_F(Layer, ChangeDirectoryRefusesADosPathOver258Characters) {
   ASSERT_EQ(chdir(at(rel).c_str()), 0);
   ASSERT_EQ(dos_init(), 0);
   ASSERT_EQ(current_directory().size(), 254u);
-  EXPECT_NE(dos_change_directory("ABCD"), 0) << "259 characters do not fit";
+  EXPECT_EQ(dos_change_directory("ABCD"), DOS_TOO_DEEP) << "259 characters do not fit";
   EXPECT_EQ(current_directory().size(), 254u);
   ASSERT_EQ(dos_change_directory("ABC"), 0);
   std::string deepest = current_directory();

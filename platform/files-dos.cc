@@ -16,6 +16,8 @@ int path_call(uint16_t ax, const char* path, uint16_t cx = 0) {
   return int21(r) ? (r.ax != 0 ? r.ax : 1) : 0;
 }
 
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // A handle call (read, write, close, commit, seek).  -1 on failure, else AX.
 int32_t handle_call(DosRegisters& r) { return int21(r) ? -1 : r.ax; }
 
@@ -39,9 +41,27 @@ int dos_current_drive() {
   return (r.ax & 0xFF) + 1;
 }
 
+namespace {
+
+// True when the letter `drive` shares its floppy drive with another letter
+// that holds it now (B: on a PC with one floppy drive, while A: is in
+// use): reaching it, DOS would stop and ask for its diskette.  Function
+// 440Eh gives the letter last used for the drive, 0 when it has only one;
+// where DOS does not know the function, the drive is no such letter.
+bool shares_its_drive(int drive) {
+  DosRegisters r = {0x440E, static_cast<uint16_t>(drive), 0, 0, 0, 0};
+  if (int21(r)) return false;
+  const int owner = r.ax & 0xFF;
+  return owner != 0 && owner != drive;
+}
+
+}  // namespace
+
 // Function 0Eh reports no failure of its own: the drive is current, or not.
+// A letter that shares its floppy drive with the letter using it counts as
+// no drive: the walk passes it over, as DOS would ask for a diskette.
 int dos_select_drive(int drive) {
-  if (drive < 1 || drive > 26) return 1;
+  if (drive < 1 || drive > 26 || shares_its_drive(drive)) return 1;
   DosRegisters r = {0x0E00, 0, 0, static_cast<uint16_t>(drive - 1), 0, 0};
   int21(r);
   return dos_current_drive() == drive ? 0 : 1;
@@ -62,8 +82,28 @@ int dos_current_directory(char* buf) {
   return 0;
 }
 
+namespace {
+
+// DOS keeps a current directory of at most 66 characters: "C:\" and 63
+// (function 47h gives them in 64 bytes with the zero).
+constexpr size_t DIRECTORY_LIMIT = 66;
+
+// True when the folder `name` of the current directory (a plain name, no
+// drive, no backslash, not "." or "..") would make the current directory
+// longer than DOS keeps.  Paths of other forms DOS checks itself.
+bool too_deep(const char* name) {
+  if (name[0] == '.' || strpbrk(name, ":\\") != nullptr) return false;
+  char current[DOS_PATH_SIZE];
+  if (dos_current_directory(current) != 0) return false;
+  const size_t length = strlen(current);
+  return length + (length > 3 ? 1 : 0) + strlen(name) > DIRECTORY_LIMIT;
+}
+
+}  // namespace
+
 int dos_change_directory(const char* path) {
   if (strlen(path) >= DOS_PATH_SIZE) return 1;
+  if (too_deep(path)) return DOS_TOO_DEEP;
   return path_call(0x3B00, path);
 }
 
@@ -141,6 +181,10 @@ int search(bool first, const char* pattern, uint16_t mask, DosFind* f) {
   memcpy(f->state, transfer.state, sizeof f->state);
   memcpy(f->name, transfer.name, sizeof f->name);
   f->name[sizeof f->name - 1] = 0;
+  // DOS compares names in upper case; an entry that a disk tool or another
+  // system wrote in lower case is the same name, and the list knows names
+  // only in upper case (its record types are lower-case letters).
+  for (char& c : f->name) c = upper(c);
   if (need == FIND_FULL) {
     f->attrib = transfer.attrib;
     f->time = transfer.time;
@@ -210,8 +254,6 @@ int full_name(const char* name, char* out) {
   return 0;
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // True when the first `count` characters of the two texts (or the whole
 // texts, if shorter) are the same but for the case of a..z.
 bool same_letters(const char* a, const char* b, size_t count = static_cast<size_t>(-1)) {
@@ -232,18 +274,45 @@ size_t stem_length(const char* path) {
 
 }  // namespace
 
+namespace {
+
+// The last name of a path.
+const char* last_name(const char* path) {
+  const char* slash = strrchr(path, '\\');
+  const char* colon = strchr(path, ':');
+  return slash != nullptr ? slash + 1 : colon != nullptr ? colon + 1 : path;
+}
+
+// True when the entry `name` of the current directory has the program
+// file's name, size, date and time: the same file, as far as DOS can tell,
+// reached through another drive letter (a second network share or mount of
+// its folder) that no full name resolves.  One that cannot be looked at
+// counts as it.
+bool looks_like_program(const char* name) {
+  if (!same_letters(last_name(name), last_name(dos_program_path()))) return false;
+  DosFind entry, program;
+  const bool found = dos_find_first(name, DOS_EVERY_ENTRY, &entry) == 0 &&
+                     dos_find_first(dos_program_path(), DOS_EVERY_ENTRY, &program) == 0;
+  dos_find_close(&entry);
+  dos_find_close(&program);
+  return !found || (entry.size == program.size && entry.date == program.date && entry.time == program.time);
+}
+
+}  // namespace
+
 // DOS has no file identity other than the full name, so full names are
 // compared, in any letter case: the entry's with the program file's (its
 // canonical name, else the path DOS started it by) and with its temporary
 // copy's (the same name with the extension TMP).  An entry that is not
-// there, or whose full name cannot be formed, counts as the program file.
+// there, or whose full name cannot be formed, counts as the program file;
+// so does one with the program file's name, size, date and time.
 int dos_is_program_file(const char* name) {
   uint8_t attrib;
   char entry[DOS_PATH_SIZE];
   char canonical[TRUE_NAME_SIZE];
   if (dos_get_attributes(name, &attrib) != 0 || full_name(name, entry) != 0) return 1;
   const char* program = true_name(dos_program_path(), canonical) == 0 ? canonical : dos_program_path();
-  if (program[0] == 0 || same_letters(entry, program)) return 1;
+  if (program[0] == 0 || same_letters(entry, program) || looks_like_program(name)) return 1;
   const size_t stem = stem_length(program);
   return strlen(entry) == stem + 4 && same_letters(entry, program, stem) && same_letters(entry + stem, ".TMP");
 }

@@ -46,8 +46,8 @@ TEST(KillDuringSave, TheProgramFileIsAlwaysTheOldOrTheNewOne) {
   e2e::Sandbox sb;
   std::string program = sb.program();
   // A large program file: bytes after the image change nothing for the
-  // loader or the check value, but the save must copy them all.
-  e2e::write_file(program, e2e::read_file(program) + std::string(kPadding, '\x5a'));
+  // loader, but the save must copy them all; the check value takes them in.
+  e2e::write_file(program, e2e::reseal(e2e::read_file(program) + std::string(kPadding, '\x5a')));
   std::string old_tree = sb.dir("old/c"), new_tree = sb.dir("new/c");
   sb.file("old/c/OLD/A.TXT", "a");
   for (int i = 0; i < 200; ++i) sb.file("new/c/NEW" + std::to_string(i) + "/B.TXT", "b");
@@ -122,7 +122,7 @@ char process_state(pid_t pid) {
 TEST(KillDuringSave, ASignalThatEndsTheSaveTakesItsCopyAway) {
   e2e::Sandbox sb;
   std::string program = sb.program();
-  e2e::write_file(program, e2e::read_file(program) + std::string(kPadding, '\x5a'));
+  e2e::write_file(program, e2e::reseal(e2e::read_file(program) + std::string(kPadding, '\x5a')));
   const std::string old_image = e2e::read_file(program), copy = program + ".TMP";
   std::string tree = sb.dir("c");
   sb.file("c/A.TXT", "a");

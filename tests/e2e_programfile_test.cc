@@ -76,6 +76,17 @@ TEST_F(ProgramFile, ASaveBoundToFailStopsTheRunBeforePass1) {
          e2e::write_file(program_, changed);
          return std::string("\n\n\tCHECKSUM ERROR (");
        }},
+      // Behind the area lie the symbols, a part no loader reads: covered
+      // too, as the DOS program's code and texts lie there.
+      {"a changed byte behind the area",
+       [&] {
+         std::string changed = carried;
+         const size_t at = changed.rfind("store_record");
+         EXPECT_GT(at, changed.find("*NAMES") + LIST_AREA_SIZE);
+         changed[at] = static_cast<char>(changed[at] ^ 0x20);
+         e2e::write_file(program_, changed);
+         return std::string("\n\n\tCHECKSUM ERROR (");
+       }},
       {"a read-only program file",
        [&] {
          e2e::set_owner_writable(program_, false);

@@ -129,6 +129,26 @@ namespace {
   cancel_run();
 }
 
+// The folder `name` of the current directory is there but too deep for a
+// DOS path: it is passed over with all below it, and named when its own
+// record would have been handed on, in both passes alike (so that neither
+// the comparison nor the saved list lacks it without a word).  Kept out of
+// walk_tree, as cannot_go_back_up is.
+__attribute__((noinline)) void name_too_deep(const char* name) {
+  char path[DOS_PATH_SIZE + 16];  // the current directory, the name, two backslashes
+  if (dos_current_directory(path) != 0) return;
+  size_t n = std::strlen(path);
+  if (n > 3) path[n++] = '\\';
+  const size_t length = std::strlen(name);
+  if (n + length + 2 > sizeof path) return;
+  std::memcpy(path + n, name, length);
+  path[n + length] = '\\';
+  path[n + length + 1] = '\0';
+  if (!directory_selected(path)) return;
+  show_status(path);
+  dos_printf("%s <-- Too deep for DOS. Skipped.\n", path);
+}
+
 }  // namespace
 
 void walk_tree(const char* name, RecordSink sink) {
@@ -137,6 +157,7 @@ void walk_tree(const char* name, RecordSink sink) {
   const int entered = dos_change_directory(name);
   if (entered != 0) {                            // passed over with all below it
     if (entered == DOS_READ_FAULT) tell_unreadable_at(name);
+    if (entered == DOS_TOO_DEEP) name_too_deep(name);
     return;
   }
   unreadable_told = false;

@@ -131,6 +131,47 @@ TEST_F(Walk, SelectionCasesThroughWalk) {
   }
 }
 
+// ---------------------------------------------------------------- too deep for DOS
+
+// A folder whose DOS path would pass the limit is passed over with all
+// below it, and named in the form of the Not found line, unless its own
+// record would not have been handed on either; the walk goes on beside it.
+TEST_F(Walk, AFolderTooDeepForDosIsNamedAndSkipped) {
+  map('C');
+  // 28 folders of 8 characters: "C:\" + 28 * 8 + 27 backslashes = 254.
+  std::string rel, dos_path = "C:\\";
+  for (int i = 0; i < 28; i++) {
+    const std::string name = std::to_string(10000000 + i);
+    rel += name;
+    rel += '/';
+    dos_path += name;
+    dos_path += '\\';
+  }
+  for (const char* f : {"ABC/FITS.TXT", "TOODEEP/LOST.TXT", "TOODEEP/BELOW/LOST.TXT", "EXCLUDED/LOST.TXT"}) {
+    fs::create_directories(host('C', rel + f).parent_path());
+    file('C', rel + f);
+  }
+  std::strcpy(state.include_dirs[0], "?:*\\");
+  std::strcpy(state.include_files[0], "*.*");
+  std::strcpy(state.exclude_dirs[0], "C:*\\EXCLUDED\\");
+  std::strcpy(state.exclude_files[0], "*.*");
+  start('C');
+  Seam seam;
+  walk_drives(record);
+  std::string fits = "d";
+  fits += dos_path;
+  fits += "ABC\\";
+  EXPECT_EQ(records.size(), 29u + 2) << "the root, the 28 folders, ABC and its file";
+  EXPECT_EQ(records[records.size() - 2], fits);
+  EXPECT_EQ(records.back(), "fFITS.TXT");
+  std::string line = dos_path;
+  line += "TOODEEP\\ <-- Too deep for DOS. Skipped.\n";
+  EXPECT_TRUE(seam.output().ends_with(line)) << seam.output();
+  EXPECT_NE(seam.output().find('\b'), std::string::npos) << "no status line in front of it";
+  EXPECT_EQ(seam.output().find("EXCLUDED"), std::string::npos) << seam.output();
+  EXPECT_EQ(directory_of('C'), "C:\\");
+}
+
 // ---------------------------------------------------------------- one small tree
 
 // C: holds files, a hidden file, an ordinary subdirectory with one below it,

@@ -17,6 +17,7 @@ import os
 import re
 import shutil
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -96,13 +97,46 @@ def check_add(acc, byte):
 
 
 def check_value(program):
-    """The check over the file up to the marker's end, and the stored one."""
+    """The check over every byte but the area behind the marker and the check
+    value itself, and the stored one."""
     at = marker_offset(program)
     acc = 0
-    for b in program[:at + len(MARKER)]:
+    for b in program[:at + len(MARKER)] + program[at + LIST_AREA_SIZE + 2:]:
         acc = check_add(acc, b)
     stored = program[at + LIST_AREA_SIZE] | program[at + LIST_AREA_SIZE + 1] << 8
     return acc, stored
+
+
+def elf_symbol(path, name):
+    """The address of symbol `name` in the ELF file at `path` and the file
+    offset of its section's start, with that section's address: (value,
+    section address, section offset)."""
+    with open(path, "rb") as f:
+        elf = f.read()
+    wide = elf[4] == 2
+    shoff, = struct.unpack_from("<Q" if wide else "<I", elf, 0x28 if wide else 0x20)
+    shentsize, shnum = struct.unpack_from("<HH", elf, 0x3A if wide else 0x2E)
+    sections = []
+    for i in range(shnum):
+        at = shoff + i * shentsize
+        if wide:
+            _, kind, _, addr, offset, size, link, _, _, entsize = struct.unpack_from("<IIQQQQIIQQ", elf, at)
+        else:
+            _, kind, _, addr, offset, size, link, _, _, entsize = struct.unpack_from("<IIIIIIIIII", elf, at)
+        sections.append((kind, addr, offset, size, link, entsize))
+    for kind, _, offset, size, link, entsize in sections:
+        if kind != 2:  # the symbol table
+            continue
+        strings = sections[link][2]
+        for at in range(offset, offset + size, entsize):
+            if wide:
+                name_at, _, _, index, value, _ = struct.unpack_from("<IBBHQQ", elf, at)
+            else:
+                name_at, value, _, _, _, index = struct.unpack_from("<IIIBBH", elf, at)
+            end = elf.index(b"\0", strings + name_at)
+            if elf[strings + name_at:end] == name.encode() and 0 < index < len(sections):
+                return value, sections[index][1], sections[index][2]
+    raise AssertionError("no symbol %s in %s" % (name, path))
 
 # ---------------------------------------------------------------- trees
 
@@ -198,6 +232,14 @@ class Side:
         return os.path.join(self.stick, name)
 
 
+def exit_code_lines(name):
+    """Batch lines that write the exit code (0, 1 or 2) of the command before them into NAME.TXT
+    (a redirection on an IF line would empty the file whether the test holds or not)."""
+    return ["IF ERRORLEVEL 2 GOTO %s2" % name, "IF ERRORLEVEL 1 GOTO %s1" % name, "ECHO 0 > %s.TXT" % name,
+            "GOTO %sE" % name, ":%s2" % name, "ECHO 2 > %s.TXT" % name, "GOTO %sE" % name, ":%s1" % name,
+            "ECHO 1 > %s.TXT" % name, ":%sE" % name]
+
+
 class DosSide(Side):
     def program(self):
         if self.program_pc is not None and self.image:
@@ -221,37 +263,61 @@ class DosSide(Side):
         path = self.pcs[pc]
         return fat12.read_names(path) if self.image else host_names(path)
 
-    def run(self, pc, args, keys):
+    def run(self, pc, args, keys, mounts=()):
         program = "C:\\TWINLST.EXE" if self.program_pc is not None else "TWINLST.EXE"
-        batch = ["@ECHO OFF", "%s %s < KEYS.TXT > OUT.TXT" % (program, " ".join(args))]
-        for code in (2, 1):
-            batch.append("IF ERRORLEVEL %d GOTO E%d" % (code, code))
-        batch += ["ECHO 0 > RC.TXT", "GOTO END", ":E2", "ECHO 2 > RC.TXT", "GOTO END", ":E1",
-                  "ECHO 1 > RC.TXT", ":END"]
-        with open(self.stick_file("RUN.BAT"), "wb") as f:
-            f.write(("\r\n".join(batch) + "\r\n").encode("ascii"))
+        batch = ["@ECHO OFF", "%s %s < KEYS.TXT > OUT.TXT" % (program, " ".join(args))] + exit_code_lines("RC")
         with open(self.stick_file("KEYS.TXT"), "wb") as f:
             f.write(keys.encode("ascii"))
         for name in ("OUT.TXT", "RC.TXT"):
             if os.path.exists(self.stick_file(name)):
                 os.remove(self.stick_file(name))
+        self.dosbox(pc, batch, mounts)
+        output = self.take_file("OUT.TXT")
+        code = int(self.take_file("RC.TXT").strip())
+        os.remove(self.stick_file("KEYS.TXT"))
+        return Run(output, code)
+
+    def dosbox(self, pc, batch, mounts=()):
+        """Runs the lines of `batch` as RUN.BAT on the stick (D:, current) with the PC's tree as C:
+        and each (letter, host folder) of `mounts`."""
+        with open(self.stick_file("RUN.BAT"), "wb") as f:
+            f.write(("\r\n".join(batch) + "\r\n").encode("ascii"))
         conf = os.path.join(self.work, "dosbox.conf")
         with open(conf, "w") as f:
             f.write("[sdl]\nfullscreen=false\n[cpu]\ncore=normal\ncycles=max\n[mixer]\nnosound=true\n")
         tree = self.pcs[pc]
         mount_c = "imgmount c %s -t floppy" % tree if self.image else "mount c %s" % tree
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=self.work)
-        command = ["dosbox", "-noconsole", "-conf", conf, "-c", mount_c, "-c", "mount d %s" % self.stick,
-                   "-c", "d:", "-c", "CALL RUN.BAT", "-c", "exit"]
+        command = ["dosbox", "-noconsole", "-conf", conf, "-c", mount_c, "-c", "mount d %s" % self.stick]
+        for letter, folder in mounts:
+            command += ["-c", "mount %s %s" % (letter, folder)]
+        command += ["-c", "d:", "-c", "CALL RUN.BAT", "-c", "exit"]
         subprocess.run(command, env=env, cwd=self.work, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=DOSBOX_TIMEOUT, check=False)
-        with open(self.stick_file("OUT.TXT"), "rb") as f:
-            output = f.read().replace(b"\r\n", b"\n")
-        with open(self.stick_file("RC.TXT"), "rb") as f:
-            code = int(f.read().strip())
-        for name in ("OUT.TXT", "RC.TXT", "KEYS.TXT", "RUN.BAT"):
-            os.remove(self.stick_file(name))
-        return Run(output, code)
+        os.remove(self.stick_file("RUN.BAT"))
+
+    def take_file(self, name):
+        """A file the batch wrote on the stick, CR LF read as LF; it is removed."""
+        with open(self.stick_file(name), "rb") as f:
+            data = f.read().replace(b"\r\n", b"\n")
+        os.remove(self.stick_file(name))
+        return data
+
+    def run_commands(self, pc, commands, mounts=()):
+        """Runs each DOS command line of `commands` in one DOSBox session; a line that begins with
+        "!" runs as it stands, every other one gives a Run of its output and exit code."""
+        batch = ["@ECHO OFF"]
+        captured = 0
+        for line in commands:
+            if line.startswith("!"):
+                batch.append(line[1:])
+                continue
+            captured += 1
+            batch.append("%s > O%d.TXT" % (line, captured))
+            batch += exit_code_lines("R%d" % captured)
+        self.dosbox(pc, batch, mounts)
+        return [Run(self.take_file("O%d.TXT" % i), int(self.take_file("R%d.TXT" % i).strip()))
+                for i in range(1, captured + 1)]
 
 
 class LinuxSide(Side):
@@ -460,6 +526,147 @@ def scenario_checksum(work, options):
     expect(s.dos.program() == before, "the program file changed")
 
 
+def code_offset(side, options):
+    """The file offset of the first byte of the pass 2 sink's code, which no
+    step before the save's check runs."""
+    symbol = "_Z12store_recordcPKc"
+    if isinstance(side, DosSide):  # its ELF file lies beside it
+        value, _, _ = elf_symbol(os.path.join(os.path.dirname(options.dos_exe), "twinlst_dos_elf"), symbol)
+        header = side.program()
+        main_segment = (header[22] | header[23] << 8) * 16  # behind the list area's segment
+        return 32 + main_segment + value
+    value, address, offset = elf_symbol(options.linux_exe, symbol)
+    return value - address + offset
+
+
+def scenario_damaged(work, options):
+    """A changed byte of the code, or of the texts: CHECKSUM ERROR before pass 1, 2, nothing saved
+    (the DOS program keeps both behind its list area)."""
+    for what in ("code", "text"):
+        s = Scenario(os.path.join(work, what), options)
+        s.add_pc("PC", Tree(files("README.TXT")))
+        for side in s.sides:
+            program = bytearray(side.program())
+            at = code_offset(side, options) if what == "code" else program.find(b"Buffer Overflow")
+            expect(at > 0, "no %s found in %s" % (what, side.program_path))
+            program[at] ^= 0x01
+            side.set_program(bytes(program))
+        before = s.dos.program()
+        r = s.run("PC", ["C:"], "y", normalise=lambda text: CHECKSUM_LINE.sub(b"CHECKSUM ERROR (-:-)", text))
+        expect(CHECKSUM_LINE.search(r.output) is not None and r.code == 2,
+               "a changed byte of the %s: no CHECKSUM ERROR, or not exit code 2:\n%s" % (what, r.output))
+        expect(b"Pass 1" not in r.output, "a changed byte of the %s: pass 1 began" % what)
+        expect(s.dos.program() == before, "a changed byte of the %s: the program file changed" % what)
+
+
+def probe(side, options):
+    """PROBE.EXE (built beside TWINLST.EXE) onto the stick."""
+    shutil.copyfile(os.path.join(os.path.dirname(options.dos_exe), "PROBE.EXE"), side.stick_file("PROBE.EXE"))
+
+
+def scenario_old_machines(work, options):
+    """An 8086 or a 286, and DOS before 3.3, are refused with a line of their own and exit code 1
+    before anything else; a 386 and DOS 3.3 go on (DOS only: the processor check is given each
+    processor's flags by PROBE.EXE, DOSBox sets the DOS version)."""
+    s = Scenario(work, options)
+    s.dos.add_pc("PC", Tree(files("README.TXT")))
+    probe(s.dos, options)
+    with open(s.dos.stick_file("KEYS.TXT"), "wb") as f:
+        f.write(b"n")
+    runs = s.dos.run_commands("PC", ["PROBE CPU 8086", "PROBE CPU 286", "PROBE CPU 386", "!VER SET 3 20",
+                                     "TWINLST C: < KEYS.TXT", "!VER SET 3 30", "TWINLST C: < KEYS.TXT"])
+    cpu8086, cpu286, cpu386, dos32, dos33 = runs
+    for cpu, r in (("8086", cpu8086), ("286", cpu286)):
+        expect(r.output == b"TWINLST needs a 386 or later.\n" and r.code == 1,
+               "an %s: %r, exit code %d" % (cpu, r.output, r.code))
+    expect(cpu386.output == b"386 passes\n" and cpu386.code == 0, "a 386 is refused: %r" % cpu386.output)
+    expect(dos32.output == b"TWINLST needs DOS 3.3 or later.\n" and dos32.code == 1,
+           "DOS 3.2: %r, exit code %d" % (dos32.output, dos32.code))
+    expect(b"Okay to begin ?" in dos33.output, "DOS 3.3 is refused: %r" % dos33.output)
+
+
+def scenario_handlers(work, options):
+    """What a real PC does that DOSBox does not, brought about by PROBE.EXE: a critical error is
+    answered Fail and the old handler comes back on the way out; Ctrl-Break (int 23h) cancels at
+    the next ESC poll as ESC does, back in the start folder, exit code 1; a letter that shares its
+    floppy drive with the letter using it (B: beside A:) is passed over, as DOS would ask for its
+    diskette."""
+    s = Scenario(work, options)
+    s.dos.add_pc("PC", Tree(files("README.TXT")))
+    probe(s.dos, options)
+    os.makedirs(s.dos.stick_file("SUB"))
+    critical, ctrl_break, folder, shared = s.dos.run_commands(
+        "PC", ["PROBE CRITICAL", "PROBE BREAK SUB", "CD", "PROBE SHARED"])
+    expect(critical.output == b"installed: yes\nanswer: 3\nrestored: yes\n", "int 24h: %r" % critical.output)
+    expect(ctrl_break.output == b"after int 23h\n\nESC key pressed --> Cancelled.\n" and ctrl_break.code == 1,
+           "int 23h: %r, exit code %d" % (ctrl_break.output, ctrl_break.code))
+    expect(folder.output == b"D:\\\n", "the start folder was not put back: %r" % folder.output)
+    expect(shared.output == b"owner 4: passed over\nowner 3: selected\nowner 0: selected\n",
+           "a letter sharing its drive: %r" % shared.output)
+
+
+def scenario_ctrl_c(work, options):
+    """Ctrl-C typed during the walk cancels the run as ESC does: the ESC message, exit code 1, the
+    program file keeps its list, the start drive is current again (DOS only: keys typed at the
+    keyboard, through the BIOS; the Linux program's ESC polls see no key through a pipe)."""
+    s = Scenario(work, options)
+    s.dos.add_pc("PC", Tree(files("README.TXT", "WORK\\PLAN.TXT")))
+    probe(s.dos, options)
+    before = s.dos.program()
+    run, folder = s.dos.run_commands("PC", ["!PROBE KEYS", "TWINLST C:", "CD"])
+    expect(run.output.endswith(b"\nESC key pressed --> Cancelled.\n") and run.code == 1,
+           "no ESC message, or not exit code 1:\n%s" % run.output.decode("latin-1"))
+    expect(b"Okay to begin ? (y=yes, else no): y" in run.output, "the y was not read:\n%s" % run.output)
+    expect(s.dos.program() == before, "the program file changed")
+    expect(folder.output == b"D:\\\n", "the start drive is not current: %r" % folder.output)
+
+
+def scenario_lower_case(work, options):
+    """Entries written in lower case (by a disk tool or another system) are the names DOS compares
+    in upper case: stored so, and found again in pass 1."""
+    s = Scenario(work, options, image=True)
+    tree = Tree(files("data.txt", "readme.txt", "work\\plan.txt", "work\\zz.txt"))
+    s.add_pc("PC", tree)
+    s.add_pc("TWIN", tree)  # the other PC, which Linux tells from this one and DOSBox does not
+    s.run("PC", ["C:"], "y")
+    stored = records(s.dos.program())
+    expect((b"f", b"DATA.TXT") in stored and (b"f", b"PLAN.TXT") in stored, "not stored in upper case: %s" % stored)
+    r = s.run("TWIN", ["C:"], "y" "nnn" * 4)
+    expect(b"<-- DOS reports" not in r.output, "a file present on both was offered:\n%s" % r.output.decode("latin-1"))
+
+
+def scenario_second_letter(work, options):
+    """The program file's folder reached through a second drive letter: the entry with the program
+    file's name, size, date and time is the program file, never offered (DOS only: two letters on
+    one folder; the Linux program tells the program file by its inode)."""
+    s = Scenario(work, options)
+    fake = os.path.join(s.dos.work, "FAKE")
+    write_host_tree(Tree(files("README.TXT")), fake)
+    s.dos.add_pc("PC", Tree(files("README.TXT")), program=ARCHIVE)
+    r = s.dos.run("PC", ["E:"], "y", mounts=[("e", fake)])
+    expect(r.code == 0 and (b"d", b"E:\\") in records(s.dos.program()), "the first run did not save:\n%s" % r.output)
+    r = s.dos.run("PC", ["E:", "/N2"], "y" "y" "y", mounts=[("e", s.dos.pcs["PC"])])
+    expect(b"TWINLST.EXE <--" not in r.output and r.code == 0,
+           "the program file was offered:\n%s" % r.output.decode("latin-1"))
+    expect(s.dos.names("PC") == ["README.TXT", "TWINLST.EXE"], "the files of the PC changed")
+
+
+def scenario_too_deep(work, options):
+    """A folder deeper than DOS's path limit (66 characters) is named in the form of the Not found
+    line and passed over with all below it; the walk goes on (DOS only: the Linux program's limit
+    is 258 characters)."""
+    s = Scenario(work, options, image=True)
+    levels = ["LEVEL%03d" % i for i in range(1, 9)]  # the eighth makes C:\ and 71 characters
+    deep = "\\".join(levels)
+    s.dos.add_pc("PC", Tree(files("\\".join(levels[:7]) + "\\FITS.TXT", deep + "\\LOST.TXT",
+                                  deep + "\\BELOW\\LOST.TXT", "README.TXT")))
+    r = s.dos.run("PC", ["C:"], "y")
+    expect(b"C:\\%s\\ <-- Too deep for DOS. Skipped.\n" % deep.encode() in r.output and r.code == 0,
+           "no line for the folder too deep, or not exit code 0:\n%s" % r.output.decode("latin-1"))
+    stored = records(s.dos.program())
+    expect((b"f", b"FITS.TXT") in stored and (b"f", b"LOST.TXT") not in stored, "the wrong files were stored: %s" % stored)
+
+
 def scenario_stale_tmp(work, options):
     """A TWINLST.TMP left by an earlier run is written over; the save goes through."""
     s = Scenario(work, options)
@@ -552,11 +759,18 @@ SCENARIOS = {
     "read_only": scenario_read_only,
     "overflow": scenario_overflow,
     "checksum": scenario_checksum,
+    "damaged": scenario_damaged,
     "stale_tmp": scenario_stale_tmp,
     "program_inside": scenario_program_inside,
     "read_only_program": scenario_read_only_program,
     "full_disk": scenario_full_disk,
     "identity": scenario_identity,
+    "old_machines": scenario_old_machines,
+    "handlers": scenario_handlers,
+    "ctrl_c": scenario_ctrl_c,
+    "lower_case": scenario_lower_case,
+    "second_letter": scenario_second_letter,
+    "too_deep": scenario_too_deep,
 }
 
 

@@ -315,6 +315,17 @@ std::vector<std::string> saved_texts(const std::string& image) {
   return texts;
 }
 
+std::string reseal(std::string image) {
+  const size_t marker = image.find(kMarker);
+  if (marker == std::string::npos || image.size() < marker + CHECK_GAP_END) return image;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
+  uint16_t check = check_add_bytes(0, bytes, marker + CHECK_GAP_START);
+  check = check_add_bytes(check, bytes + marker + CHECK_GAP_END, image.size() - marker - CHECK_GAP_END);
+  image[marker + LIST_AREA_SIZE] = static_cast<char>(check & 0xFF);
+  image[marker + LIST_AREA_SIZE + 1] = static_cast<char>(check >> 8);
+  return image;
+}
+
 // ----- Session
 
 Session::Session(const Launch& launch, Mode mode, const std::string& typed_ahead) : mode_(mode) {

@@ -97,6 +97,9 @@ int count_marker(const std::string& image);
 std::vector<Record> saved_list(const std::string& image, bool* whole = nullptr);
 // The records as "dC:\\", "fNAME.EXT" texts, for readable comparisons.
 std::vector<std::string> saved_texts(const std::string& image);
+// `image` with the check value behind its area made anew, as the seal step
+// makes it: for a program file that a test has grown on purpose.
+std::string reseal(std::string image);
 
 // ----- running the program
 

@@ -1,0 +1,153 @@
+// PROBE.EXE: the DOS program's start-up checks and handlers, called one by
+// one in DOSBox, for what DOSBox cannot bring about itself (an 8086 or a
+// 286, a critical error, Ctrl-Break).  Built like TWINLST.EXE, with this
+// entry in place of the program's; the DOSBox suite runs it and reads what
+// it prints and its exit code.
+//
+//   PROBE CPU 8086|286|386  the processor check, given the flags each one shows
+//   PROBE CRITICAL          int 24h answers Fail; the old handler comes back
+//   PROBE BREAK DIR         int 23h in the folder DIR, then an ESC poll
+//   PROBE KEYS              types x, y and Ctrl-C for the next program
+//   PROBE SHARED            C: as a letter that shares its floppy drive
+#include <cstring>
+
+#include "driver/state.h"
+#include "platform/dos-internal.h"
+#include "platform/dos.h"
+
+extern "C" void dos_check_processor();
+
+namespace {
+
+// The flags after clearing bits 12 to 15 (AX) and after setting 12 to 14
+// (BX), as each processor leaves them.
+struct Flags {
+  const char* cpu;
+  uint16_t cleared, set;
+};
+constexpr Flags FLAGS[] = {{"8086", 0xF002, 0xF002}, {"286", 0x0002, 0x0002}, {"386", 0x0002, 0x7002}};
+
+int check_processor(const char* cpu) {
+  for (const Flags& f : FLAGS) {
+    if (strcmp(cpu, f.cpu) != 0) continue;
+    uint16_t ax = f.cleared;
+    asm volatile("callw dos_check_processor" : "+a"(ax) : "b"(f.set) : "cc", "memory");
+    dos_printf("%s passes\n", cpu);
+    return 0;
+  }
+  return 2;
+}
+
+uint32_t vector(uint8_t number) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; i--) v = v << 8 | peek_far(0, static_cast<uint16_t>(number * 4 + i));
+  return v;
+}
+
+uint32_t psp_vector(uint16_t offset) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; i--) v = v << 8 | peek_far(dos_psp_segment, static_cast<uint16_t>(offset + i));
+  return v;
+}
+
+// The run's handler is in place and answers Fail (3) to a disk error that
+// allows it; after restore_handlers the handler DOS had started the
+// program with (which it keeps in the program segment prefix) is back.
+int critical_error() {
+  uint16_t cs;
+  asm("movw %%cs, %0" : "=r"(cs));
+  const uint32_t ours = static_cast<uint32_t>(cs) << 16 | near_offset(reinterpret_cast<const void*>(&dos_critical_error));
+  dos_printf("installed: %s\n", vector(0x24) == ours ? "yes" : "no");
+  uint16_t ax = 0x3800;  // a read error on drive A:, Fail, Retry and Ignore allowed
+  uint16_t di = 0x0002;  // drive not ready
+  asm volatile("int $0x24" : "+a"(ax), "+D"(di) : : "cc", "memory");
+  dos_printf("answer: %u\n", ax & 0xFF);
+  restore_handlers();
+  dos_printf("restored: %s\n", vector(0x24) == psp_vector(0x12) && vector(0x23) == psp_vector(0x0E) ? "yes" : "no");
+  return 0;
+}
+
+// Ctrl-Break as DOS hands it on: int 23h while the walk is in `folder`,
+// then the walk's next ESC poll, which must cancel as ESC does.
+int ctrl_break(const char* folder) {
+  state.start_drive = dos_drive_letter(dos_current_drive());
+  dos_current_directory(state.start_dir);
+  if (dos_change_directory(folder) != 0) return 2;
+  asm volatile("int $0x23" : : : "cc", "memory");
+  dos_printf("after int 23h\n");
+  poll_escape();
+  dos_printf("not cancelled\n");
+  return 0;
+}
+
+// x for the program's first ESC poll, y for its confirmation, then Ctrl-C,
+// into the BIOS keyboard buffer (int 16h, function 05h: scan code, key).
+int type_keys() {
+  static constexpr uint16_t KEYS[] = {0x2D78, 0x1579, 0x2E03};
+  for (uint16_t key : KEYS) {
+    uint16_t ax = 0x0500;
+    asm volatile("int $0x16" : "+a"(ax) : "c"(key) : "cc", "memory");
+  }
+  return 0;
+}
+
+// An int 21h in front of DOS's that answers function 440Eh (the letter
+// that last used a floppy drive) with probe_owner, and hands every other
+// function on to DOS.  It runs with any DS, so its two variables lie in the
+// code segment, where it reaches them through CS, and so do their setters.
+extern "C" void probe_int21();
+asm(R"(
+        .section .text.probe_int21, "ax"
+        .globl  probe_int21
+probe_int21:
+        cmpw    $0x440E, %ax
+        jne     1f
+        movb    %cs:probe_owner, %al
+        clc
+        lretw   $2
+1:      ljmpw   *%cs:probe_dos
+        .section .text.probe_data, "awx"
+        .globl  probe_owner, probe_dos
+probe_owner:
+        .byte   0
+        .balign 4
+probe_dos:
+        .long   0
+)");
+
+void set_probe_owner(uint8_t owner) { asm volatile("movb %0, %%cs:probe_owner" : : "q"(owner) : "memory"); }
+void set_probe_dos(uint32_t handler) { asm volatile("movl %0, %%cs:probe_dos" : : "r"(handler) : "memory"); }
+
+// Selecting C: while DOS says that the letter using its drive is D: fails
+// and leaves the current drive; while it is C: itself, or C: has its drive
+// alone (0), it works.
+int shared_drive() {
+  uint16_t cs;
+  asm("movw %%cs, %0" : "=r"(cs));
+  const uint32_t dos = vector(0x21);
+  set_probe_dos(dos);
+  const uint32_t hook = static_cast<uint32_t>(cs) << 16 | near_offset(reinterpret_cast<const void*>(&probe_int21));
+  asm volatile("cli\n\tmovw $0, %%bx\n\tmovw %%bx, %%fs\n\tmovl %0, %%fs:0x84\n\tsti" : : "r"(hook) : "bx", "memory");
+  const int before = dos_current_drive();
+  static constexpr uint8_t OWNERS[] = {4, 3, 0};
+  for (uint8_t owner : OWNERS) {
+    set_probe_owner(owner);
+    dos_select_drive(before);  // back where it started
+    dos_printf("owner %u: %s\n", owner, dos_select_drive(3) == 0 && dos_current_drive() == 3 ? "selected" : "passed over");
+  }
+  asm volatile("cli\n\tmovw $0, %%bx\n\tmovw %%bx, %%fs\n\tmovl %0, %%fs:0x84\n\tsti" : : "r"(dos) : "bx", "memory");
+  dos_select_drive(before);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "CPU") == 0) dos_exit(check_processor(argv[2]));
+  if (argc == 2 && strcmp(argv[1], "CRITICAL") == 0) dos_exit(critical_error());
+  if (argc == 3 && strcmp(argv[1], "BREAK") == 0) dos_exit(ctrl_break(argv[2]));
+  if (argc == 2 && strcmp(argv[1], "KEYS") == 0) dos_exit(type_keys());
+  if (argc == 2 && strcmp(argv[1], "SHARED") == 0) dos_exit(shared_drive());
+  dos_printf("usage: PROBE CPU 8086|286|386 | CRITICAL | BREAK DIR | KEYS | SHARED\n");
+  dos_exit(2);
+}
