@@ -88,3 +88,35 @@ TEST_F(Layer, AFullDiskGivesAShortWriteAndOtherFailuresMinusOne) {
 
 }  // namespace
 }  // namespace win32_test
+
+namespace win32_test {
+namespace {
+
+TEST_F(Layer, FoldersBeyondWindowsOwnPathLimitAreReached) {
+  const std::string long_name(120, 'n');  // each shown under its alias
+  std::string rel;
+  for (int level = 0; level < 4; level++) {
+    rel += (level ? "/" : "") + long_name + std::to_string(level);
+    make_dir(rel);
+  }
+  make_file(rel + "/deep.txt", "deep");
+  ASSERT_GT(at(rel).size(), 2u * MAX_PATH);
+  start_on_c();
+  DosFind f;
+  for (int level = 0; level < 4; level++) {
+    ASSERT_EQ(dos_find_first("N*", DOS_DIRECTORY, &f, FIND_SUBDIRS), 0);
+    std::string shown = f.name;
+    dos_find_close(&f);
+    ASSERT_EQ(dos_change_directory(shown.c_str()), 0) << level;
+  }
+  int handle = dos_open_read("DEEP.TXT");
+  ASSERT_GE(handle, 0) << current_directory();
+  char buf[8] = {0};
+  EXPECT_EQ(dos_read(handle, buf, sizeof buf), 4);
+  EXPECT_EQ(dos_close(handle), 0);
+  EXPECT_EQ(dos_delete("DEEP.TXT"), 0);
+  EXPECT_FALSE(exists(rel + "/deep.txt"));
+}
+
+}  // namespace
+}  // namespace win32_test

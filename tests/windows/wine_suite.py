@@ -16,10 +16,12 @@ prefix is missing.
 import argparse
 import os
 import re
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 SKIP = 77
 RUN_TIMEOUT = 120           # seconds for one run of a Windows program
@@ -96,10 +98,13 @@ def check_value(program):
 class Scenario:
     """PCs' folders below one work folder, and one program file they share."""
 
-    def __init__(self, work, options):
+    def __init__(self, work, options, program_in=None):
+        """The program file stands in the work folder, or in the PC folder `program_in`."""
         self.work = work
         self.options = options
-        self.program = os.path.join(work, "TWINLST.EXE")
+        folder = os.path.join(work, program_in) if program_in else work
+        os.makedirs(folder, exist_ok=True)
+        self.program = os.path.join(folder, "TWINLST.EXE")
         shutil.copyfile(os.path.join(options.build, "TWINLST.EXE"), self.program)
 
     def add_pc(self, name, paths):
@@ -116,12 +121,33 @@ class Scenario:
             os.utime(full, (946728000, 946728000))  # 2000-01-01: older than the program file
         return root
 
-    def run(self, pc, args, keys):
+    def command(self, pc):
         root = os.path.join(self.work, pc)
         env = wine_environment(self.options, {"TWINLST_DRIVE_C": windows_path(root)})
-        done = subprocess.run(["wine", self.program] + args, input=keys.encode(), cwd=root, env=env,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)
+        return ["wine", self.program], {"cwd": root, "env": env}
+
+    def run(self, pc, args, keys):
+        command, where = self.command(pc)
+        done = subprocess.run(command + args, input=keys.encode(), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=RUN_TIMEOUT, **where)
         return done.returncode, done.stdout.replace(b"\r\n", b"\n")
+
+    def start(self, pc, args, until):
+        """A run that waits for its answers, once its output shows `until`."""
+        command, where = self.command(pc)
+        run = subprocess.Popen(command + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, **where)
+        shown = b""
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while until not in shown:
+            ready, _, _ = select.select([run.stdout], [], [], max(0.0, deadline - time.monotonic()))
+            byte = os.read(run.stdout.fileno(), 4096) if ready else b""
+            if not byte:
+                run.kill()
+                run.wait()
+                raise Failure("the run never showed %r: %r" % (until, shown))
+            shown += byte
+        return run
 
     def stored(self):
         with open(self.program, "rb") as f:
@@ -235,6 +261,43 @@ def scenario_round_trip(work, options):
     expect("WORK\\OLD.TXT" in s.names("OFFICE"), "OLD.TXT was kept")
 
 
+def scenario_lock(work, options):
+    """A second run of the program file while a first one waits at its confirmation ends with 2."""
+    s = Scenario(work, options)
+    s.add_pc("PC", ["README.TXT"])
+    first = s.start("PC", ["C:"], b"Okay to begin ?")
+    try:
+        code, output = s.run("PC", ["C:"], "y")
+        expect(code == 2 and b"is in use by another run. Cancelled." in output,
+               "the second run must end with 2: %d %r" % (code, output))
+    finally:
+        first.communicate(b"n", timeout=RUN_TIMEOUT)
+    expect(first.returncode == 1, "the first run, not confirmed, ends with 1")
+    code, output = s.run("PC", ["C:", "/N1"], "y")
+    expect(code == 0, "the program file is free again once the first run has ended")
+
+
+def scenario_program_inside(work, options):
+    """The program file inside a drive: neither it nor its aside file is offered."""
+    s = Scenario(work, options, program_in="PC")
+    s.add_pc("PC", ["README.TXT", "WORK\\PLAN.TXT"])
+    code, output = s.run("PC", ["C:"], "y")
+    expect(code == 0, "the run must end with 0: %r" % output)
+    # An aside file that the next start leaves alone (it is no program) and
+    # that the list does not hold: pass 1 must not offer it.
+    with open(s.program + ".OLD", "wb") as f:
+        f.write(b"left aside")
+    code, output = s.run("PC", ["C:"], "y")
+    expect(code == 0, "the run must end with 0: %r" % output)
+    expect(b"<-- DOS reports" not in output, "nothing may be offered: %r" % output)
+    stored = s.stored()
+    expect((b"f", b"README.TXT") in stored and (b"f", b"TWINLST.TMP") not in stored,
+           "the list is not this PC's: %r" % stored)
+    with open(s.program, "rb") as f:
+        computed, kept = check_value(f.read())
+    expect(computed == kept, "the saved program file is no longer sealed")
+
+
 SCENARIOS = {
     "prefix": scenario_prefix,
     "prefix_removed": scenario_prefix_removed,
@@ -243,6 +306,8 @@ SCENARIOS = {
     "usage": scenario_usage,
     "listing": scenario_listing,
     "round_trip": scenario_round_trip,
+    "lock": scenario_lock,
+    "program_inside": scenario_program_inside,
 }
 
 
