@@ -49,7 +49,7 @@ if(TWINLST_TESTS)
     add_subdirectory(${TWINLST_GTEST_SOURCE} googletest EXCLUDE_FROM_ALL)
     file(GLOB win32_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/*_test.cc
          ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/*_fixture.cc)
-    add_executable(twinlst_win32_tests EXCLUDE_FROM_ALL ${win32_test_sources})
+    add_executable(twinlst_win32_tests ${win32_test_sources})
     target_link_libraries(twinlst_win32_tests PRIVATE twinlst_win32_core gtest gtest_main)
   endif()
 endif()
