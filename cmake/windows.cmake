@@ -9,7 +9,7 @@
 # already).  The seal tool is built with the build machine's own compiler.
 twinlst_core_sources(windows_sources win32)
 file(GLOB win32_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/*.cc)
-list(FILTER win32_sources EXCLUDE REGEX "_test\\.cc$|_fixture\\.cc$")
+list(FILTER win32_sources EXCLUDE REGEX "_test\\.cc$|_fixture\\.cc$|/faults\\.cc$")
 
 # Built for size: the program is small work for any PC of today, and the
 # file travels on sticks and cards.
@@ -21,7 +21,7 @@ target_include_directories(twinlst_win32_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
 target_compile_definitions(twinlst_win32_core PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
                            _WIN32_WINNT=0x0601 __USE_MINGW_ANSI_STDIO=1)
 
-add_executable(twinlst_windows driver/main.cc)
+add_executable(twinlst_windows driver/main.cc platform/win32/faults.cc)
 target_link_libraries(twinlst_windows PRIVATE twinlst_win32_core)
 target_link_options(twinlst_windows PRIVATE -s -Wl,--gc-sections)
 set_target_properties(twinlst_windows PROPERTIES OUTPUT_NAME TWINLST SUFFIX .EXE)

@@ -53,10 +53,3 @@ Win32Calls real_calls() {
 Win32Calls win32 = real_calls();
 
 void win32_reset() { win32 = real_calls(); }
-
-// The C++ library's own ending on an uncaught fault names the fault's type
-// through its demangler, 45 KB of the program file; the layer ends such a
-// run at once instead, as the program's code throws nothing.
-namespace __gnu_cxx {
-void __verbose_terminate_handler() { std::abort(); }
-}  // namespace __gnu_cxx
