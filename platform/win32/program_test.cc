@@ -171,3 +171,25 @@ TEST_F(Program, TheRunLocksItsProgramFile) {
 
 }  // namespace
 }  // namespace win32_test
+
+namespace win32_test {
+namespace {
+
+TEST_F(Program, TheChecksBeforePassOneSeeAReadOnlyProgramFileAndTheFreeSpace) {
+  const std::string program = at_utf8("prog/TWINLST.EXE");
+  EXPECT_EQ(dos_replaceable(program.c_str()), 0);
+  uint32_t free_bytes = 0;
+  EXPECT_EQ(dos_free_space(program.c_str(), &free_bytes), 0);
+  EXPECT_GT(free_bytes, 0u);
+  ASSERT_TRUE(SetFileAttributesW(at("prog/TWINLST.EXE").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_NE(dos_replaceable(program.c_str()), 0) << "a read-only program file cannot be replaced";
+  make_file("prog/TWINLST.TMP", "MZ new program");
+  EXPECT_NE(replace(), 0);
+  EXPECT_EQ(read_file("prog/TWINLST.EXE"), "MZ old program");
+  SetFileAttributesW(at("prog/TWINLST.EXE").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_NE(dos_replaceable(at_utf8("prog").c_str()), 0) << "a folder is no program file";
+  EXPECT_NE(dos_replaceable(at_utf8("prog/NONE.EXE").c_str()), 0);
+}
+
+}  // namespace
+}  // namespace win32_test
