@@ -12,6 +12,8 @@ namespace {
 
 struct Stubs {
   bool input_console = false;
+  bool output_console = false;
+  std::wstring console_text;  // what went to the console through WriteConsoleW
   std::deque<INPUT_RECORD> events;
   std::string bytes;  // standard input as a pipe
   std::string output;
@@ -36,7 +38,13 @@ INPUT_RECORD mouse() {
 
 BOOL WINAPI stub_mode(HANDLE h, LPDWORD mode) {
   *mode = 0;
-  return h == GetStdHandle(STD_INPUT_HANDLE) && stubs.input_console;
+  return (h == GetStdHandle(STD_INPUT_HANDLE) && stubs.input_console) ||
+         (h == GetStdHandle(STD_OUTPUT_HANDLE) && stubs.output_console);
+}
+BOOL WINAPI stub_write_console(HANDLE, const VOID* text, DWORD count, LPDWORD written, LPVOID) {
+  stubs.console_text.append(static_cast<const wchar_t*>(text), count);
+  *written = count;
+  return TRUE;
 }
 BOOL WINAPI stub_peek(HANDLE, PINPUT_RECORD r, DWORD, LPDWORD got) {
   *got = stubs.events.empty() ? 0 : 1;
@@ -71,9 +79,11 @@ BOOL WINAPI stub_write(HANDLE h, LPCVOID buf, DWORD count, LPDWORD written, LPOV
 
 class Keyboard : public Layer {
  protected:
-  void begin(bool input_console) {
+  void begin(bool input_console, bool output_console = false) {
     stubs = Stubs{};
     stubs.input_console = input_console;
+    stubs.output_console = output_console;
+    win32.write_console = stub_write_console;
     win32.get_console_mode = stub_mode;
     win32.peek_console_input = stub_peek;
     win32.read_console_input = stub_read_events;
@@ -119,6 +129,13 @@ TEST_F(Keyboard, TextGoesToAPipeAsItsUtf8Bytes) {
   dos_printf("%s %d\n", "\xC3\x9C", 7);
   EXPECT_EQ(stubs.output, "\xC3\x9C 7\n");
   EXPECT_EQ(dos_console_width(), 80) << "no console: 80 columns";
+}
+
+TEST_F(Keyboard, TextGoesToAConsoleAsUtf16) {
+  begin(false, true);
+  dos_printf("Host name: %s\n", "\xC3\x9C" "bersicht.txt");
+  EXPECT_EQ(stubs.console_text, L"Host name: \u00DCbersicht.txt\n");
+  EXPECT_EQ(stubs.output, "") << "nothing as bytes";
 }
 
 }  // namespace
