@@ -1,0 +1,46 @@
+// The name rule: the DOS name a host name is shown under, from the host
+// name's own bytes alone (its folder plays no part), so that the same host
+// name has the same DOS name on every PC and every host.
+//
+// A host name that, with a..z upper-cased, is a valid 8.3 name is shown so.
+// Every other name gets an alias: its first character once its leading dots
+// are dropped ('_' for a name of dots only), seven base-32 digits (0-9, A-V)
+// of the top 35 bits of the FNV-1a 64-bit hash of its bytes, then "." and up
+// to three characters after its last dot; in the characters taken, a..z
+// become A..Z and every byte not valid in an 8.3 name becomes '_'.
+//
+// The host layers give the name as UTF-8 (Linux as it stands, Windows from
+// its UTF-16 names), so a name has one alias on both.  The functions here
+// are pure: no host, no state.
+#pragma once
+
+#include <cstddef>
+
+// Room for an 8.3 name and its zero.
+constexpr int NAME_RULE_83_SIZE = 13;
+
+// The DOS name of the host name `name` (`length` bytes) into `out`
+// (NAME_RULE_83_SIZE bytes).  True when it is the name upper-cased, false
+// when it is an alias.
+bool name_rule_dos_name(const char* name, size_t length, char* out);
+
+// True when `text` (zero-terminated) is a valid 8.3 name as it stands:
+// upper case already.
+bool name_rule_is_83(const char* text);
+
+// ---------------------------------------------------------------- patterns
+
+// Room for a pattern's expanded fields: name (8) and extension (3).
+constexpr int NAME_RULE_FIELDS = 11;
+
+// Expands a DOS pattern ("*.*", "A?.TXT", "README"; upper case) into name
+// and extension fields, '?' for any character; '*' fills the rest of its
+// field with '?'.  False when the pattern cannot name any entry (too long,
+// a second dot, an empty name).
+bool name_rule_expand(const char* pattern, char* fields);
+
+// True when the DOS name `dos` (not "." or "..") fits the expanded pattern.
+bool name_rule_fits(const char* fields, const char* dos);
+
+// True when the expanded pattern takes every name ("." and ".." fit it).
+bool name_rule_takes_all(const char* fields);

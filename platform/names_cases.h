@@ -1,0 +1,29 @@
+// Host names and the DOS names every host layer must show them under, for
+// the tests of each layer: the aliases follow the name rule (platform/names.h)
+// worked out by hand, so a Linux PC and a Windows PC agree on them.
+#pragma once
+
+namespace name_cases {
+
+struct NameCase {
+  const char* host;  // name on the host, UTF-8
+  const char* dos;   // name in the DOS view
+};
+
+inline constexpr NameCase kNames[] = {
+    {"readme.txt", "README.TXT"},
+    {"Makefile", "MAKEFILE"},
+    {"MiXed.Txt", "MIXED.TXT"},
+    {"{a}~#$.(!)", "{A}~#$.(!)"},
+    {"My Letter.docx", "MS7SVJLT.DOC"},
+    {".bashrc", "BA7FHEB9"},
+    {"two.dots.tar.gz", "TFOKGRLT.GZ"},
+    {"report final.pdf", "R52OSQF1.PDF"},
+    {"\xC3\x9Cn\xC3\xAF" "code.txt", "_67SKGCH.TXT"},
+    {"toolongname.c", "T5IS97V3.C"},
+    {"x.", "X13OFK1T"},
+    {"...", "_UVCJS5V"},
+    {"2.35.0.txt", "2N753CAP.TXT"},
+};
+
+}  // namespace name_cases

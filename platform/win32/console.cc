@@ -1,0 +1,203 @@
+// The console side of the Windows host layer: the keyboard, the text shown,
+// the console's width and the end of the program.
+//
+// A console is polled (PeekConsoleInputW) and read by its events
+// (ReadConsoleInputW): one key per key press, nothing echoed by Windows,
+// ESC seen at any time; an arrow or function key is one key that is not y,
+// and a key that only changes the state (Shift, Ctrl, Alt, the locks) is no
+// key.  The console's own mode is not changed, so nothing needs putting
+// back.  Standard input that is no console is read as a pipe: every byte
+// is one answer, the ESC polls see no key, and at the end of the input
+// every prompt reads as no.  Text goes to a console as UTF-16
+// (WriteConsoleW), so host names show as they are, and to a pipe or file as
+// the UTF-8 bytes it is.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/win32/host.h"
+#include "platform/win32/internal.h"
+
+namespace {
+
+constexpr int KEY_NONE = -1;          // end of input, or a read error
+constexpr int KEY_ESC = 27;
+constexpr int KEY_OTHER = 0;          // an arrow or function key, or a character beyond ASCII
+constexpr int PRINT_BUFFER_SIZE = 1024;
+constexpr int DEFAULT_WIDTH = 80;
+
+struct Console {
+  bool known = false;
+  HANDLE input = INVALID_HANDLE_VALUE;
+  HANDLE output = INVALID_HANDLE_VALUE;
+  HANDLE error = INVALID_HANDLE_VALUE;
+  bool input_console = false;
+  bool output_console = false;
+  bool error_console = false;
+};
+
+Console console;
+
+bool is_console(HANDLE h) {
+  DWORD mode;
+  return h != INVALID_HANDLE_VALUE && h != nullptr && win32.get_console_mode(h, &mode);
+}
+
+void know_console() {
+  if (console.known) return;
+  console.input = win32.get_std_handle(STD_INPUT_HANDLE);
+  console.output = win32.get_std_handle(STD_OUTPUT_HANDLE);
+  console.error = win32.get_std_handle(STD_ERROR_HANDLE);
+  console.input_console = is_console(console.input);
+  console.output_console = is_console(console.output);
+  console.error_console = is_console(console.error);
+  console.known = true;
+}
+
+void write_to(HANDLE h, bool to_console, const char* text, size_t count) {
+  if (h == INVALID_HANDLE_VALUE || h == nullptr || count == 0) return;
+  if (to_console) {
+    std::wstring wide = widen(text, count);
+    const wchar_t* at = wide.data();
+    size_t left = wide.size();
+    while (left > 0) {
+      DWORD written = 0;
+      if (!win32.write_console(h, at, static_cast<DWORD>(left), &written, nullptr) || written == 0) return;
+      at += written;
+      left -= written;
+    }
+    return;
+  }
+  while (count > 0) {
+    DWORD written = 0;
+    if (!win32.write_file(h, text, static_cast<DWORD>(count), &written, nullptr) || written == 0) return;
+    text += written;
+    count -= written;
+  }
+}
+
+// The key an input event gives: a key press's character, KEY_OTHER for an
+// arrow or function key; false for every other event (a key let go, the
+// mouse, a change of size, a key that only shifts).
+bool key_of(const INPUT_RECORD& event, int* key) {
+  if (event.EventType != KEY_EVENT || !event.Event.KeyEvent.bKeyDown) return false;
+  const KEY_EVENT_RECORD& k = event.Event.KeyEvent;
+  switch (k.wVirtualKeyCode) {
+    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
+    case VK_LWIN: case VK_RWIN: case VK_APPS:
+      return false;
+    default:
+      break;
+  }
+  wchar_t c = k.uChar.UnicodeChar;
+  *key = c != 0 && c < 0x80 ? static_cast<int>(c) : KEY_OTHER;
+  return true;
+}
+
+int read_console_key() {
+  for (;;) {
+    INPUT_RECORD event;
+    DWORD got = 0;
+    if (!win32.read_console_input(console.input, &event, 1, &got) || got != 1) return KEY_NONE;
+    int key;
+    if (key_of(event, &key)) return key;
+  }
+}
+
+int read_pipe_byte() {
+  unsigned char byte;
+  DWORD got = 0;
+  if (!win32.read_file(console.input, &byte, 1, &got, nullptr) || got != 1) return KEY_NONE;
+  return byte;
+}
+
+int read_key() {
+  know_console();
+  return console.input_console ? read_console_key() : read_pipe_byte();
+}
+
+}  // namespace
+
+void console_init() { know_console(); }
+
+void console_forget() { console = Console{}; }
+
+void write_out(const char* text, size_t count) {
+  know_console();
+  write_to(console.output, console.output_console, text, count);
+}
+
+void write_err(const char* text, size_t count) {
+  know_console();
+  write_to(console.error, console.error_console, text, count);
+}
+
+void dos_exit(int code) {
+  win32.exit(static_cast<unsigned>(code));
+  ExitProcess(static_cast<unsigned>(code));
+}
+
+// ---------------------------------------------------------------- keyboard
+
+int dos_key_waiting() {
+  know_console();
+  // Through a pipe, keys sent ahead are the prompts' answers, never ESC polls.
+  if (!console.input_console) return 0;
+  for (;;) {
+    INPUT_RECORD event;
+    DWORD got = 0;
+    if (!win32.peek_console_input(console.input, &event, 1, &got) || got == 0) return 0;
+    int key;
+    if (key_of(event, &key)) return 1;
+    // Not a key: taken out, so that the next look sees what follows.
+    if (!win32.read_console_input(console.input, &event, 1, &got)) return 0;
+  }
+}
+
+int dos_read_key() { return read_key(); }
+
+int dos_read_key_echo() {
+  int key = read_key();
+  if (key != KEY_NONE && key != KEY_OTHER && key != KEY_ESC) {
+    char byte = static_cast<char>(key);
+    write_out(&byte, 1);
+  }
+  return key;
+}
+
+// ---------------------------------------------------------------- console
+
+void dos_printf(const char* format, ...) {
+  char text[PRINT_BUFFER_SIZE];
+  va_list args;
+  va_start(args, format);
+  int length = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (length < 0) return;
+  if (length < static_cast<int>(sizeof text)) {
+    write_out(text, static_cast<size_t>(length));
+    return;
+  }
+  char* long_text = static_cast<char*>(win32.malloc(static_cast<size_t>(length) + 1));
+  if (long_text == nullptr) {
+    write_out(text, sizeof text - 1);
+    return;
+  }
+  va_start(args, format);
+  std::vsnprintf(long_text, static_cast<size_t>(length) + 1, format, args);
+  va_end(args);
+  write_out(long_text, static_cast<size_t>(length));
+  win32.free(long_text);
+}
+
+void dos_write_console(const char* text, int count) {
+  if (count > 0) write_out(text, static_cast<size_t>(count));
+}
+
+int dos_console_width() {
+  know_console();
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!console.output_console || !win32.get_console_screen_buffer_info(console.output, &info)) return DEFAULT_WIDTH;
+  int width = info.srWindow.Right - info.srWindow.Left + 1;
+  return width > 0 ? width : DEFAULT_WIDTH;
+}

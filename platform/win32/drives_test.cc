@@ -1,0 +1,127 @@
+// Drives of the Windows layer: exactly the mapped drives when a variable is
+// set, else the real ones (a drive without its medium passed over, and no
+// system dialogue), the start position from the working folder, and the
+// change of directory.
+#include <string>
+
+#include "platform/win32/layer_fixture.h"
+
+namespace win32_test {
+namespace {
+
+// What the stubs of a test see and say.
+struct Stubs {
+  DWORD drives = 0;
+  wchar_t no_medium = 0;  // the letter of a drive without its medium
+  UINT error_mode = 0;
+  std::string errors;     // what was written to standard error
+};
+Stubs stubs;
+
+DWORD WINAPI stub_drives() { return stubs.drives; }
+UINT WINAPI stub_error_mode(UINT mode) {
+  stubs.error_mode = mode;
+  return 0;
+}
+DWORD WINAPI stub_attributes(LPCWSTR path) {
+  std::wstring p = path;
+  if (p.size() == 7 && p[4] == stubs.no_medium && p.substr(5) == L":\\") {
+    SetLastError(ERROR_NOT_READY);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (p.size() == 7 && p.substr(5) == L":\\") return FILE_ATTRIBUTE_DIRECTORY;
+  return GetFileAttributesW(path);
+}
+BOOL WINAPI stub_write(HANDLE h, LPCVOID buf, DWORD count, LPDWORD written, LPOVERLAPPED o) {
+  if (h == GetStdHandle(STD_ERROR_HANDLE)) {
+    stubs.errors.append(static_cast<const char*>(buf), count);
+    *written = count;
+    return TRUE;
+  }
+  return WriteFile(h, buf, count, written, o);
+}
+BOOL WINAPI no_console(HANDLE, LPDWORD) { return FALSE; }
+
+TEST_F(Layer, WhenOneVariableIsSetExactlyTheMappedDrivesExist) {
+  make_dir("c");
+  make_dir("d");
+  make_file("file");
+  map('C', "c");
+  map('D', "d");
+  map('E', "missing");
+  map('F', "file");
+  stubs = Stubs{};
+  win32.write_file = stub_write;
+  win32.get_console_mode = no_console;
+  work_in("");
+  ASSERT_EQ(dos_init(), 0);
+  EXPECT_EQ(dos_current_drive(), 3) << "no drive holds the working folder: the lowest letter";
+  for (int drive = 1; drive <= 26; drive++)
+    EXPECT_EQ(dos_select_drive(drive) == 0, drive == 3 || drive == 4) << static_cast<char>('@' + drive);
+  EXPECT_NE(stubs.errors.find("twinlst: drive E: is mapped to a missing folder: "), std::string::npos) << stubs.errors;
+  EXPECT_NE(stubs.errors.find("twinlst: drive F: is mapped to something that is not a folder: "), std::string::npos)
+      << stubs.errors;
+}
+
+TEST_F(Layer, WithoutVariablesTheRealDrivesExistAndOneWithoutMediumIsPassedOver) {
+  stubs = Stubs{};
+  stubs.drives = (1u << 2) | (1u << 4);  // C: and E:
+  stubs.no_medium = L'E';
+  win32.get_logical_drives = stub_drives;
+  win32.set_error_mode = stub_error_mode;
+  win32.get_file_attributes = stub_attributes;
+  ASSERT_EQ(dos_init(), 0);
+  EXPECT_NE(stubs.error_mode & SEM_FAILCRITICALERRORS, 0u) << "never a system dialogue";
+  EXPECT_EQ(dos_select_drive(3), 0);
+  EXPECT_NE(dos_select_drive(5), 0) << "no medium: passed over";
+  EXPECT_NE(dos_select_drive(4), 0) << "no drive behind D:";
+  EXPECT_EQ(dos_current_drive(), 3);
+}
+
+TEST_F(Layer, TheRunStartsInTheWorkingFolderInDosNames) {
+  make_dir("Long Folder Name");
+  make_dir("Long Folder Name/sub");
+  map('C', "");
+  work_in("Long Folder Name/sub");
+  ASSERT_EQ(dos_init(), 0);
+  EXPECT_EQ(current_directory(), "C:\\LQKF9N7K\\SUB");
+  std::wstring before(MAX_PATH, L'\0');
+  before.resize(GetCurrentDirectoryW(MAX_PATH, before.data()));
+  ASSERT_EQ(dos_change_directory("\\"), 0);
+  std::wstring after(MAX_PATH, L'\0');
+  after.resize(GetCurrentDirectoryW(MAX_PATH, after.data()));
+  EXPECT_EQ(narrow(after), narrow(before)) << "the process's own working folder is never changed";
+}
+
+TEST_F(Layer, ChangeDirectoryTakesNamesDotDotRootsAndOtherDrives) {
+  make_dir("c");
+  make_dir("c/work");
+  make_dir("c/work/old");
+  make_dir("d");
+  make_dir("d/dos");
+  map('C', "c");
+  map('D', "d");
+  work_in("c");
+  ASSERT_EQ(dos_init(), 0);
+  struct Step {
+    const char* path;
+    int ok;
+    const char* then;  // the current directory afterwards
+  };
+  const Step steps[] = {
+      {"WORK", 1, "C:\\WORK"},      {"old", 1, "C:\\WORK\\OLD"}, {"..", 1, "C:\\WORK"},
+      {"\\", 1, "C:\\"},            {"\\WORK\\OLD", 1, "C:\\WORK\\OLD"},
+      {"NONE", 0, "C:\\WORK\\OLD"}, {"..\\..\\..", 0, "C:\\WORK\\OLD"},
+      {"D:\\DOS", 1, "C:\\WORK\\OLD"},  // D:'s own directory, D: not selected
+      {"Q:\\", 0, "C:\\WORK\\OLD"},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(dos_change_directory(s.path) == 0, s.ok == 1) << s.path;
+    EXPECT_EQ(current_directory(), s.then) << s.path;
+  }
+  ASSERT_EQ(dos_select_drive(4), 0);
+  EXPECT_EQ(current_directory(), "D:\\DOS");
+}
+
+}  // namespace
+}  // namespace win32_test

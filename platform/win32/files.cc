@@ -1,0 +1,289 @@
+// The file services of the Windows host layer: attributes with the real
+// bits (read-only, hidden, system, archive, which Windows keeps itself),
+// delete, rename, open, create, read and write, the free space of a disk.
+//
+// A change through a DOS name acts on the one entry the user was shown: a
+// name that stands for several entries is refused, and an entry that a
+// search delivered in full is changed only while its name still holds
+// that entry as it was then (the same creation and last-write time).
+#include <cstring>
+
+#include "platform/names.h"
+#include "platform/win32/host.h"
+#include "platform/win32/internal.h"
+
+namespace {
+
+constexpr int FIRST_HANDLE = 5;  // as DOS: 0 to 4 are the standard handles
+constexpr int MAX_FILES = 16;
+HANDLE files[MAX_FILES];
+bool files_ready = false;
+
+// The attribute bits a DOS attribute byte sets, and those that Windows keeps
+// apart from them.
+constexpr DWORD DOS_BITS = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                           FILE_ATTRIBUTE_ARCHIVE;
+constexpr DWORD KEPT_BITS = FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
+
+void ready_files() {
+  if (files_ready) return;
+  for (HANDLE& h : files) h = INVALID_HANDLE_VALUE;
+  files_ready = true;
+}
+
+int dos_error(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND: return DOS_ERR_FILE_NOT_FOUND;
+    case ERROR_PATH_NOT_FOUND: return DOS_ERR_PATH_NOT_FOUND;
+    case ERROR_NOT_SAME_DEVICE: return DOS_ERR_NOT_SAME_DEVICE;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: return DOS_ERR_FILE_EXISTS;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return DOS_ERR_WRITE_FAULT;
+    default: return DOS_ERR_ACCESS_DENIED;
+  }
+}
+
+HANDLE handle_of(int handle) {
+  ready_files();
+  int slot = handle - FIRST_HANDLE;
+  return slot >= 0 && slot < MAX_FILES ? files[slot] : INVALID_HANDLE_VALUE;
+}
+
+int take_handle(HANDLE h) {
+  ready_files();
+  for (int slot = 0; slot < MAX_FILES; slot++)
+    if (files[slot] == INVALID_HANDLE_VALUE) {
+      files[slot] = h;
+      return FIRST_HANDLE + slot;
+    }
+  win32.close_handle(h);
+  return -1;
+}
+
+bool same_time(const FILETIME& a, const FILETIME& b) {
+  return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// The entry behind `path` when a change may be made through it: 0, or the
+// DOS error the change fails with.
+int changeable(const char* path, EntryRef* ref) {
+  int status = entry_of(path, ref);
+  if (status != 0) return status;
+  if (ref->count > 1) return DOS_ERR_ACCESS_DENIED;
+  const ListEntry* e = ref->entry();
+  if (e == nullptr) return 0;
+  if (static_cast<uint32_t>(ref->index) < ref->listing->first_named) return DOS_ERR_ACCESS_DENIED;
+  if (!e->seen.valid) return 0;
+  WIN32_FILE_ATTRIBUTE_DATA now;
+  if (!win32.get_file_attributes_ex(ref->host_path.c_str(), GetFileExInfoStandard, &now)) return DOS_ERR_FILE_NOT_FOUND;
+  bool same = same_time(now.ftLastWriteTime, e->seen.written) && same_time(now.ftCreationTime, e->seen.created) &&
+              ((now.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == e->seen.directory;
+  return same ? 0 : DOS_ERR_FILE_NOT_FOUND;
+}
+
+// The folder of the entry `ref` names, and its host name there.
+std::wstring folder_of(const EntryRef& ref) {
+  return ref.listing ? ref.target.folder : host_folder_of(ref.host_path);
+}
+
+std::wstring name_in_folder(const EntryRef& ref) {
+  return ref.host_path.substr(folder_of(ref).size());
+}
+
+int set_host_attributes(const EntryRef& ref, DWORD wanted) {
+  if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
+  if (!win32.set_file_attributes(ref.host_path.c_str(), wanted)) return dos_error(GetLastError());
+  listings_changed(folder_of(ref));
+  return 0;
+}
+
+// Where a new file `path` would stand: the host path of an entry shown
+// under its name, else of a new entry under the DOS name itself.
+int path_to_create(const char* path, EntryRef* ref) {
+  int status = entry_of(path, ref);
+  if (status == 0) return ref->count > 1 ? DOS_ERR_ACCESS_DENIED : 0;
+  if (status != DOS_ERR_FILE_NOT_FOUND || is_host_path(path)) {
+    if (is_host_path(path)) return 0;
+    return status;
+  }
+  if (!name_rule_is_83(ref->target.name.c_str())) return DOS_ERR_PATH_NOT_FOUND;
+  ref->host_path = ref->target.folder + widen(ref->target.name);
+  return 0;
+}
+
+// A file that has other hard links is made anew under its name, so that
+// truncating it never empties the others.  True when it may be truncated.
+bool give_up_other_links(const std::wstring& path) {
+  HANDLE h = win32.create_file(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;  // no such file yet
+  BY_HANDLE_FILE_INFORMATION info;
+  bool linked = win32.get_file_information(h, &info) && info.nNumberOfLinks > 1;
+  win32.close_handle(h);
+  return !linked || win32.delete_file(path.c_str());
+}
+
+}  // namespace
+
+void files_forget() {
+  ready_files();
+  for (HANDLE& h : files)
+    if (h != INVALID_HANDLE_VALUE) {
+      win32.close_handle(h);
+      h = INVALID_HANDLE_VALUE;
+    }
+}
+
+// ---------------------------------------------------------------- attributes
+
+int dos_get_attributes(const char* path, uint8_t* attrib) {
+  EntryRef ref;
+  int status = entry_of(path, &ref);
+  if (status != 0) return status;
+  DWORD a = win32.get_file_attributes(ref.host_path.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return dos_error(GetLastError());
+  *attrib = static_cast<uint8_t>(a & (DOS_READ_ONLY | DOS_HIDDEN | DOS_SYSTEM | DOS_ARCHIVE));
+  if ((a & FILE_ATTRIBUTE_DIRECTORY) && !(a & FILE_ATTRIBUTE_REPARSE_POINT)) *attrib |= DOS_DIRECTORY;
+  return 0;
+}
+
+int dos_make_writable(const char* path) {
+  EntryRef ref;
+  int status = changeable(path, &ref);
+  if (status != 0) return status;
+  DWORD a = win32.get_file_attributes(ref.host_path.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return dos_error(GetLastError());
+  if (!(a & FILE_ATTRIBUTE_READONLY)) return 0;
+  return set_host_attributes(ref, a & (DOS_BITS | KEPT_BITS) & ~FILE_ATTRIBUTE_READONLY);
+}
+
+int dos_set_attributes(const char* path, uint8_t attrib) {
+  EntryRef ref;
+  int status = changeable(path, &ref);
+  if (status != 0) return status;
+  DWORD a = win32.get_file_attributes(ref.host_path.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return dos_error(GetLastError());
+  DWORD wanted = (a & KEPT_BITS) | (attrib & (DOS_READ_ONLY | DOS_HIDDEN | DOS_SYSTEM | DOS_ARCHIVE));
+  if ((a & (DOS_BITS | KEPT_BITS)) == wanted) return 0;
+  return set_host_attributes(ref, wanted);
+}
+
+// ---------------------------------------------------------------- files
+
+int dos_delete(const char* path) {
+  EntryRef ref;
+  int status = changeable(path, &ref);
+  if (status != 0) return status;
+  DWORD a = win32.get_file_attributes(ref.host_path.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return dos_error(GetLastError());
+  if (a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) return DOS_ERR_ACCESS_DENIED;
+  if (!win32.delete_file(ref.host_path.c_str())) return dos_error(GetLastError());
+  listings_entry_gone(folder_of(ref), name_in_folder(ref));
+  return 0;
+}
+
+int dos_rename(const char* from, const char* to) {
+  EntryRef source, target;
+  int status = changeable(from, &source);
+  if (status != 0) return status;
+  status = path_to_create(to, &target);
+  if (status != 0) return status;
+  if (!is_host_path(to) && target.listing) return DOS_ERR_FILE_EXISTS;  // shown under that name already
+  if (!same_name_but_case(folder_of(source), host_folder_of(target.host_path))) return DOS_ERR_NOT_SAME_DEVICE;
+  if (!win32.move_file(source.host_path.c_str(), target.host_path.c_str(), MOVEFILE_WRITE_THROUGH))
+    return dos_error(GetLastError());
+  listings_changed(folder_of(source));
+  return 0;
+}
+
+int dos_open_read(const char* path) {
+  EntryRef ref;
+  if (entry_of(path, &ref) != 0) return -1;
+  HANDLE h = win32.create_file(ref.host_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  return take_handle(h);
+}
+
+int dos_create(const char* path, const char* model) {
+  if (model != nullptr) {
+    EntryRef model_ref;
+    if (entry_of(model, &model_ref) != 0) return -1;
+  }
+  EntryRef ref;
+  if (path_to_create(path, &ref) != 0) return -1;
+  if (!give_up_other_links(ref.host_path)) return -1;
+  HANDLE h = win32.create_file(ref.host_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  listings_changed(host_folder_of(ref.host_path));
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  return take_handle(h);
+}
+
+int dos_read(int handle, void* buf, uint16_t count) {
+  HANDLE h = handle_of(handle);
+  DWORD got = 0;
+  if (h == INVALID_HANDLE_VALUE || !win32.read_file(h, buf, count, &got, nullptr)) return -1;
+  return static_cast<int>(got);
+}
+
+int dos_write(int handle, const void* buf, uint16_t count) {
+  HANDLE h = handle_of(handle);
+  DWORD written = 0;
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  if (win32.write_file(h, buf, count, &written, nullptr)) return static_cast<int>(written);
+  DWORD error = GetLastError();
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? static_cast<int>(written) : -1;
+}
+
+int dos_commit(int handle) {
+  HANDLE h = handle_of(handle);
+  if (h == INVALID_HANDLE_VALUE) return DOS_ERR_INVALID_HANDLE;
+  return win32.flush_file_buffers(h) ? 0 : DOS_ERR_WRITE_FAULT;
+}
+
+int dos_close(int handle) {
+  HANDLE h = handle_of(handle);
+  if (h == INVALID_HANDLE_VALUE) return DOS_ERR_INVALID_HANDLE;
+  files[handle - FIRST_HANDLE] = INVALID_HANDLE_VALUE;
+  return win32.close_handle(h) ? 0 : DOS_ERR_WRITE_FAULT;
+}
+
+int32_t dos_file_length(int handle) {
+  HANDLE h = handle_of(handle);
+  LARGE_INTEGER size;
+  if (h == INVALID_HANDLE_VALUE || !win32.get_file_size(h, &size)) return -1;
+  return size.QuadPart > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(size.QuadPart);
+}
+
+int dos_eof(int handle) {
+  HANDLE h = handle_of(handle);
+  LARGE_INTEGER size, position, zero;
+  zero.QuadPart = 0;
+  if (h == INVALID_HANDLE_VALUE || !win32.get_file_size(h, &size) ||
+      !win32.set_file_pointer(h, zero, &position, FILE_CURRENT))
+    return 1;
+  return position.QuadPart >= size.QuadPart ? 1 : 0;
+}
+
+int dos_replaceable(const char* path) {
+  EntryRef ref;
+  int status = entry_of(path, &ref);
+  if (status != 0) return status;
+  DWORD a = win32.get_file_attributes(ref.host_path.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return dos_error(GetLastError());
+  return a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY) ? DOS_ERR_ACCESS_DENIED : 0;
+}
+
+int dos_free_space(const char* path, uint32_t* bytes) {
+  EntryRef ref;
+  int status = entry_of(path, &ref);
+  if (status != 0 && status != DOS_ERR_FILE_NOT_FOUND) return status;
+  std::wstring folder = ref.host_path.empty() ? ref.target.folder : host_folder_of(ref.host_path);
+  ULARGE_INTEGER available, total, free;
+  if (folder.empty() || !win32.get_disk_free_space(folder.c_str(), &available, &total, &free))
+    return dos_error(GetLastError());
+  *bytes = available.QuadPart > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(available.QuadPart);
+  return 0;
+}

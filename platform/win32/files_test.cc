@@ -1,0 +1,122 @@
+// Files through the Windows layer: delete and rename of the entry the user
+// was shown only, create through a DOS name, reading and writing, and the
+// failures of the writes through the host table.
+#include <string>
+
+#include "platform/win32/layer_fixture.h"
+
+namespace win32_test {
+namespace {
+
+TEST_F(Layer, AFileDeliveredInFullIsChangedOnlyWhileItIsTheSame) {
+  make_file("a.txt", "a");
+  make_file("b.txt", "b");
+  start_on_c();
+  std::vector<std::string> all = names("*.*", DOS_EVERY_ENTRY);
+  ASSERT_EQ(all, (std::vector<std::string>{"A.TXT", "B.TXT"}));
+  // Written to on the host since the search looked at it: taken as gone.
+  HANDLE h = CreateFileW(at("a.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILETIME later = {0x12345678, 0x01D00000};
+  SetFileTime(h, nullptr, nullptr, &later);
+  CloseHandle(h);
+  EXPECT_NE(dos_delete("A.TXT"), 0);
+  EXPECT_TRUE(exists("a.txt"));
+  ASSERT_EQ(dos_delete("B.TXT"), 0);
+  EXPECT_FALSE(exists("b.txt"));
+  EXPECT_EQ(names("*.*", DOS_EVERY_ENTRY), std::vector<std::string>{"A.TXT"}) << "the deleted entry leaves the listing";
+  make_dir("sub");
+  EXPECT_NE(dos_delete("SUB"), 0) << "a folder is no file to delete";
+}
+
+TEST_F(Layer, CreateWritesReadsAndRenamesThroughDosNames) {
+  make_file("My Letter.docx", "old");
+  start_on_c();
+  int handle = dos_create("NEW.TXT");
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(dos_write(handle, "hello", 5), 5);
+  EXPECT_EQ(dos_commit(handle), 0);
+  EXPECT_EQ(dos_close(handle), 0);
+  EXPECT_EQ(read_file("NEW.TXT"), "hello") << "a new file gets its DOS name on the host";
+  handle = dos_create("MS7SVJLT.DOC");
+  ASSERT_GE(handle, 0) << "an alias reaches its host file";
+  EXPECT_EQ(dos_close(handle), 0);
+  EXPECT_EQ(read_file("My Letter.docx"), "") << "truncated";
+  handle = dos_open_read("NEW.TXT");
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(dos_file_length(handle), 5);
+  char buf[8] = {0};
+  EXPECT_EQ(dos_eof(handle), 0);
+  EXPECT_EQ(dos_read(handle, buf, sizeof buf), 5);
+  EXPECT_EQ(dos_eof(handle), 1);
+  EXPECT_EQ(dos_close(handle), 0);
+  EXPECT_NE(dos_rename("NEW.TXT", "MS7SVJLT.DOC"), 0) << "rename goes onto no existing name";
+  ASSERT_EQ(dos_rename("NEW.TXT", "OLD.TXT"), 0);
+  EXPECT_EQ(read_file("OLD.TXT"), "hello");
+  EXPECT_EQ(dos_open_read("NEW.TXT"), -1);
+}
+
+BOOL WINAPI disk_full_write(HANDLE, LPCVOID, DWORD count, LPDWORD written, LPOVERLAPPED) {
+  *written = count / 2;
+  SetLastError(ERROR_DISK_FULL);
+  return FALSE;
+}
+BOOL WINAPI failing_write(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) {
+  *written = 0;
+  SetLastError(ERROR_ACCESS_DENIED);
+  return FALSE;
+}
+BOOL WINAPI failing_flush(HANDLE) {
+  SetLastError(ERROR_WRITE_FAULT);
+  return FALSE;
+}
+
+TEST_F(Layer, AFullDiskGivesAShortWriteAndOtherFailuresMinusOne) {
+  start_on_c();
+  int handle = dos_create("F.TXT");
+  ASSERT_GE(handle, 0);
+  win32.write_file = disk_full_write;
+  EXPECT_EQ(dos_write(handle, "12345678", 8), 4);
+  win32.write_file = failing_write;
+  EXPECT_EQ(dos_write(handle, "12345678", 8), -1);
+  win32.flush_file_buffers = failing_flush;
+  EXPECT_NE(dos_commit(handle), 0);
+  win32_reset();
+  EXPECT_EQ(dos_close(handle), 0);
+  EXPECT_NE(dos_close(handle), 0) << "a handle is closed once";
+}
+
+}  // namespace
+}  // namespace win32_test
+
+namespace win32_test {
+namespace {
+
+TEST_F(Layer, FoldersBeyondWindowsOwnPathLimitAreReached) {
+  const std::string long_name(120, 'n');  // each shown under its alias
+  std::string rel;
+  for (int level = 0; level < 4; level++) {
+    rel += (level ? "/" : "") + long_name + std::to_string(level);
+    make_dir(rel);
+  }
+  make_file(rel + "/deep.txt", "deep");
+  ASSERT_GT(at(rel).size(), 2u * MAX_PATH);
+  start_on_c();
+  DosFind f;
+  for (int level = 0; level < 4; level++) {
+    ASSERT_EQ(dos_find_first("N*", DOS_DIRECTORY, &f, FIND_SUBDIRS), 0);
+    std::string shown = f.name;
+    dos_find_close(&f);
+    ASSERT_EQ(dos_change_directory(shown.c_str()), 0) << level;
+  }
+  int handle = dos_open_read("DEEP.TXT");
+  ASSERT_GE(handle, 0) << current_directory();
+  char buf[8] = {0};
+  EXPECT_EQ(dos_read(handle, buf, sizeof buf), 4);
+  EXPECT_EQ(dos_close(handle), 0);
+  EXPECT_EQ(dos_delete("DEEP.TXT"), 0);
+  EXPECT_FALSE(exists(rel + "/deep.txt"));
+}
+
+}  // namespace
+}  // namespace win32_test

@@ -1,0 +1,55 @@
+// The real Win32 calls behind `win32`, and win32_reset.
+#include "platform/win32/host.h"
+
+#include <cstdlib>
+
+namespace {
+
+size_t real_largest_free() { return 65535; }  // the layer never asks for more than one 16-bit block
+
+void real_exit(unsigned code) { ::ExitProcess(code); }
+
+Win32Calls real_calls() {
+  Win32Calls calls{};
+  calls.get_logical_drives = ::GetLogicalDrives;
+  calls.set_error_mode = ::SetErrorMode;
+  calls.get_environment_variable = ::GetEnvironmentVariableW;
+  calls.get_current_directory = ::GetCurrentDirectoryW;
+  calls.get_full_path_name = ::GetFullPathNameW;
+  calls.get_module_file_name = ::GetModuleFileNameW;
+  calls.get_file_attributes = ::GetFileAttributesW;
+  calls.get_file_attributes_ex = ::GetFileAttributesExW;
+  calls.set_file_attributes = ::SetFileAttributesW;
+  calls.find_first_file = ::FindFirstFileW;
+  calls.find_next_file = ::FindNextFileW;
+  calls.find_close = ::FindClose;
+  calls.create_file = ::CreateFileW;
+  calls.read_file = ::ReadFile;
+  calls.write_file = ::WriteFile;
+  calls.flush_file_buffers = ::FlushFileBuffers;
+  calls.close_handle = ::CloseHandle;
+  calls.get_file_size = ::GetFileSizeEx;
+  calls.set_file_pointer = ::SetFilePointerEx;
+  calls.get_file_information = ::GetFileInformationByHandle;
+  calls.lock_file = ::LockFileEx;
+  calls.delete_file = ::DeleteFileW;
+  calls.move_file = ::MoveFileExW;
+  calls.get_disk_free_space = ::GetDiskFreeSpaceExW;
+  calls.get_std_handle = ::GetStdHandle;
+  calls.get_console_mode = ::GetConsoleMode;
+  calls.peek_console_input = ::PeekConsoleInputW;
+  calls.read_console_input = ::ReadConsoleInputW;
+  calls.write_console = ::WriteConsoleW;
+  calls.get_console_screen_buffer_info = ::GetConsoleScreenBufferInfo;
+  calls.malloc = std::malloc;
+  calls.free = std::free;
+  calls.largest_free = real_largest_free;
+  calls.exit = real_exit;
+  return calls;
+}
+
+}  // namespace
+
+Win32Calls win32 = real_calls();
+
+void win32_reset() { win32 = real_calls(); }

@@ -1,0 +1,55 @@
+// The Win32 calls of the Windows host layer, all in one table.
+//
+// Every call the layer makes to Windows goes through `win32`, so that a test
+// can put its own function in a slot: make MoveFileExW fail after the
+// running program file was renamed aside, feed console key events, catch
+// what is written.  win32_reset() puts the real calls back.  A replacement
+// keeps the slot's signature and results, and sets the last error
+// (SetLastError) where the real call would.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+struct Win32Calls {
+  decltype(&::GetLogicalDrives) get_logical_drives;
+  decltype(&::SetErrorMode) set_error_mode;
+  decltype(&::GetEnvironmentVariableW) get_environment_variable;
+  decltype(&::GetCurrentDirectoryW) get_current_directory;
+  decltype(&::GetFullPathNameW) get_full_path_name;
+  decltype(&::GetModuleFileNameW) get_module_file_name;
+  decltype(&::GetFileAttributesW) get_file_attributes;
+  decltype(&::GetFileAttributesExW) get_file_attributes_ex;
+  decltype(&::SetFileAttributesW) set_file_attributes;
+  decltype(&::FindFirstFileW) find_first_file;
+  decltype(&::FindNextFileW) find_next_file;
+  decltype(&::FindClose) find_close;
+  decltype(&::CreateFileW) create_file;
+  decltype(&::ReadFile) read_file;
+  decltype(&::WriteFile) write_file;
+  decltype(&::FlushFileBuffers) flush_file_buffers;
+  decltype(&::CloseHandle) close_handle;
+  decltype(&::GetFileSizeEx) get_file_size;
+  decltype(&::SetFilePointerEx) set_file_pointer;
+  decltype(&::GetFileInformationByHandle) get_file_information;
+  decltype(&::LockFileEx) lock_file;
+  decltype(&::DeleteFileW) delete_file;
+  decltype(&::MoveFileExW) move_file;
+  decltype(&::GetDiskFreeSpaceExW) get_disk_free_space;
+  decltype(&::GetStdHandle) get_std_handle;
+  decltype(&::GetConsoleMode) get_console_mode;
+  decltype(&::PeekConsoleInputW) peek_console_input;
+  decltype(&::ReadConsoleInputW) read_console_input;
+  decltype(&::WriteConsoleW) write_console;
+  decltype(&::GetConsoleScreenBufferInfo) get_console_screen_buffer_info;
+  void* (*malloc)(size_t size);
+  void (*free)(void* block);
+  size_t (*largest_free)();          // what the heap can give at most (65535 here)
+  void (*exit)(unsigned code);       // ExitProcess; a test may throw instead
+};
+
+extern Win32Calls win32;
+
+// Puts every slot of `win32` back to the real call.
+void win32_reset();

@@ -1,0 +1,12 @@
+// The list area's two searches over ordinary memory, as on Linux.
+#include <cstring>
+
+#include "platform/dos.h"
+
+const ListChar* dos_list_find(const ListChar* from, unsigned count, char c) {
+  return static_cast<const ListChar*>(std::memchr(from, c, count));
+}
+
+int dos_list_equal(const ListChar* at, const char* text, unsigned count) {
+  return std::memcmp(at, text, count) == 0 ? 1 : 0;
+}

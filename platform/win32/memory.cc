@@ -1,0 +1,15 @@
+// Memory of the Windows host layer: the C library's heap, through the
+// host table so that a test can make an allocation fail.
+#include "platform/win32/host.h"
+#include "platform/dos.h"
+
+void* dos_alloc(uint16_t size) { return win32.malloc(size); }
+
+void dos_free(void* block) {
+  if (block != nullptr) win32.free(block);
+}
+
+uint16_t dos_largest_free() {
+  size_t largest = win32.largest_free();
+  return largest > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(largest);
+}

@@ -1,0 +1,277 @@
+// The directory search of the Windows host layer, and what lies behind a
+// DOS name: the host name for the dialogue, and whether an entry is the
+// program file or one of its copies.
+//
+// A search runs over the listing of its folder (listing.cc).  The 21-byte
+// state of a DosFind holds a slot number and a generation that identify the
+// search's slot, so that any number of searches can be active at once.  An
+// entry delivered in full is looked at again (GetFileAttributesExW), so that
+// its record is exact and the layer remembers what it showed.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/names.h"
+#include "platform/win32/host.h"
+#include "platform/win32/internal.h"
+
+namespace {
+
+struct Search {
+  DosFind* owner = nullptr;
+  uint32_t generation = 0;  // 0 = free slot
+  std::shared_ptr<Listing> listing;
+  uint32_t next = 0;
+  uint16_t mask = 0;
+  unsigned need = FIND_FULL;
+  char pattern[NAME_RULE_FIELDS] = {};
+};
+
+constexpr size_t MAX_SEARCHES = 512;
+constexpr uint16_t ENDED_SLOT = 0xFFFF;
+
+std::vector<Search> slots;
+uint32_t last_generation = 0;
+
+void write_state(DosFind* f, uint16_t slot, uint32_t generation) {
+  memset(f->state, 0, sizeof f->state);
+  f->state[0] = 'T';
+  f->state[1] = 'W';
+  memcpy(f->state + 2, &slot, sizeof slot);
+  memcpy(f->state + 4, &generation, sizeof generation);
+}
+
+Search* search_of(const DosFind* f) {
+  if (f->state[0] != 'T' || f->state[1] != 'W') return nullptr;
+  uint16_t slot;
+  uint32_t generation;
+  memcpy(&slot, f->state + 2, sizeof slot);
+  memcpy(&generation, f->state + 4, sizeof generation);
+  if (slot >= slots.size() || slots[slot].generation == 0 || slots[slot].generation != generation) return nullptr;
+  return &slots[slot];
+}
+
+void end_searches_of(DosFind* f) {
+  for (Search& s : slots)
+    if (s.generation != 0 && s.owner == f) s = Search{};
+  write_state(f, ENDED_SLOT, 0);
+}
+
+Search* begin_search(DosFind* f) {
+  end_searches_of(f);
+  size_t slot = 0;
+  while (slot < slots.size() && slots[slot].generation != 0) slot++;
+  if (slot == slots.size()) {
+    if (slots.size() < MAX_SEARCHES) {
+      slots.emplace_back();
+    } else {
+      slot = 0;
+      for (size_t i = 1; i < slots.size(); i++)
+        if (slots[i].generation < slots[slot].generation) slot = i;
+    }
+  }
+  Search& s = slots[slot];
+  s = Search{};
+  s.owner = f;
+  s.generation = ++last_generation == 0 ? ++last_generation : last_generation;
+  write_state(f, static_cast<uint16_t>(slot), s.generation);
+  return &s;
+}
+
+uint8_t dos_attributes(DWORD attributes, bool is_directory) {
+  uint8_t attrib = 0;
+  if (attributes & FILE_ATTRIBUTE_READONLY) attrib |= DOS_READ_ONLY;
+  if (attributes & FILE_ATTRIBUTE_HIDDEN) attrib |= DOS_HIDDEN;
+  if (attributes & FILE_ATTRIBUTE_SYSTEM) attrib |= DOS_SYSTEM;
+  if (attributes & FILE_ATTRIBUTE_ARCHIVE) attrib |= DOS_ARCHIVE;
+  if (is_directory) attrib |= DOS_DIRECTORY;
+  return attrib;
+}
+
+// Fills `f` for entry `index` when the mask lets it through.
+bool deliver(Search* s, uint32_t index, DosFind* f) {
+  Listing& listing = *s->listing;
+  ListEntry& e = listing.entries[index];
+  bool dots = index < listing.first_named;
+  if (s->need == FIND_SUBDIRS && !e.is_directory) return false;
+  if (e.is_directory && !(s->mask & DOS_DIRECTORY)) return false;
+  DWORD attributes = e.attributes;
+  FILETIME written = e.written;
+  uint64_t size = e.size;
+  if (s->need == FIND_FULL && !dots) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!win32.get_file_attributes_ex((listing.folder + e.whost).c_str(), GetFileExInfoStandard, &data)) return false;
+    attributes = data.dwFileAttributes;
+    written = data.ftLastWriteTime;
+    size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    e.seen = SeenEntry{true, data.ftLastWriteTime, data.ftCreationTime,
+                       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+  }
+  uint8_t attrib = dots ? DOS_DIRECTORY : dos_attributes(attributes, e.is_directory);
+  if (attrib & (DOS_HIDDEN | DOS_SYSTEM) & ~s->mask) return false;
+  if (s->need == FIND_FULL) {
+    f->attrib = attrib;
+    pack_dos_time(written, &f->date, &f->time);
+    f->size = e.is_directory ? 0 : size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
+  } else {
+    f->attrib = attrib & DOS_DIRECTORY;
+    f->date = f->time = 0;
+    f->size = 0;
+  }
+  memcpy(f->name, e.dos, sizeof f->name);
+  return true;
+}
+
+int step(Search* s, DosFind* f) {
+  const Listing& listing = *s->listing;
+  while (s->next < listing.entries.size()) {
+    uint32_t index = s->next++;
+    const ListEntry& e = listing.entries[index];
+    if (e.gone) continue;
+    bool fits = index < listing.first_named ? name_rule_takes_all(s->pattern) : name_rule_fits(s->pattern, e.dos);
+    if (fits && deliver(s, index, f)) return 0;
+  }
+  s->listing.reset();
+  *s = Search{};
+  write_state(f, ENDED_SLOT, 0);
+  return DOS_NO_MORE_FILES;
+}
+
+// A listing of the one file a host path names.
+std::shared_ptr<Listing> host_file_listing(const char* path) {
+  std::wstring wpath = widen(path, strlen(path));
+  WIN32_FIND_DATAW data;
+  HANDLE find = win32.find_first_file(wpath.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return nullptr;
+  win32.find_close(find);
+  auto listing = std::make_shared<Listing>();
+  listing->folder = host_folder_of(wpath);
+  listing->is_root = true;
+  ListEntry e;
+  e.whost = data.cFileName;
+  e.host = narrow(e.whost);
+  e.attributes = data.dwFileAttributes;
+  e.written = data.ftLastWriteTime;
+  e.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  e.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  e.alias = !name_rule_dos_name(e.host.data(), e.host.size(), e.dos);
+  listing->entries.push_back(e);
+  return listing;
+}
+
+// The entry shown as `name` in the current directory: its listing and
+// index, and how many entries share the name.
+int current_entry(const char* name, std::shared_ptr<Listing>* listing, int* count) {
+  bool is_root = false;
+  std::wstring folder = current_folder(&is_root);
+  if (folder.empty()) return -1;
+  *listing = listing_of(folder, is_root);
+  if (!*listing) return -1;
+  std::string upper(name);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return listing_find(**listing, upper.c_str(), count);
+}
+
+// The host name for the console: control bytes, C1 controls and a
+// backslash escaped.
+std::string shown_host_name(const std::string& host) {
+  std::string out;
+  for (size_t i = 0; i < host.size(); i++) {
+    unsigned char c = static_cast<unsigned char>(host[i]);
+    unsigned char next = i + 1 < host.size() ? static_cast<unsigned char>(host[i + 1]) : 0;
+    char escape[9];
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c == 0x7F) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", c);
+      out += escape;
+    } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      std::snprintf(escape, sizeof escape, "\\x%02X\\x%02X", c, next);
+      out += escape;
+      i++;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void searches_forget() {
+  slots.clear();
+  last_generation = 0;
+}
+
+int dos_find_first(const char* pattern, uint16_t mask, DosFind* f, unsigned need) {
+  std::shared_ptr<Listing> listing;
+  char fields[NAME_RULE_FIELDS];
+  if (is_host_path(pattern)) {
+    listing = host_file_listing(pattern);
+    if (!listing) {
+      end_searches_of(f);
+      return DOS_NO_MORE_FILES;
+    }
+    memset(fields, '?', sizeof fields);
+  } else {
+    PathTarget target;
+    int status = resolve_path(pattern, &target);
+    if (status != 0) {
+      end_searches_of(f);
+      return status;
+    }
+    if (target.name.empty() || !name_rule_expand(target.name.c_str(), fields)) {
+      end_searches_of(f);
+      return DOS_NO_MORE_FILES;
+    }
+    listing = listing_of(target.folder, target.is_root);
+    if (!listing) {
+      end_searches_of(f);
+      return DOS_ERR_PATH_NOT_FOUND;
+    }
+  }
+  Search* s = begin_search(f);
+  s->listing = listing;
+  s->mask = mask;
+  s->need = need;
+  memcpy(s->pattern, fields, sizeof fields);
+  return step(s, f);
+}
+
+int dos_find_next(DosFind* f) {
+  Search* s = search_of(f);
+  if (s == nullptr) return DOS_NO_MORE_FILES;
+  return step(s, f);
+}
+
+void dos_find_close(DosFind* f) {
+  Search* s = search_of(f);
+  if (s != nullptr) *s = Search{};
+  write_state(f, ENDED_SLOT, 0);
+}
+
+int dos_host_name(const char* name, char* out, int size) {
+  if (size <= 0) return -1;
+  out[0] = 0;
+  std::shared_ptr<Listing> listing;
+  int count = 0;
+  int index = current_entry(name, &listing, &count);
+  if (index < 0) return -1;
+  const ListEntry& e = listing->entries[index];
+  std::string shown = shown_host_name(e.host);
+  size_t length = shown.size() < static_cast<size_t>(size) ? shown.size() : static_cast<size_t>(size) - 1;
+  memcpy(out, shown.data(), length);
+  out[length] = 0;
+  return e.alias || count > 1 ? 1 : 0;
+}
+
+int dos_is_program_file(const char* name) {
+  std::shared_ptr<Listing> listing;
+  int count = 0;
+  int index = current_entry(name, &listing, &count);
+  if (index < 0) return 1;
+  const std::vector<ListEntry>& entries = listing->entries;
+  for (size_t i = static_cast<size_t>(index); i < entries.size() && strcmp(entries[i].dos, entries[index].dos) == 0; i++)
+    if (!entries[i].gone && host_entry_is_program(listing->folder, entries[i].whost)) return 1;
+  return 0;
+}

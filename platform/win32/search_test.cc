@@ -1,0 +1,144 @@
+// The Windows layer's DOS view of folders: host names shown as the same DOS
+// names as on Linux (the shared table), the real attribute bits and the
+// search mask, last-write times as DOS words, names shared by several
+// entries, and the host name behind a DOS name.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/names_cases.h"
+#include "platform/win32/layer_fixture.h"
+
+namespace win32_test {
+namespace {
+
+TEST_F(Layer, HostNamesAreShownAsOnLinux) {
+  for (const name_cases::NameCase& c : name_cases::kNames) make_file(c.host, c.host);
+  start_on_c();
+  std::vector<std::string> expected;
+  for (const name_cases::NameCase& c : name_cases::kNames) expected.push_back(c.dos);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names("*.*", DOS_EVERY_ENTRY), expected) << "sorted by DOS name, byte order";
+  for (const name_cases::NameCase& c : name_cases::kNames) {
+    int handle = dos_open_read(c.dos);
+    ASSERT_GE(handle, 0) << c.dos;
+    char buf[64] = {0};
+    EXPECT_EQ(dos_read(handle, buf, sizeof buf - 1), static_cast<int>(strlen(c.host)));
+    EXPECT_STREQ(buf, c.host) << c.dos << " reaches its own host file";
+    EXPECT_EQ(dos_close(handle), 0);
+  }
+}
+
+TEST_F(Layer, AttributesAreTheRealBitsAndTheMaskChoosesAsDosDoes) {
+  struct Case {
+    DWORD host;       // bits set on the host file
+    uint8_t dos;      // the attribute byte shown
+    bool plain_mask;  // delivered to a search with mask 0
+  };
+  const Case cases[] = {
+      {FILE_ATTRIBUTE_NORMAL, 0, true},
+      {FILE_ATTRIBUTE_ARCHIVE, DOS_ARCHIVE, true},
+      {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, DOS_READ_ONLY | DOS_ARCHIVE, true},
+      {FILE_ATTRIBUTE_HIDDEN, DOS_HIDDEN, false},
+      {FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE, DOS_SYSTEM | DOS_ARCHIVE, false},
+  };
+  make_dir("sub");
+  start_on_c();
+  for (const Case& c : cases) {
+    make_file("f.txt");
+    ASSERT_TRUE(SetFileAttributesW(at("f.txt").c_str(), c.host));
+    // Wine keeps the archive bit on every file; Windows keeps what was set.
+    uint8_t expected = c.dos | (attributes("f.txt") & FILE_ATTRIBUTE_ARCHIVE ? DOS_ARCHIVE : 0);
+    uint8_t attrib = 0xFF;
+    ASSERT_EQ(dos_get_attributes("F.TXT", &attrib), 0);
+    EXPECT_EQ(attrib, expected) << c.host;
+    DosFind f;
+    ASSERT_EQ(dos_find_first("F.TXT", DOS_EVERY_ENTRY, &f), 0);
+    EXPECT_EQ(f.attrib, expected) << c.host;
+    EXPECT_EQ(names("*.*", 0).size(), c.plain_mask ? 1u : 0u) << c.host;
+    SetFileAttributesW(at("f.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(at("f.txt").c_str());
+  }
+  EXPECT_EQ(names("*.*", 0), std::vector<std::string>{}) << "subdirectories only with 0x10";
+  EXPECT_EQ(names("*.*", DOS_DIRECTORY), std::vector<std::string>{"SUB"});
+}
+
+TEST_F(Layer, SettingAttributesWritesTheRealBits) {
+  make_file("f.txt");
+  start_on_c();
+  // The archive bit is left out where Wine keeps it on every file.
+  ASSERT_EQ(dos_set_attributes("F.TXT", DOS_HIDDEN | DOS_SYSTEM | DOS_READ_ONLY), 0);
+  EXPECT_EQ(attributes("f.txt") & 0x07, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY});
+  EXPECT_NE(dos_delete("F.TXT"), 0) << "a read-only file is not deleted";
+  ASSERT_EQ(dos_make_writable("F.TXT"), 0);
+  EXPECT_EQ(attributes("f.txt") & 0x07, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM});
+  ASSERT_EQ(dos_set_attributes("F.TXT", DOS_ARCHIVE), 0);
+  EXPECT_EQ(attributes("f.txt") & 0x27, DWORD{FILE_ATTRIBUTE_ARCHIVE});
+}
+
+TEST_F(Layer, LastWriteTimesAreLocalDosWords) {
+  struct Case {
+    WORD year, month, day, hour, minute, second;
+    uint16_t date, time;
+  };
+  const Case cases[] = {
+      {2024, 2, 29, 13, 45, 31, ((2024 - 1980) << 9) | (2 << 5) | 29, (13 << 11) | (45 << 5) | 15},
+      {1975, 6, 1, 12, 0, 0, (1 << 5) | 1, 0},  // before 1980: its first moment
+  };
+  make_file("f.txt");
+  start_on_c();
+  for (const Case& c : cases) {
+    SYSTEMTIME local = {c.year, c.month, 0, c.day, c.hour, c.minute, c.second, 0};
+    SYSTEMTIME utc;
+    FILETIME when;
+    ASSERT_TRUE(TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc));
+    ASSERT_TRUE(SystemTimeToFileTime(&utc, &when));
+    HANDLE h = CreateFileW(at("f.txt").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &when));
+    CloseHandle(h);
+    DosFind f;
+    ASSERT_EQ(dos_find_first("F.TXT", DOS_EVERY_ENTRY, &f), 0);
+    EXPECT_EQ(f.date, c.date) << c.year;
+    EXPECT_EQ(f.time, c.time) << c.year;
+  }
+}
+
+TEST_F(Layer, ANameSharedByTwoEntriesIsListedTwiceAndChangesNothing) {
+  // The two host names' aliases agree in all 35 bits.
+  make_file("collide-19537.txt", "one");
+  make_file("collide-307648.txt", "two");
+  start_on_c();
+  EXPECT_EQ(names("*.*", DOS_EVERY_ENTRY), (std::vector<std::string>{"CJ01PTI1.TXT", "CJ01PTI1.TXT"}));
+  EXPECT_NE(dos_delete("CJ01PTI1.TXT"), 0);
+  EXPECT_NE(dos_set_attributes("CJ01PTI1.TXT", 0), 0);
+  EXPECT_TRUE(exists("collide-19537.txt") && exists("collide-307648.txt"));
+  char host[DOS_HOST_NAME_SIZE];
+  EXPECT_EQ(dos_host_name("CJ01PTI1.TXT", host, sizeof host), 1) << "the dialogue names the host file";
+  EXPECT_STREQ(host, "collide-19537.txt");
+}
+
+TEST_F(Layer, TheHostNameBehindADosName) {
+  struct Case {
+    const char* host;
+    const char* dos;
+    int result;
+  };
+  const Case cases[] = {
+      {"README.TXT", "README.TXT", 0},
+      {"readme2.txt", "README2.TXT", 0},
+      {"My Letter.docx", "MS7SVJLT.DOC", 1},
+      {"\xC3\x9Cn\xC3\xAF" "code.txt", "_67SKGCH.TXT", 1},
+  };
+  for (const Case& c : cases) make_file(c.host);
+  start_on_c();
+  for (const Case& c : cases) {
+    char host[DOS_HOST_NAME_SIZE];
+    EXPECT_EQ(dos_host_name(c.dos, host, sizeof host), c.result) << c.host;
+    EXPECT_STREQ(host, c.host);
+  }
+  char host[DOS_HOST_NAME_SIZE];
+  EXPECT_EQ(dos_host_name("NONE.TXT", host, sizeof host), -1);
+}
+
+}  // namespace
+}  // namespace win32_test

@@ -1,0 +1,347 @@
+#!/usr/bin/env python3
+"""The Windows program under Wine: the layer's unit tests
+(twinlst_win32_tests.exe) and the program file TWINLST.EXE itself, run with
+its answers from a pipe on folders each scenario makes, mapped as drives
+through TWINLST_DRIVE_<letter>.
+
+usage: wine_suite.py --build BUILD-WINDOWS --prefix FOLDER SCENARIO...
+
+The scenario "prefix" makes a fresh Wine prefix in FOLDER (the first start
+of a prefix takes half a minute: every other scenario of the run uses this
+one); "prefix_removed" removes it again.  Exit code 0 when every scenario
+passed, 1 on a failure, 77 (skipped) when wine, the Windows build or the
+prefix is missing.
+"""
+
+import argparse
+import os
+import re
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+RUN_TIMEOUT = 120           # seconds for one run of a Windows program
+PREFIX_TIMEOUT = 280
+MARKER = b"*NAMES"
+SIZE_LIMIT = 1024 * 1024    # the DOS header counts the Windows image in 16-bit paragraphs
+
+
+def list_area_size():
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "namelist", "namelist.h")
+    with open(header, encoding="ascii") as f:
+        found = re.search(r"constexpr int LIST_AREA_SIZE = (\d+);", f.read())
+    if not found:
+        raise SystemExit("LIST_AREA_SIZE not found in namelist/namelist.h")
+    return int(found.group(1))
+
+
+LIST_AREA_SIZE = list_area_size()
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wine_environment(options, extra=None):
+    env = {key: value for key, value in os.environ.items() if not key.startswith("TWINLST_")}
+    env["WINEPREFIX"] = options.prefix
+    env["WINEDEBUG"] = "-all"
+    env["HOME"] = options.prefix  # Wine links the prefix's user folders to the home folder's: none here
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml="  # no offer to install .NET or Gecko
+    env.update(extra or {})
+    return env
+
+
+def windows_path(path):
+    """A folder of this machine as Wine's drive Z: shows it."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+# ---------------------------------------------------------------- the program file
+
+
+def marker_offset(program):
+    first = program.find(MARKER)
+    expect(first >= 0 and program.find(MARKER, first + 1) < 0, "the list marker must occur exactly once")
+    return first
+
+
+def records(program):
+    area = program[marker_offset(program):][:LIST_AREA_SIZE]
+    end = area.find(b"\0", 6)
+    return re.findall(rb"([df])([^df]*)", area[6:end if end >= 0 else len(area)])
+
+
+def check_value(program):
+    at = marker_offset(program)
+    acc = 0
+    for b in program[:at + len(MARKER)]:
+        acc ^= b << 8
+        for _ in range(8):
+            acc = ((acc << 1) ^ 0x1021 if acc & 0x8000 else acc << 1) & 0xFFFF
+    stored = program[at + LIST_AREA_SIZE] | program[at + LIST_AREA_SIZE + 1] << 8
+    return acc, stored
+
+
+# ---------------------------------------------------------------- a scenario's PCs
+
+
+class Scenario:
+    """PCs' folders below one work folder, and one program file they share."""
+
+    def __init__(self, work, options, program_in=None):
+        """The program file stands in the work folder, or in the PC folder `program_in`."""
+        self.work = work
+        self.options = options
+        folder = os.path.join(work, program_in) if program_in else work
+        os.makedirs(folder, exist_ok=True)
+        self.program = os.path.join(folder, "TWINLST.EXE")
+        shutil.copyfile(os.path.join(options.build, "TWINLST.EXE"), self.program)
+
+    def add_pc(self, name, paths):
+        """The PC's files and folders (a path ending in a backslash)."""
+        root = os.path.join(self.work, name)
+        for path in paths:
+            full = os.path.join(root, *path.split("\\"))
+            if path.endswith("\\"):
+                os.makedirs(full, exist_ok=True)
+                continue
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "wb") as f:
+                f.write(b"x")
+            os.utime(full, (946728000, 946728000))  # 2000-01-01: older than the program file
+        return root
+
+    def command(self, pc):
+        root = os.path.join(self.work, pc)
+        env = wine_environment(self.options, {"TWINLST_DRIVE_C": windows_path(root)})
+        return ["wine", self.program], {"cwd": root, "env": env}
+
+    def run(self, pc, args, keys):
+        command, where = self.command(pc)
+        done = subprocess.run(command + args, input=keys.encode(), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=RUN_TIMEOUT, **where)
+        return done.returncode, done.stdout.replace(b"\r\n", b"\n")
+
+    def start(self, pc, args, until):
+        """A run that waits for its answers, once its output shows `until`."""
+        command, where = self.command(pc)
+        run = subprocess.Popen(command + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, **where)
+        shown = b""
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while until not in shown:
+            ready, _, _ = select.select([run.stdout], [], [], max(0.0, deadline - time.monotonic()))
+            byte = os.read(run.stdout.fileno(), 4096) if ready else b""
+            if not byte:
+                run.kill()
+                run.wait()
+                raise Failure("the run never showed %r: %r" % (until, shown))
+            shown += byte
+        return run
+
+    def stored(self):
+        with open(self.program, "rb") as f:
+            return records(f.read())
+
+    def names(self, pc):
+        root = os.path.join(self.work, pc)
+        out = []
+        for folder, _, files in os.walk(root):
+            rel = os.path.relpath(folder, root)
+            out += [name if rel == "." else "\\".join(rel.split(os.sep) + [name]) for name in files]
+        return sorted(out)
+
+
+# ---------------------------------------------------------------- scenarios
+
+
+def scenario_prefix(work, options):
+    """A fresh prefix for this run."""
+    shutil.rmtree(options.prefix, ignore_errors=True)
+    os.makedirs(options.prefix)
+    env = wine_environment(options)
+    subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=PREFIX_TIMEOUT, check=True)
+    # The server stays a while after each program, so that the runs of the
+    # scenarios do not start it again and again; it ends by itself.
+    subprocess.run(["wineserver", "-p60"], env=env, timeout=PREFIX_TIMEOUT, check=False)
+
+
+def scenario_prefix_removed(work, options):
+    subprocess.run(["wineserver", "-w"], env=wine_environment(options), timeout=PREFIX_TIMEOUT, check=False)
+    shutil.rmtree(options.prefix, ignore_errors=True)
+
+
+def scenario_unit(work, options):
+    """The Windows layer's unit tests, shuffled and repeated in one process."""
+    tests = os.path.join(options.build, "twinlst_win32_tests.exe")
+    done = subprocess.run(["wine", tests, "--gtest_shuffle", "--gtest_repeat=2"], cwd=work,
+                          env=wine_environment(options, {"TMP": windows_path(work), "TEMP": windows_path(work)}),
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_TIMEOUT)
+    output = done.stdout.decode(errors="replace")
+    sys.stdout.write(output)
+    expect(done.returncode == 0 and "[  PASSED  ]" in output, "the unit tests failed")
+
+
+def scenario_build(work, options):
+    """The program file as built: an EXE, sealed, the marker once, its size."""
+    with open(os.path.join(options.build, "TWINLST.EXE"), "rb") as f:
+        program = f.read()
+    expect(program[:2] == b"MZ", "TWINLST.EXE has no EXE header")
+    pe = int.from_bytes(program[0x3C:0x40], "little")
+    expect(program[pe:pe + 4] == b"PE\0\0", "TWINLST.EXE is no Windows program")
+    expect(len(program) < SIZE_LIMIT, "TWINLST.EXE is %d bytes, not under 1 MB" % len(program))
+    computed, stored = check_value(program)
+    expect(computed == stored, "the stored check %04x is not the file's %04x" % (stored, computed))
+    print("TWINLST.EXE: %d bytes" % len(program))
+
+
+def scenario_usage(work, options):
+    """The usage text and the exit codes of a refusal and of a run that is not confirmed."""
+    s = Scenario(work, options)
+    s.add_pc("PC", ["README.TXT"])
+    code, output = s.run("PC", [], "")
+    expect(code == 1 and b"Syntax: TWINLST" in output, "no usage text without arguments")
+    code, output = s.run("PC", ["C:"], "n")
+    expect(code == 1 and b"Cancelled by user." in output, "a no at the confirmation must cancel with 1")
+    code, output = s.run("PC", ["C:"], "")
+    expect(code == 1, "the end of input at the confirmation must cancel")
+    code, output = s.run("PC", ["C:", "/N1", "/N2"], "y")
+    expect(code == 0, "a confirmed run ends with 0")
+
+
+def scenario_listing(work, options):
+    """The lists shown, the confirmation, and a pass 2 that stores what they select."""
+    s = Scenario(work, options)
+    s.add_pc("PC", ["README.TXT", "WORK\\PLAN.TXT", "WORK\\PLAN.BAK", "WORK\\OLD\\A.TXT", "GAMES\\B.TXT",
+                    "Long Name.text"])
+    code, output = s.run("PC", ["c:\\work\\*.txt", "C:README", "/x", "C:\\WORK\\OLD\\", "/N1"], "Y")
+    expect(b"Files included:\n\tC:\\WORK\\*.TXT\tC:*\\README.*" in output, "the include list is not listed")
+    expect(b"Files EXcluded:\n\tC:\\WORK\\OLD\\*.*" in output, "the exclude list is not listed")
+    expect(code == 0, "the run must end with 0: %r" % output)
+    stored = s.stored()
+    expect((b"f", b"PLAN.TXT") in stored and (b"f", b"PLAN.BAK") not in stored, "the wrong files were stored")
+    code, output = s.run("PC", ["C:", "/N1"], "y")
+    expect(code == 0 and (b"f", b"LBQR2BOS.TEX") in s.stored(), "a long name is stored under its alias: %r"
+           % s.stored())
+
+
+def scenario_round_trip(work, options):
+    """Two PCs, one program file: a file gone on one PC is offered on the
+    other, deleted or kept; a folder the other PC lacks is skipped."""
+    s = Scenario(work, options)
+    s.add_pc("OFFICE", ["README.TXT", "WORK\\PLAN.TXT", "WORK\\OLD.TXT", "EMPTY\\"])
+    s.add_pc("HOME", ["README.TXT", "WORK\\PLAN.TXT", "NEW\\X.TXT", "NOTES.TXT", "WORK\\A.TXT", "WORK\\B.TXT"])
+    code, output = s.run("OFFICE", ["C:"], "y")
+    expect(code == 0, "the office run must end with 0: %r" % output)
+    # At home: NOTES.TXT is deleted, A.TXT and B.TXT kept; NEW\ is not on
+    # the office PC.  Wine keeps the archive bit on every file, so no kept
+    # file is offered to be marked as updated (the unit tests cover the mark
+    # through the real bits).
+    code, output = s.run("HOME", ["C:"], "y" "y" "nn")
+    expect(code == 0, "the home run must end with 0: %r" % output)
+    expect(b"NOTES.TXT <-- DOS reports" in output and b"Deleted." in output, "NOTES.TXT was not deleted: %r" % output)
+    expect(output.count(b"*** NOT deleted ***") == 2, "A.TXT and B.TXT must be offered and kept: %r" % output)
+    expect(b"C:\\NEW\\ <-- Not found on other PC. Skipped." in output, "NEW\\ must be skipped")
+    expect("NOTES.TXT" not in s.names("HOME") and "WORK\\A.TXT" in s.names("HOME"),
+           "the wrong files are gone from HOME")
+    # Back at the office: OLD.TXT is not at home; it is offered and kept.
+    code, output = s.run("OFFICE", ["C:"], "y" "n")
+    expect(code == 0 and b"OLD.TXT <-- DOS reports" in output, "OLD.TXT must be offered back at the office")
+    expect("WORK\\OLD.TXT" in s.names("OFFICE"), "OLD.TXT was kept")
+
+
+def scenario_lock(work, options):
+    """A second run of the program file while a first one waits at its confirmation ends with 2."""
+    s = Scenario(work, options)
+    s.add_pc("PC", ["README.TXT"])
+    first = s.start("PC", ["C:"], b"Okay to begin ?")
+    try:
+        code, output = s.run("PC", ["C:"], "y")
+        expect(code == 2 and b"is in use by another run. Cancelled." in output,
+               "the second run must end with 2: %d %r" % (code, output))
+    finally:
+        first.communicate(b"n", timeout=RUN_TIMEOUT)
+    expect(first.returncode == 1, "the first run, not confirmed, ends with 1")
+    code, output = s.run("PC", ["C:", "/N1"], "y")
+    expect(code == 0, "the program file is free again once the first run has ended")
+
+
+def scenario_program_inside(work, options):
+    """The program file inside a drive: neither it nor its aside file is offered."""
+    s = Scenario(work, options, program_in="PC")
+    s.add_pc("PC", ["README.TXT", "WORK\\PLAN.TXT"])
+    code, output = s.run("PC", ["C:"], "y")
+    expect(code == 0, "the run must end with 0: %r" % output)
+    # An aside file that the next start leaves alone (it is no program) and
+    # that the list does not hold: pass 1 must not offer it.
+    with open(s.program + ".OLD", "wb") as f:
+        f.write(b"left aside")
+    code, output = s.run("PC", ["C:"], "y")
+    expect(code == 0, "the run must end with 0: %r" % output)
+    expect(b"<-- DOS reports" not in output, "nothing may be offered: %r" % output)
+    stored = s.stored()
+    expect((b"f", b"README.TXT") in stored and (b"f", b"TWINLST.TMP") not in stored,
+           "the list is not this PC's: %r" % stored)
+    with open(s.program, "rb") as f:
+        computed, kept = check_value(f.read())
+    expect(computed == kept, "the saved program file is no longer sealed")
+
+
+SCENARIOS = {
+    "prefix": scenario_prefix,
+    "prefix_removed": scenario_prefix_removed,
+    "unit": scenario_unit,
+    "build": scenario_build,
+    "usage": scenario_usage,
+    "listing": scenario_listing,
+    "round_trip": scenario_round_trip,
+    "lock": scenario_lock,
+    "program_inside": scenario_program_inside,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True, help="the Windows build folder (cmake --preset windows)")
+    parser.add_argument("--prefix", required=True, help="the Wine prefix of this run")
+    parser.add_argument("scenarios", nargs="+", choices=sorted(SCENARIOS))
+    options = parser.parse_args()
+    options.prefix = os.path.abspath(options.prefix)
+    options.build = os.path.abspath(options.build)
+    if shutil.which("wine") is None:
+        print("skipped: wine is not installed")
+        return SKIP
+    needed = [os.path.join(options.build, "TWINLST.EXE"), os.path.join(options.build, "twinlst_win32_tests.exe")]
+    if any(not os.path.isfile(path) for path in needed):
+        print("skipped: no Windows build in %s (cmake --preset windows && cmake --build --preset windows)"
+              % options.build)
+        return SKIP
+    setup = {"prefix", "prefix_removed"}
+    if not set(options.scenarios) & setup and not os.path.isdir(options.prefix):
+        print("skipped: no Wine prefix in %s (the scenario prefix makes it)" % options.prefix)
+        return SKIP
+    failed = 0
+    for name in options.scenarios:
+        with tempfile.TemporaryDirectory(prefix="twinlst-wine-") as work:
+            try:
+                SCENARIOS[name](work, options)
+                print("%s: passed" % name)
+            except (Failure, subprocess.SubprocessError) as e:
+                print("%s: FAILED: %s" % (name, e))
+                failed += 1
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
