@@ -18,3 +18,9 @@ ListArea DOS_LIST_SPACE list_area = {{'*', 'N', 'A', 'M', 'E', 'S', '*'}, LIST_C
 // behind the marker; as built, that byte is the marker's last '*', and an
 // empty saved list holds a zero there.
 int stored_list_has_records() { return list_area.bytes[LIST_MARKER_LENGTH] == DIRECTORY_RECORD; }
+
+int collected_list_has_files() {
+  if (state.list_length <= LIST_MARKER_LENGTH) return 0;
+  const unsigned count = state.list_length - LIST_MARKER_LENGTH;
+  return dos_list_find(list_area.bytes + LIST_MARKER_LENGTH, count, FILE_RECORD) != nullptr;
+}

@@ -271,6 +271,23 @@ void dos_write_console(const char* text, int count) {
   out.flush();
 }
 
+// Standard error is handle 2, written as the console's text is: "\n" as
+// CR LF, in pieces of OUTPUT_SIZE bytes.
+void dos_write_error(const char* text) {
+  char piece[OUTPUT_SIZE];
+  uint16_t length = 0;
+  for (;; text++) {
+    if (*text == 0 || length >= OUTPUT_SIZE - 1) {
+      DosRegisters r = {0x4000, 2, length, near_offset(piece), 0, 0};
+      if (length > 0) int21(r);
+      length = 0;
+      if (*text == 0) return;
+    }
+    if (*text == '\n') piece[length++] = '\r';
+    piece[length++] = *text;
+  }
+}
+
 // ---------------------------------------------------------------- the C++ entry
 
 // Called by the entry code (start-dos.S) with the segments set and the

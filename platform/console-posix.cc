@@ -336,6 +336,8 @@ void dos_write_console(const char* text, int count) {
   write_all(text, static_cast<size_t>(count));
 }
 
+void dos_write_error(const char* text) { write_all_to(STDERR_FILENO, text, strlen(text)); }
+
 // Asked at every call: one query of standard output, so that a terminal
 // resized during the run is followed at its next status line.
 int dos_console_width() {

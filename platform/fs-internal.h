@@ -109,6 +109,7 @@ struct ListEntry {
   uint16_t host_length;  // bytes of the host name
   uint8_t is_directory;  // the host entry is a folder (symbolic links are files)
   uint8_t gone;          // deleted through the layer since the listing was made
+  uint8_t tells_more;    // the host name tells more than the DOS name: an alias, or a name entries share
   EntryIdentity seen;    // the host entry when a search last looked at it
 };
 

@@ -12,6 +12,8 @@
 //     the name's last dot when there are any; in the characters taken, a..z
 //     become A..Z and every byte not valid in an 8.3 name becomes '_' ('_'
 //     stands in for the first character of a name of dots only).
+//   The alias is made from the name's NFC form (utf8proc), so that one name
+//   in NFC and in NFD has one alias.
 //   "My Letter.docx" gives MS7SVJLT.DOC, ".bashrc" gives BA7FHEB9.  No alias
 //   depends on the other entries of its folder, so a name has the same DOS
 //   name on every PC.  Entries that still share a DOS name (case twins such
@@ -44,9 +46,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <utf8proc.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -143,11 +148,28 @@ void make_alias(const char* name, size_t length, char* out) {
   out[at] = 0;
 }
 
+// The alias of a host name, made from its NFC form, so that names that
+// differ only in their Unicode normal form (one copy tool writes NFC, another
+// NFD) get one alias.  ASCII is its own NFC form; bytes that are not UTF-8
+// are taken as they stand.
+void make_alias_nfc(const char* name, size_t length, char* out) {
+  size_t i = 0;
+  while (i < length && static_cast<unsigned char>(name[i]) < 0x80) i++;
+  if (i == length) return make_alias(name, length, out);
+  utf8proc_uint8_t* nfc = nullptr;
+  const utf8proc_ssize_t got =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(name), static_cast<utf8proc_ssize_t>(length), &nfc,
+                   static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  if (got < 0) return make_alias(name, length, out);
+  make_alias(reinterpret_cast<const char*>(nfc), static_cast<size_t>(got), out);
+  std::free(nfc);
+}
+
 // The DOS name of a host name: upper-cased when that is a valid 8.3 name,
 // else its alias.  False for an alias.
 bool dos_name_of(const char* name, size_t length, char* out) {
   if (as_83(name, length, out)) return true;
-  make_alias(name, length, out);
+  make_alias_nfc(name, length, out);
   return false;
 }
 
@@ -239,7 +261,7 @@ void name_entries(Listing* listing) {
   const char* names = listing->names.data();
   char dos[13];
   for (ListEntry& e : entries) {
-    dos_name_of(names + e.host_at, e.host_length, dos);
+    e.tells_more = !dos_name_of(names + e.host_at, e.host_length, dos);
     set_key(&e, dos);
   }
   std::sort(entries.begin(), entries.end(), [names](const ListEntry& a, const ListEntry& b) {
@@ -247,6 +269,10 @@ void name_entries(Listing* listing) {
     if (a.key_low != b.key_low) return a.key_low < b.key_low;
     return host_less(names, a, b);
   });
+  for (size_t i = 1; i < entries.size(); i++) {
+    if (!key_equal(entries[i - 1], entries[i])) continue;
+    entries[i - 1].tells_more = entries[i].tells_more = 1;
+  }
 }
 
 // Puts "." and ".." in front of the sorted entries (below a root only).
