@@ -109,7 +109,6 @@ struct ListEntry {
   uint16_t host_length;  // bytes of the host name
   uint8_t is_directory;  // the host entry is a folder (symbolic links are files)
   uint8_t gone;          // deleted through the layer since the listing was made
-  uint8_t tells_more;    // the host name tells more than the DOS name: an alias, or a name entries share
   EntryIdentity seen;    // the host entry when a search last looked at it
 };
 
@@ -132,6 +131,10 @@ void listing_dos_name(const Listing& listing, uint32_t index, char* out);
 
 // Host name of entry `index` (zero-terminated).
 const char* listing_host_name(const Listing& listing, uint32_t index);
+
+// True when the host name of entry `index` tells more than its DOS name: it
+// is shown under an alias, or its neighbour in the listing shares its name.
+bool listing_entry_tells_more(const Listing& listing, uint32_t index);
 
 // The listing of `folder`, whose identity is `dev` and `ino`: when
 // `on_current_path`, one that a live search holds for it, or `candidate`

@@ -261,7 +261,7 @@ void name_entries(Listing* listing) {
   const char* names = listing->names.data();
   char dos[13];
   for (ListEntry& e : entries) {
-    e.tells_more = !dos_name_of(names + e.host_at, e.host_length, dos);
+    dos_name_of(names + e.host_at, e.host_length, dos);
     set_key(&e, dos);
   }
   std::sort(entries.begin(), entries.end(), [names](const ListEntry& a, const ListEntry& b) {
@@ -269,10 +269,6 @@ void name_entries(Listing* listing) {
     if (a.key_low != b.key_low) return a.key_low < b.key_low;
     return host_less(names, a, b);
   });
-  for (size_t i = 1; i < entries.size(); i++) {
-    if (!key_equal(entries[i - 1], entries[i])) continue;
-    entries[i - 1].tells_more = entries[i].tells_more = 1;
-  }
 }
 
 // Puts "." and ".." in front of the sorted entries (below a root only).
@@ -388,6 +384,14 @@ void listing_dos_name(const Listing& listing, uint32_t index, char* out) {
 
 const char* listing_host_name(const Listing& listing, uint32_t index) {
   return listing.names.data() + listing.entries[index].host_at;
+}
+
+bool listing_entry_tells_more(const Listing& listing, uint32_t index) {
+  const std::vector<ListEntry>& entries = listing.entries;
+  const ListEntry& e = entries[index];
+  if (index > listing.first_named && key_equal(entries[index - 1], e)) return true;
+  if (index + 1 < entries.size() && key_equal(entries[index + 1], e)) return true;
+  return dos_name_is_alias(listing_host_name(listing, index), e.host_length);
 }
 
 std::shared_ptr<Listing> listing_held_or_read(const Folder& folder, dev_t dev, ino_t ino,

@@ -370,7 +370,7 @@ const char* dos_found_host_name(const DosFind* f) {
   const Search* s = search_of(f);
   if (s == nullptr || !s->listing || s->next == 0) return f->name;
   const uint32_t index = s->next - 1;  // the entry delivered last
-  if (index < s->listing->first_named || !s->listing->entries[index].tells_more) return f->name;
+  if (index < s->listing->first_named || !listing_entry_tells_more(*s->listing, index)) return f->name;
   return listing_host_name(*s->listing, index);
 }
 
