@@ -312,10 +312,6 @@ void console_safe(const char* text, char* out, size_t size) {
   out[at] = 0;
 }
 
-}  // namespace
-
-namespace {
-
 // True when some folder of `steps` is shown under an alias.
 bool alias_on_the_way(const std::vector<FolderStep>& steps) {
   for (const FolderStep& step : steps)
