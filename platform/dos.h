@@ -204,7 +204,11 @@ const char* dos_host_path(const char* path);
 // wildcards) delivered last, when it tells more than f->name: the host name
 // behind an alias, or behind a name that several entries share.  Else
 // f->name itself (an entry whose host name upper-cased is its DOS name, a
-// single-name search).  Stays valid while the search is live.
+// single-name search).  Stays valid up to the next call while the search
+// is live.
+//
+// Both give host names in their Unicode NFC form, as they look, whichever
+// normal form the host holds them in.
 const char* dos_found_host_name(const DosFind* f);
 
 // Writes `text` to standard error, apart from the program's own texts on

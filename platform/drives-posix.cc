@@ -477,8 +477,12 @@ const char* dos_host_path(const char* path) {
   std::string& text = table.host_path;
   text.assign(1, dos_drive_letter(table.current));
   text += ":\\";
+  std::string nfc;
   for (const FolderStep& step : folder.steps) {
-    text += host_name_in_path(step) ? step.host : step.dos;
+    if (!host_name_in_path(step))
+      text += step.dos;
+    else
+      text += nfc_form(step.host.data(), step.host.size(), &nfc) ? nfc : step.host;
     text += '\\';
   }
   return text.c_str();

@@ -132,6 +132,10 @@ void listing_dos_name(const Listing& listing, uint32_t index, char* out);
 // Host name of entry `index` (zero-terminated).
 const char* listing_host_name(const Listing& listing, uint32_t index);
 
+// True when the host name (`length` bytes) is UTF-8 whose Unicode NFC form
+// differs from it (utf8proc); *out then gets that form.
+bool nfc_form(const char* name, size_t length, std::string* out);
+
 // True when the host name of entry `index` tells more than its DOS name: it
 // is shown under an alias, or its neighbour in the listing shares its name.
 bool listing_entry_tells_more(const Listing& listing, uint32_t index);

@@ -150,19 +150,13 @@ void make_alias(const char* name, size_t length, char* out) {
 
 // The alias of a host name, made from its NFC form, so that names that
 // differ only in their Unicode normal form (one copy tool writes NFC, another
-// NFD) get one alias.  ASCII is its own NFC form; bytes that are not UTF-8
-// are taken as they stand.
+// NFD) get one alias.
 void make_alias_nfc(const char* name, size_t length, char* out) {
-  size_t i = 0;
-  while (i < length && static_cast<unsigned char>(name[i]) < 0x80) i++;
-  if (i == length) return make_alias(name, length, out);
-  utf8proc_uint8_t* nfc = nullptr;
-  const utf8proc_ssize_t got =
-      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(name), static_cast<utf8proc_ssize_t>(length), &nfc,
-                   static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
-  if (got < 0) return make_alias(name, length, out);
-  make_alias(reinterpret_cast<const char*>(nfc), static_cast<size_t>(got), out);
-  std::free(nfc);
+  std::string nfc;
+  if (nfc_form(name, length, &nfc))
+    make_alias(nfc.data(), nfc.size(), out);
+  else
+    make_alias(name, length, out);
 }
 
 // The DOS name of a host name: upper-cased when that is a valid 8.3 name,
@@ -370,6 +364,22 @@ uint16_t take_slot() {
 }  // namespace
 
 // ---------------------------------------------------------------- listings, shared with the layer's other files
+
+// ASCII is its own NFC form; bytes that are not UTF-8 have none.
+bool nfc_form(const char* name, size_t length, std::string* out) {
+  size_t i = 0;
+  while (i < length && static_cast<unsigned char>(name[i]) < 0x80) i++;
+  if (i == length) return false;
+  utf8proc_uint8_t* nfc = nullptr;
+  const utf8proc_ssize_t got =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(name), static_cast<utf8proc_ssize_t>(length), &nfc,
+                   static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  if (got < 0) return false;
+  const bool differs = static_cast<size_t>(got) != length || memcmp(nfc, name, length) != 0;
+  if (differs) out->assign(reinterpret_cast<const char*>(nfc), static_cast<size_t>(got));
+  std::free(nfc);
+  return differs;
+}
 
 Listing::~Listing() {
   if (fd >= 0) host.close(fd);

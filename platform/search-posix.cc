@@ -258,6 +258,15 @@ bool find_shown(const char* name, Shown* out, std::vector<FolderStep>* steps = n
   return out->index >= 0;
 }
 
+// True when entry `at` has the host name `host`, as it stands or in its
+// NFC form (as dos_found_host_name gives it).
+bool has_host_name(const Listing& listing, uint32_t at, const char* host) {
+  const char* name = listing_host_name(listing, at);
+  if (strcmp(name, host) == 0) return true;
+  std::string nfc;
+  return nfc_form(name, listing.entries[at].host_length, &nfc) && nfc == host;
+}
+
 // The entry among those shown under one name whose host name is `host`;
 // the first one when none is (or no host name is given).
 uint32_t entry_of_host(const Shown& shown, const char* host) {
@@ -265,11 +274,16 @@ uint32_t entry_of_host(const Shown& shown, const char* host) {
   int left = shown.count;
   for (uint32_t at = first; host != nullptr && left > 0 && at < shown.listing->entries.size(); at++) {
     if (shown.listing->entries[at].gone) continue;
-    if (strcmp(listing_host_name(*shown.listing, at), host) == 0) return at;
+    if (has_host_name(*shown.listing, at, host)) return at;
     left--;
   }
   return first;
 }
+
+// The NFC form dos_found_host_name gave last: the selection matches names as
+// they look, whichever normal form a copy tool wrote.  A static of its own,
+// as it serves the one entry the walk is at, not a search.
+std::string found_nfc;
 
 // Bytes of the printable UTF-8 character at `p`, 0 when the bytes there are
 // a control character, a backslash or not valid UTF-8 (overlong forms,
@@ -367,7 +381,9 @@ const char* dos_found_host_name(const DosFind* f) {
   if (s == nullptr || !s->listing || s->next == 0) return f->name;
   const uint32_t index = s->next - 1;  // the entry delivered last
   if (index < s->listing->first_named || !listing_entry_tells_more(*s->listing, index)) return f->name;
-  return listing_host_name(*s->listing, index);
+  const char* host_name = listing_host_name(*s->listing, index);
+  if (nfc_form(host_name, s->listing->entries[index].host_length, &found_nfc)) return found_nfc.c_str();
+  return host_name;
 }
 
 int dos_is_program_file(const char* name) {

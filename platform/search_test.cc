@@ -267,12 +267,14 @@ TEST_F(Layer, TheHostNameIsToldWhenTheDosNameTellsLess) {
 // The host forms the selection matches beside what a search delivers: an
 // entry's host name where it tells more than its DOS name, the current
 // directory's host path with the host name of each folder shown under an
-// alias (one holding a backslash keeps its DOS name); and the dialogue's
-// line, which gives the host path from the root below such a folder.
+// alias (one holding a backslash keeps its DOS name), each in its NFC
+// form; and the dialogue's line, which gives the host path from the root
+// below such a folder.
 TEST_F(Layer, TheHostFormsOfAPathAndOfTheEntriesFound) {
   make_dir("Downloads");
   make_dir("Downloads/back\\slash");
-  for (const char* name : {"setup-tool-2.4.deb", "README.TXT", "twin.txt", "TWIN.TXT"})
+  make_dir("Downloads/Cafe\xCC\x81");  // NFD
+  for (const char* name : {"setup-tool-2.4.deb", "README.TXT", "twin.txt", "TWIN.TXT", "cafe\xCC\x81.txt"})
     make_file(std::string("Downloads/") + name);
   start_on_c();
   const char* root = "C:\\";
@@ -287,7 +289,8 @@ TEST_F(Layer, TheHostFormsOfAPathAndOfTheEntriesFound) {
     found.push_back({f.name, host_name == f.name ? "=" : host_name});
   }
   using Found = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(found, (Found{{".", "="}, {"..", "="}, {"BQQ4TVUF", "back\\slash"}, {"README.TXT", "="},
+  EXPECT_EQ(found, (Found{{".", "="}, {"..", "="}, {"BQQ4TVUF", "back\\slash"}, {"C0ODUJ89", "Caf\xC3\xA9"},
+                          {"CR96DD45.TXT", "caf\xC3\xA9.txt"}, {"README.TXT", "="},
                           {"S2JVEVIR.DEB", "setup-tool-2.4.deb"}, {"TWIN.TXT", "TWIN.TXT"},
                           {"TWIN.TXT", "twin.txt"}}));
 
@@ -302,6 +305,7 @@ TEST_F(Layer, TheHostFormsOfAPathAndOfTheEntriesFound) {
       {"README.TXT", nullptr, 64, "Downloads/README.TXT"},
       {"TWIN.TXT", "twin.txt", 64, "Downloads/twin.txt"},
       {"TWIN.TXT", nullptr, 64, "Downloads/TWIN.TXT"},
+      {"CR96DD45.TXT", "caf\xC3\xA9.txt", 64, "Downloads/cafe\xCC\x81.txt"},
       {"S2JVEVIR.DEB", nullptr, 24, ".../setup-tool-2.4.deb"},
       {"S2JVEVIR.DEB", nullptr, 12, "setup-tool-"},
   };
@@ -313,6 +317,8 @@ TEST_F(Layer, TheHostFormsOfAPathAndOfTheEntriesFound) {
 
   ASSERT_EQ(dos_change_directory("BQQ4TVUF"), 0);
   EXPECT_STREQ(dos_host_path("C:\\D2TEJFI7\\BQQ4TVUF\\"), "C:\\Downloads\\BQQ4TVUF\\");
+  ASSERT_EQ(dos_change_directory("\\D2TEJFI7\\C0ODUJ89"), 0);
+  EXPECT_STREQ(dos_host_path("C:\\D2TEJFI7\\C0ODUJ89\\"), "C:\\Downloads\\Caf\xC3\xA9\\");
 }
 
 // The program file is told by its file identity: the test makes a folder
