@@ -107,8 +107,11 @@ struct ListEntry {
   uint64_t key_low;   // DOS name bytes 8-12, big-endian, zero-padded
   uint32_t host_at;   // offset of the host name in Listing::names
   uint16_t host_length;  // bytes of the host name
-  uint8_t is_directory;  // the host entry is a folder (symbolic links are files)
-  uint8_t gone;          // deleted through the layer since the listing was made
+  uint8_t is_directory : 1;  // the host entry is a folder (symbolic links are files)
+  uint8_t gone : 1;          // deleted through the layer since the listing was made
+  uint8_t alias : 1;         // shown under an alias: no 8.3 name once upper-cased
+  uint8_t shared : 1;        // another entry of the listing is shown under the same DOS name
+  uint8_t non_ascii : 1;     // the host name holds a byte above 127
   EntryIdentity seen;    // the host entry when a search last looked at it
 };
 
@@ -136,9 +139,6 @@ const char* listing_host_name(const Listing& listing, uint32_t index);
 // differs from it (utf8proc); *out then gets that form.
 bool nfc_form(const char* name, size_t length, std::string* out);
 
-// True when the host name of entry `index` tells more than its DOS name: it
-// is shown under an alias, or its neighbour in the listing shares its name.
-bool listing_entry_tells_more(const Listing& listing, uint32_t index);
 
 // The listing of `folder`, whose identity is `dev` and `ino`: when
 // `on_current_path`, one that a live search holds for it, or `candidate`

@@ -151,19 +151,27 @@ void make_alias(const char* name, size_t length, char* out) {
 // The alias of a host name, made from its NFC form, so that names that
 // differ only in their Unicode normal form (one copy tool writes NFC, another
 // NFD) get one alias.
-void make_alias_nfc(const char* name, size_t length, char* out) {
+// `non_ascii` tells whether the name holds a byte above 127 (ASCII is its
+// own NFC form).
+void make_alias_nfc(const char* name, size_t length, bool non_ascii, char* out) {
   std::string nfc;
-  if (nfc_form(name, length, &nfc))
+  if (non_ascii && nfc_form(name, length, &nfc))
     make_alias(nfc.data(), nfc.size(), out);
   else
     make_alias(name, length, out);
+}
+
+bool has_byte_above_127(const char* name, size_t length) {
+  for (size_t i = 0; i < length; i++)
+    if (static_cast<unsigned char>(name[i]) > 0x7F) return true;
+  return false;
 }
 
 // The DOS name of a host name: upper-cased when that is a valid 8.3 name,
 // else its alias.  False for an alias.
 bool dos_name_of(const char* name, size_t length, char* out) {
   if (as_83(name, length, out)) return true;
-  make_alias_nfc(name, length, out);
+  make_alias_nfc(name, length, has_byte_above_127(name, length), out);
   return false;
 }
 
@@ -255,7 +263,12 @@ void name_entries(Listing* listing) {
   const char* names = listing->names.data();
   char dos[13];
   for (ListEntry& e : entries) {
-    dos_name_of(names + e.host_at, e.host_length, dos);
+    const char* name = names + e.host_at;
+    if (!as_83(name, e.host_length, dos)) {  // an 8.3 name is all ASCII
+      e.alias = 1;
+      e.non_ascii = has_byte_above_127(name, e.host_length);
+      make_alias_nfc(name, e.host_length, e.non_ascii, dos);
+    }
     set_key(&e, dos);
   }
   std::sort(entries.begin(), entries.end(), [names](const ListEntry& a, const ListEntry& b) {
@@ -263,6 +276,8 @@ void name_entries(Listing* listing) {
     if (a.key_low != b.key_low) return a.key_low < b.key_low;
     return host_less(names, a, b);
   });
+  for (size_t i = 1; i < entries.size(); i++)
+    if (key_equal(entries[i - 1], entries[i])) entries[i - 1].shared = entries[i].shared = 1;
 }
 
 // Puts "." and ".." in front of the sorted entries (below a root only).
@@ -394,14 +409,6 @@ void listing_dos_name(const Listing& listing, uint32_t index, char* out) {
 
 const char* listing_host_name(const Listing& listing, uint32_t index) {
   return listing.names.data() + listing.entries[index].host_at;
-}
-
-bool listing_entry_tells_more(const Listing& listing, uint32_t index) {
-  const std::vector<ListEntry>& entries = listing.entries;
-  const ListEntry& e = entries[index];
-  if (index > listing.first_named && key_equal(entries[index - 1], e)) return true;
-  if (index + 1 < entries.size() && key_equal(entries[index + 1], e)) return true;
-  return dos_name_is_alias(listing_host_name(listing, index), e.host_length);
 }
 
 std::shared_ptr<Listing> listing_held_or_read(const Folder& folder, dev_t dev, ino_t ino,

@@ -380,9 +380,10 @@ const char* dos_found_host_name(const DosFind* f) {
   const Search* s = search_of(f);
   if (s == nullptr || !s->listing || s->next == 0) return f->name;
   const uint32_t index = s->next - 1;  // the entry delivered last
-  if (index < s->listing->first_named || !listing_entry_tells_more(*s->listing, index)) return f->name;
+  const ListEntry& e = s->listing->entries[index];
+  if (index < s->listing->first_named || !(e.alias || e.shared)) return f->name;
   const char* host_name = listing_host_name(*s->listing, index);
-  if (nfc_form(host_name, s->listing->entries[index].host_length, &found_nfc)) return found_nfc.c_str();
+  if (e.non_ascii && nfc_form(host_name, e.host_length, &found_nfc)) return found_nfc.c_str();
   return host_name;
 }
 
