@@ -258,24 +258,27 @@ bool find_shown(const char* name, Shown* out, std::vector<FolderStep>* steps = n
   return out->index >= 0;
 }
 
-// True when entry `at` has the host name `host`, as it stands or in its
-// NFC form (as dos_found_host_name gives it).
-bool has_host_name(const Listing& listing, uint32_t at, const char* host) {
+// True when entry `at` has the host name `host`: as it stands, or (when
+// `as_nfc`) in its NFC form, as dos_found_host_name gives it.
+bool has_host_name(const Listing& listing, uint32_t at, const char* host, bool as_nfc) {
   const char* name = listing_host_name(listing, at);
-  if (strcmp(name, host) == 0) return true;
+  if (!as_nfc) return strcmp(name, host) == 0;
   std::string nfc;
   return nfc_form(name, listing.entries[at].host_length, &nfc) && nfc == host;
 }
 
-// The entry among those shown under one name whose host name is `host`;
-// the first one when none is (or no host name is given).
+// The entry among those shown under one name whose host name is `host`, as
+// it stands before one whose NFC form it is; the first one when none is (or
+// no host name is given).
 uint32_t entry_of_host(const Shown& shown, const char* host) {
   const uint32_t first = static_cast<uint32_t>(shown.index);
-  int left = shown.count;
-  for (uint32_t at = first; host != nullptr && left > 0 && at < shown.listing->entries.size(); at++) {
-    if (shown.listing->entries[at].gone) continue;
-    if (has_host_name(*shown.listing, at, host)) return at;
-    left--;
+  for (const bool as_nfc : {false, true}) {
+    int left = shown.count;
+    for (uint32_t at = first; host != nullptr && left > 0 && at < shown.listing->entries.size(); at++) {
+      if (shown.listing->entries[at].gone) continue;
+      if (has_host_name(*shown.listing, at, host, as_nfc)) return at;
+      left--;
+    }
   }
   return first;
 }
