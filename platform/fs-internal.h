@@ -139,7 +139,6 @@ const char* listing_host_name(const Listing& listing, uint32_t index);
 // differs from it (utf8proc); *out then gets that form.
 bool nfc_form(const char* name, size_t length, std::string* out);
 
-
 // The listing of `folder`, whose identity is `dev` and `ino`: when
 // `on_current_path`, one that a live search holds for it, or `candidate`
 // when that lists it; else a fresh host read.  nullptr when the folder

@@ -150,9 +150,8 @@ void make_alias(const char* name, size_t length, char* out) {
 
 // The alias of a host name, made from its NFC form, so that names that
 // differ only in their Unicode normal form (one copy tool writes NFC, another
-// NFD) get one alias.
-// `non_ascii` tells whether the name holds a byte above 127 (ASCII is its
-// own NFC form).
+// NFD) get one alias.  `non_ascii` tells whether the name holds a byte above
+// 127 (ASCII is its own NFC form).
 void make_alias_nfc(const char* name, size_t length, bool non_ascii, char* out) {
   std::string nfc;
   if (non_ascii && nfc_form(name, length, &nfc))
@@ -382,9 +381,7 @@ uint16_t take_slot() {
 
 // ASCII is its own NFC form; bytes that are not UTF-8 have none.
 bool nfc_form(const char* name, size_t length, std::string* out) {
-  size_t i = 0;
-  while (i < length && static_cast<unsigned char>(name[i]) < 0x80) i++;
-  if (i == length) return false;
+  if (!has_byte_above_127(name, length)) return false;
   utf8proc_uint8_t* nfc = nullptr;
   const utf8proc_ssize_t got =
       utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(name), static_cast<utf8proc_ssize_t>(length), &nfc,
