@@ -18,5 +18,5 @@ compile_core_tool() {
   cxx=$(cache_value CMAKE_CXX_COMPILER)
   cxx_flags="$(cache_value CMAKE_CXX_FLAGS) $(cache_value "CMAKE_CXX_FLAGS_${build_type^^}")"
   # shellcheck disable=SC2086  # the flags are words
-  "$cxx" -std=c++20 $cxx_flags -Wall -Wextra -I"$source_dir" "$source" "$build/libtwinlst_core.a" -o "$output"
+  "$cxx" -std=c++20 $cxx_flags -Wall -Wextra -I"$source_dir" "$source" "$build/libtwinlst_core.a" -lutf8proc -o "$output"
 }

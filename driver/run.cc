@@ -44,6 +44,11 @@ void run_pass2() {
   dos_printf("Building this PC's file list...\n");
   walk_drives(store_record);
   store_selection();
+  // A selection that took in no file of this PC (most often a name typed
+  // that matches nothing) saves folders only, over the list the program
+  // file carried: the user hears so before the stick leaves.
+  if (!collected_list_has_files())
+    dos_write_error("twinlst: no file of this PC was selected; the list saved holds folders only");
   save_list(dos_program_path());
 }
 

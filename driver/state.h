@@ -42,6 +42,8 @@ struct ProgramState {
   int16_t skip_rest_of_directory;  // pass over the rest of this directory: set by the dialogue, cleared per file loop
   int16_t last_status_length;      // length of the text show_status showed last; kept across the passes
   char start_drive;                // drive letter current when the walk began, 0 before
+  const char* walk_host_path;      // host path of the directory whose records are handed on (dos_host_path), else nullptr; read by pass 1
+  const char* walk_host_name;      // host name of the file record being handed on (dos_found_host_name), else nullptr; read by pass 1
 
   // ---------------------------------------------------------------- comparison cursor (namelist/compare.cc)
   char compare_path[DOS_PATH_SIZE + 1];  // path text of the directory found last, for the other PC's file test

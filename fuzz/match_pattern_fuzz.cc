@@ -1,8 +1,8 @@
-// Fuzz target for match_pattern: any bytes are split at the first zero byte
-// into a text and a pattern (the pattern ends at the next zero byte).  The
-// matcher must return 0 or 1, and when the pattern has few '*' runs its
-// result is compared with the plain backtracking form of the rules, which is
-// then cheap enough to run.
+// Fuzz target for match_pattern and match_host_pattern: any bytes are split
+// at the first zero byte into a text and a pattern (the pattern ends at the
+// next zero byte).  Each matcher must return 0 or 1, and when the pattern
+// has few '*' runs its result is compared with the plain backtracking form
+// of the rules, which is then cheap enough to run.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +22,35 @@ constexpr long REFERENCE_BUDGET = 1000000;   // calls before the reference gives
 
 long reference_calls;
 
+// A text byte against a pattern byte; for a host text, a..z count as A..Z
+// and a pattern byte above 127 matches nothing.
+bool same(char t, char p, bool host) {
+  if (!host) return t == p;
+  if (static_cast<unsigned char>(p) > 0x7F) return false;
+  return (t >= 'a' && t <= 'z' ? t - 'a' + 'A' : t) == p;
+}
+
+// Bytes one '?' takes: one, or for a host text a well-formed UTF-8
+// character (decoded here the long way: its code point must need exactly
+// its length, and be no surrogate and at most U+10FFFF).
+int question_length(const char* t, bool host) {
+  if (!host) return 1;
+  const unsigned char* u = reinterpret_cast<const unsigned char*>(t);
+  const int length = (u[0] & 0xE0) == 0xC0 ? 2 : (u[0] & 0xF0) == 0xE0 ? 3 : (u[0] & 0xF8) == 0xF0 ? 4 : 1;
+  if (length == 1) return 1;
+  long code = u[0] & (0x7F >> length);
+  for (int i = 1; i < length; i++) {
+    if ((u[i] & 0xC0) != 0x80) return 1;
+    code = code << 6 | (u[i] & 0x3F);
+  }
+  const long least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 1;
+  return length;
+}
+
 // The rules applied literally: every candidate of a '*' run is tried by a
 // recursive call, in increasing order.  0 match, 1 no match, -1 gave up.
-int reference_match(const char* t, const char* p) {
+int reference_match(const char* t, const char* p, bool host) {
   if (++reference_calls > REFERENCE_BUDGET) return -1;
   for (;;) {
     const char c = *p;
@@ -33,8 +59,8 @@ int reference_match(const char* t, const char* p) {
       while (*p == '*' || *p == '?') ++p;
       if (*t == '\0') return *p == '\0' ? 0 : 1;
       for (const char* s = t;; ++s) {
-        if (*s == *p || *s == '\0') {
-          const int r = reference_match(s, p);
+        if (*s == '\0' || same(*s, *p, host)) {
+          const int r = reference_match(s, p, host);
           if (r <= 0) return r;
         }
         if (*s == '\0') return 1;
@@ -45,13 +71,13 @@ int reference_match(const char* t, const char* p) {
         while (*p == '?' || *p == '*') ++p;
         return *p == '\0' ? 0 : 1;
       }
-      ++t;
+      t += question_length(t, host);
       ++p;
     } else if (c == '.') {
       if (*t == '.') ++t;
       ++p;
     } else {
-      if (*t != c) return 1;
+      if (!same(*t, c, host)) return 1;
       ++t;
       ++p;
     }
@@ -79,18 +105,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (split) pattern.assign(split + 1, size - text_len - 1);
   pattern = pattern.c_str();  // up to the next zero byte
 
-  const int result = match_pattern(text.c_str(), pattern.c_str());
-  if (result != 0 && result != 1) {
-    std::fprintf(stderr, "match_pattern gave %d\n", result);
-    std::abort();
-  }
-  if (star_runs(pattern) <= MAX_REFERENCE_RUNS) {
-    reference_calls = 0;
-    const int expected = reference_match(text.c_str(), pattern.c_str());
-    if (expected >= 0 && expected != result) {
-      std::fprintf(stderr, "text \"%s\" pattern \"%s\": %d, rules give %d\n", text.c_str(),
-                   pattern.c_str(), result, expected);
+  for (const bool host : {false, true}) {
+    const int result = (host ? match_host_pattern : match_pattern)(text.c_str(), pattern.c_str());
+    if (result != 0 && result != 1) {
+      std::fprintf(stderr, "match%s_pattern gave %d\n", host ? "_host" : "", result);
       std::abort();
+    }
+    if (star_runs(pattern) <= MAX_REFERENCE_RUNS) {
+      reference_calls = 0;
+      const int expected = reference_match(text.c_str(), pattern.c_str(), host);
+      if (expected >= 0 && expected != result) {
+        std::fprintf(stderr, "%s text \"%s\" pattern \"%s\": %d, rules give %d\n", host ? "host" : "DOS",
+                     text.c_str(), pattern.c_str(), result, expected);
+        std::abort();
+      }
     }
   }
   return 0;

@@ -5,7 +5,9 @@
 // A directory or a file counts as found only where its whole stored name
 // matches, never where a longer stored name merely begins with it.  When the
 // list carried the other PC's selection, only what that selection takes in
-// too is compared: the rest was never collected there.
+// too is compared: the rest was never collected there; that test sees the
+// host path and host name the walk gives beside each record, as the other
+// PC's own walk did.
 //
 // The stored list came in with the program file and may hold anything: every
 // search here stays inside the LIST_AREA_SIZE bytes of the area, whether or
@@ -163,11 +165,12 @@ void index_block() {
 bool other_pc_selects_directory(const char* path) {
   if (state.carried_selection == 0) return true;
   const SelectionLists lists = carried_lists();
-  return drive_selected_by(lists, path[0]) && directory_selected_by(lists, path);
+  return drive_selected_by(lists, path[0]) && directory_selected_by(lists, path, state.walk_host_path);
 }
 
 bool other_pc_selects_file(const char* name) {
-  return state.carried_selection == 0 || file_selected_by(carried_lists(), state.compare_path, name);
+  return state.carried_selection == 0 ||
+         file_selected_by(carried_lists(), state.compare_path, name, state.walk_host_path, state.walk_host_name);
 }
 
 // ---------------------------------------------------------------- records
@@ -326,7 +329,8 @@ void offer_delete(const char* name) {
   // either would lose the program and the list it carries.
   if (dos_is_program_file(name) != 0) return;
   char host_name[DOS_HOST_NAME_SIZE];
-  const bool name_the_host_file = dos_host_name(name, host_name, sizeof host_name) == 1;
+  // The walk's host name tells which of the entries under a shared name this is.
+  const bool name_the_host_file = dos_host_name(name, host_name, sizeof host_name, state.walk_host_name) == 1;
   dos_printf("\n\t%s <-- DOS reports that this file is...", name);
   describe_attributes(description_flags(found));
   if (name_the_host_file) dos_printf("\n\t\tHost name: %s", host_name);

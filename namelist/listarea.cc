@@ -33,3 +33,9 @@ void keep_marker_single(unsigned from, unsigned to) {
       if (n == LIST_MARKER_LENGTH) list_area.bytes[at + 1] = MARKER_ESCAPE;
     }
 }
+
+int collected_list_has_files() {
+  if (state.list_length <= LIST_MARKER_LENGTH) return 0;
+  const unsigned count = state.list_length - LIST_MARKER_LENGTH;
+  return dos_list_find(list_area.bytes + LIST_MARKER_LENGTH, count, FILE_RECORD) != nullptr;
+}

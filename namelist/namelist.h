@@ -117,6 +117,10 @@ void keep_marker_single(unsigned from, unsigned to);
 // byte, behind the marker, is DIRECTORY_RECORD).
 int stored_list_has_records();
 
+// Nonzero when the list pass 2 collected (up to list_length) holds a file
+// record; record texts are upper case, so a FILE_RECORD byte begins one.
+int collected_list_has_files();
+
 // Reads the other PC's include and exclude lists from behind the stored
 // stream into the carried_* fields of state; carried_selection is 1 when
 // they were there and read as lists, else 0 with the lists empty.  Takes

@@ -382,6 +382,17 @@ INSTANTIATE_TEST_SUITE_P(Lists, SavedList,
                                            ListCase{"full", "dC:\\" + std::string(LIST_AREA_SIZE - 10, 'X')}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The check rule gives CRC-16 (polynomial 0x1021, start 0, most
+// significant bit first): its standard check value, and every byte value.
+TEST(CheckRule, KnownValues) {
+  EXPECT_EQ(check_of(""), 0);
+  EXPECT_EQ(check_of("123456789"), 0x31C3);
+  EXPECT_EQ(check_of(std::string("\xFF\x00\x80*NAMES", 9)), 0x9575);
+  std::string every_byte;
+  for (int byte = 0; byte < 256; byte++) every_byte += static_cast<char>(byte);
+  EXPECT_EQ(check_of(every_byte), 0x7E55);
+}
+
 // The worked example, byte for byte where it lands in the file.
 TEST_F(SaveList, WorkedExampleByteForByte) {
   std::string image = program_image(filler(1000, 3), stored_area("", true), filler(300, 4));

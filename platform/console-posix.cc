@@ -419,6 +419,7 @@ void dos_write_console(const char* text, int count) {
   write_all(text, static_cast<size_t>(count));
 }
 
+
 // Asked at every call: one query of standard output, so that a terminal
 // resized during the run is followed at its next status line.
 int dos_console_width() {

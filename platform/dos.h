@@ -13,8 +13,9 @@
 // `from`, so that between the two steps only `from` holds the new file; the
 // program file is told by its canonical full name (function 60h), in any
 // letter case; a DOS name is the file's only name (dos_host_name gives it
-// back, 0); permissions are the read-only bit alone (dos_create takes none
-// from its model, dos_replaceable looks at that bit); dos_lock_program
+// back, 0; dos_host_path and dos_found_host_name give the DOS forms);
+// permissions are the read-only bit alone (dos_create takes none from its
+// model, dos_replaceable looks at that bit); dos_lock_program
 // takes no lock, as DOS runs one program at a time; and redirected standard
 // input follows the rules of a pipe.
 //
@@ -161,12 +162,18 @@ void dos_find_close(DosFind* f);
 
 // The host's own name of the entry shown as `name` in the current directory,
 // made safe for the console (control bytes and invalid UTF-8 escaped), into
-// `out` (`size` bytes, cut to fit with its zero).  1 when the DOS name tells
-// less than the host name (an alias, or a name that several entries of the
-// folder share), so that the dialogue names the host file; 0 when the DOS
-// name is the host name upper-cased, or on a system without long names (out
-// then holds the DOS name); -1 when no entry is shown under that name.
-int dos_host_name(const char* name, char* out, int size);
+// `out` (`size` bytes, cut to fit with its zero).  With `host` (what
+// dos_found_host_name gave for it), the entry of that host name among those
+// shown as `name`, else the first.  When a folder on the way from the
+// drive's root is shown under an alias, out holds the host path from the
+// root, its names joined by '/' ("Downloads/setup-tool-2.4.deb"; leading
+// folders given up for ".../" when it does not fit).  1 when the DOS name
+// tells less than the host name (an alias, or a name that several entries
+// of the folder share) or such a folder lies on the way, so that the
+// dialogue names the host file; 0 when the DOS path is the host path
+// upper-cased, or on a system without long names (out then holds the DOS
+// name); -1 when no entry is shown under that name.
+int dos_host_name(const char* name, char* out, int size, const char* host = nullptr);
 
 // Room for any host name as dos_host_name gives it: 255 bytes, each escaped
 // as four at most, and the zero.
@@ -178,6 +185,41 @@ constexpr int DOS_HOST_NAME_SIZE = 4 * 255 + 1;
 // a caller that must never touch the program file stays off it.  0 when it
 // is some other entry.
 int dos_is_program_file(const char* name);
+
+// ---------------------------------------------------------------- host names for the selection
+
+// What the selection matches besides the DOS names: the names the user
+// sees on the host.  On DOS the DOS name is the only name, so both give
+// back what they are handed, and nothing is kept for them.
+
+// Whether an entry can have a name besides its DOS name: not on DOS, where
+// the selection then has nothing more to match.
+#if defined(TWINLST_DOS)
+constexpr bool DOS_HOST_NAMES = false;
+#else
+constexpr bool DOS_HOST_NAMES = true;
+#endif
+
+// The host path of the current directory of the current drive: `path`,
+// that directory as the walk writes it ("C:\", "C:\D2TEJFI7\"), with each
+// folder that is shown under an alias named by its host name instead
+// ("C:\Downloads\"); a host name holding a backslash, which would read as
+// two folders, keeps its DOS name.  The text stays in the layer's memory
+// until the next call.  `path` itself when no folder on the way is shown
+// under an alias.
+const char* dos_host_path(const char* path);
+
+// The host name of the entry that the search in `f` (a pattern with
+// wildcards) delivered last, when it tells more than f->name: the host name
+// behind an alias, or behind a name that several entries share.  Else
+// f->name itself (an entry whose host name upper-cased is its DOS name, a
+// single-name search).  Stays valid up to the next call while the search
+// is live.
+//
+// Both give host names in their Unicode NFC form, as they look, whichever
+// normal form the host holds them in.
+const char* dos_found_host_name(const DosFind* f);
+
 
 // ---------------------------------------------------------------- attributes of a file
 

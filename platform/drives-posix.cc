@@ -38,6 +38,7 @@ struct Drive {
 struct DriveTable {
   Drive drives[DRIVE_COUNT + 1];  // index 1 = A: ... 26 = Z:; 0 unused
   int current = 0;                // the current drive, 0 before dos_init
+  std::string host_path;          // the text dos_host_path gave last
 };
 
 DriveTable table;
@@ -476,6 +477,36 @@ int dos_current_directory(char* buf) {
   }
   buf[at] = 0;
   return 0;
+}
+
+namespace {
+
+// True when the host name of `step` goes into a host path: it is shown
+// under an alias, and holds no backslash that would read as two folders.
+bool host_name_in_path(const FolderStep& step) {
+  return dos_name_is_alias(step.host.data(), step.host.size()) && step.host.find('\\') == std::string::npos;
+}
+
+}  // namespace
+
+const char* dos_host_path(const char* path) {
+  if (!drive_exists(table.current)) return path;
+  const Folder& folder = table.drives[table.current].current;
+  bool differs = false;
+  for (const FolderStep& step : folder.steps) differs = differs || host_name_in_path(step);
+  if (!differs) return path;
+  std::string& text = table.host_path;
+  text.assign(1, dos_drive_letter(table.current));
+  text += ":\\";
+  std::string nfc;
+  for (const FolderStep& step : folder.steps) {
+    if (!host_name_in_path(step))
+      text += step.dos;
+    else
+      text += nfc_form(step.host.data(), step.host.size(), &nfc) ? nfc : step.host;
+    text += '\\';
+  }
+  return text.c_str();
 }
 
 int dos_change_directory(const char* path) {

@@ -218,7 +218,7 @@ void dos_find_close(DosFind* f) { forget_search(f); }
 
 // DOS names are the names themselves: there is no longer name behind one,
 // so `out` gets the DOS name as the directory holds it.
-int dos_host_name(const char* name, char* out, int size) {
+int dos_host_name(const char* name, char* out, int size, const char*) {
   if (size <= 0) return -1;
   out[0] = 0;
   DosFind f;
@@ -228,6 +228,13 @@ int dos_host_name(const char* name, char* out, int size) {
   out[size - 1] = 0;
   return 0;
 }
+
+// ---------------------------------------------------------------- host names for the selection
+
+// The DOS forms are the only ones.
+const char* dos_host_path(const char* path) { return path; }
+
+const char* dos_found_host_name(const DosFind* f) { return f->name; }
 
 namespace {
 

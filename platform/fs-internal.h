@@ -111,8 +111,11 @@ struct ListEntry {
   uint64_t key_low;   // DOS name bytes 8-12, big-endian, zero-padded
   uint32_t host_at;   // offset of the host name in Listing::names
   uint16_t host_length;  // bytes of the host name
-  uint8_t is_directory;  // the host entry is a folder (symbolic links are files)
-  uint8_t gone;          // deleted through the layer since the listing was made
+  uint8_t is_directory : 1;  // the host entry is a folder (symbolic links are files)
+  uint8_t gone : 1;          // deleted through the layer since the listing was made
+  uint8_t alias : 1;         // shown under an alias: no 8.3 name once upper-cased
+  uint8_t shared : 1;        // another entry of the listing is shown under the same DOS name
+  uint8_t non_ascii : 1;     // the host name holds a byte above 127
   EntryIdentity seen;    // the host entry when a search last looked at it
 };
 
@@ -135,6 +138,10 @@ void listing_dos_name(const Listing& listing, uint32_t index, char* out);
 
 // Host name of entry `index` (zero-terminated).
 const char* listing_host_name(const Listing& listing, uint32_t index);
+
+// True when the host name (`length` bytes) is UTF-8 whose Unicode NFC form
+// differs from it (utf8proc); *out then gets that form.
+bool nfc_form(const char* name, size_t length, std::string* out);
 
 // The listing of `folder`, whose identity is `dev` and `ino`: when
 // `on_current_path`, one that a live search holds for it, or `candidate`

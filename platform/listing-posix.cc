@@ -12,6 +12,8 @@
 //     the name's last dot when there are any; in the characters taken, a..z
 //     become A..Z and every byte not valid in an 8.3 name becomes '_' ('_'
 //     stands in for the first character of a name of dots only).
+//   The alias is made from the name's NFC form (utf8proc), so that one name
+//   in NFC and in NFD has one alias.
 //   "My Letter.docx" gives MS7SVJLT.DOC, ".bashrc" gives BA7FHEB9.  No alias
 //   depends on the other entries of its folder, so a name has the same DOS
 //   name on every PC.  Entries that still share a DOS name (case twins such
@@ -44,10 +46,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <utf8proc.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -145,11 +150,29 @@ void make_alias(const char* name, size_t length, char* out) {
   out[at] = 0;
 }
 
+// The alias of a host name, made from its NFC form, so that names that
+// differ only in their Unicode normal form (one copy tool writes NFC, another
+// NFD) get one alias.  `non_ascii` tells whether the name holds a byte above
+// 127 (ASCII is its own NFC form).
+void make_alias_nfc(const char* name, size_t length, bool non_ascii, char* out) {
+  std::string nfc;
+  if (non_ascii && nfc_form(name, length, &nfc))
+    make_alias(nfc.data(), nfc.size(), out);
+  else
+    make_alias(name, length, out);
+}
+
+bool has_byte_above_127(const char* name, size_t length) {
+  for (size_t i = 0; i < length; i++)
+    if (static_cast<unsigned char>(name[i]) > 0x7F) return true;
+  return false;
+}
+
 // The DOS name of a host name: upper-cased when that is a valid 8.3 name,
 // else its alias.  False for an alias.
 bool dos_name_of(const char* name, size_t length, char* out) {
   if (as_83(name, length, out)) return true;
-  make_alias(name, length, out);
+  make_alias_nfc(name, length, has_byte_above_127(name, length), out);
   return false;
 }
 
@@ -241,7 +264,12 @@ void name_entries(Listing* listing) {
   const char* names = listing->names.data();
   char dos[13];
   for (ListEntry& e : entries) {
-    dos_name_of(names + e.host_at, e.host_length, dos);
+    const char* name = names + e.host_at;
+    if (!as_83(name, e.host_length, dos)) {  // an 8.3 name is all ASCII
+      e.alias = 1;
+      e.non_ascii = has_byte_above_127(name, e.host_length);
+      make_alias_nfc(name, e.host_length, e.non_ascii, dos);
+    }
     set_key(&e, dos);
   }
   std::sort(entries.begin(), entries.end(), [names](const ListEntry& a, const ListEntry& b) {
@@ -249,6 +277,8 @@ void name_entries(Listing* listing) {
     if (a.key_low != b.key_low) return a.key_low < b.key_low;
     return host_less(names, a, b);
   });
+  for (size_t i = 1; i < entries.size(); i++)
+    if (key_equal(entries[i - 1], entries[i])) entries[i - 1].shared = entries[i].shared = 1;
 }
 
 // Puts "." and ".." in front of the sorted entries (below a root only).
@@ -353,6 +383,20 @@ uint16_t take_slot() {
 }  // namespace
 
 // ---------------------------------------------------------------- listings, shared with the layer's other files
+
+// ASCII is its own NFC form; bytes that are not UTF-8 have none.
+bool nfc_form(const char* name, size_t length, std::string* out) {
+  if (!has_byte_above_127(name, length)) return false;
+  utf8proc_uint8_t* nfc = nullptr;
+  const utf8proc_ssize_t got =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(name), static_cast<utf8proc_ssize_t>(length), &nfc,
+                   static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  if (got < 0) return false;
+  const bool differs = static_cast<size_t>(got) != length || memcmp(nfc, name, length) != 0;
+  if (differs) out->assign(reinterpret_cast<const char*>(nfc), static_cast<size_t>(got));
+  std::free(nfc);
+  return differs;
+}
 
 Listing::~Listing() {
   if (fd >= 0) host.close(fd);

@@ -9,8 +9,10 @@
 // Attributes, times and sizes are fetched per delivered entry, and only when
 // the caller's `need` or the mask asks for them.
 //
-// Behind a DOS name: the host name of the entry it shows, for the dialogue,
-// and whether the entry is the program file or its temporary copy.
+// Behind a DOS name: the host name of the entry it shows, for the dialogue
+// (with the host path when a folder on the way has an alias), the host name
+// of the entry a search delivered, for the selection, and whether the entry
+// is the program file or its temporary copy.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -238,9 +240,10 @@ struct Shown {
   int count = 0;                     // how many entries are shown under it
 };
 
-// Looks up the entry a DOS name (or path) stands for.  False when no entry
+// Looks up the entry a DOS name (or path) stands for; `steps`, when given,
+// gets the folders on the way from the drive's root.  False when no entry
 // is shown under it.
-bool find_shown(const char* name, Shown* out) {
+bool find_shown(const char* name, Shown* out, std::vector<FolderStep>* steps = nullptr) {
   if (name == nullptr || name[0] == 0 || name[0] == '/' || strpbrk(name, "*?") != nullptr)
     return false;
   Folder folder;
@@ -250,9 +253,40 @@ bool find_shown(const char* name, Shown* out) {
     out->listing = listing_of(folder);
     if (out->listing) out->index = listing_find(*out->listing, last.c_str(), &out->count);
   }
+  if (steps != nullptr) *steps = folder.steps;
   folder_release(&folder);
   return out->index >= 0;
 }
+
+// True when entry `at` has the host name `host`: as it stands, or (when
+// `as_nfc`) in its NFC form, as dos_found_host_name gives it.
+bool has_host_name(const Listing& listing, uint32_t at, const char* host, bool as_nfc) {
+  const char* name = listing_host_name(listing, at);
+  if (!as_nfc) return strcmp(name, host) == 0;
+  std::string nfc;
+  return nfc_form(name, listing.entries[at].host_length, &nfc) && nfc == host;
+}
+
+// The entry among those shown under one name whose host name is `host`, as
+// it stands before one whose NFC form it is; the first one when none is (or
+// no host name is given).
+uint32_t entry_of_host(const Shown& shown, const char* host) {
+  const uint32_t first = static_cast<uint32_t>(shown.index);
+  for (const bool as_nfc : {false, true}) {
+    int left = shown.count;
+    for (uint32_t at = first; host != nullptr && left > 0 && at < shown.listing->entries.size(); at++) {
+      if (shown.listing->entries[at].gone) continue;
+      if (has_host_name(*shown.listing, at, host, as_nfc)) return at;
+      left--;
+    }
+  }
+  return first;
+}
+
+// The NFC form dos_found_host_name gave last: the selection matches names as
+// they look, whichever normal form a copy tool wrote.  A static of its own,
+// as it serves the one entry the walk is at, not a search.
+std::string found_nfc;
 
 // Bytes of the printable UTF-8 character at `p`, 0 when the bytes there are
 // a control character, a backslash or not valid UTF-8 (overlong forms,
@@ -295,18 +329,65 @@ void console_safe(const char* text, char* out, size_t size) {
   out[at] = 0;
 }
 
+// True when some folder of `steps` is shown under an alias.
+bool alias_on_the_way(const std::vector<FolderStep>& steps) {
+  for (const FolderStep& step : steps)
+    if (dos_name_is_alias(step.host.data(), step.host.size())) return true;
+  return false;
+}
+
+// The host path of `host_name` below `steps`, each name made safe for the
+// console and joined by '/', into out (`size` bytes with its zero).  When it
+// does not fit, its leading folders give way to ".../"; a name that does not
+// fit alone is cut as console_safe cuts it.
+void host_path_safe(const std::vector<FolderStep>& steps, const char* host_name, char* out, size_t size) {
+  char piece[DOS_HOST_NAME_SIZE];
+  std::vector<std::string> pieces;
+  for (const FolderStep& step : steps) {
+    console_safe(step.host.c_str(), piece, sizeof piece);
+    pieces.emplace_back(piece);
+  }
+  console_safe(host_name, piece, sizeof piece);
+  std::string tail = piece;
+  size_t first = pieces.size();  // pieces from here on are in `tail`
+  while (first > 0 && pieces[first - 1].size() + 1 + tail.size() + (first > 1 ? 4 : 0) < size)
+    tail = pieces[--first] + "/" + tail;
+  if (first > 0) tail = ".../" + tail;
+  if (tail.size() < size) {
+    memcpy(out, tail.c_str(), tail.size() + 1);
+    return;
+  }
+  console_safe(host_name, out, size);
+}
+
 }  // namespace
 
-int dos_host_name(const char* name, char* out, int size) {
+int dos_host_name(const char* name, char* out, int size, const char* host) {
   if (size <= 0) return -1;
   out[0] = 0;
   Shown shown;
-  if (!find_shown(name, &shown)) return -1;
-  const uint32_t index = static_cast<uint32_t>(shown.index);
+  std::vector<FolderStep> steps;
+  if (!find_shown(name, &shown, &steps)) return -1;
+  const uint32_t index = entry_of_host(shown, host);
   const char* host_name = listing_host_name(*shown.listing, index);
-  console_safe(host_name, out, static_cast<size_t>(size));
+  const bool folder_alias = alias_on_the_way(steps);
+  if (folder_alias)
+    host_path_safe(steps, host_name, out, static_cast<size_t>(size));
+  else
+    console_safe(host_name, out, static_cast<size_t>(size));
   bool alias = dos_name_is_alias(host_name, shown.listing->entries[index].host_length);
-  return alias || shown.count > 1 ? 1 : 0;
+  return alias || shown.count > 1 || folder_alias ? 1 : 0;
+}
+
+const char* dos_found_host_name(const DosFind* f) {
+  const Search* s = search_of(f);
+  if (s == nullptr || !s->listing || s->next == 0) return f->name;
+  const uint32_t index = s->next - 1;  // the entry delivered last
+  const ListEntry& e = s->listing->entries[index];
+  if (index < s->listing->first_named || !(e.alias || e.shared)) return f->name;
+  const char* host_name = listing_host_name(*s->listing, index);
+  if (e.non_ascii && nfc_form(host_name, e.host_length, &found_nfc)) return found_nfc.c_str();
+  return host_name;
 }
 
 int dos_is_program_file(const char* name) {

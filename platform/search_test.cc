@@ -39,6 +39,11 @@ const NameCase kNames[] = {
     {"toolongname.c", "T5IS97V3.C"},
     {"x.", "X13OFK1T"},
     {"...", "_UVCJS5V"},
+    // An alias is made from the name's NFC form: NFD e + U+0301 is the é of
+    // the NFC name \xC3\xA9t\xC3\xA9.doc (_N5NB088.DOC), and the Kelvin sign
+    // is K, though the name is no 8.3 name.
+    {"e\xCC\x81te\xCC\x81.doc", "_N5NB088.DOC"},
+    {"\xE2\x84\xAA.txt", "KD6T7BF1.TXT"},
 };
 
 TEST_F(Layer, HostNamesAreShownAsDosNames) {
@@ -257,6 +262,63 @@ TEST_F(Layer, TheHostNameIsToldWhenTheDosNameTellsLess) {
   EXPECT_STREQ(out, "ctrl") << "cut before an escape that does not fit whole";
   EXPECT_EQ(dos_host_name("NONE.TXT", out, sizeof out), -1);
   EXPECT_STREQ(out, "");
+}
+
+// The host forms the selection matches beside what a search delivers: an
+// entry's host name where it tells more than its DOS name, the current
+// directory's host path with the host name of each folder shown under an
+// alias (one holding a backslash keeps its DOS name), each in its NFC
+// form; and the dialogue's line, which gives the host path from the root
+// below such a folder.
+TEST_F(Layer, TheHostFormsOfAPathAndOfTheEntriesFound) {
+  make_dir("Downloads");
+  make_dir("Downloads/back\\slash");
+  make_dir("Downloads/Cafe\xCC\x81");  // NFD
+  for (const char* name : {"setup-tool-2.4.deb", "README.TXT", "twin.txt", "TWIN.TXT", "cafe\xCC\x81.txt"})
+    make_file(std::string("Downloads/") + name);
+  start_on_c();
+  const char* root = "C:\\";
+  EXPECT_EQ(dos_host_path(root), root) << "no folder on the way";
+  ASSERT_EQ(dos_change_directory("D2TEJFI7"), 0);
+  EXPECT_STREQ(dos_host_path("C:\\D2TEJFI7\\"), "C:\\Downloads\\");
+
+  std::vector<std::pair<std::string, std::string>> found;  // DOS name, host form ("=" for the DOS name itself)
+  DosFind f;
+  for (int status = dos_find_first("*.*", 0xFFFF, &f, FIND_NAMES); status == 0; status = dos_find_next(&f)) {
+    const char* host_name = dos_found_host_name(&f);
+    found.push_back({f.name, host_name == f.name ? "=" : host_name});
+  }
+  using Found = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(found, (Found{{".", "="}, {"..", "="}, {"BQQ4TVUF", "back\\slash"}, {"C0ODUJ89", "Caf\xC3\xA9"},
+                          {"CR96DD45.TXT", "caf\xC3\xA9.txt"}, {"README.TXT", "="},
+                          {"S2JVEVIR.DEB", "setup-tool-2.4.deb"}, {"TWIN.TXT", "TWIN.TXT"},
+                          {"TWIN.TXT", "twin.txt"}}));
+
+  struct LineCase {
+    const char* dos;
+    const char* host;   // the host name the walk found, or nullptr
+    int size;           // room for the line
+    const char* shown;  // what the line gives
+  };
+  const LineCase lines[] = {
+      {"S2JVEVIR.DEB", nullptr, 64, "Downloads/setup-tool-2.4.deb"},
+      {"README.TXT", nullptr, 64, "Downloads/README.TXT"},
+      {"TWIN.TXT", "twin.txt", 64, "Downloads/twin.txt"},
+      {"TWIN.TXT", nullptr, 64, "Downloads/TWIN.TXT"},
+      {"CR96DD45.TXT", "caf\xC3\xA9.txt", 64, "Downloads/cafe\xCC\x81.txt"},
+      {"S2JVEVIR.DEB", nullptr, 24, ".../setup-tool-2.4.deb"},
+      {"S2JVEVIR.DEB", nullptr, 12, "setup-tool-"},
+  };
+  for (const LineCase& c : lines) {
+    char out[64];
+    EXPECT_EQ(dos_host_name(c.dos, out, c.size, c.host), 1) << c.dos;
+    EXPECT_STREQ(out, c.shown) << c.dos << " in " << c.size;
+  }
+
+  ASSERT_EQ(dos_change_directory("BQQ4TVUF"), 0);
+  EXPECT_STREQ(dos_host_path("C:\\D2TEJFI7\\BQQ4TVUF\\"), "C:\\Downloads\\BQQ4TVUF\\");
+  ASSERT_EQ(dos_change_directory("\\D2TEJFI7\\C0ODUJ89"), 0);
+  EXPECT_STREQ(dos_host_path("C:\\D2TEJFI7\\C0ODUJ89\\"), "C:\\Downloads\\Caf\xC3\xA9\\");
 }
 
 // The program file is told by its file identity: the test makes a folder

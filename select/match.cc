@@ -28,6 +28,15 @@
 // a time, tries each candidate of the run once, and carries the smallest
 // position at which the next run is reached.  No recursion, no memory, and
 // at most (text length + 1) x (pattern length) steps.
+//
+// Host names (match_host_pattern) go through the same steps with three
+// changes, each of which keeps the match within what the pattern says:
+// a..z of the text are taken as A..Z (patterns are upper case); '?' takes
+// one whole UTF-8 character (a byte that begins none counts as one), so
+// that "A??B" never takes a single two-byte letter; and a pattern byte
+// above 127, a character of the DOS code page, matches no byte of a host
+// name, whose bytes above 127 are pieces of UTF-8.  The anchors and
+// candidates stay ASCII, so the property above holds as it is.
 
 #include "select/select.h"
 
@@ -45,6 +54,38 @@ struct Stretch {
   int pattern_at;   // pattern position of that '*'
 };
 
+// How the text's characters are read: DOS names byte for byte, host names
+// as above.
+enum TextKind { DOS_TEXT, HOST_TEXT };
+
+// True when the text byte `t` is what the pattern byte `p` asks for.
+template <TextKind kind>
+bool same_byte(char t, char p) {
+  if (kind == DOS_TEXT) return t == p;
+  if (static_cast<unsigned char>(p) > 0x7F) return false;
+  return (t >= 'a' && t <= 'z' ? static_cast<char>(t - 'a' + 'A') : t) == p;
+}
+
+// Bytes of the UTF-8 character at `p` (not at the text's end): 2 to 4 for
+// a well-formed one, else 1.
+int utf8_length(const char* text) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char c = p[0];
+  const int length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 1;
+  for (int i = 1; i < length; i++)
+    if (p[i] < 0x80 || p[i] > 0xBF) return 1;  // also stops at the ending zero
+  if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F) || (c == 0xF0 && p[1] < 0x90) ||
+      (c == 0xF4 && p[1] > 0x8F))
+    return 1;  // overlong, a surrogate, or beyond U+10FFFF
+  return length;
+}
+
+// Bytes one '?' takes at a text position that is not the end.
+template <TextKind kind>
+int character_length(const char* text) {
+  return kind == DOS_TEXT ? 1 : utf8_length(text);
+}
+
 // Passes over a run of '*' and '?' starting at `p`; the anchor's position.
 int skip_wild_run(const char* pattern, int p) {
   while (pattern[p] == '*' || pattern[p] == '?') ++p;
@@ -54,6 +95,7 @@ int skip_wild_run(const char* pattern, int p) {
 // Matches the text from `t` against the pattern from `p` until the pattern
 // ends (a result) or reaches a '*' (the position where it did).  Nothing
 // here has a choice to make, so each stretch is walked once.
+template <TextKind kind>
 Stretch match_stretch(const char* text, int t, const char* pattern, int p) {
   for (;;) {
     const char c = pattern[p];
@@ -66,13 +108,13 @@ Stretch match_stretch(const char* text, int t, const char* pattern, int p) {
         const bool ends = pattern[skip_wild_run(pattern, p)] == '\0';
         return {ends ? STRETCH_MATCHED : STRETCH_FAILED, t, p};
       }
-      ++t;
+      t += character_length<kind>(text + t);
       ++p;
     } else if (c == '.') {
       if (text[t] == '.') ++t;
       ++p;
     } else {
-      if (text[t] != c) return {STRETCH_FAILED, t, p};
+      if (!same_byte<kind>(text[t], c)) return {STRETCH_FAILED, t, p};
       ++t;
       ++p;
     }
@@ -85,6 +127,7 @@ Stretch match_stretch(const char* text, int t, const char* pattern, int p) {
 // nothing is left to try after it: 0 match, 1 no match, -1 go on with the
 // next run, whose smallest entry is left in *next_t and its position in
 // *next_star.
+template <TextKind kind>
 int match_star_run(const char* text, int t, const char* pattern, int star,
                    int* next_t, int* next_star) {
   const int anchor = skip_wild_run(pattern, star);
@@ -93,8 +136,8 @@ int match_star_run(const char* text, int t, const char* pattern, int star,
   int best = -1;
   for (;; ++t) {
     // Candidates: positions holding the anchor, and last the end of the text.
-    if (text[t] == pattern[anchor] || text[t] == '\0') {
-      const Stretch s = match_stretch(text, t, pattern, anchor);
+    if (text[t] == '\0' || same_byte<kind>(text[t], pattern[anchor])) {
+      const Stretch s = match_stretch<kind>(text, t, pattern, anchor);
       if (s.end == STRETCH_MATCHED) return 0;
       if (s.end == STRETCH_AT_STAR && (best < 0 || s.text_at < best)) {
         best = s.text_at;
@@ -108,17 +151,22 @@ int match_star_run(const char* text, int t, const char* pattern, int star,
   return -1;
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------- the matcher
 
-int match_pattern(const char* text, const char* pattern) {
-  const Stretch first = match_stretch(text, 0, pattern, 0);
+template <TextKind kind>
+int match_text(const char* text, const char* pattern) {
+  const Stretch first = match_stretch<kind>(text, 0, pattern, 0);
   if (first.end != STRETCH_AT_STAR) return first.end == STRETCH_MATCHED ? 0 : 1;
   int t = first.text_at;
   int star = first.pattern_at;
   for (;;) {
-    const int result = match_star_run(text, t, pattern, star, &t, &star);
+    const int result = match_star_run<kind>(text, t, pattern, star, &t, &star);
     if (result >= 0) return result;
   }
 }
+
+}  // namespace
+
+int match_pattern(const char* text, const char* pattern) { return match_text<DOS_TEXT>(text, pattern); }
+
+int match_host_pattern(const char* text, const char* pattern) { return match_text<HOST_TEXT>(text, pattern); }

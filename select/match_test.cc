@@ -71,6 +71,35 @@ TEST(MatchPattern, TableOfPairs) {
   }
 }
 
+// ---------------------------------------------------------------- host names
+
+// What a host name or path matches: its letters in either case, a '?' for
+// each of its characters however many bytes that takes, and never a pattern
+// byte above 127 (a DOS code-page character) against its UTF-8.
+const Pair HOST_PAIRS[] = {
+    {"*.DOCX", "report.docx", true},
+    {"*.DOC", "report.docx", false},
+    {"C:\\DOWNLOADS\\", "C:\\Downloads\\", true},
+    {"C:\\DOWNLOADS\\", "C:\\Downloads\\Sub\\", false},
+    {"SETUP-TOOL-?.?.DEB", "setup-tool-2.4.deb", true},
+    {"CAF?", "caf\xC3\xA9", true},
+    {"A?B", "a\xC3\xA9" "b", true},
+    {"A??B", "a\xC3\xA9" "b", false},
+    {"?X", "\xC3X", true},         // a byte that begins no character counts as one
+    {"??", "\xFF\xFE", true},
+    {"?", "\xF0\x9F\x98\x80", true},
+    {"\xC3*", "\xC3\xA9t\xC3\xA9", false},
+    {"*\xA9", "\xC3\xA9", false},
+    {"*.bak", "x.bak", false},      // the text is upper-cased, not the pattern
+};
+
+TEST(MatchHostPattern, TableOfPairs) {
+  for (const Pair& p : HOST_PAIRS) {
+    EXPECT_EQ(match_host_pattern(p.text, p.pattern), p.match ? 0 : 1)
+        << "pattern \"" << p.pattern << "\" text \"" << p.text << "\"";
+  }
+}
+
 // ---------------------------------------------------------------- cost
 
 // A 250-character path of A's and backslashes against a pattern of ten

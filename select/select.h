@@ -10,6 +10,11 @@
 // nothing; every other byte itself.  Allocates nothing; any byte strings.
 int match_pattern(const char* text, const char* pattern);
 
+// The same over a host name or host path: a..z of the text count as A..Z,
+// '?' takes one UTF-8 character, and a pattern byte above 127 matches
+// nothing.  A host text never matches more than its pattern says.
+int match_host_pattern(const char* text, const char* pattern);
+
 // The include and exclude lists a test reads: LIST_SLOTS slots each, a list
 // ending at its first empty directory pattern.
 struct SelectionLists {
@@ -28,16 +33,24 @@ SelectionLists carried_lists();
 int drive_selected(char drive);
 
 // 1 when the directory path ("C:\", "C:\DOS\") is to be handled, 0 when not.
-int directory_selected(const char* path);
+// A pattern takes the directory when it matches `path` or, when given, its
+// host path (dos_host_path: "C:\Downloads\" behind "C:\D2TEJFI7\").
+int directory_selected(const char* path, const char* host_path = nullptr);
 
 // 1 when the file `name` of directory `path` is to be handled, 0 when not.
-int file_selected(const char* path, const char* name);
+// A pattern takes a name or a path when it matches its DOS form or, when
+// given, its host form (host_path as above, host_name from
+// dos_found_host_name); a host form that is the DOS form itself (the same
+// pointer) is not matched twice.
+int file_selected(const char* path, const char* name, const char* host_path = nullptr,
+                  const char* host_name = nullptr);
 
 // The same three tests over the given lists.  These do not poll for ESC;
 // the three above poll once and then ask these with this run's lists.
 int drive_selected_by(const SelectionLists& lists, char drive);
-int directory_selected_by(const SelectionLists& lists, const char* path);
-int file_selected_by(const SelectionLists& lists, const char* path, const char* name);
+int directory_selected_by(const SelectionLists& lists, const char* path, const char* host_path = nullptr);
+int file_selected_by(const SelectionLists& lists, const char* path, const char* name,
+                     const char* host_path = nullptr, const char* host_name = nullptr);
 
 // 1 when the two selections hold the same include entries and the same
 // exclude entries, in whatever order; 0 when not.

@@ -8,10 +8,15 @@
 // an exclude entry removes a drive or a directory only when its file pattern
 // is "*.*" (it removes everything there).  Each test of this run's lists
 // polls for ESC before it reads either list.
+//
+// A pattern takes a directory or a file by either of its names: the DOS
+// path and name, or the host path and name the host layer gives beside
+// them (on DOS they are the same).
 
 #include <cstring>
 
 #include "driver/state.h"
+#include "platform/dos.h"
 #include "select/select.h"
 
 // ---------------------------------------------------------------- lists
@@ -53,10 +58,24 @@ bool is_whole_drive(const char* dir_pattern, char drive) {
 
 bool is_all_files(const char* file_pattern) { return std::strcmp(file_pattern, ALL_FILES) == 0; }
 
+// One name of a directory or a file in both its forms: the DOS form, and
+// the host form or nullptr (a host form that is the DOS form itself is
+// the same pointer).
+struct Names {
+  const char* dos;
+  const char* host;
+};
+
+// True when `pattern` matches either form of `names`.
+bool names_match(const Names& names, const char* pattern) {
+  if (match_pattern(names.dos, pattern) == 0) return true;
+  return DOS_HOST_NAMES && names.host != nullptr && names.host != names.dos && match_host_pattern(names.host, pattern) == 0;
+}
+
 // True when entry `i` of `list` takes in the file `name` of directory `path`;
 // the file pattern is tried only when the directory pattern matched.
-bool entry_takes_file(const List& list, int i, const char* path, const char* name) {
-  return match_pattern(path, list.dirs[i]) == 0 && match_pattern(name, list.files[i]) == 0;
+bool entry_takes_file(const List& list, int i, const Names& path, const Names& name) {
+  return names_match(path, list.dirs[i]) && names_match(name, list.files[i]);
 }
 
 }  // namespace
@@ -86,21 +105,25 @@ int drive_selected_by(const SelectionLists& lists, char drive) {
   return 1;
 }
 
-int directory_selected_by(const SelectionLists& lists, const char* path) {
+int directory_selected_by(const SelectionLists& lists, const char* dos_path, const char* host_path) {
+  const Names path{dos_path, host_path};
   const List in = include_list(lists);
   const int in_count = list_count(in);
   int i = 0;
-  while (i < in_count && match_pattern(path, in.dirs[i]) != 0) ++i;
+  while (i < in_count && !names_match(path, in.dirs[i])) ++i;
   if (i == in_count) return 0;
   const List out = exclude_list(lists);
   const int out_count = list_count(out);
   for (int j = 0; j < out_count; ++j) {
-    if (match_pattern(path, out.dirs[j]) == 0 && is_all_files(out.files[j])) return 0;
+    if (names_match(path, out.dirs[j]) && is_all_files(out.files[j])) return 0;
   }
   return 1;
 }
 
-int file_selected_by(const SelectionLists& lists, const char* path, const char* name) {
+int file_selected_by(const SelectionLists& lists, const char* dos_path, const char* dos_name,
+                     const char* host_path, const char* host_name) {
+  const Names path{dos_path, host_path};
+  const Names name{dos_name, host_name};
   const List in = include_list(lists);
   const int in_count = list_count(in);
   int i = 0;
@@ -121,14 +144,14 @@ int drive_selected(char drive) {
   return drive_selected_by(run_lists(), drive);
 }
 
-int directory_selected(const char* path) {
+int directory_selected(const char* path, const char* host_path) {
   poll_escape();
-  return directory_selected_by(run_lists(), path);
+  return directory_selected_by(run_lists(), path, host_path);
 }
 
-int file_selected(const char* path, const char* name) {
+int file_selected(const char* path, const char* name, const char* host_path, const char* host_name) {
   poll_escape();
-  return file_selected_by(run_lists(), path, name);
+  return file_selected_by(run_lists(), path, name, host_path, host_name);
 }
 
 // ---------------------------------------------------------------- comparing two selections

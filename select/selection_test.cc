@@ -35,6 +35,50 @@ TEST_F(Selection, CasesCalledDirectly) {
   }
 }
 
+// ---------------------------------------------------------------- host names
+
+// Either name of a directory or a file takes part in every test, over this
+// run's lists and over carried ones; a host name takes in nothing that its
+// pattern does not say.
+TEST_F(Selection, HostPathsAndHostNamesAreMatchedToo) {
+  struct HostCase {
+    const char* name;  // what the case shows
+    Entry include;
+    std::vector<Entry> exclude;
+    const char* path;       // DOS path
+    const char* host_path;  // its host path, or nullptr
+    const char* file;       // DOS name
+    const char* host_name;  // its host name, or nullptr
+    int dir;                // directory_selected
+    int file_in;            // file_selected
+  };
+  const HostCase cases[] = {
+      {"ExcludedByHostPath", {"?:*\\", "*.*"}, {{"C:\\DOWNLOADS\\", "*.*"}}, "C:\\D2TEJFI7\\", "C:\\Downloads\\",
+       "S2JVEVIR.DEB", "setup-tool-2.4.deb", 0, 0},
+      {"FileExcludedByHostNames", {"?:*\\", "*.*"}, {{"C:\\DOWNLOADS\\", "*.DEB"}}, "C:\\D2TEJFI7\\",
+       "C:\\Downloads\\", "S2JVEVIR.DEB", "setup-tool-2.4.deb", 1, 0},
+      {"IncludedByHostName", {"?:*\\", "*.DOCX"}, {}, "C:\\", nullptr, "RRDA4BU8.DOC", "report.docx", 1, 1},
+      {"IncludedByHostPath", {"C:\\DOCUMENTS\\", "*.*"}, {}, "C:\\DH2FSSHL\\", "C:\\Documents\\", "NOTES.TXT",
+       nullptr, 1, 1},
+      {"NoHostFormsNoMatch", {"C:\\DOCUMENTS\\", "*.DOCX"}, {}, "C:\\DH2FSSHL\\", nullptr, "RRDA4BU8.DOC",
+       nullptr, 0, 0},
+      {"QuestionMarkIsOneCharacter", {"?:*\\", "A??B.TXT"}, {}, "C:\\", nullptr, "A1234567.TXT",
+       "a\xC3\xA9" "b.txt", 1, 0},
+  };
+  for (const HostCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    load_selection({c.name, {c.include}, c.exclude, "", nullptr, nullptr});
+    EXPECT_EQ(directory_selected(c.path, c.host_path), c.dir);
+    EXPECT_EQ(file_selected(c.path, c.file, c.host_path, c.host_name), c.dir && c.file_in);
+    std::memcpy(state.carried_include_dirs, state.include_dirs, sizeof state.include_dirs);
+    std::memcpy(state.carried_include_files, state.include_files, sizeof state.include_files);
+    std::memcpy(state.carried_exclude_dirs, state.exclude_dirs, sizeof state.exclude_dirs);
+    std::memcpy(state.carried_exclude_files, state.exclude_files, sizeof state.exclude_files);
+    EXPECT_EQ(directory_selected_by(carried_lists(), c.path, c.host_path), c.dir);
+    EXPECT_EQ(file_selected_by(carried_lists(), c.path, c.file, c.host_path, c.host_name), c.dir && c.file_in);
+  }
+}
+
 // ---------------------------------------------------------------- full lists
 
 // With all 65 slots in use and no empty slot to end them, each list ends at

@@ -6,7 +6,9 @@
 // fixed order that the name list relies on: drives A: to Z:, each drive's
 // directories in pre-order from the root, every directory record followed
 // directly by the file records of that directory, files in the order the
-// directory search gives them.
+// directory search gives them.  The selection sees each directory and file
+// by its host path and host name too, which pass 1 finds in the state
+// record while the records are handed on.
 
 #include "walk/walk.h"
 
@@ -28,6 +30,15 @@ constexpr uint16_t SUBDIRECTORY_MASK = DOS_DIRECTORY;  // ordinary subdirectorie
 struct SearchGuard {
   DosFind* find;  // the search this level owns
   ~SearchGuard() { dos_find_close(find); }
+};
+
+// The host names the walk hands on beside its records hold only while the
+// records of one directory are handed on, however the scan is left.
+struct HostNamesGuard {
+  ~HostNamesGuard() {
+    state.walk_host_path = nullptr;
+    state.walk_host_name = nullptr;
+  }
 };
 
 }  // namespace
@@ -94,7 +105,8 @@ void scan_directory(RecordSink sink) {
     path[n] = '\\';
     path[n + 1] = '\0';
   }
-  if (!directory_selected(path)) return;
+  const char* host_path = dos_host_path(path);
+  if (!directory_selected(path, host_path)) return;
 
   // The folder is read before its record is handed on: one that cannot be
   // read gives no record at all, since a record without its files would
@@ -103,14 +115,21 @@ void scan_directory(RecordSink sink) {
   const int found = dos_find_first("*.*", DOS_EVERY_ENTRY, &f, FIND_NAMES);  // hidden and system too
   if (found != 0 && found != DOS_NO_MORE_FILES) return tell_unreadable(path);
   SearchGuard guard{&f};
+  HostNamesGuard host_names;
+  state.walk_host_path = host_path;
   sink(DIRECTORY_RECORD, path);
   if (found != 0) return;
   state.skip_rest_of_directory = 0;
   do {
-    if ((f.attrib & (DOS_DIRECTORY | DOS_VOLUME)) == 0 && file_selected(path, f.name)) {
-      sink(FILE_RECORD, f.name);
+    if ((f.attrib & (DOS_DIRECTORY | DOS_VOLUME)) == 0) {
+      const char* host_name = dos_found_host_name(&f);
+      if (file_selected(path, f.name, host_path, host_name)) {
+        state.walk_host_name = host_name;
+        sink(FILE_RECORD, f.name);
+        state.walk_host_name = nullptr;
+      }
     }
-    if (state.skip_rest_of_directory) return;  // the guard ends the search
+    if (state.skip_rest_of_directory) return;  // the guards end the search and the host names
   } while (dos_find_next(&f) == 0);
 }
 
