@@ -12,7 +12,7 @@ find_program(TWINLST_CLANG NAMES clang++-14 clang++ REQUIRED)
 set(CMAKE_CXX_COMPILER ${TWINLST_CLANG})
 set(CMAKE_CXX_COMPILER_TARGET i386-unknown-none)
 set(CMAKE_CXX_FLAGS_INIT
-    "-m16 -march=i386 -Oz -fomit-frame-pointer -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables \
+    "-m16 -march=i386 -mregparm=3 -Oz -fomit-frame-pointer -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables \
 -fno-threadsafe-statics -fno-stack-protector -fno-pic -ffunction-sections -fdata-sections -nostdinc++ -nostdlibinc \
 -DTWINLST_DOS=1")
 set(CMAKE_ASM_FLAGS_INIT "-m16 -march=i386")

@@ -59,18 +59,14 @@ _start:
         rep stosb
         movw    %bx, dos_psp_segment
         xorl    %ebp, %ebp
-        // argc = dos_start(&argv); exit code = main(argc, argv)
+        // argc = dos_start(&argv); exit code = main(argc, argv).  The C++
+        // code takes its first three arguments in EAX, EDX and ECX
+        // (-mregparm=3).
         subl    $4, %esp
         movl    %esp, %eax
-        pushl   %eax
         calll   dos_start
-        addl    $4, %esp
         popl    %edx
-        pushl   %edx
-        pushl   %eax
         calll   _Z4mainiPPc             // main: freestanding, so a C++ name
-        addl    $8, %esp
-        pushl   %eax
         calll   _Z8dos_exiti
 
         .section .bss.dos_psp_segment, "aw", @nobits
@@ -126,7 +122,7 @@ dos_int21:
         pushl   %ebx
         pushl   %esi
         pushl   %edi
-        movl    20(%esp), %ebp
+        movl    %eax, %ebp              // r, in EAX (-mregparm=3)
         movw    0(%ebp), %ax
         movw    2(%ebp), %bx
         movw    4(%ebp), %cx
