@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/state.h"
 #include "namelist/namelist.h"
+#include "run/state.h"
 #include "walk/walk.h"
 
 namespace {

@@ -32,7 +32,7 @@ set(host_flags -std=c++20 -O2 -Wall -Wextra -I${CMAKE_CURRENT_SOURCE_DIR})
 add_custom_command(OUTPUT twinlst_seal
   COMMAND ${TWINLST_HOST_CXX} ${host_flags} ${CMAKE_CURRENT_SOURCE_DIR}/namelist/seal-tool.cc
           ${CMAKE_CURRENT_SOURCE_DIR}/namelist/check.cc -o twinlst_seal
-  DEPENDS namelist/seal-tool.cc namelist/check.cc namelist/namelist.h driver/state.h
+  DEPENDS namelist/seal-tool.cc namelist/check.cc namelist/namelist.h run/state.h walk/walk.h
   COMMENT "Building the seal tool for the build machine")
 add_custom_command(OUTPUT twinlst_mz
   COMMAND ${TWINLST_HOST_CXX} ${host_flags} ${CMAKE_CURRENT_SOURCE_DIR}/platform/mz-tool.cc -o twinlst_mz

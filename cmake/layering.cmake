@@ -2,12 +2,13 @@
 #   cmake -DSOURCE_DIR=<the source tree> -P cmake/layering.cmake
 #
 # The folders stand in one order, driver/ over namelist/ over walk/ over
-# select/ over platform/, and a file includes headers of its own folder and
-# of the folders below it only.  One header stands outside the order: the
-# state record, driver/state.h, which every folder may include.  Tests and
-# test fixtures (*_test.cc, *_fixture.h) are not held to the rule.  Every
-# include that breaks it is named; the script then fails.
-set(folders driver namelist walk select platform)  # from the top down
+# select/ over run/ over platform/, and a file includes headers of its own
+# folder and of the folders below it only; no header stands outside the
+# order.  A folder's subfolders (platform/win32/) count as the folder.
+# Tests and test fixtures (*_test.cc, *_fixture.h, *_fixture.cc) are not
+# held to the rule.  Every include that breaks it is named; the script then
+# fails.
+set(folders driver namelist walk select run platform)  # from the top down
 
 set(broken 0)
 list(LENGTH folders folder_count)
@@ -16,15 +17,19 @@ foreach(rank RANGE 0 ${folder_count})
     break()
   endif()
   list(GET folders ${rank} folder)
-  file(GLOB sources ${SOURCE_DIR}/${folder}/*.cc ${SOURCE_DIR}/${folder}/*.h)
-  list(FILTER sources EXCLUDE REGEX "_test\\.cc$|_fixture\\.h$")
+  if(NOT IS_DIRECTORY ${SOURCE_DIR}/${folder})
+    message(STATUS "${folder}/ is missing")
+    math(EXPR broken "${broken} + 1")
+  endif()
+  file(GLOB_RECURSE sources ${SOURCE_DIR}/${folder}/*.cc ${SOURCE_DIR}/${folder}/*.h)
+  list(FILTER sources EXCLUDE REGEX "_test\\.cc$|_fixture\\.(h|cc)$")
   foreach(source ${sources})
     file(STRINGS ${source} includes REGEX "^#include \"[^\"]+\"")
     foreach(line ${includes})
       string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
       string(REGEX REPLACE "/.*" "" header_folder "${header}")
       list(FIND folders ${header_folder} header_rank)
-      if(header STREQUAL "driver/state.h" OR header_rank GREATER_EQUAL rank)
+      if(header_rank GREATER_EQUAL rank)
         continue()
       endif()
       file(RELATIVE_PATH shown ${SOURCE_DIR} ${source})

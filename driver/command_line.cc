@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "driver/driver.h"
-#include "driver/state.h"
 #include "namelist/namelist.h"
 #include "platform/dos.h"
+#include "run/state.h"
 #include "select/select.h"
 
 namespace {

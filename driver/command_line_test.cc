@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "driver/state.h"
 #include "namelist/namelist.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "run/state.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 #include "tests/support/texts.h"

@@ -1,7 +1,7 @@
 // The driver's entry points: the whole run, and the command line that
 // begins it.  Only the entry point, the driver's own files and their tests
-// use these; the other subsystems reach the driver through driver/state.h
-// alone.
+// use these; no other subsystem reaches the driver, and what they share of
+// the run is in run/state.h.
 #pragma once
 
 // Fills the include and exclude lists and the switches from the command

@@ -1,9 +1,9 @@
 // The whole run: the banner, the command line, the two passes in their fixed
 // order and the writing of the list into the program file.
 #include "driver/driver.h"
-#include "driver/state.h"
 #include "namelist/namelist.h"
 #include "platform/dos.h"
+#include "run/state.h"
 #include "walk/walk.h"
 
 namespace {
@@ -24,16 +24,17 @@ void run_pass1() {
     dos_printf("Comparing file lists...\n");
     begin_comparison();
     walk_drives(compare_record);
+    clear_status();
     end_comparison();
   } else {
     dos_printf("(skipped due to empty file list)\n");
   }
 }
 
-// Pass 2, Collect Names: this PC's list is rebuilt through store_record and
-// replaces the stored one, whatever pass 1 did, and this run's selection is
-// stored behind it; not under /n2.  save_list returns only when the list
-// was written.
+// Pass 2, Collect Names: this PC's list is begun afresh, rebuilt through
+// store_record and replaces the stored one, whatever pass 1 did, and this
+// run's selection is stored behind it; not under /n2.  save_list returns
+// only when the list was written.
 void run_pass2() {
   state.pass_index++;
   dos_printf("Pass 2 out of 2: ");
@@ -42,7 +43,9 @@ void run_pass2() {
     return;
   }
   dos_printf("Building this PC's file list...\n");
+  begin_list();
   walk_drives(store_record);
+  clear_status();
   store_selection();
   // A selection that took in no file of this PC (most often a name typed
   // that matches nothing) saves folders only, over the list the program

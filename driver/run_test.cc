@@ -1,9 +1,8 @@
-// The run and its ways of ending: the ESC poll, the cancellation, the usage
-// on no arguments, a refused confirmation and both passes skipped.
+// The run and its ways of ending: the usage on no arguments, a refused
+// confirmation and both passes skipped.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,8 +10,8 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "driver/state.h"
 #include "platform/dos.h"
+#include "run/state.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 
@@ -35,87 +34,6 @@ class Run : public CleanRun {
   }
   Seam seam;
 };
-
-const char ESC_MESSAGE[] = "\nESC key pressed --> Cancelled.\n";
-
-// ----- poll_escape
-
-TEST_F(Run, PollEscapeWithNoKeyReturnsAtOnce) {
-  EXPECT_EQ(exit_code_of(poll_escape), -1);
-  EXPECT_EQ(seam.output(), "");
-}
-
-TEST_F(Run, PollEscapeDropsAnotherKey) {
-  seam.type("x");
-  EXPECT_EQ(exit_code_of(poll_escape), -1);
-  EXPECT_EQ(seam.keys_left(), 0u);
-  EXPECT_EQ(seam.output(), "");
-}
-
-TEST_F(Run, PollEscapeOnEscCancelsWithExitCode1) {
-  seam.type("\x1b");
-  EXPECT_EQ(exit_code_of(poll_escape), 1);
-  EXPECT_EQ(seam.output(), ESC_MESSAGE);
-}
-
-TEST_F(Run, ArrowKeyDuringTheWalkNeverCancels) {
-  seam.type("\x1b[A\x1bOP\x1b[15~");
-  for (int i = 0; i < 3; i++) EXPECT_EQ(exit_code_of(poll_escape), -1);
-  EXPECT_EQ(seam.keys_left(), 0u);
-  EXPECT_EQ(seam.output(), "");
-}
-
-TEST_F(Run, PollEscapeThroughAPipeNeverReadsAKey) {
-  seam.piped();
-  seam.type("\x1b");
-  EXPECT_EQ(exit_code_of(poll_escape), -1);
-  EXPECT_EQ(seam.keys_left(), 1u);
-}
-
-TEST_F(Run, CancelBeforeTheWalkChangesNothingAndEndsWith1) {
-  EXPECT_EQ(exit_code_of(cancel_run), 1);
-  EXPECT_EQ(seam.output(), "");
-}
-
-// Two host folders as drives C: and D: for the test's life.
-class TwoDrives {
- public:
-  TwoDrives() {
-    const char* tmp = getenv("TMPDIR");
-    root_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/twinlst-run-XXXXXX";
-    if (!mkdtemp(root_.data())) root_.clear();
-    mkdir((root_ + "/c").c_str(), 0700);
-    mkdir((root_ + "/c/work").c_str(), 0700);
-    mkdir((root_ + "/d").c_str(), 0700);
-    setenv("TWINLST_DRIVE_C", (root_ + "/c").c_str(), 1);
-    setenv("TWINLST_DRIVE_D", (root_ + "/d").c_str(), 1);
-  }
-  ~TwoDrives() {
-    unsetenv("TWINLST_DRIVE_C");
-    unsetenv("TWINLST_DRIVE_D");
-    for (const char* sub : {"/c/work", "/c", "/d", ""}) rmdir((root_ + sub).c_str());
-  }
-  bool made() const { return !root_.empty(); }
-
- private:
-  std::string root_;  // the temporary folder holding both drives
-};
-
-TEST_F(Run, CancelPutsTheStartDriveAndItsDirectoryBack) {
-  TwoDrives drives;
-  ASSERT_TRUE(drives.made());
-  ASSERT_EQ(dos_init(), 0);
-  ASSERT_EQ(dos_change_directory("C:\\WORK"), 0);
-  state.start_drive = 'C';
-  std::strcpy(state.start_dir, "C:\\WORK");
-  ASSERT_EQ(dos_change_directory("C:\\"), 0);  // the walk went back up on C:
-  ASSERT_EQ(dos_select_drive(4), 0);            // and on to D:
-  EXPECT_EQ(exit_code_of(cancel_run), 1);
-  EXPECT_EQ(dos_current_drive(), 3);
-  char current[DOS_PATH_SIZE];
-  ASSERT_EQ(dos_current_directory(current), 0);
-  EXPECT_STREQ(current, "C:\\WORK");
-}
 
 // ----- the run
 

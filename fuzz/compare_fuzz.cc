@@ -30,10 +30,10 @@
 #include <cstring>
 #include <string>
 
-#include "driver/state.h"
 #include "namelist/namelist.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "run/state.h"
 #include "walk/walk.h"
 
 namespace {
@@ -123,7 +123,6 @@ Outcome compare_all(const std::string& path) {
   console.clear();
   state.last_status_length = 0;  // the status line starts afresh each time
   state.directory_found = 0;
-  state.skip_rest_of_directory = 0;
   if (!path.empty()) compare_directory(path.c_str(), outcome);
   compare_directory("C:\\", outcome);
   compare_directory("C:\\WORK\\", outcome);

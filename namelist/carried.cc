@@ -23,9 +23,9 @@
 // nothing is read outside the area.
 #include <cstring>
 
-#include "driver/state.h"
 #include "namelist/namelist.h"
 #include "platform/dos.h"
+#include "run/state.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/state.h"
 #include "namelist/namelist.h"
+#include "run/state.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 #include "walk/walk.h"

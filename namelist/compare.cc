@@ -14,9 +14,9 @@
 // not they hold the zero that ends the stream, and nothing writes into it.
 #include <cstring>
 
-#include "driver/state.h"
 #include "namelist/namelist.h"
 #include "platform/dos.h"
+#include "run/state.h"
 #include "select/select.h"
 #include "walk/walk.h"
 
@@ -208,14 +208,15 @@ void compare_directory(const char* path) {
 // A file counts as present when a file record of the directory block holds
 // its whole name; an absent one that the other PC selected too is offered
 // for deletion.
-void compare_file(const char* name) {
-  if (state.directory_found == 0) return;
+SinkReply compare_file(const char* name) {
+  if (state.directory_found == 0) return SINK_GO_ON;
   const unsigned from = state.block_start;
   const unsigned to = state.block_end;
-  if (to > LIST_AREA_SIZE || from > to) return;  // no cursor of this area
-  if (!other_pc_selects_file(name)) return;
+  if (to > LIST_AREA_SIZE || from > to) return SINK_GO_ON;  // no cursor of this area
+  if (!other_pc_selects_file(name)) return SINK_GO_ON;
   const IndexWord* table = state.list_index + state.directory_slots;
-  if (find_name(table, state.block_slots, from, to, FILE_RECORD, name, strlen(name)) < 0) offer_delete(name);
+  if (find_name(table, state.block_slots, from, to, FILE_RECORD, name, strlen(name)) >= 0) return SINK_GO_ON;
+  return offer_delete(name);
 }
 
 }  // namespace
@@ -241,12 +242,14 @@ void end_comparison() {
 
 // ---------------------------------------------------------------- compare_record
 
-void compare_record(char type, const char* text) {
+SinkReply compare_record(char type, const char* text) {
   poll_escape();
+  if (type == FILE_RECORD) return compare_file(text);
   if (type == DIRECTORY_RECORD)
     compare_directory(text);
   else
-    compare_file(text);
+    name_too_deep(text);
+  return SINK_GO_ON;
 }
 
 // ---------------------------------------------------------------- the dialogue
@@ -278,56 +281,57 @@ uint16_t description_flags(const DosFind& found) {
 }
 
 // Asks whether to give up the rest of the current directory.
-void ask_skip() {
-  if (ask("\n\tSkip rest of directory ? (y=yes, else no): ")) state.skip_rest_of_directory = 1;
+SinkReply ask_skip() {
+  const bool skip = ask("\n\tSkip rest of directory ? (y=yes, else no): ");
   dos_printf("\n\n");
+  return skip ? SINK_SKIP_REST_OF_DIRECTORY : SINK_GO_ON;
 }
 
 // The file is deleted after a yes; a read-only one loses that attribute
 // first, its other attributes kept (whether that works is not looked at:
 // the delete tells).  A file that stays gets its read-only attribute back.
-void delete_file(const char* name, uint8_t attrib) {
+SinkReply delete_file(const char* name, uint8_t attrib) {
   const bool made_writable = (attrib & DOS_READ_ONLY) && dos_make_writable(name) == 0;
   if (dos_delete(name) == 0) {
     dos_printf(" --> Deleted.\n");
-    return;
+    return SINK_GO_ON;
   }
   if (made_writable) dos_set_attributes(name, attrib);
   dos_printf("\n\t *** NOT deleted (no access rights) ***\n");
-  ask_skip();
+  return ask_skip();
 }
 
 // A kept file may be marked as updated, so that the user's copying takes it
 // to the other PC; hidden, system and read-only stay as they were.  When the
 // mark cannot be set, the user hears so and is asked the skip question.
-void keep_file(const char* name, uint8_t attrib) {
+SinkReply keep_file(const char* name, uint8_t attrib) {
   dos_printf(" *** NOT deleted ***\n");
-  if (attrib & DOS_ARCHIVE) return;
+  if (attrib & DOS_ARCHIVE) return SINK_GO_ON;
   if (ask("\tMark file as 'Updated' ? (y=yes, else no): ")) {
     if (dos_set_attributes(name, static_cast<uint8_t>(attrib | DOS_ARCHIVE)) == 0) {
       dos_printf(" --> Marked.\n");
-      return;
+      return SINK_GO_ON;
     }
     dos_printf("\n\t *** NOT marked (no access rights) ***\n");
   }
-  ask_skip();
+  return ask_skip();
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- offer_delete
 
-void offer_delete(const char* name) {
+SinkReply offer_delete(const char* name) {
   // The name must address exactly the entry the walk showed; a name holding
   // wildcards would be read as a pattern and could reach another file.
-  if (strpbrk(name, "*?") != nullptr) return;
+  if (strpbrk(name, "*?") != nullptr) return SINK_GO_ON;
   DosFind found;
-  if (dos_find_first(name, DOS_EVERY_ENTRY, &found) != 0) return;  // gone since the walk listed it
+  if (dos_find_first(name, DOS_EVERY_ENTRY, &found) != 0) return SINK_GO_ON;  // gone since the walk listed it
   dos_find_close(&found);
-  if (strncmp(found.name, name, sizeof found.name) != 0) return;
+  if (strncmp(found.name, name, sizeof found.name) != 0) return SINK_GO_ON;
   // The program file and its temporary copy are never offered: deleting
   // either would lose the program and the list it carries.
-  if (dos_is_program_file(name) != 0) return;
+  if (dos_is_program_file(name) != 0) return SINK_GO_ON;
   char host_name[DOS_HOST_NAME_SIZE];
   // The walk's host name tells which of the entries under a shared name this is.
   const bool name_the_host_file = dos_host_name(name, host_name, sizeof host_name, state.walk_host_name) == 1;
@@ -335,10 +339,8 @@ void offer_delete(const char* name) {
   describe_attributes(description_flags(found));
   if (name_the_host_file) dos_printf("\n\t\tHost name: %s", host_name);
   dos_question_about(name);  // shown again with its questions after a stop
-  if (ask("\n\tDelete it ? (y=yes, else no): "))
-    delete_file(name, found.attrib);
-  else
-    keep_file(name, found.attrib);
+  if (ask("\n\tDelete it ? (y=yes, else no): ")) return delete_file(name, found.attrib);
+  return keep_file(name, found.attrib);
 }
 
 // ---------------------------------------------------------------- describe_attributes

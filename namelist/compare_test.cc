@@ -17,10 +17,10 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/state.h"
 #include "namelist/namelist.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "run/state.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 #include "tests/support/temp_dir.h"
@@ -59,7 +59,6 @@ class Compare : public CleanRun {
     ASSERT_EQ(dos_select_drive(3), 0);
     ASSERT_EQ(dos_change_directory("\\"), 0);
     state.directory_found = 0;
-    state.skip_rest_of_directory = 0;
     state.stamp_date = 0xFFFF;  // nothing is younger unless a test says so
     state.stamp_time = 0xFFFF;
     seam_.piped();  // keys go to the prompts, never to the ESC poll
@@ -381,7 +380,7 @@ struct DialogueCase {
   std::string output;       // what the dialogue shows after the description
   bool deleted;             // the file is gone afterwards
   uint8_t attrib_after;     // its attributes afterwards, when it stays
-  int16_t skip;             // skip_rest_of_directory afterwards
+  int16_t skip;             // the dialogue's answer: SINK_SKIP_REST_OF_DIRECTORY (1) or SINK_GO_ON (0)
   bool mark_refused = false;  // the host refuses to store the archive attribute
 };
 void PrintTo(const DialogueCase& c, std::ostream* os) { *os << c.label; }
@@ -395,7 +394,7 @@ TEST_P(Dialogue, EndsAsAnswered) {
   if (c.mark_refused) host.setxattr = refuse_setxattr;
   seam_.piped(false);  // typed at a terminal, where Enter is an answer too
   seam_.type(c.keys);
-  offer_delete("PLAN.TXT");
+  const SinkReply reply = offer_delete("PLAN.TXT");
   EXPECT_EQ(seam_.keys_left(), 0u) << "a prompt too few";
   std::string out = seam_.output();
   const std::string head = "\n\tPLAN.TXT <-- DOS reports that this file is...";
@@ -407,7 +406,7 @@ TEST_P(Dialogue, EndsAsAnswered) {
   if (!c.deleted) {
     EXPECT_EQ(attributes("PLAN.TXT"), c.attrib_after);
   }
-  EXPECT_EQ(state.skip_rest_of_directory, c.skip);
+  EXPECT_EQ(reply, c.skip);
 }
 
 const uint8_t kHiddenSystemReadOnly = DOS_HIDDEN | DOS_SYSTEM | DOS_READ_ONLY;

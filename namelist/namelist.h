@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-#include "driver/state.h"
 #include "platform/dos.h"
+#include "run/state.h"
+#include "walk/walk.h"
 
 constexpr int LIST_AREA_SIZE = 55000;        // bytes of the list area, its marker (LIST_MARKER_LENGTH) included
 constexpr uint16_t SAVE_BLOCK_SIZE = 65280;  // copy buffer of the save, at most
@@ -43,17 +44,25 @@ static_assert(CHECK_GAP_END == sizeof(ListArea), "the check value lies right beh
 // check_add over `count` bytes.
 uint16_t check_add_bytes(uint16_t accumulator, const uint8_t* bytes, unsigned long count);
 
+// Begins the list pass 2 collects: empty, the record stream starting right
+// behind the marker.  Pass 2 calls it before its walk.
+inline void begin_list() { state.list_length = LIST_MARKER_LENGTH; }
+
 // Pass 2 sink: appends the record at list_length; on overflow prints the
-// message and ends the run (code 1).
-void store_record(char type, const char* text);
+// message and ends the run (code 1).  Names a TOO_DEEP_DIRECTORY
+// (name_too_deep).  Always answers SINK_GO_ON.
+SinkReply store_record(char type, const char* text);
 
 // The list does not fit the area: prints "Buffer Overflow" and ends the run
 // (code 1); the program file keeps its previous list.
 [[noreturn]] void list_overflow();
 
 // Pass 1 sink: a directory record sets the comparison cursor; a file record
-// absent from the stored block is offered for deletion.
-void compare_record(char type, const char* text);
+// absent from the stored block is offered for deletion, and the answer of
+// that dialogue is the sink's (SINK_SKIP_REST_OF_DIRECTORY when the user
+// gives up the rest of the directory).  Names a TOO_DEEP_DIRECTORY
+// (name_too_deep).
+SinkReply compare_record(char type, const char* text);
 
 // Pass 1's index of the stored list, taken before its walk and given back
 // after it: with it, a directory's record and a file's within its block are
@@ -63,8 +72,22 @@ void compare_record(char type, const char* text);
 void begin_comparison();
 void end_comparison();
 
-// The deletion dialogue for the file `name` of the current directory.
-void offer_delete(const char* name);
+// The deletion dialogue for the file `name` of the current directory:
+// SINK_SKIP_REST_OF_DIRECTORY when the user gave up the rest of the
+// directory, else SINK_GO_ON.
+SinkReply offer_delete(const char* name);
+
+// Shows `text` on the status line, overwriting the last one in place; the
+// length shown stays in state.last_status_length, across the passes.
+void show_status(const char* text);
+
+// Blanks out a terminal's status line at a walk's end, so that nothing of
+// it stands behind the text that follows; a pipe or a file gets nothing.
+void clear_status();
+
+// Names the directory `path`, passed over as too deep for DOS, on the
+// status line: "<path> <-- Too deep for DOS. Skipped.".
+void name_too_deep(const char* path);
 
 // What the deletion dialogue says about a file: one line of
 // describe_attributes for each flag.  A file with no attribute and not

@@ -13,9 +13,9 @@
 // ends the run while the user's deletions would still reach the other PC.
 #include <cstring>
 
-#include "driver/state.h"
 #include "namelist/namelist.h"
 #include "platform/dos.h"
+#include "run/state.h"
 
 namespace {
 

@@ -24,11 +24,11 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/state.h"
 #include "namelist/namelist.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/internal.h"
+#include "run/state.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 #include "tests/support/temp_dir.h"

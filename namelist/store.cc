@@ -1,7 +1,7 @@
 // The record sink of pass 2: appends this PC's records to the list area.
-#include "driver/state.h"
 #include "namelist/namelist.h"
 #include "platform/dos.h"
+#include "run/state.h"
 #include "walk/walk.h"
 
 // ---------------------------------------------------------------- store_record
@@ -11,8 +11,12 @@
 // record whose last byte would land on the area's last byte overflows: the
 // run is cancelled (exit code 1) and the program file keeps its previous
 // list.
-void store_record(char type, const char* text) {
+SinkReply store_record(char type, const char* text) {
   poll_escape();
+  if (type == TOO_DEEP_DIRECTORY) {
+    name_too_deep(text);
+    return SINK_GO_ON;
+  }
   unsigned index = state.list_length;
   if (index < LIST_MARKER_LENGTH) index = LIST_MARKER_LENGTH;  // the marker is never written
   if (index < LIST_AREA_SIZE) list_area.bytes[index++] = type;
@@ -22,6 +26,7 @@ void store_record(char type, const char* text) {
   if (index >= LIST_AREA_SIZE) list_overflow();
   keep_marker_single(state.list_length, index);
   state.list_length = static_cast<uint16_t>(index);
+  return SINK_GO_ON;
 }
 
 void list_overflow() {

@@ -1,13 +1,13 @@
-// store_record: records appended behind each other, the overflow one byte
-// before the area's end, and the empty-list test.
+// store_record: the list begun, records appended behind each other, the
+// overflow one byte before the area's end, and the empty-list test.
 #include <cstring>
 #include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "driver/state.h"
 #include "namelist/namelist.h"
+#include "run/state.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 #include "walk/walk.h"
@@ -35,6 +35,15 @@ TEST_F(StoreRecord, WorkedExample) {
   store_record(FILE_RECORD, "PLAN.TXT");
   EXPECT_EQ(state.list_length, 49);
   EXPECT_EQ(area(0, 50), std::string("*NAMESdC:\\fREADME.TXTfNOTES.DOCdC:\\WORK\\fPLAN.TXT\0", 50));
+}
+
+// Pass 2 begins its list afresh, whatever was counted before.
+TEST_F(StoreRecord, BeginListStartsTheStreamRightBehindTheMarker) {
+  state.list_length = 999;
+  begin_list();
+  EXPECT_EQ(state.list_length, LIST_MARKER_LENGTH);
+  store_record(DIRECTORY_RECORD, "C:\\");
+  EXPECT_EQ(area(0, state.list_length), "*NAMESdC:\\");
 }
 
 // One byte always stays free for the zero that ends the stored stream.

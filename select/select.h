@@ -2,7 +2,7 @@
 // drives, directories and files take part in a pass.
 #pragma once
 
-#include "driver/state.h"
+#include "run/state.h"
 
 // 0 when `text` matches `pattern`, 1 when not, in the manner of a string
 // comparison.  '*' any run of characters (backslashes included), '?' one

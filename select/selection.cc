@@ -15,8 +15,8 @@
 
 #include <cstring>
 
-#include "driver/state.h"
 #include "platform/dos.h"
+#include "run/state.h"
 #include "select/select.h"
 
 // ---------------------------------------------------------------- lists

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/state.h"
+#include "run/state.h"
 
 // ---------------------------------------------------------------- fixture
 

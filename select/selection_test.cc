@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/state.h"
+#include "run/state.h"
 #include "select/select.h"
 #include "select/selection_cases.h"
 #include "tests/support/clean_run.h"

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -288,6 +289,29 @@ TEST(StatusWidth, APipeGetsTheWholePathAndATerminalKeepsNothingOfTheLastLine) {
     for (const std::string& l : lines) shown = shown || l == line;
     EXPECT_TRUE(shown) << line << "\n" << testing::PrintToString(lines);
   }
+}
+
+// Pass 1's last status line stands when its folder was found on the other
+// PC (no line of its own follows it); on a terminal, pass 2's heading
+// printed over it leaves nothing of it standing.
+TEST(StatusWidth, ATerminalKeepsNothingOfPass1sLastStatusLine) {
+  e2e::Sandbox sb;
+  const std::string program = sb.program();
+  std::string rel;
+  for (const char* name : {"ARCHIVE", "SCANNED", "OLD", "LETTERS", "TO", "FRIENDS", "AND", "FAMILY"})
+    rel += std::string("/") + name;
+  sb.file("other/c" + rel + "/F.TXT", "f");
+  sb.file("pc/c" + rel + "/F.TXT", "f");
+  Outcome other = e2e::run_pipe(e2e::drive_c(program, sb.path("other/c"), {"C:"}), "y");
+  ASSERT_EQ(other.exit_code, 0) << other.output;
+
+  Outcome o = e2e::run_pty(e2e::drive_c(program, sb.path("pc/c"), {"C:"}), {{kPrompt, "y"}});
+  ASSERT_EQ(o.exit_code, 0) << o.output;
+  ASSERT_NE(o.output.find("Comparing file lists...\n"), std::string::npos) << o.output;
+  EXPECT_EQ(o.output.find("Not found"), std::string::npos) << o.output;
+  const std::vector<std::string> lines = screen(o.output, 80);
+  const std::string heading = "Pass 2 out of 2: Building this PC's file list...";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), heading), lines.end()) << testing::PrintToString(lines);
 }
 
 // A walk that cannot end while the test holds its output: the other PC

@@ -1,5 +1,4 @@
-// The tree walk: walk_drives, walk_tree, scan_directory, and the status
-// line show_status.
+// The tree walk: walk_drives, walk_tree, scan_directory.
 //
 // Both passes run the same walk; only the sink differs, and the driver
 // hands it in.  Records come in a
@@ -14,8 +13,8 @@
 
 #include <cstring>
 
-#include "driver/state.h"
 #include "platform/dos.h"
+#include "run/state.h"
 #include "select/select.h"
 
 // ---------------------------------------------------------------- searches
@@ -74,18 +73,34 @@ __attribute__((noinline)) void tell_unreadable(const char* path) {
   unreadable_told = true;
 }
 
+// Room for the directory path text of a subdirectory of the current
+// directory: the current directory, a backslash, an 8.3 name, a backslash.
+constexpr size_t SUBDIRECTORY_PATH_SIZE = DOS_PATH_SIZE + 16;
+static_assert(SUBDIRECTORY_PATH_SIZE >= DOS_PATH_SIZE + sizeof(DosFind::name) + 2, "the longest one fits");
+
+// Writes the directory path text of the current directory (`name` null) or
+// of its subdirectory `name`, an 8.3 name, into `path`
+// (SUBDIRECTORY_PATH_SIZE bytes): "C:\DOS\", "C:\DOS\UTIL\".  Nonzero
+// when the current directory cannot be told; `path` then holds the name
+// part alone.
+int subdirectory_path(const char* name, char* path) {
+  const int failed = dos_current_directory(path);
+  if (failed != 0) path[0] = '\0';
+  char* end = path + std::strlen(path);
+  if (end - path > 3) *end++ = '\\';
+  if (name != nullptr) {
+    end += std::strlen(std::strcpy(end, name));
+    *end++ = '\\';
+  }
+  *end = '\0';
+  return failed;
+}
+
 // The same for the current directory (`name` null) or its subdirectory
 // `name`, which could not be entered, by its directory path text.
 __attribute__((noinline)) void tell_unreadable_at(const char* name) {
-  char path[DOS_PATH_SIZE + 16];
-  if (dos_current_directory(path) != 0) path[0] = '\0';
-  size_t n = std::strlen(path);
-  if (n > 3) path[n++] = '\\';
-  path[n] = '\0';
-  if (name != nullptr) {
-    append(path, sizeof path, &n, name);
-    append(path, sizeof path, &n, "\\");
-  }
+  char path[SUBDIRECTORY_PATH_SIZE];
+  subdirectory_path(name, path);
   tell_unreadable(path);
 }
 
@@ -117,19 +132,19 @@ void scan_directory(RecordSink sink) {
   SearchGuard guard{&f};
   HostNamesGuard host_names;
   state.walk_host_path = host_path;
-  sink(DIRECTORY_RECORD, path);
-  if (found != 0) return;
-  state.skip_rest_of_directory = 0;
+  // From here on the guards end the search and the host names, however the
+  // loop is left.
+  if (sink(DIRECTORY_RECORD, path) == SINK_SKIP_REST_OF_DIRECTORY || found != 0) return;
   do {
     if ((f.attrib & (DOS_DIRECTORY | DOS_VOLUME)) == 0) {
       const char* host_name = dos_found_host_name(&f);
       if (file_selected(path, f.name, host_path, host_name)) {
         state.walk_host_name = host_name;
-        sink(FILE_RECORD, f.name);
+        const SinkReply reply = sink(FILE_RECORD, f.name);
         state.walk_host_name = nullptr;
+        if (reply == SINK_SKIP_REST_OF_DIRECTORY) return;
       }
     }
-    if (state.skip_rest_of_directory) return;  // the guards end the search and the host names
   } while (dos_find_next(&f) == 0);
 }
 
@@ -149,23 +164,12 @@ namespace {
 }
 
 // The folder `name` of the current directory is there but too deep for a
-// DOS path: it is passed over with all below it, and named when its own
-// record would have been handed on, in both passes alike (so that neither
-// the comparison nor the saved list lacks it without a word).  Kept out of
-// walk_tree, as cannot_go_back_up is.
-__attribute__((noinline)) void name_too_deep(const char* name) {
-  char path[DOS_PATH_SIZE + 16];  // the current directory, the name, two backslashes
-  if (dos_current_directory(path) != 0) return;
-  size_t n = std::strlen(path);
-  if (n > 3) path[n++] = '\\';
-  const size_t length = std::strlen(name);
-  if (n + length + 2 > sizeof path) return;
-  std::memcpy(path + n, name, length);
-  path[n + length] = '\\';
-  path[n + length + 1] = '\0';
-  if (!directory_selected(path)) return;
-  show_status(path);
-  dos_printf("%s <-- Too deep for DOS. Skipped.\n", path);
+// DOS path: it is passed over with all below it, and handed to the sink as
+// TOO_DEEP_DIRECTORY when its own record would have been handed on, in both
+// passes alike.  Kept out of walk_tree, as cannot_go_back_up is.
+__attribute__((noinline)) void hand_on_too_deep(const char* name, RecordSink sink) {
+  char path[SUBDIRECTORY_PATH_SIZE];
+  if (subdirectory_path(name, path) == 0 && directory_selected(path)) sink(TOO_DEEP_DIRECTORY, path);
 }
 
 }  // namespace
@@ -176,7 +180,7 @@ void walk_tree(const char* name, RecordSink sink) {
   const int entered = dos_change_directory(name);
   if (entered != 0) {                            // passed over with all below it
     if (entered == DOS_READ_FAULT) tell_unreadable_at(name);
-    if (entered == DOS_TOO_DEEP) name_too_deep(name);
+    if (entered == DOS_TOO_DEEP) hand_on_too_deep(name, sink);
     return;
   }
   unreadable_told = false;
@@ -200,16 +204,9 @@ void walk_tree(const char* name, RecordSink sink) {
 
 // ---------------------------------------------------------------- drives
 
-namespace {
-
-void clear_status();
-
-}  // namespace
-
 void walk_drives(RecordSink sink) {
   state.start_drive = dos_drive_letter(dos_current_drive());
   if (dos_current_directory(state.start_dir) != 0) state.start_dir[0] = '\0';
-  state.list_length = LIST_MARKER_LENGTH;
 
   char saved[DOS_PATH_SIZE];  // the walked drive's own current directory
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -223,76 +220,4 @@ void walk_drives(RecordSink sink) {
     poll_escape();
   }
   dos_select_drive(dos_drive_number(state.start_drive));
-  clear_status();
-}
-
-// ---------------------------------------------------------------- status line
-
-namespace {
-
-constexpr char CLIPPED_MARK[] = "...";  // stands for the start of a clipped status text
-
-// Writes `count` copies of `c` to the console.
-void write_repeated(char c, int count) {
-  char run[64];
-  std::memset(run, c, sizeof run);
-  while (count > 0) {
-    const int chunk = count < static_cast<int>(sizeof run) ? count : static_cast<int>(sizeof run);
-    dos_write_console(run, chunk);
-    count -= chunk;
-  }
-}
-
-// Columns a status line may fill on a terminal: one less than it is wide,
-// as a line that reaches the last column wraps, and the backspaces cannot
-// climb back to the line above.  A pipe or a file has no line to fit.
-size_t status_room() {
-  const int width = dos_console_width();
-  size_t room = width > 1 ? static_cast<size_t>(width - 1) : 0;
-  if (width == 0 || room > 32767) room = 32767;  // the status length is 16 bits
-  return room;
-}
-
-// What of the last status line still stands on the line: a terminal made
-// narrower since has cut it to its new room.
-int last_status_shown(size_t room) {
-  const int last = state.last_status_length;
-  return static_cast<size_t>(last) > room ? static_cast<int>(room) : last;
-}
-
-// At the walk's end a terminal's status line is blanked out, so that the
-// shorter text that follows it (a pass heading, the save's message) leaves
-// nothing of it standing; a pipe or a file gets the bytes as they stand.
-void clear_status() {
-  if (dos_console_width() == 0) return;
-  const int last = last_status_shown(status_room());
-  write_repeated(' ', last);
-  write_repeated('\b', last);
-  state.last_status_length = 0;
-}
-
-}  // namespace
-
-// A text too long for a terminal is shown as "..." and its end, in the
-// status line's room.
-void show_status(const char* text) {
-  const size_t len = std::strlen(text);
-  const size_t room = status_room();
-  int n;
-  if (len <= room) {
-    n = static_cast<int>(len);
-    dos_write_console(text, n);
-  } else if (room > sizeof CLIPPED_MARK - 1) {  // the mark and at least one character
-    const size_t tail = room - (sizeof CLIPPED_MARK - 1);
-    dos_write_console(CLIPPED_MARK, sizeof CLIPPED_MARK - 1);
-    dos_write_console(text + len - tail, static_cast<int>(tail));
-    n = static_cast<int>(room);
-  } else {
-    n = static_cast<int>(room);
-    dos_write_console(text + len - room, n);
-  }
-  const int last = last_status_shown(room);
-  if (last > n) write_repeated(' ', last - n);
-  write_repeated('\b', last > n ? last : n);  // back to the first column
-  state.last_status_length = static_cast<int16_t>(n);
 }

@@ -1,6 +1,6 @@
 // The tree walk: drives A: to Z:, every directory of a selected drive and
 // every file of a selected directory, as a stream of records handed to the
-// record sink of the pass; and the one-line status display.
+// record sink of the pass.  The walk knows no sink: the driver hands it in.
 #pragma once
 
 // The record type bytes: each record of the stream begins with one, and the
@@ -9,11 +9,22 @@
 constexpr char DIRECTORY_RECORD = 'd';  // followed by a directory path text: "C:\", "C:\DOS\"
 constexpr char FILE_RECORD = 'f';       // followed by a file name text: "README.TXT"
 
-// The record sink of a pass: receives a record type (DIRECTORY_RECORD or
-// FILE_RECORD) and its text.  The driver chooses it: compare_record in
-// pass 1, store_record in pass 2.  A sink may end the run, and may set
-// skip_rest_of_directory.
-using RecordSink = void (*)(char type, const char* text);
+// Not a record, and never stored: a directory the walk passes over with all
+// below it, as its DOS path would be too long, followed by that path text.
+// The sink names it to the user, so that no pass lacks it without a word.
+constexpr char TOO_DEEP_DIRECTORY = '!';
+
+// What a sink answers the walk after each record it received.
+enum SinkReply : unsigned char {
+  SINK_GO_ON = 0,                 // the walk goes on with the next entry
+  SINK_SKIP_REST_OF_DIRECTORY,    // no more file records of this directory; its subdirectories are still walked
+};
+
+// The record sink of a pass: receives a record type (DIRECTORY_RECORD,
+// FILE_RECORD, or TOO_DEEP_DIRECTORY) and its text, and answers.  The driver
+// chooses it: compare_record in pass 1, store_record in pass 2.  A sink may
+// end the run.
+using RecordSink = SinkReply (*)(char type, const char* text);
 
 // Walks every selected drive in ascending order, handing directory records
 // (path) and file records (name) to `sink`.  Returns with the start drive
@@ -26,7 +37,3 @@ void walk_tree(const char* name, RecordSink sink);
 
 // Hands the records of the current directory to `sink`.
 void scan_directory(RecordSink sink);
-
-// Shows `text` on the status line, overwriting the last one in place; the
-// length shown stays in state.last_status_length, across the passes.
-void show_status(const char* text);

@@ -1,6 +1,6 @@
 // The tree walk over real folders mapped as drives: the records and their
 // order, what is passed over, skipping the rest of a directory, the start
-// position put back, ESC inside a walk, and the status line's bytes.
+// position put back, and ESC inside a walk.
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/state.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "run/state.h"
 #include "select/selection_cases.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
@@ -30,16 +30,20 @@ namespace {
 // ---------------------------------------------------------------- recording sink
 
 std::vector<std::string> records;   // every record received, type byte first
-const char* skip_after = nullptr;   // file record after which the rest of its directory is skipped
+std::vector<std::string> too_deep;  // every TOO_DEEP_DIRECTORY received, its path
+const char* skip_after = nullptr;   // record after which the rest of its directory is skipped
 const char* escape_at = nullptr;    // directory record on which ESC is typed
 Seam* typing = nullptr;             // where that ESC goes
 
-void record(char type, const char* text) {
-  records.push_back(std::string(1, type) + text);
-  if (skip_after && type == FILE_RECORD && std::strcmp(text, skip_after) == 0) {
-    state.skip_rest_of_directory = 1;
+SinkReply record(char type, const char* text) {
+  if (type == TOO_DEEP_DIRECTORY) {
+    too_deep.push_back(text);
+    return SINK_GO_ON;
   }
+  records.push_back(std::string(1, type) + text);
   if (escape_at && type == DIRECTORY_RECORD && std::strcmp(text, escape_at) == 0) typing->type("\x1b");
+  if (skip_after && std::strcmp(text, skip_after) == 0) return SINK_SKIP_REST_OF_DIRECTORY;
+  return SINK_GO_ON;
 }
 
 // ---------------------------------------------------------------- drives
@@ -50,6 +54,7 @@ class Walk : public CleanRun {
   void SetUp() override {
     CleanRun::SetUp();
     records.clear();
+    too_deep.clear();
     skip_after = nullptr;
     escape_at = nullptr;
     std::string pattern = (fs::temp_directory_path() / "twinlst-walk-XXXXXX").string();
@@ -134,9 +139,9 @@ TEST_F(Walk, SelectionCasesThroughWalk) {
 // ---------------------------------------------------------------- too deep for DOS
 
 // A folder whose DOS path would pass the limit is passed over with all
-// below it, and named in the form of the Not found line, unless its own
-// record would not have been handed on either; the walk goes on beside it.
-TEST_F(Walk, AFolderTooDeepForDosIsNamedAndSkipped) {
+// below it, and handed to the sink to be named, unless its own record would
+// not have been handed on either; the walk goes on beside it.
+TEST_F(Walk, AFolderTooDeepForDosIsHandedOnAndSkipped) {
   map('C');
   // 28 folders of 8 characters: "C:\" + 28 * 8 + 27 backslashes = 254.
   std::string rel, dos_path = "C:\\";
@@ -164,11 +169,8 @@ TEST_F(Walk, AFolderTooDeepForDosIsNamedAndSkipped) {
   EXPECT_EQ(records.size(), 29u + 2) << "the root, the 28 folders, ABC and its file";
   EXPECT_EQ(records[records.size() - 2], fits);
   EXPECT_EQ(records.back(), "fFITS.TXT");
-  std::string line = dos_path;
-  line += "TOODEEP\\ <-- Too deep for DOS. Skipped.\n";
-  EXPECT_TRUE(seam.output().ends_with(line)) << seam.output();
-  EXPECT_NE(seam.output().find('\b'), std::string::npos) << "no status line in front of it";
-  EXPECT_EQ(seam.output().find("EXCLUDED"), std::string::npos) << seam.output();
+  EXPECT_EQ(too_deep, std::vector<std::string>{dos_path + "TOODEEP\\"}) << "EXCLUDED is not named";
+  EXPECT_EQ(seam.output(), "") << "the sink names it, the walk does not";
   EXPECT_EQ(directory_of('C'), "C:\\");
 }
 
@@ -210,7 +212,6 @@ class SmallTree : public Walk {
 
 TEST_F(SmallTree, RecordsInWalkOrder) {
   Seam seam;
-  state.list_length = 999;
   walk_drives(record);
   const std::vector<std::string> expected = {
       "dC:\\",         "fA.TXT", "fB.TXT", "fSECRET.SYS",   // root; HIDE never entered
@@ -220,7 +221,6 @@ TEST_F(SmallTree, RecordsInWalkOrder) {
   };
   EXPECT_EQ(records, expected);
   EXPECT_EQ(seam.output(), "");  // nothing for B:, nothing of the walk's own
-  EXPECT_EQ(state.list_length, LIST_MARKER_LENGTH);
   EXPECT_EQ(state.start_drive, 'C');
   EXPECT_STREQ(state.start_dir, "C:\\DOS");
   EXPECT_EQ(dos_current_drive(), 3);
@@ -362,6 +362,16 @@ TEST_F(SmallTree, SkipRestOfDirectoryEndsOnlyItsFileLoop) {
   EXPECT_EQ(records, expected);
 }
 
+// Answered to a directory record, the skip passes over all its files.
+TEST_F(SmallTree, SkipAnsweredToADirectoryRecordPassesOverAllItsFiles) {
+  Seam seam;
+  skip_after = "D:\\SUB\\";
+  walk_drives(record);
+  const std::vector<std::string> on_d = {"dD:\\", "fD.TXT", "dD:\\SUB\\", "dD:\\SUB\\DEEP\\", "fE.TXT"};
+  ASSERT_GE(records.size(), on_d.size());
+  EXPECT_EQ(std::vector<std::string>(records.end() - static_cast<long>(on_d.size()), records.end()), on_d);
+}
+
 TEST_F(SmallTree, EscDuringWalkOfDPutsBackStartOnly) {
   Seam seam;
   typing = &seam;
@@ -391,9 +401,10 @@ int failing_openat(int dirfd, const char* path, int flags, mode_t mode) {
   return real_openat(dirfd, path, flags, mode);
 }
 
-void record_then_block(char type, const char* text) {
+SinkReply record_then_block(char type, const char* text) {
   record(type, text);
   if (type == DIRECTORY_RECORD && std::strcmp(text, blocked_after) == 0) opens_to_fail = 2;
+  return SINK_GO_ON;
 }
 
 TEST_F(SmallTree, FailedWayBackUpCancelsTheRunWithTheStartPositionPutBack) {
@@ -409,123 +420,6 @@ TEST_F(SmallTree, FailedWayBackUpCancelsTheRunWithTheStartPositionPutBack) {
   EXPECT_EQ(seam.output(), "\nCannot go back up from C:\\DOS\\UTIL. Cancelled.\n");
   EXPECT_EQ(dos_current_drive(), 3);
   EXPECT_EQ(directory_of('C'), "C:\\DOS");
-}
-
-// ---------------------------------------------------------------- status line
-
-class StatusLine : public CleanRun {};
-
-// The first status line of a run, from the all-zero state, has no spaces.
-TEST_F(StatusLine, RedrawnInPlace) {
-  Seam seam;
-  show_status("C:\\WORK\\");
-  EXPECT_EQ(seam.take_output(), "C:\\WORK\\" + std::string(8, '\b'));
-  show_status("C:\\");
-  EXPECT_EQ(seam.take_output(), "C:\\" + std::string(5, ' ') + std::string(8, '\b'));
-  show_status("C:\\LONGER\\");
-  EXPECT_EQ(seam.take_output(), "C:\\LONGER\\" + std::string(10, '\b'));
-  EXPECT_EQ(state.last_status_length, 10);
-}
-
-// The console as wide as `console_columns`; 0 fails the query, as on a pipe.
-int console_columns = 80;
-
-int fake_window_size(int, struct winsize* size) {
-  if (console_columns == 0) {
-    errno = ENOTTY;
-    return -1;
-  }
-  *size = {};
-  size->ws_col = static_cast<unsigned short>(console_columns);
-  return 0;
-}
-
-// A path of `length` characters: "C:\" and 8-letter names, each with its
-// backslash, the last one cut to fit.
-std::string path_of(size_t length) {
-  std::string path = "C:\\";
-  for (char c = 'A'; path.size() < length; ++c) path += std::string(8, c) + "\\";
-  path.resize(length - 1);
-  return path + "\\";
-}
-
-struct ClipCase {
-  int columns;            // 0: the width cannot be told
-  size_t length;          // of the path shown
-  const char* shown_head; // what stands before the path's end ("" when whole)
-  size_t shown_tail;      // how many of the path's last characters are shown
-};
-
-const ClipCase CLIP_CASES[] = {
-    {80, 79, "", 79},      // fits in one column less than the width
-    {80, 80, "...", 76},   // would reach the last column
-    {80, 111, "...", 76},
-    {0, 111, "", 111},     // no terminal: a pipe or a file gets the whole path
-    {132, 111, "", 111},
-    {40, 260, "...", 36},
-    {5, 20, "...", 1},
-    {4, 20, "", 3},        // too narrow for the mark: the end alone
-    {1, 20, "", 0},
-};
-
-TEST_F(StatusLine, ClippedToOneColumnLessThanTheConsoleKeepingTheEnd) {
-  Seam seam;
-  ::host.window_size = fake_window_size;
-  for (const ClipCase& c : CLIP_CASES) {
-    SCOPED_TRACE(std::to_string(c.columns) + " columns, " + std::to_string(c.length));
-    console_columns = c.columns;
-    const std::string path = path_of(c.length);
-    ASSERT_EQ(path.size(), c.length);
-    const std::string shown = c.shown_head + path.substr(path.size() - c.shown_tail);
-    state.last_status_length = 0;
-    show_status(path.c_str());
-    EXPECT_EQ(seam.take_output(), shown + std::string(shown.size(), '\b'));
-    EXPECT_EQ(state.last_status_length, static_cast<int16_t>(shown.size()));
-  }
-  // After a clipped line, a short one is padded over the clipped length only.
-  console_columns = 80;
-  show_status(path_of(111).c_str());
-  seam.take_output();
-  show_status("C:\\");
-  EXPECT_EQ(seam.take_output(), "C:\\" + std::string(76, ' ') + std::string(79, '\b'));
-  // A terminal made narrower meanwhile shows no more of the last line than
-  // its room: padding beyond it would wrap, and the backspaces could not
-  // climb back.
-  console_columns = 132;
-  show_status(path_of(131).c_str());
-  seam.take_output();
-  console_columns = 60;
-  show_status("C:\\");
-  EXPECT_EQ(seam.take_output(), "C:\\" + std::string(56, ' ') + std::string(59, '\b'));
-  console_columns = 80;
-}
-
-// At the walk's end a terminal's status line is blanked out, so that the
-// heading or message printed over it next leaves nothing of it standing;
-// a pipe or a file gets the status bytes as they stand.
-TEST_F(Walk, StatusLineBlankedOutAtTheWalksEndOnATerminalOnly) {
-  map('C');
-  folder('C', "ARCHIVE");
-  start('C');
-  std::strcpy(state.include_dirs[0], "?:*\\");
-  std::strcpy(state.include_files[0], "*.*");
-  Seam seam;
-  ::host.window_size = fake_window_size;
-  for (int columns : {80, 0}) {
-    SCOPED_TRACE(columns);
-    console_columns = columns;
-    state.last_status_length = 0;
-    walk_drives([](char type, const char* text) {
-      if (type == DIRECTORY_RECORD) show_status(text);
-    });
-    const std::string last = "C:\\ARCHIVE\\" + std::string(11, '\b');
-    const std::string blanked = columns != 0 ? std::string(11, ' ') + std::string(11, '\b') : "";
-    const std::string out = seam.take_output();
-    ASSERT_GE(out.size(), last.size() + blanked.size()) << out;
-    EXPECT_EQ(out.substr(out.size() - last.size() - blanked.size()), last + blanked);
-    EXPECT_EQ(state.last_status_length, columns != 0 ? 0 : 11);
-  }
-  console_columns = 80;
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 //   PROBE SHARED            C: as a letter that shares its floppy drive
 #include <cstring>
 
-#include "driver/state.h"
 #include "platform/dos-internal.h"
 #include "platform/dos.h"
+#include "run/state.h"
 
 extern "C" void dos_check_processor();
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/state.h"
 #include "namelist/namelist.h"
 #include "platform/host.h"
 #include "platform/internal.h"
+#include "run/state.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

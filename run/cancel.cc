@@ -1,8 +1,8 @@
 // The two ways a run is cut short from inside a pass: the ESC poll that the
 // walking code makes at every step, and the cancellation that puts the user
 // back where the run began.
-#include "driver/state.h"
 #include "platform/dos.h"
+#include "run/state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-// The one global record of a run, and the driver's two ways of cutting a
-// run short that every subsystem may take.  This is the one header of
-// driver/ that the other subsystems include; the driver's own entry points
-// are in driver/driver.h.
+// The one global record of a run, and the two ways of cutting a run short
+// that every subsystem may take.  This room stands below every subsystem
+// but the platform, and calls only the platform, so every folder may
+// include it; the driver's own entry points are in driver/driver.h.
 //
 // `state` is static and all zero at start.  Its fields stand in groups, one
 // for each subsystem that owns them: the owner writes them, and a field that
@@ -38,10 +38,8 @@ struct ProgramState {
   char exclude_files[LIST_SLOTS][SLOT_SIZE];  // file patterns of the exclude list
 
   // ---------------------------------------------------------------- walk (walk/)
-  char start_dir[DOS_PATH_SIZE];   // the start drive's current directory when the walk began, "" before
-  int16_t skip_rest_of_directory;  // pass over the rest of this directory: set by the dialogue, cleared per file loop
-  int16_t last_status_length;      // length of the text show_status showed last; kept across the passes
-  char start_drive;                // drive letter current when the walk began, 0 before
+  char start_dir[DOS_PATH_SIZE];   // the start drive's current directory when the walk began, "" before; read by cancel_run
+  char start_drive;                // drive letter current when the walk began, 0 before; read by cancel_run
   const char* walk_host_path;      // host path of the directory whose records are handed on (dos_host_path), else nullptr; read by pass 1
   const char* walk_host_name;      // host name of the file record being handed on (dos_found_host_name), else nullptr; read by pass 1
 
@@ -66,8 +64,11 @@ struct ProgramState {
   uint64_t identity;         // this PC's identity, taken at start
 
   // ---------------------------------------------------------------- collected list and save (namelist/)
-  uint16_t list_length;  // bytes of the list area in use, marker included: store_record's end; each walk resets it
+  uint16_t list_length;  // bytes of the list area in use, marker included: store_record's end; begin_list sets it
   uint16_t save_length;  // area bytes the save takes (stream, its zero, this run's lists); below list_length: list_length
+
+  // ---------------------------------------------------------------- status line (namelist/status.cc)
+  int16_t last_status_length;  // length of the text show_status showed last; kept across the passes
 };
 
 extern ProgramState state;

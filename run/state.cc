@@ -1,4 +1,4 @@
 // The one global record of a run (see state.h): static, all zero at start.
-#include "driver/state.h"
+#include "run/state.h"
 
 ProgramState state;

@@ -1,0 +1,85 @@
+// The status line: the one console line that the record sinks of both
+// passes redraw in place with the directory they handle, and the notice of a
+// directory the walk passes over as too deep for DOS.
+#include <cstring>
+
+#include "namelist/namelist.h"
+#include "platform/dos.h"
+#include "run/state.h"
+
+// ---------------------------------------------------------------- status line
+
+namespace {
+
+constexpr char CLIPPED_MARK[] = "...";  // stands for the start of a clipped status text
+
+// Writes `count` copies of `c` to the console.
+void write_repeated(char c, int count) {
+  char run[64];
+  std::memset(run, c, sizeof run);
+  while (count > 0) {
+    const int chunk = count < static_cast<int>(sizeof run) ? count : static_cast<int>(sizeof run);
+    dos_write_console(run, chunk);
+    count -= chunk;
+  }
+}
+
+// Columns a status line may fill on a terminal: one less than it is wide,
+// as a line that reaches the last column wraps, and the backspaces cannot
+// climb back to the line above.  A pipe or a file has no line to fit.
+size_t status_room() {
+  const int width = dos_console_width();
+  size_t room = width > 1 ? static_cast<size_t>(width - 1) : 0;
+  if (width == 0 || room > 32767) room = 32767;  // the status length is 16 bits
+  return room;
+}
+
+// What of the last status line still stands on the line: a terminal made
+// narrower since has cut it to its new room.
+int last_status_shown(size_t room) {
+  const int last = state.last_status_length;
+  return static_cast<size_t>(last) > room ? static_cast<int>(room) : last;
+}
+
+}  // namespace
+
+// A text too long for a terminal is shown as "..." and its end, in the
+// status line's room.
+void show_status(const char* text) {
+  const size_t len = std::strlen(text);
+  const size_t room = status_room();
+  int n;
+  if (len <= room) {
+    n = static_cast<int>(len);
+    dos_write_console(text, n);
+  } else if (room > sizeof CLIPPED_MARK - 1) {  // the mark and at least one character
+    const size_t tail = room - (sizeof CLIPPED_MARK - 1);
+    dos_write_console(CLIPPED_MARK, sizeof CLIPPED_MARK - 1);
+    dos_write_console(text + len - tail, static_cast<int>(tail));
+    n = static_cast<int>(room);
+  } else {
+    n = static_cast<int>(room);
+    dos_write_console(text + len - room, n);
+  }
+  const int last = last_status_shown(room);
+  if (last > n) write_repeated(' ', last - n);
+  write_repeated('\b', last > n ? last : n);  // back to the first column
+  state.last_status_length = static_cast<int16_t>(n);
+}
+
+// At a walk's end a terminal's status line is blanked out, so that the
+// shorter text that follows it (a pass heading, the save's message) leaves
+// nothing of it standing; a pipe or a file gets the bytes as they stand.
+void clear_status() {
+  if (dos_console_width() == 0) return;
+  const int last = last_status_shown(status_room());
+  write_repeated(' ', last);
+  write_repeated('\b', last);
+  state.last_status_length = 0;
+}
+
+// In the form of the Not found line, over the status line.
+void name_too_deep(const char* path) {
+  show_status(path);
+  dos_printf("%s <-- Too deep for DOS. Skipped.\n", path);
+}
