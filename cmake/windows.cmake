@@ -30,7 +30,7 @@ find_program(TWINLST_HOST_CXX NAMES c++ g++ clang++ REQUIRED NO_CMAKE_FIND_ROOT_
 add_custom_command(OUTPUT twinlst_seal
   COMMAND ${TWINLST_HOST_CXX} -std=c++20 -O2 -Wall -Wextra -I${CMAKE_CURRENT_SOURCE_DIR}
           ${CMAKE_CURRENT_SOURCE_DIR}/namelist/seal-tool.cc ${CMAKE_CURRENT_SOURCE_DIR}/namelist/check.cc -o twinlst_seal
-  DEPENDS namelist/seal-tool.cc namelist/check.cc namelist/namelist.h driver/state.h
+  DEPENDS namelist/seal-tool.cc namelist/check.cc namelist/namelist.h run/state.h walk/walk.h
   COMMENT "Building the seal tool for the build machine")
 add_custom_target(twinlst_seal_tool DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/twinlst_seal)
 add_dependencies(twinlst_windows twinlst_seal_tool)
