@@ -214,8 +214,9 @@ int dos_create(const char* path, const char* model) {
   EntryRef ref;
   if (path_to_create(path, &ref) != 0) return -1;
   if (!give_up_other_links(ref.host_path)) return -1;
-  HANDLE h = win32.create_file(ref.host_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  // FILE_SHARE_DELETE: the end of a run by Ctrl-C can take the save's copy away.
+  HANDLE h = win32.create_file(ref.host_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   listings_changed(host_folder_of(ref.host_path));
   if (h == INVALID_HANDLE_VALUE) return -1;
   return take_handle(h);
