@@ -192,7 +192,7 @@ def scenario_unit(work, options):
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_TIMEOUT)
     output = done.stdout.decode(errors="replace")
     sys.stdout.write(output)
-    expect(done.returncode == 0 and "[  PASSED  ]" in output, "the unit tests failed")
+    expect(done.returncode == 0 and re.search(r"\[  PASSED  \] [1-9][0-9]* tests", output), "the unit tests failed")
 
 
 def scenario_build(work, options):
