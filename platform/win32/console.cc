@@ -259,8 +259,9 @@ void dos_write_console(const char* text, int count) {
 
 int dos_console_width() {
   know_console();
+  if (!console.output_console) return 0;  // a pipe or a file: no line to fit
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!console.output_console || !win32.get_console_screen_buffer_info(console.output, &info)) return DEFAULT_WIDTH;
+  if (!win32.get_console_screen_buffer_info(console.output, &info)) return DEFAULT_WIDTH;
   int width = info.srWindow.Right - info.srWindow.Left + 1;
   return width > 0 ? width : DEFAULT_WIDTH;
 }

@@ -131,7 +131,7 @@ TEST_F(Keyboard, TextGoesToAPipeAsItsUtf8Bytes) {
   begin(false);
   dos_printf("%s %d\n", "\xC3\x9C", 7);
   EXPECT_EQ(stubs.output, "\xC3\x9C 7\n");
-  EXPECT_EQ(dos_console_width(), 80) << "no console: 80 columns";
+  EXPECT_EQ(dos_console_width(), 0) << "no console: no line to fit";
 }
 
 TEST_F(Keyboard, TextGoesToAConsoleAsUtf16) {
@@ -139,6 +139,7 @@ TEST_F(Keyboard, TextGoesToAConsoleAsUtf16) {
   dos_printf("Host name: %s\n", "\xC3\x9C" "bersicht.txt");
   EXPECT_EQ(stubs.console_text, L"Host name: \u00DCbersicht.txt\n");
   EXPECT_EQ(stubs.output, "") << "nothing as bytes";
+  EXPECT_EQ(dos_console_width(), 80) << "a console that tells no width: 80 columns";
 }
 
 // Notices go to standard error, control bytes written as \\xNN: as UTF-8

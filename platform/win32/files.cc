@@ -241,7 +241,11 @@ int dos_write(int handle, const void* buf, uint16_t count) {
 int dos_commit(int handle) {
   HANDLE h = handle_of(handle);
   if (h == INVALID_HANDLE_VALUE) return DOS_ERR_INVALID_HANDLE;
-  return win32.flush_file_buffers(h) ? 0 : DOS_ERR_WRITE_FAULT;
+  if (win32.flush_file_buffers(h)) return 0;
+  DWORD error = GetLastError();
+  note_failure(error);
+  // A file system that finds out only now that the disk has no room.
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? DOS_DISK_FULL : DOS_ERR_WRITE_FAULT;
 }
 
 int dos_close(int handle) {

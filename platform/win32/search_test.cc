@@ -123,6 +123,23 @@ TEST_F(Layer, ANameSharedByTwoEntriesIsListedTwiceAndChangesNothing) {
   EXPECT_STREQ(host, "collide-307648.txt") << "each entry of a shared name shows its own host name";
 }
 
+// The NFC form comes from Windows: without it, a name written in NFD gets
+// the alias of its bytes as they stand.
+int WINAPI no_normal_form(NORM_FORM, LPCWSTR, int, LPWSTR, int) {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return 0;
+}
+
+TEST_F(Layer, TheAliasOfANameInNfdIsMadeFromTheNfcFormWindowsGives) {
+  make_file("cafe\xCC\x81.txt");
+  start_on_c();
+  EXPECT_EQ(names("*.*", DOS_EVERY_ENTRY), std::vector<std::string>{"CR96DD45.TXT"});
+  layer_forget();
+  win32.normalize_string = no_normal_form;
+  start_on_c();
+  EXPECT_EQ(names("*.*", DOS_EVERY_ENTRY), std::vector<std::string>{"C69E4CS5.TXT"});
+}
+
 // What the selection matches: host names in NFC, whatever form the folder
 // holds them in, and the current directory with the host names of its
 // aliased folders; the Host name line gives the host path below such a
