@@ -2,6 +2,7 @@
 // host table so that a test can make an allocation fail.
 #include "platform/win32/host.h"
 #include "platform/dos.h"
+#include "platform/index_heap.h"
 
 void* dos_alloc(uint16_t size) { return win32.malloc(size); }
 
@@ -10,22 +11,9 @@ void dos_free(void* block) {
 }
 
 // Pass 1's index: one block at a time, from the same heap.
-namespace {
-bool index_held = false;
-}  // namespace
+IndexWord* dos_index_alloc(uint16_t words) { return index_from_heap(words, win32.malloc); }
 
-IndexWord* dos_index_alloc(uint16_t words) {
-  if (index_held || words == 0 || words > 32752) return nullptr;
-  IndexWord* block = static_cast<IndexWord*>(win32.malloc(size_t{words} * sizeof(IndexWord)));
-  index_held = block != nullptr;
-  return block;
-}
-
-void dos_index_free(IndexWord* block) {
-  if (block == nullptr) return;
-  win32.free(block);
-  index_held = false;
-}
+void dos_index_free(IndexWord* block) { index_to_heap(block, win32.free); }
 
 uint16_t dos_largest_free() {
   size_t largest = win32.largest_free();
