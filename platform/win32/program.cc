@@ -178,11 +178,17 @@ void program_path_init() {
   program.wpath.clear();
   std::wstring module(MAX_LONG_PATH, L'\0');
   DWORD length = win32.get_module_file_name(nullptr, module.data(), MAX_LONG_PATH);
-  if (length == 0 || length >= MAX_LONG_PATH) return;
+  if (length == 0 || length >= MAX_LONG_PATH) {
+    note_failure(length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE);
+    return;
+  }
   module.resize(length);
   std::wstring full = long_host_path(module);
   std::string utf8 = narrow(full);
-  if (full.empty() || utf8.size() >= sizeof program.path) return;  // unknown, or cut: no path at all is safer
+  if (full.empty() || utf8.size() >= sizeof program.path) {  // unknown, or cut: no path at all is safer
+    note_failure(full.empty() ? GetLastError() : ERROR_FILENAME_EXCED_RANGE);
+    return;
+  }
   memcpy(program.path, utf8.c_str(), utf8.size() + 1);
   program.wpath = full;
 }

@@ -248,6 +248,11 @@ TEST_F(Program, TheLockTellsAnotherRunFromAFailureAndCoversTheFilesSharingTheTem
   }
 }
 
+DWORD WINAPI no_module(HMODULE, LPWSTR, DWORD) {
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return 0;
+}
+
 TEST_F(Program, AProgramFileThatCannotBeFoundIsNoLockAndNotKnown) {
   EXPECT_EQ(dos_program_known(), 0);
   stubs.module = at("prog/NONE.EXE");
@@ -255,6 +260,13 @@ TEST_F(Program, AProgramFileThatCannotBeFoundIsNoLockAndNotKnown) {
   EXPECT_NE(dos_program_known(), 0) << "every entry then counts as the program file";
   EXPECT_NE(dos_lock_program(), 0);
   EXPECT_NE(dos_lock_program(), DOS_IN_USE);
+  layer_forget();
+  win32.get_module_file_name = no_module;
+  ASSERT_EQ(dos_init(), 0);
+  EXPECT_STREQ(dos_program_path(), "") << "no path at all";
+  char reason[128];
+  dos_failure_reason(reason, sizeof reason);
+  EXPECT_STRNE(reason, "reason unknown") << "the reason Windows gave";
 }
 
 // The renames of the replace are one step that the end of a run by Ctrl-C
