@@ -370,7 +370,9 @@ void dos_write_console(const char* text, int count);
 // and every mapped drive with the real path of its folder, so that two
 // drive mappings on one machine count as two PCs.  On DOS: the volume
 // serial numbers and labels of the fixed disks but the program file's own
-// (the program file travels).  The parts are hashed, never kept.  0 when
+// (the program file travels).  On Windows: the MachineGuid (else the
+// computer name) and every drive, a mapped one with the full path of its
+// folder, a real one with its volume serial.  The parts are hashed, never kept.  0 when
 // *digest was set; nonzero when nothing of this PC tells it apart (on DOS,
 // no fixed disk with a serial or a label), and *digest is then 0.
 int dos_pc_identity(uint64_t* digest);
@@ -379,7 +381,8 @@ int dos_pc_identity(uint64_t* digest);
 
 // From now on, a signal that ends the run (interrupt, termination,
 // hang-up, quit, a reader of the output gone) first removes the file at
-// the host path `path` (a path beginning with '/'; another is not taken):
+// the host path `path` (a path beginning with '/', on Windows with two
+// backslashes; another is not taken):
 // the save's temporary copy, which is no use once the run is over.
 // nullptr forgets it: the copy became the program file, was removed, or a
 // message names it as holding the new list.  On DOS no signal ends a run,

@@ -27,6 +27,7 @@
 #include "platform/dos.h"
 #include "platform/fs-internal.h"
 #include "platform/host.h"
+#include "platform/index_heap.h"
 #include "platform/internal.h"
 
 namespace {
@@ -787,19 +788,6 @@ uint16_t dos_largest_free() {
 
 // The index block comes from the heap too (so that the unit tests can
 // refuse it through host.malloc).
-namespace {
-bool index_held = false;
-}  // namespace
+IndexWord* dos_index_alloc(uint16_t words) { return index_from_heap(words, host.malloc); }
 
-IndexWord* dos_index_alloc(uint16_t words) {
-  if (index_held || words == 0 || words > 32752) return nullptr;
-  IndexWord* block = static_cast<IndexWord*>(host.malloc(size_t{words} * sizeof(IndexWord)));
-  index_held = block != nullptr;
-  return block;
-}
-
-void dos_index_free(IndexWord* block) {
-  if (block == nullptr) return;
-  host.free(block);
-  index_held = false;
-}
+void dos_index_free(IndexWord* block) { index_to_heap(block, host.free); }

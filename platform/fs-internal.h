@@ -143,6 +143,9 @@ const char* listing_host_name(const Listing& listing, uint32_t index);
 // differs from it (utf8proc); *out then gets that form.
 bool nfc_form(const char* name, size_t length, std::string* out);
 
+// The same as the name rule takes it (names.h, NameNfcForm).
+size_t nfc_form_into(const char* name, size_t length, char* out, size_t size);
+
 // The listing of `folder`, whose identity is `dev` and `ino`: when
 // `on_current_path`, one that a live search holds for it, or `candidate`
 // when that lists it; else a fresh host read.  nullptr when the folder

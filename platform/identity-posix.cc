@@ -8,22 +8,11 @@
 #include <cstdio>
 
 #include "platform/dos.h"
+#include "platform/fnv.h"
 #include "platform/fs-internal.h"
 #include "platform/host.h"
 
 namespace {
-
-constexpr uint64_t FNV_OFFSET = 14695981039346656037ull;
-constexpr uint64_t FNV_PRIME = 1099511628211ull;
-
-// FNV-1a 64 over `count` bytes, carried on from `h`.
-uint64_t hash_bytes(uint64_t h, const char* bytes, size_t count) {
-  for (size_t i = 0; i < count; i++) {
-    h ^= static_cast<unsigned char>(bytes[i]);
-    h *= FNV_PRIME;
-  }
-  return h;
-}
 
 // Appends `count` bytes to `out` at *length, as far as `size` lets them.
 void append(char* out, size_t size, size_t* length, const char* bytes, size_t count) {
@@ -62,20 +51,20 @@ size_t machine_identity(char* out, size_t size) {
 // the folder's device and inode where the path cannot be read.
 uint64_t hash_drive(uint64_t h, int drive, int fd) {
   const char letter[2] = {dos_drive_letter(drive), ':'};
-  h = hash_bytes(h, letter, sizeof letter);
+  h = fnv1a64(h, letter, sizeof letter);
   char link[32];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   char path[4096];
   ssize_t length = host.readlink(link, path, sizeof path);
   if (length > 0 && static_cast<size_t>(length) < sizeof path) {
-    h = hash_bytes(h, path, static_cast<size_t>(length));
+    h = fnv1a64(h, path, static_cast<size_t>(length));
   } else {
     struct stat st;
     uint64_t id[2] = {0, 0};
     if (host.fstat(fd, &st) == 0) id[0] = st.st_dev, id[1] = st.st_ino;
-    h = hash_bytes(h, reinterpret_cast<const char*>(id), sizeof id);
+    h = fnv1a64(h, reinterpret_cast<const char*>(id), sizeof id);
   }
-  return hash_bytes(h, "", 1);
+  return fnv1a64(h, "", 1);
 }
 
 }  // namespace
@@ -85,7 +74,7 @@ int dos_pc_identity(uint64_t* digest) {
   char machine[256];
   size_t length = machine_identity(machine, sizeof machine);
   if (length == 0) return 1;
-  uint64_t h = hash_bytes(hash_bytes(FNV_OFFSET, machine, length), "", 1);
+  uint64_t h = fnv1a64(fnv1a64(FNV64_OFFSET, machine, length), "", 1);
   for (int drive = 1; drive <= DRIVE_COUNT; drive++) {
     int fd = drive_root_fd(drive);
     if (fd >= 0) h = hash_drive(h, drive, fd);

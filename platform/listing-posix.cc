@@ -1,26 +1,11 @@
 // The DOS view of host folders, and the listings the layer holds.
 //
-// Names.  A host name that, with a..z upper-cased, is a valid 8.3 name is
-// shown upper-cased, whatever else its folder holds.  Every other name gets
-// an alias made from its own bytes alone:
-//   - h = FNV-1a 64-bit over the host name's bytes (offset basis
-//     14695981039346656037, prime 1099511628211); its top 35 bits (h >> 29)
-//     are written as seven base-32 digits, most significant first, from the
-//     digits 0-9 then A-V;
-//   - alias = the name's first character once its leading dots are dropped,
-//     the seven digits, then "." and up to the first three characters after
-//     the name's last dot when there are any; in the characters taken, a..z
-//     become A..Z and every byte not valid in an 8.3 name becomes '_' ('_'
-//     stands in for the first character of a name of dots only).
-//   The alias is made from the name's NFC form (utf8proc), so that one name
-//   in NFC and in NFD has one alias.
-//   "My Letter.docx" gives MS7SVJLT.DOC, ".bashrc" gives BA7FHEB9.  No alias
-//   depends on the other entries of its folder, so a name has the same DOS
-//   name on every PC.  Entries that still share a DOS name (case twins such
-//   as a.txt beside A.TXT, an alias equal to another entry's name, a hash
-//   collision) are each listed under it, and the layer changes nothing
-//   through such a name: delete, attributes, rename and change directory
-//   refuse it.
+// Names: the name rule of platform/names.h, the alias made from the name's
+// NFC form (utf8proc).  Entries that still share a DOS name (case twins such
+// as a.txt beside A.TXT, an alias equal to another entry's name, a hash
+// collision) are each listed under it, and the layer changes nothing
+// through such a name: delete, attributes, rename and change directory
+// refuse it.
 //
 // Listings.  A folder is read once (getdents) into a Listing that holds each
 // entry's host name, DOS name and directory bit; entries are sorted by DOS
@@ -60,121 +45,11 @@
 #include "platform/fs-internal.h"
 #include "platform/internal.h"
 #include "platform/host.h"
+#include "platform/names.h"
 
 namespace {
 
-// ---------------------------------------------------------------- 8.3 names
-
-// What a byte is in a name: its upper-case form in a valid 8.3 name, or 0
-// when no 8.3 name holds it (the dot, which separates, is its own form).
-// A table, since every entry of every folder is looked at byte by byte.
-struct NameBytes {
-  unsigned char form[256];
-  constexpr NameBytes() : form() {
-    for (int c = 'A'; c <= 'Z'; c++) form[c] = form[c - 'A' + 'a'] = static_cast<unsigned char>(c);
-    for (int c = '0'; c <= '9'; c++) form[c] = static_cast<unsigned char>(c);
-    for (const char* p = "!#$%&'()-@^_`{}~."; *p != 0; p++) form[static_cast<unsigned char>(*p)] = static_cast<unsigned char>(*p);
-  }
-};
-constexpr NameBytes name_bytes;
-
 unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-// Upper-cases `name` (length bytes) into out (13 bytes) when it then is a
-// valid 8.3 name.  False otherwise.
-bool as_83(const char* name, size_t length, char* out) {
-  if (length == 0 || length > 12) return false;
-  size_t base = 0, ext = 0;
-  bool dot = false;
-  for (size_t i = 0; i < length; i++) {
-    unsigned char c = name_bytes.form[static_cast<unsigned char>(name[i])];
-    if (c == '.') {
-      if (dot || base == 0) return false;
-      dot = true;
-    } else if (c == 0) {
-      return false;
-    } else if (dot) {
-      if (++ext > 3) return false;
-    } else if (++base > 8) {
-      return false;
-    }
-    out[i] = static_cast<char>(c);
-  }
-  if (dot && ext == 0) return false;
-  out[length] = 0;
-  return true;
-}
-
-// ---------------------------------------------------------------- aliases
-
-constexpr uint64_t FNV64_OFFSET = 14695981039346656037ull;  // FNV-1a 64-bit offset basis
-constexpr uint64_t FNV64_PRIME = 1099511628211ull;          // FNV-1a 64-bit prime
-constexpr int HASH_SHIFT = 64 - 35;  // the alias takes the hash's top 35 bits
-constexpr char BASE32_DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
-
-uint64_t fnv1a64(const char* bytes, size_t length) {
-  uint64_t hash = FNV64_OFFSET;
-  for (size_t i = 0; i < length; i++) {
-    hash ^= static_cast<unsigned char>(bytes[i]);
-    hash *= FNV64_PRIME;
-  }
-  return hash;
-}
-
-// A byte as an alias keeps it: a..z upper-cased, any byte not valid in an
-// 8.3 name turned into '_'.
-char alias_char(char byte) {
-  unsigned char c = name_bytes.form[static_cast<unsigned char>(byte)];
-  return c != 0 && c != '.' ? static_cast<char>(c) : '_';
-}
-
-// The alias of a host name into out (13 bytes): its first character after
-// the leading dots, seven base-32 digits of the top 35 bits of its FNV-1a
-// 64-bit hash, and "." with up to three characters of the text after its
-// last dot when there is any.  Always a valid 8.3 name.
-void make_alias(const char* name, size_t length, char* out) {
-  const uint64_t bits = fnv1a64(name, length) >> HASH_SHIFT;
-  const char* end = name + length;
-  const char* start = name;
-  while (start < end && *start == '.') start++;
-  const char* last_dot = nullptr;
-  for (const char* p = start; p < end; p++)
-    if (*p == '.') last_dot = p;
-  size_t at = 0;
-  out[at++] = start < end ? alias_char(*start) : '_';
-  for (int digit = 6; digit >= 0; digit--) out[at++] = BASE32_DIGITS[(bits >> (5 * digit)) & 31];
-  if (last_dot != nullptr && last_dot + 1 < end) {
-    out[at++] = '.';
-    for (const char* p = last_dot + 1; p < end && p < last_dot + 4; p++) out[at++] = alias_char(*p);
-  }
-  out[at] = 0;
-}
-
-// The alias of a host name, made from its NFC form, so that names that
-// differ only in their Unicode normal form (one copy tool writes NFC, another
-// NFD) get one alias.  `non_ascii` tells whether the name holds a byte above
-// 127 (ASCII is its own NFC form).
-void make_alias_nfc(const char* name, size_t length, bool non_ascii, char* out) {
-  std::string nfc;
-  if (non_ascii && nfc_form(name, length, &nfc))
-    make_alias(nfc.data(), nfc.size(), out);
-  else
-    make_alias(name, length, out);
-}
-
-bool has_byte_above_127(const char* name, size_t length) {
-  for (size_t i = 0; i < length; i++)
-    if (static_cast<unsigned char>(name[i]) > 0x7F) return true;
-  return false;
-}
-
-// The DOS name of a host name: upper-cased when that is a valid 8.3 name,
-// else its alias.  False for an alias.
-bool dos_name_of(const char* name, size_t length, char* out) {
-  if (as_83(name, length, out)) return true;
-  make_alias_nfc(name, length, has_byte_above_127(name, length), out);
-  return false;
-}
 
 // ---------------------------------------------------------------- sort keys
 
@@ -265,10 +140,13 @@ void name_entries(Listing* listing) {
   char dos[13];
   for (ListEntry& e : entries) {
     const char* name = names + e.host_at;
-    if (!as_83(name, e.host_length, dos)) {  // an 8.3 name is all ASCII
+    if (!name_rule_as_83(name, e.host_length, dos)) {  // an 8.3 name is all ASCII
       e.alias = 1;
-      e.non_ascii = has_byte_above_127(name, e.host_length);
-      make_alias_nfc(name, e.host_length, e.non_ascii, dos);
+      e.non_ascii = name_rule_non_ascii(name, e.host_length);
+      if (e.non_ascii)
+        name_rule_alias_nfc(name, e.host_length, nfc_form_into, dos);
+      else
+        name_rule_alias(name, e.host_length, dos);
     }
     set_key(&e, dos);
   }
@@ -386,7 +264,7 @@ uint16_t take_slot() {
 
 // ASCII is its own NFC form; bytes that are not UTF-8 have none.
 bool nfc_form(const char* name, size_t length, std::string* out) {
-  if (!has_byte_above_127(name, length)) return false;
+  if (!name_rule_non_ascii(name, length)) return false;
   utf8proc_uint8_t* nfc = nullptr;
   const utf8proc_ssize_t got =
       utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(name), static_cast<utf8proc_ssize_t>(length), &nfc,
@@ -396,6 +274,13 @@ bool nfc_form(const char* name, size_t length, std::string* out) {
   if (differs) out->assign(reinterpret_cast<const char*>(nfc), static_cast<size_t>(got));
   std::free(nfc);
   return differs;
+}
+
+size_t nfc_form_into(const char* name, size_t length, char* out, size_t size) {
+  std::string nfc;
+  if (!nfc_form(name, length, &nfc) || nfc.size() > size) return 0;
+  memcpy(out, nfc.data(), nfc.size());
+  return nfc.size();
 }
 
 Listing::~Listing() {
@@ -519,17 +404,14 @@ void search_end(Search* s, DosFind* f) {
 }
 
 void dos_name_alone(const char* host_name, char* out) {
-  dos_name_of(host_name, strlen(host_name), out);
+  name_rule_dos_name(host_name, strlen(host_name), out, nfc_form_into);
 }
 
-bool is_valid_83(const char* text) {
-  char out[13];
-  return as_83(text, strlen(text), out) && strcmp(out, text) == 0;
-}
+bool is_valid_83(const char* text) { return name_rule_is_83(text); }
 
 bool dos_name_is_alias(const char* host_name, size_t length) {
-  char out[13];
-  return !as_83(host_name, length, out);
+  char out[NAME_RULE_83_SIZE];
+  return !name_rule_as_83(host_name, length, out);
 }
 
 bool shown_type(mode_t mode) { return S_ISREG(mode) || S_ISDIR(mode) || S_ISLNK(mode); }

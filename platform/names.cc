@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/fnv.h"
+
 namespace {
 
 // What a byte is in a name: its upper-case form in a valid 8.3 name, or 0
@@ -18,8 +20,9 @@ struct NameBytes {
 };
 constexpr NameBytes name_bytes;
 
-// Upper-cases `name` into out when it then is a valid 8.3 name.
-bool as_83(const char* name, size_t length, char* out) {
+}  // namespace
+
+bool name_rule_as_83(const char* name, size_t length, char* out) {
   if (length == 0 || length > 12) return false;
   size_t base = 0, ext = 0;
   bool dot = false;
@@ -42,27 +45,20 @@ bool as_83(const char* name, size_t length, char* out) {
   return true;
 }
 
-constexpr uint64_t FNV64_OFFSET = 14695981039346656037ull;  // FNV-1a 64-bit offset basis
-constexpr uint64_t FNV64_PRIME = 1099511628211ull;          // FNV-1a 64-bit prime
+namespace {
+
 constexpr int HASH_SHIFT = 64 - 35;  // the alias takes the hash's top 35 bits
 constexpr char BASE32_DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
-
-uint64_t fnv1a64(const char* bytes, size_t length) {
-  uint64_t hash = FNV64_OFFSET;
-  for (size_t i = 0; i < length; i++) {
-    hash ^= static_cast<unsigned char>(bytes[i]);
-    hash *= FNV64_PRIME;
-  }
-  return hash;
-}
 
 char alias_char(char byte) {
   unsigned char c = name_bytes.form[static_cast<unsigned char>(byte)];
   return c != 0 && c != '.' ? static_cast<char>(c) : '_';
 }
 
-void make_alias(const char* name, size_t length, char* out) {
-  const uint64_t bits = fnv1a64(name, length) >> HASH_SHIFT;
+}  // namespace
+
+void name_rule_alias(const char* name, size_t length, char* out) {
+  const uint64_t bits = fnv1a64(FNV64_OFFSET, name, length) >> HASH_SHIFT;
   const char* end = name + length;
   const char* start = name;
   while (start < end && *start == '.') start++;
@@ -79,18 +75,31 @@ void make_alias(const char* name, size_t length, char* out) {
   out[at] = 0;
 }
 
-}  // namespace
+bool name_rule_non_ascii(const char* name, size_t length) {
+  for (size_t i = 0; i < length; i++)
+    if (static_cast<unsigned char>(name[i]) > 0x7F) return true;
+  return false;
+}
 
-bool name_rule_dos_name(const char* name, size_t length, char* out) {
-  if (as_83(name, length, out)) return true;
-  make_alias(name, length, out);
+void name_rule_alias_nfc(const char* name, size_t length, NameNfcForm nfc, char* out) {
+  char form[NAME_RULE_NFC_SIZE];
+  size_t form_length = nfc != nullptr && name_rule_non_ascii(name, length) ? nfc(name, length, form, sizeof form) : 0;
+  if (form_length > 0)
+    name_rule_alias(form, form_length, out);
+  else
+    name_rule_alias(name, length, out);
+}
+
+bool name_rule_dos_name(const char* name, size_t length, char* out, NameNfcForm nfc) {
+  if (name_rule_as_83(name, length, out)) return true;
+  name_rule_alias_nfc(name, length, nfc, out);
   return false;
 }
 
 bool name_rule_is_83(const char* text) {
   char out[NAME_RULE_83_SIZE];
   size_t length = strlen(text);
-  return as_83(text, length, out) && memcmp(out, text, length) == 0;
+  return name_rule_as_83(text, length, out) && memcmp(out, text, length) == 0;
 }
 
 bool name_rule_expand(const char* pattern, char* out) {

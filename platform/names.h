@@ -10,8 +10,10 @@
 // become A..Z and every byte not valid in an 8.3 name becomes '_'.
 //
 // The host layers give the name as UTF-8 (Linux as it stands, Windows from
-// its UTF-16 names), so a name has one alias on both.  The functions here
-// are pure: no host, no state.
+// its UTF-16 names), and the alias is made from the name's Unicode NFC form
+// (each host says how to make it), so that a name written in NFD by one copy
+// tool and in NFC by another has one alias, and a name has one alias on
+// every host.  The functions here are pure: no host, no state.
 #pragma once
 
 #include <cstddef>
@@ -19,10 +21,31 @@
 // Room for an 8.3 name and its zero.
 constexpr int NAME_RULE_83_SIZE = 13;
 
+// The NFC form of the UTF-8 name `name` (`length` bytes) into `out` (`size`
+// bytes, no zero), as the host makes it; its length.  0 when the name is its
+// own NFC form, has none (its bytes are no UTF-8) or it does not fit: the
+// alias is then made from the bytes as they stand.
+using NameNfcForm = size_t (*)(const char* name, size_t length, char* out, size_t size);
+
+// Room for the NFC form of any host name (255 bytes; NFC makes UTF-8 three
+// times as long at most).
+constexpr size_t NAME_RULE_NFC_SIZE = 3 * 255;
+
 // The DOS name of the host name `name` (`length` bytes) into `out`
-// (NAME_RULE_83_SIZE bytes).  True when it is the name upper-cased, false
-// when it is an alias.
-bool name_rule_dos_name(const char* name, size_t length, char* out);
+// (NAME_RULE_83_SIZE bytes), the alias made from the form `nfc` gives
+// (nullptr: the bytes as they stand).  True when it is the name
+// upper-cased, false when it is an alias.
+bool name_rule_dos_name(const char* name, size_t length, char* out, NameNfcForm nfc);
+
+// Its steps, for a host that looks at many names: the name upper-cased
+// into `out` when that is a valid 8.3 name (false otherwise); the alias of
+// the bytes as they stand; the alias of the NFC form.
+bool name_rule_as_83(const char* name, size_t length, char* out);
+void name_rule_alias(const char* name, size_t length, char* out);
+void name_rule_alias_nfc(const char* name, size_t length, NameNfcForm nfc, char* out);
+
+// True when the name holds a byte above 127 (ASCII is its own NFC form).
+bool name_rule_non_ascii(const char* name, size_t length);
 
 // True when `text` (zero-terminated) is a valid 8.3 name as it stands:
 // upper case already.

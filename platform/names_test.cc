@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "platform/fs-internal.h"
 #include "platform/layer_fixture.h"
 #include "platform/names_cases.h"
 
@@ -16,7 +17,7 @@ namespace {
 TEST(NameRule, GivesEachHostNameItsDosName) {
   for (const name_cases::NameCase& c : name_cases::kNames) {
     char out[NAME_RULE_83_SIZE];
-    bool kept = name_rule_dos_name(c.host, strlen(c.host), out);
+    bool kept = name_rule_dos_name(c.host, strlen(c.host), out, nfc_form_into);
     EXPECT_STREQ(out, c.dos) << c.host;
     EXPECT_EQ(kept, strcasecmp(c.host, c.dos) == 0) << c.host << ": an alias only where the name is no 8.3 name";
   }

@@ -7,13 +7,22 @@
 // and a key that only changes the state (Shift, Ctrl, Alt, the locks) is no
 // key.  The console's own mode is not changed, so nothing needs putting
 // back.  Standard input that is no console is read as a pipe: every byte
-// is one answer, the ESC polls see no key, and at the end of the input
-// every prompt reads as no.  Text goes to a console as UTF-16
+// but CR and LF, which separate answers, is one answer, the ESC polls see
+// no key, and at the end of the input every prompt reads as no.  Text goes to a console as UTF-16
 // (WriteConsoleW), so host names show as they are, and to a pipe or file as
 // the UTF-8 bytes it is.
+//
+// The end of a run by Ctrl-C, Ctrl-Break, the console's close, a logoff or
+// a shutdown comes through the console's control handler, which Windows
+// runs on a thread of its own: it waits for the save's step under way (a
+// rename of the program file aside and the move of the copy into its place
+// are never cut in two), removes the save's copy, and ends the run.  The
+// console's mode was never changed, so nothing needs putting back.  There
+// is no stop by Ctrl-Z to come back from, so no question is shown again.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/win32/host.h"
 #include "platform/win32/internal.h"
@@ -37,6 +46,11 @@ struct Console {
 };
 
 Console console;
+
+// The file a catchable end of the run removes first (dos_remove_at_signal),
+// "" for none.  Written by the run and read by the control handler's thread
+// under the save's step.
+std::wstring removal_path;
 
 bool is_console(HANDLE h) {
   DWORD mode;
@@ -104,11 +118,14 @@ int read_console_key() {
   }
 }
 
+// CR and LF only separate answers: one a byte or one a line.
 int read_pipe_byte() {
-  unsigned char byte;
-  DWORD got = 0;
-  if (!win32.read_file(console.input, &byte, 1, &got, nullptr) || got != 1) return KEY_NONE;
-  return byte;
+  for (;;) {
+    unsigned char byte;
+    DWORD got = 0;
+    if (!win32.read_file(console.input, &byte, 1, &got, nullptr) || got != 1) return KEY_NONE;
+    if (byte != '\r' && byte != '\n') return byte;
+  }
 }
 
 int read_key() {
@@ -118,9 +135,55 @@ int read_key() {
 
 }  // namespace
 
-void console_init() { know_console(); }
+void console_init() {
+  know_console();
+  win32.set_console_ctrl_handler(console_ctrl, TRUE);
+}
 
-void console_forget() { console = Console{}; }
+BOOL WINAPI console_ctrl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT: case CTRL_BREAK_EVENT: case CTRL_CLOSE_EVENT: case CTRL_LOGOFF_EVENT: case CTRL_SHUTDOWN_EVENT:
+      break;
+    default:
+      return FALSE;
+  }
+  win32.enter_save_step();  // held to the end: the run's thread ends with the process
+  if (!removal_path.empty()) win32.delete_file(removal_path.c_str());
+  win32.exit(CONTROL_C_EXIT);  // as Windows' own handler ends a run
+  win32.leave_save_step();  // only when a test's exit returns
+  return TRUE;
+}
+
+void dos_remove_at_signal(const char* path) {
+  win32.enter_save_step();
+  if (path != nullptr && is_host_path(path))
+    removal_path = widen(path, strlen(path));
+  else
+    removal_path.clear();
+  win32.leave_save_step();
+}
+
+void dos_question_about(const char*) {}
+
+void dos_write_error(const char* text) {
+  std::string line;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; p++) {
+    if (*p >= 0x20 && *p != 0x7F) {
+      line += static_cast<char>(*p);
+      continue;
+    }
+    char escape[5];
+    std::snprintf(escape, sizeof escape, "\\x%02X", *p);
+    line += escape;
+  }
+  line += '\n';
+  write_err(line.data(), line.size());
+}
+
+void console_forget() {
+  console = Console{};
+  removal_path.clear();
+}
 
 void write_out(const char* text, size_t count) {
   know_console();
@@ -196,8 +259,9 @@ void dos_write_console(const char* text, int count) {
 
 int dos_console_width() {
   know_console();
+  if (!console.output_console) return 0;  // a pipe or a file: no line to fit
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!console.output_console || !win32.get_console_screen_buffer_info(console.output, &info)) return DEFAULT_WIDTH;
+  if (!win32.get_console_screen_buffer_info(console.output, &info)) return DEFAULT_WIDTH;
   int width = info.srWindow.Right - info.srWindow.Left + 1;
   return width > 0 ? width : DEFAULT_WIDTH;
 }

@@ -1,9 +1,10 @@
 // The keyboard of the Windows layer: a console read by its events (one key
 // per key press, an arrow or function key one key that is not y, no key
 // from a key let go or a shift), and standard input that is no console read
-// as a pipe.
+// as a pipe; notices on standard error; the end of a run by Ctrl-C.
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/win32/layer_fixture.h"
 
@@ -115,11 +116,13 @@ TEST_F(Keyboard, AConsoleGivesOneKeyPerKeyPress) {
 
 TEST_F(Keyboard, StandardInputThatIsNoConsoleIsReadAsAPipe) {
   begin(false);
-  stubs.bytes = std::string("y\x1b[", 3);
+  stubs.bytes = std::string("y\x1b[\r\nn\n\r\ny", 10);
   EXPECT_EQ(dos_key_waiting(), 0) << "the ESC polls see no key";
   EXPECT_EQ(dos_read_key(), 'y');
   EXPECT_EQ(dos_read_key(), 27) << "every byte is one answer";
   EXPECT_EQ(dos_read_key(), '[');
+  EXPECT_EQ(dos_read_key(), 'n') << "CR and LF only separate answers";
+  EXPECT_EQ(dos_read_key_echo(), 'y');
   EXPECT_EQ(dos_read_key(), -1) << "at the end of the input every prompt reads as no";
   EXPECT_EQ(dos_read_key_echo(), -1);
 }
@@ -128,7 +131,7 @@ TEST_F(Keyboard, TextGoesToAPipeAsItsUtf8Bytes) {
   begin(false);
   dos_printf("%s %d\n", "\xC3\x9C", 7);
   EXPECT_EQ(stubs.output, "\xC3\x9C 7\n");
-  EXPECT_EQ(dos_console_width(), 80) << "no console: 80 columns";
+  EXPECT_EQ(dos_console_width(), 0) << "no console: no line to fit";
 }
 
 TEST_F(Keyboard, TextGoesToAConsoleAsUtf16) {
@@ -136,6 +139,100 @@ TEST_F(Keyboard, TextGoesToAConsoleAsUtf16) {
   dos_printf("Host name: %s\n", "\xC3\x9C" "bersicht.txt");
   EXPECT_EQ(stubs.console_text, L"Host name: \u00DCbersicht.txt\n");
   EXPECT_EQ(stubs.output, "") << "nothing as bytes";
+  EXPECT_EQ(dos_console_width(), 80) << "a console that tells no width: 80 columns";
+}
+
+// Notices go to standard error, control bytes written as \\xNN: as UTF-8
+// bytes to a pipe, as UTF-16 to a console.
+struct ErrorStubs {
+  bool console = false;
+  std::string bytes;
+  std::wstring text;
+};
+ErrorStubs errors;
+HANDLE const FAKE_ERROR = reinterpret_cast<HANDLE>(0x4F3);
+HANDLE WINAPI stub_std_handle(DWORD which) { return which == STD_ERROR_HANDLE ? FAKE_ERROR : GetStdHandle(which); }
+BOOL WINAPI stub_error_mode(HANDLE h, LPDWORD mode) {
+  *mode = 0;
+  return h == FAKE_ERROR && errors.console;
+}
+BOOL WINAPI stub_error_write(HANDLE h, LPCVOID buf, DWORD count, LPDWORD written, LPOVERLAPPED o) {
+  if (h != FAKE_ERROR) return WriteFile(h, buf, count, written, o);
+  errors.bytes.append(static_cast<const char*>(buf), count);
+  *written = count;
+  return TRUE;
+}
+BOOL WINAPI stub_error_console(HANDLE h, const VOID* text, DWORD count, LPDWORD written, LPVOID) {
+  if (h == FAKE_ERROR) errors.text.append(static_cast<const wchar_t*>(text), count);
+  *written = count;
+  return TRUE;
+}
+
+TEST_F(Layer, NoticesGoToStandardErrorWithControlBytesWrittenOut) {
+  for (bool console : {false, true}) {
+    errors = ErrorStubs{};
+    errors.console = console;
+    win32.get_std_handle = stub_std_handle;
+    win32.get_console_mode = stub_error_mode;
+    win32.write_file = stub_error_write;
+    win32.write_console = stub_error_console;
+    start_on_c();
+    dos_write_error("twinlst: cannot read C:\\\xC3\x9C\tX\\");
+    if (console) {
+      EXPECT_EQ(errors.text, L"twinlst: cannot read C:\\\u00DC\\x09X\\\n");
+      EXPECT_EQ(errors.bytes, "");
+    } else {
+      EXPECT_EQ(errors.bytes, "twinlst: cannot read C:\\\xC3\x9C\\x09X\\\n");
+    }
+    layer_forget();
+  }
+}
+
+// The end of a run by Ctrl-C, Ctrl-Break or the console's close: between
+// the save's steps, the copy named for it is removed, then the run ends.
+std::vector<std::string> ends;
+PHANDLER_ROUTINE installed = nullptr;
+BOOL WINAPI stub_install(PHANDLER_ROUTINE handler, BOOL add) {
+  if (add) installed = handler;
+  return TRUE;
+}
+void stub_enter() { ends.push_back("enter"); }
+void stub_leave() { ends.push_back("leave"); }
+BOOL WINAPI stub_remove(LPCWSTR path) {
+  ends.push_back("delete");
+  return DeleteFileW(path);
+}
+void stub_end(unsigned code) { ends.push_back(code == CONTROL_C_EXIT ? "exit" : "exit " + std::to_string(code)); }
+
+TEST_F(Layer, CtrlCBetweenTheSavesStepsRemovesItsCopyAndEndsTheRun) {
+  win32.set_console_ctrl_handler = stub_install;
+  win32.enter_save_step = stub_enter;
+  win32.leave_save_step = stub_leave;
+  win32.delete_file = stub_remove;
+  win32.exit = stub_end;
+  make_file("TWINLST.TMP", "copy");
+  start_on_c();
+  EXPECT_EQ(installed, console_ctrl) << "the run installs its handler";
+  dos_remove_at_signal(at_utf8("TWINLST.TMP").c_str());
+  ends.clear();
+  EXPECT_TRUE(console_ctrl(CTRL_C_EVENT));
+  EXPECT_EQ(ends, (std::vector<std::string>{"enter", "delete", "exit", "leave"})) << "the copy goes in the save's step";
+  EXPECT_FALSE(exists("TWINLST.TMP"));
+  const DWORD events[] = {CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT};
+  for (const char* forgotten : {static_cast<const char*>(nullptr), "C:\\TWINLST.TMP"}) {
+    make_file("TWINLST.TMP", "copy");
+    dos_remove_at_signal(forgotten);  // a DOS path is not taken either
+    for (DWORD event : events) {
+      ends.clear();
+      EXPECT_TRUE(console_ctrl(event));
+      EXPECT_EQ(ends, (std::vector<std::string>{"enter", "exit", "leave"})) << event;
+    }
+    EXPECT_TRUE(exists("TWINLST.TMP")) << "a copy no longer named stays";
+  }
+  ends.clear();
+  dos_question_about("TWINLST.TMP");  // no stop by Ctrl-Z to show it again after
+  EXPECT_FALSE(console_ctrl(0x7F)) << "another event is Windows' own";
+  EXPECT_TRUE(ends.empty());
 }
 
 }  // namespace

@@ -22,8 +22,9 @@ namespace {
 
 // One step of a current directory below its drive's root.
 struct Step {
-  std::wstring host;  // host name of the folder in its parent
-  std::string dos;    // the DOS name it was entered under
+  std::wstring host;   // host name of the folder in its parent
+  std::string dos;     // the DOS name it was entered under
+  bool alias = false;  // that DOS name is an alias
 };
 
 struct Drive {
@@ -36,6 +37,7 @@ struct Drive {
 struct DriveTable {
   Drive drives[DRIVE_COUNT + 1];  // index 1 = A: ... 26 = Z:; 0 unused
   int current = 0;                // 0 before dos_init
+  std::string host_path;          // the text dos_host_path gave last
 };
 
 DriveTable table;
@@ -63,17 +65,8 @@ void mapping_notice(int drive, const char* what, const std::string& path) {
   text += dos_drive_letter(drive);
   text += ": is mapped to ";
   text += what;
-  if (!path.empty()) text += ": ";
-  for (unsigned char c : path) {
-    if (c >= 0x20 && c != 0x7F) {
-      text += static_cast<char>(c);
-      continue;
-    }
-    char escape[5];
-    std::snprintf(escape, sizeof escape, "\\x%02X", c);
-    text += escape;
-  }
-  notice(text);
+  if (!path.empty()) text += ": " + path;
+  dos_write_error(text.c_str());
 }
 
 // The value of TWINLST_DRIVE_<letter>: false when it is not set.
@@ -179,11 +172,11 @@ int parse_dos_path(const char* path, DosPath* out) {
 // that stands for several entries is never entered.
 int enter(const Drive& d, std::vector<Step>* steps, const std::string& dos_name) {
   std::shared_ptr<Listing> listing = listing_of(folder_path(d, *steps), steps->empty());
-  if (!listing) return DOS_ERR_PATH_NOT_FOUND;
+  if (!listing) return DOS_READ_FAULT;
   int count = 0;
   int index = listing_find(*listing, dos_name.c_str(), &count);
   if (index < 0 || count > 1 || !listing->entries[index].is_directory) return DOS_ERR_PATH_NOT_FOUND;
-  steps->push_back(Step{listing->entries[index].whost, dos_name});
+  steps->push_back(Step{listing->entries[index].whost, dos_name, listing->entries[index].alias});
   return 0;
 }
 
@@ -248,7 +241,7 @@ void take_start_position() {
     if (index < 0 || !listing->entries[index].is_directory) break;
     const ListEntry& e = listing->entries[index];
     if (dos_length(steps) + strlen(e.dos) + (steps.empty() ? 0 : 1) > DOS_DIRECTORY_MAX) break;
-    steps.push_back(Step{e.whost, e.dos});
+    steps.push_back(Step{e.whost, e.dos, e.alias});
   }
   d.current = steps;
   after_move();
@@ -306,9 +299,22 @@ std::wstring current_folder(bool* is_root) {
   return folder_path(d, d.current);
 }
 
-void notice(const std::string& text) {
-  std::string line = text + "\n";
-  write_err(line.data(), line.size());
+bool drive_root(int drive, std::wstring* root, bool* mapped) {
+  if (!drive_exists(drive)) return false;
+  *root = table.drives[drive].root;
+  *mapped = table.drives[drive].mapped;
+  return true;
+}
+
+std::vector<std::string> current_host_folders(bool* alias) {
+  std::vector<std::string> folders;
+  if (alias != nullptr) *alias = false;
+  if (!drive_exists(table.current)) return folders;
+  for (const Step& step : table.drives[table.current].current) {
+    folders.push_back(narrow(step.host));
+    if (alias != nullptr && step.alias) *alias = true;
+  }
+  return folders;
 }
 
 void layer_forget() {
@@ -374,8 +380,35 @@ int dos_change_directory(const char* path) {
   std::vector<Step> steps = start_steps(parsed);
   status = walk_parts(parsed, count, &steps);
   if (status != 0) return status;
-  if (dos_length(steps) > DOS_DIRECTORY_MAX) return DOS_ERR_PATH_NOT_FOUND;
-  table.drives[parsed.drive].current = std::move(steps);
+  if (dos_length(steps) > DOS_DIRECTORY_MAX) return DOS_TOO_DEEP;
+  // The folder is read now, so that one that cannot be listed is named by
+  // the walk; the walk's searches of it then reuse the listing.
+  Drive& d = table.drives[parsed.drive];
+  std::vector<Step> before = std::move(d.current);
+  d.current = std::move(steps);
   after_move();
+  if (!listing_of(folder_path(d, d.current), d.current.empty())) {
+    d.current = std::move(before);
+    after_move();
+    return DOS_READ_FAULT;
+  }
   return 0;
+}
+
+// A folder shown under an alias goes into the host path by its host name
+// (a Windows name holds no backslash, which would read as two folders).
+const char* dos_host_path(const char* path) {
+  bool alias = false;
+  std::vector<std::string> folders = current_host_folders(&alias);
+  if (!alias) return path;
+  const Drive& d = table.drives[table.current];
+  std::string& text = table.host_path;
+  text.assign(1, dos_drive_letter(table.current));
+  text += ":\\";
+  for (size_t i = 0; i < folders.size(); i++) {
+    const Step& step = d.current[i];
+    text += step.alias ? nfc_of(folders[i]) : step.dos;
+    text += '\\';
+  }
+  return text.c_str();
 }

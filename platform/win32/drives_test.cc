@@ -123,5 +123,43 @@ TEST_F(Layer, ChangeDirectoryTakesNamesDotDotRootsAndOtherDrives) {
   EXPECT_EQ(current_directory(), "D:\\DOS");
 }
 
+// A folder whose DOS path would pass 258 characters is refused as too deep,
+// so that the walk names it; one that Windows will not list is a read
+// fault, with Windows' words (or its number) as the reason.
+HANDLE WINAPI refuse_locked(LPCWSTR path, LPWIN32_FIND_DATAW data) {
+  if (std::wstring(path).find(L"\\LOCKED\\") != std::wstring::npos) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  return FindFirstFileW(path, data);
+}
+DWORD WINAPI no_words(DWORD, LPCVOID, DWORD, DWORD, LPWSTR, DWORD, va_list*) { return 0; }
+
+TEST_F(Layer, FoldersTooDeepForDosAndFoldersWindowsWillNotListAreToldApart) {
+  std::string rel;
+  for (int level = 0; level < 29; level++) {  // "C:\" and 29 names of 8 and their backslashes: 263
+    rel += (level ? "/" : "") + std::string("ABCDEFGH");
+    make_dir(rel);
+  }
+  make_dir("LOCKED");
+  start_on_c();
+  for (int level = 0; level < 28; level++) ASSERT_EQ(dos_change_directory("ABCDEFGH"), 0) << level;
+  EXPECT_EQ(current_directory().size(), 254u);
+  EXPECT_EQ(dos_change_directory("ABCDEFGH"), DOS_TOO_DEEP);
+  EXPECT_EQ(current_directory().size(), 254u) << "the current directory stays";
+  ASSERT_EQ(dos_change_directory("\\"), 0);
+  win32.find_first_file = refuse_locked;
+  EXPECT_EQ(dos_change_directory("LOCKED"), DOS_READ_FAULT);
+  EXPECT_EQ(current_directory(), "C:\\");
+  char reason[128];
+  dos_failure_reason(reason, sizeof reason);
+  EXPECT_NE(std::string(reason).find("ccess"), std::string::npos) << reason;
+  win32.format_message = no_words;
+  dos_failure_reason(reason, sizeof reason);
+  EXPECT_STREQ(reason, "Windows error 5");
+  DosFind f;
+  EXPECT_EQ(dos_find_first("LOCKED\\*.*", DOS_EVERY_ENTRY, &f), DOS_READ_FAULT);
+}
+
 }  // namespace
 }  // namespace win32_test

@@ -214,8 +214,9 @@ int dos_create(const char* path, const char* model) {
   EntryRef ref;
   if (path_to_create(path, &ref) != 0) return -1;
   if (!give_up_other_links(ref.host_path)) return -1;
-  HANDLE h = win32.create_file(ref.host_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  // FILE_SHARE_DELETE: the end of a run by Ctrl-C can take the save's copy away.
+  HANDLE h = win32.create_file(ref.host_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   listings_changed(host_folder_of(ref.host_path));
   if (h == INVALID_HANDLE_VALUE) return -1;
   return take_handle(h);
@@ -240,7 +241,11 @@ int dos_write(int handle, const void* buf, uint16_t count) {
 int dos_commit(int handle) {
   HANDLE h = handle_of(handle);
   if (h == INVALID_HANDLE_VALUE) return DOS_ERR_INVALID_HANDLE;
-  return win32.flush_file_buffers(h) ? 0 : DOS_ERR_WRITE_FAULT;
+  if (win32.flush_file_buffers(h)) return 0;
+  DWORD error = GetLastError();
+  note_failure(error);
+  // A file system that finds out only now that the disk has no room.
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? DOS_DISK_FULL : DOS_ERR_WRITE_FAULT;
 }
 
 int dos_close(int handle) {

@@ -70,6 +70,10 @@ BOOL WINAPI failing_flush(HANDLE) {
   SetLastError(ERROR_WRITE_FAULT);
   return FALSE;
 }
+BOOL WINAPI disk_full_flush(HANDLE) {
+  SetLastError(ERROR_DISK_FULL);
+  return FALSE;
+}
 
 TEST_F(Layer, AFullDiskGivesAShortWriteAndOtherFailuresMinusOne) {
   start_on_c();
@@ -81,6 +85,9 @@ TEST_F(Layer, AFullDiskGivesAShortWriteAndOtherFailuresMinusOne) {
   EXPECT_EQ(dos_write(handle, "12345678", 8), -1);
   win32.flush_file_buffers = failing_flush;
   EXPECT_NE(dos_commit(handle), 0);
+  EXPECT_NE(dos_commit(handle), DOS_DISK_FULL);
+  win32.flush_file_buffers = disk_full_flush;
+  EXPECT_EQ(dos_commit(handle), DOS_DISK_FULL) << "a flush that finds the disk full says so";
   win32_reset();
   EXPECT_EQ(dos_close(handle), 0);
   EXPECT_NE(dos_close(handle), 0) << "a handle is closed once";

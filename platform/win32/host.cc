@@ -5,6 +5,18 @@
 
 namespace {
 
+CRITICAL_SECTION save_step;
+BOOL CALLBACK init_save_step(PINIT_ONCE, PVOID, PVOID*) {
+  InitializeCriticalSection(&save_step);
+  return TRUE;
+}
+INIT_ONCE save_step_once = INIT_ONCE_STATIC_INIT;
+void real_enter_save_step() {
+  InitOnceExecuteOnce(&save_step_once, init_save_step, nullptr, nullptr);
+  EnterCriticalSection(&save_step);
+}
+void real_leave_save_step() { LeaveCriticalSection(&save_step); }
+
 size_t real_largest_free() { return 65535; }  // the layer never asks for more than one 16-bit block
 
 void real_exit(unsigned code) { ::ExitProcess(code); }
@@ -41,6 +53,14 @@ Win32Calls real_calls() {
   calls.read_console_input = ::ReadConsoleInputW;
   calls.write_console = ::WriteConsoleW;
   calls.get_console_screen_buffer_info = ::GetConsoleScreenBufferInfo;
+  calls.set_console_ctrl_handler = ::SetConsoleCtrlHandler;
+  calls.format_message = ::FormatMessageW;
+  calls.reg_get_value = ::RegGetValueW;
+  calls.get_computer_name = ::GetComputerNameW;
+  calls.get_volume_information = ::GetVolumeInformationW;
+  calls.normalize_string = ::NormalizeString;
+  calls.enter_save_step = real_enter_save_step;
+  calls.leave_save_step = real_leave_save_step;
   calls.malloc = std::malloc;
   calls.free = std::free;
   calls.largest_free = real_largest_free;

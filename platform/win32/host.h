@@ -43,6 +43,14 @@ struct Win32Calls {
   decltype(&::ReadConsoleInputW) read_console_input;
   decltype(&::WriteConsoleW) write_console;
   decltype(&::GetConsoleScreenBufferInfo) get_console_screen_buffer_info;
+  decltype(&::SetConsoleCtrlHandler) set_console_ctrl_handler;
+  decltype(&::FormatMessageW) format_message;
+  decltype(&::RegGetValueW) reg_get_value;
+  decltype(&::GetComputerNameW) get_computer_name;
+  decltype(&::GetVolumeInformationW) get_volume_information;
+  decltype(&::NormalizeString) normalize_string;
+  void (*enter_save_step)();         // the save's steps and the end of a run by Ctrl-C exclude
+  void (*leave_save_step)();         // each other (a critical section)
   void* (*malloc)(size_t size);
   void (*free)(void* block);
   size_t (*largest_free)();          // what the heap can give at most (65535 here)

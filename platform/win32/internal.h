@@ -1,7 +1,7 @@
 // What the Windows host layer's files share with one another (not for
 // callers outside platform/).  They stand in one order, each using only
-// those below it: search.cc, files.cc and program.cc over drives.cc over
-// listing.cc; console.cc, memory.cc and host.cc stand apart.
+// those below it: search.cc, files.cc, program.cc and identity.cc over
+// drives.cc over listing.cc; console.cc, memory.cc and host.cc stand apart.
 //
 // Host names are UTF-16 on Windows and UTF-8 in the DOS view (the name
 // rule hashes the UTF-8 bytes, as on Linux).  Host paths are kept in the
@@ -125,6 +125,16 @@ void listings_left_path(const std::wstring& current);
 // Forgets every listing held.
 void listings_reset();
 
+// The NFC form of a UTF-8 host name as the name rule takes it (names.h,
+// NameNfcForm), made by Windows (NormalizeString).
+size_t nfc_utf8(const char* name, size_t length, char* out, size_t size);
+
+// The NFC form of a UTF-8 host name; the name itself when it is its own.
+std::string nfc_of(const std::string& name);
+
+// Keeps a Win32 error for dos_failure_reason (the last failure noted).
+void note_failure(DWORD error);
+
 // Packs a last-write time into DOS date and time words, in local time
 // (clamped to 1980-01-01 00:00:00 and 2107-12-31 23:59:58).
 void pack_dos_time(const FILETIME& written, uint16_t* date, uint16_t* time);
@@ -164,8 +174,15 @@ struct EntryRef {
 // tells the folder and name), another DOS error when the path fails.
 int entry_of(const char* path, EntryRef* ref);
 
-// One line on standard error (drive notices).
-void notice(const std::string& text);
+// The host path of drive `drive`'s root (with its trailing backslash) into
+// *root, and whether a TWINLST_DRIVE_<letter> variable maps it.  False when
+// no drive is behind the letter.
+bool drive_root(int drive, std::wstring* root, bool* mapped);
+
+// The host names of the folders of the current directory of the current
+// drive, from its root down; *alias (when given) tells whether one of them
+// is shown under an alias.
+std::vector<std::string> current_host_folders(bool* alias = nullptr);
 
 // ---------------------------------------------------------------- the program file (program.cc)
 
@@ -192,6 +209,12 @@ void console_init();
 
 // Forgets what console_init found (a test's next dos_init looks again).
 void console_forget();
+
+// What the console's control handler does on Ctrl-C, Ctrl-Break, the
+// console's close, a logoff or a shutdown: between the save's steps, it
+// removes the file dos_remove_at_signal named and ends the run.  FALSE for
+// another event (Windows' own handling follows).
+BOOL WINAPI console_ctrl(DWORD event);
 
 // All `count` bytes to standard output (UTF-16 to a console, bytes as they
 // stand to a pipe or file) or to standard error.

@@ -10,6 +10,7 @@
 // takes the entry out of every listing of its folder; the other names never
 // change.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/names.h"
@@ -46,7 +47,7 @@ ListEntry entry_from(const WIN32_FIND_DATAW& data) {
   e.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   e.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                    (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-  e.alias = !name_rule_dos_name(e.host.data(), e.host.size(), e.dos);
+  e.alias = !name_rule_dos_name(e.host.data(), e.host.size(), e.dos, nfc_utf8);
   return e;
 }
 
@@ -65,7 +66,12 @@ ListEntry dot_entry(const char* name, const WIN32_FIND_DATAW* data) {
 bool read_folder(Listing* listing) {
   WIN32_FIND_DATAW data;
   HANDLE find = win32.find_first_file((listing->folder + L"*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (find == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return true;
+    note_failure(error);
+    return false;
+  }
   WIN32_FIND_DATAW dot{}, dot_dot{};
   bool have_dot = false, have_dot_dot = false;
   do {
@@ -76,7 +82,9 @@ bool read_folder(Listing* listing) {
     }
     listing->entries.push_back(entry_from(data));
   } while (win32.find_next_file(find, &data));
-  bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+  DWORD error = GetLastError();
+  bool complete = error == ERROR_NO_MORE_FILES;
+  if (!complete) note_failure(error);
   win32.find_close(find);
   std::sort(listing->entries.begin(), listing->entries.end(), [](const ListEntry& a, const ListEntry& b) {
     int c = strcmp(a.dos, b.dos);
@@ -143,6 +151,55 @@ std::wstring host_folder_of(const std::wstring& path) {
 bool same_name_but_case(const std::wstring& a, const std::wstring& b) {
   return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
                               TRUE) == CSTR_EQUAL;
+}
+
+size_t nfc_utf8(const char* name, size_t length, char* out, size_t size) {
+  std::wstring wide = widen(name, length);
+  int room = win32.normalize_string(NormalizationC, wide.data(), static_cast<int>(wide.size()), nullptr, 0);
+  if (room <= 0) return 0;
+  std::wstring nfc(static_cast<size_t>(room), L'\0');
+  int got = win32.normalize_string(NormalizationC, wide.data(), static_cast<int>(wide.size()), nfc.data(), room);
+  if (got <= 0) return 0;
+  nfc.resize(static_cast<size_t>(got));
+  std::string utf8 = narrow(nfc);
+  if (utf8.size() > size || (utf8.size() == length && memcmp(utf8.data(), name, length) == 0)) return 0;
+  memcpy(out, utf8.data(), utf8.size());
+  return utf8.size();
+}
+
+std::string nfc_of(const std::string& name) {
+  char nfc[NAME_RULE_NFC_SIZE];
+  size_t length = name_rule_non_ascii(name.data(), name.size()) ? nfc_utf8(name.data(), name.size(), nfc, sizeof nfc) : 0;
+  return length > 0 ? std::string(nfc, length) : name;
+}
+
+// ---------------------------------------------------------------- why a service failed
+
+namespace {
+DWORD last_failure = 0;  // the Win32 error of the last failure noted, 0 none
+}  // namespace
+
+void note_failure(DWORD error) { last_failure = error; }
+
+// Windows' own words for the error (FormatMessageW), else its number.
+void dos_failure_reason(char* out, int size) {
+  if (size <= 0) return;
+  std::string text;
+  wchar_t words[512];
+  DWORD length = last_failure == 0 ? 0
+                     : win32.format_message(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                            last_failure, 0, words, sizeof words / sizeof words[0], nullptr);
+  if (length > 0) {
+    text = narrow(words, length);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+      text.pop_back();
+  }
+  if (text.empty()) {
+    char number[32];
+    std::snprintf(number, sizeof number, "Windows error %lu", static_cast<unsigned long>(last_failure));
+    text = last_failure != 0 ? number : "reason unknown";
+  }
+  std::snprintf(out, static_cast<size_t>(size), "%s", text.c_str());
 }
 
 // ---------------------------------------------------------------- listings

@@ -2,12 +2,18 @@
 // host table so that a test can make an allocation fail.
 #include "platform/win32/host.h"
 #include "platform/dos.h"
+#include "platform/index_heap.h"
 
 void* dos_alloc(uint16_t size) { return win32.malloc(size); }
 
 void dos_free(void* block) {
   if (block != nullptr) win32.free(block);
 }
+
+// Pass 1's index: one block at a time, from the same heap.
+IndexWord* dos_index_alloc(uint16_t words) { return index_from_heap(words, win32.malloc); }
+
+void dos_index_free(IndexWord* block) { index_to_heap(block, win32.free); }
 
 uint16_t dos_largest_free() {
   size_t largest = win32.largest_free();

@@ -13,6 +13,7 @@
 // rename to it.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/win32/host.h"
 #include "platform/win32/internal.h"
@@ -40,9 +41,10 @@ struct ProgramFile {
   std::wstring temporary;   // host name of the temporary copy: base name, extension TMP
   std::wstring aside;       // host name of the aside file
   HANDLE lock = INVALID_HANDLE_VALUE;
+  std::vector<HANDLE> sibling_locks;  // files of its folder that share its temporary copy's name
 };
 
-ProgramFile program = {{0}, {}, {}, {}, {}, {}, INVALID_HANDLE_VALUE};
+ProgramFile program = {{0}, {}, {}, {}, {}, {}, INVALID_HANDLE_VALUE, {}};
 
 FileIdentity identity_of(const std::wstring& path) {
   FileIdentity id;
@@ -76,9 +78,97 @@ void remove_stale_aside() {
   if (program_file) win32.delete_file(aside.c_str());
 }
 
+// ---------------------------------------------------------------- the run's lock
+
+enum class LockResult { LOCKED, NO_LOCKS, FAILED };
+
+// True when a lock failed with `error` because the file system keeps none.
+bool keeps_no_locks(DWORD error) { return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION; }
+
+// Locks the file at `path`: one byte far beyond any end of it, so that no
+// read of the file meets the lock.  The file the name holds once the lock is
+// taken: when another run's save moved a new file over the name meanwhile,
+// that one is locked in its turn.  *error gets the Win32 error of a failure
+// (ERROR_LOCK_VIOLATION: another run holds it).
+LockResult lock_named_file(const std::wstring& path, HANDLE* held, DWORD* error) {
+  constexpr int TRIES = 8;  // renames in a row that outrun the lock: give up
+  *error = ERROR_SHARING_VIOLATION;  // not ERROR_LOCK_VIOLATION: no run was seen to hold it
+  for (int tries = 0; tries < TRIES; tries++) {
+    HANDLE h = win32.create_file(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return *error = GetLastError(), LockResult::FAILED;
+    OVERLAPPED at{};
+    at.OffsetHigh = 0x7FFFFFFF;
+    if (!win32.lock_file(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      *error = GetLastError();
+      win32.close_handle(h);
+      if (*error == ERROR_IO_PENDING) *error = ERROR_LOCK_VIOLATION;
+      return keeps_no_locks(*error) ? LockResult::NO_LOCKS : LockResult::FAILED;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    FileIdentity named = identity_of(path);
+    if (win32.get_file_information(h, &info) && named.known && named.volume == info.dwVolumeSerialNumber &&
+        named.index_high == info.nFileIndexHigh && named.index_low == info.nFileIndexLow) {
+      *held = h;
+      return LockResult::LOCKED;
+    }
+    win32.close_handle(h);  // the name holds another file now, or none: once more
+  }
+  return LockResult::FAILED;
+}
+
+// The DOS result of a lock that failed with `error`.
+int lock_failure(DWORD error) {
+  note_failure(error);
+  return error == ERROR_LOCK_VIOLATION ? DOS_IN_USE : DOS_ERR_ACCESS_DENIED;
+}
+
+// The stem of a host name: up to its last dot, the whole name without one.
+std::wstring stem_of(const std::wstring& name) { return name.substr(0, name.rfind(L'.')); }
+
+// Host names of the files of `folder` (other than `own` and the program
+// file under another name) whose temporary copy's name would be the
+// program file's own (the same stem in any letter case); its own copy is
+// none of them.  0, or the Win32 error of a failure.
+DWORD names_sharing_the_temporary(const std::wstring& folder, const std::wstring& own,
+                                  std::vector<std::wstring>* names) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = win32.find_first_file((folder + L"*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return GetLastError();
+  const std::wstring stem = stem_of(own);
+  do {
+    const std::wstring name = data.cFileName;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || same_name_but_case(name, own) ||
+        !same_name_but_case(stem_of(name), stem) || same_name_but_case(name, program.temporary))
+      continue;
+    if (!(identity_of(folder + name) == program.identity)) names->push_back(name);
+  } while (win32.find_next_file(find, &data));
+  DWORD error = GetLastError();
+  win32.find_close(find);
+  return error == ERROR_NO_MORE_FILES ? 0 : error;
+}
+
+void release_locks() {
+  if (program.lock != INVALID_HANDLE_VALUE) win32.close_handle(program.lock);
+  program.lock = INVALID_HANDLE_VALUE;
+  for (HANDLE h : program.sibling_locks) win32.close_handle(h);
+  program.sibling_locks.clear();
+}
+
 void tell_which_file_to_rename(const std::wstring& from, const std::wstring& to, const std::wstring& aside) {
   dos_printf("\nNo program file stands at %s now: rename %s (with the new list) or %s (the old one) to it.\n",
              narrow(to).c_str(), narrow(from).c_str(), narrow(aside).c_str());
+}
+
+// The program file renamed aside and the copy moved into its place; when
+// the copy cannot be moved, the aside file back.
+int swap_in(const std::wstring& source, const std::wstring& target, const std::wstring& aside) {
+  if (!win32.move_file(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return note_failure(GetLastError()), DOS_ERR_ACCESS_DENIED;
+  if (win32.move_file(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+  note_failure(GetLastError());
+  if (!win32.move_file(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+    tell_which_file_to_rename(source, target, aside);
+  return DOS_ERR_ACCESS_DENIED;
 }
 
 }  // namespace
@@ -88,11 +178,17 @@ void program_path_init() {
   program.wpath.clear();
   std::wstring module(MAX_LONG_PATH, L'\0');
   DWORD length = win32.get_module_file_name(nullptr, module.data(), MAX_LONG_PATH);
-  if (length == 0 || length >= MAX_LONG_PATH) return;
+  if (length == 0 || length >= MAX_LONG_PATH) {
+    note_failure(length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE);
+    return;
+  }
   module.resize(length);
   std::wstring full = long_host_path(module);
   std::string utf8 = narrow(full);
-  if (full.empty() || utf8.size() >= sizeof program.path) return;  // unknown, or cut: no path at all is safer
+  if (full.empty() || utf8.size() >= sizeof program.path) {  // unknown, or cut: no path at all is safer
+    note_failure(full.empty() ? GetLastError() : ERROR_FILENAME_EXCED_RANGE);
+    return;
+  }
   memcpy(program.path, utf8.c_str(), utf8.size() + 1);
   program.wpath = full;
 }
@@ -118,28 +214,41 @@ bool host_entry_is_program(const std::wstring& folder, const std::wstring& name)
 }
 
 void program_forget() {
-  if (program.lock != INVALID_HANDLE_VALUE) win32.close_handle(program.lock);
-  program = ProgramFile{{0}, {}, {}, {}, {}, {}, INVALID_HANDLE_VALUE};
+  release_locks();
+  program = ProgramFile{{0}, {}, {}, {}, {}, {}, INVALID_HANDLE_VALUE, {}};
 }
+
+int dos_program_known() { return program.identity.known ? 0 : 1; }
 
 const char* dos_program_path() { return program.path; }
 
-// One byte far beyond any end of the file is locked: no read of the
-// program file meets the lock, and a second run cannot take it.
+// The program file is locked first, then every other file of its folder
+// that shares its temporary copy's name (`twinlst` beside `twinlst.exe`):
+// a run of one of those holds its own first, so of two such runs at least
+// the later one finds the other's lock.
 int dos_lock_program() {
-  if (program.lock != INVALID_HANDLE_VALUE) return 0;
-  HANDLE h = win32.create_file(program.wpath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;  // the checks before pass 1 tell what is wrong with it
-  OVERLAPPED at{};
-  at.Offset = 0;
-  at.OffsetHigh = 0x7FFFFFFF;
-  if (!win32.lock_file(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-    DWORD error = GetLastError();
-    win32.close_handle(h);
-    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? 1 : 0;
+  release_locks();  // taken afresh
+  if (program.wpath.empty()) return lock_failure(ERROR_FILE_NOT_FOUND);
+  DWORD error = 0;
+  LockResult own = lock_named_file(program.wpath, &program.lock, &error);
+  if (own == LockResult::NO_LOCKS) return 0;  // a file system without locks lets every run go on
+  if (own != LockResult::LOCKED) return lock_failure(error);
+  const std::wstring folder = host_folder_of(program.wpath);
+  std::vector<std::wstring> names;
+  error = names_sharing_the_temporary(folder, program.wpath.substr(folder.size()), &names);
+  if (error != 0) return release_locks(), lock_failure(error);
+  for (const std::wstring& name : names) {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    LockResult sibling = lock_named_file(folder + name, &h, &error);
+    if (sibling == LockResult::LOCKED) program.sibling_locks.push_back(h);
+    // A file gone meanwhile, or one this user may not open, is no run's.
+    if (sibling == LockResult::FAILED && error != ERROR_FILE_NOT_FOUND && error != ERROR_ACCESS_DENIED) {
+      release_locks();
+      if (error != ERROR_LOCK_VIOLATION) return lock_failure(error);
+      note_failure(error);
+      return DOS_TEMPORARY_IN_USE;
+    }
   }
-  program.lock = h;
   return 0;
 }
 
@@ -155,14 +264,11 @@ int dos_replace(const char* from, const char* to) {
   DWORD bits = kept & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   if (bits != 0) win32.set_file_attributes(source.c_str(), bits | FILE_ATTRIBUTE_ARCHIVE);
   win32.delete_file(aside.c_str());  // a stale one, if Windows lets it go
-  if (!win32.move_file(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return DOS_ERR_ACCESS_DENIED;
-  if (!win32.move_file(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    if (!win32.move_file(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
-      tell_which_file_to_rename(source, target, aside);
-    listings_changed(host_folder_of(target));
-    return DOS_ERR_ACCESS_DENIED;
-  }
-  win32.delete_file(aside.c_str());  // refused while the old program runs: the next start removes it
+  // The renames are one step for the end of a run by Ctrl-C, which waits.
+  win32.enter_save_step();
+  int status = swap_in(source, target, aside);
+  win32.leave_save_step();
   listings_changed(host_folder_of(target));
-  return 0;
+  if (status == 0) win32.delete_file(aside.c_str());  // refused while the old program runs: the next start removes it
+  return status;
 }

@@ -2,9 +2,11 @@
 // failing (Windows refuses to remove a running program file; Wine does not,
 // so the refusals are injected through the host table), the aside file
 // removed at the next start, the program file and its copies told apart
-// from other entries, and the run's lock.
+// from other entries, the run's lock and the files that share the temporary
+// copy's name, and the replace as one step for Ctrl-C.
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/win32/layer_fixture.h"
 
@@ -189,6 +191,109 @@ TEST_F(Program, TheChecksBeforePassOneSeeAReadOnlyProgramFileAndTheFreeSpace) {
   SetFileAttributesW(at("prog/TWINLST.EXE").c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_NE(dos_replaceable(at_utf8("prog").c_str()), 0) << "a folder is no program file";
   EXPECT_NE(dos_replaceable(at_utf8("prog/NONE.EXE").c_str()), 0);
+}
+
+// The run's lock: another run's is told from a failure and from a file
+// system that keeps none, and the files of the folder that share the
+// temporary copy's name (`twinlst` beside `TWINLST.EXE`) are locked too.
+DWORD lock_error = 0;
+BOOL WINAPI lock_fails(HANDLE, DWORD, DWORD, DWORD, DWORD, LPOVERLAPPED) {
+  SetLastError(lock_error);
+  return FALSE;
+}
+
+// Locks `h` as a run does; true when it could.
+bool lock_as_a_run(HANDLE h) {
+  OVERLAPPED o{};
+  o.OffsetHigh = 0x7FFFFFFF;
+  return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o);
+}
+
+TEST_F(Program, TheLockTellsAnotherRunFromAFailureAndCoversTheFilesSharingTheTemporaryName) {
+  struct Case {
+    DWORD error;
+    int status;  // -1: a failure of its own, neither 0 nor another run's
+  };
+  const Case cases[] = {{ERROR_LOCK_VIOLATION, DOS_IN_USE}, {ERROR_NOT_SUPPORTED, 0}, {ERROR_INVALID_FUNCTION, 0},
+                        {ERROR_INVALID_PARAMETER, -1}};
+  for (const Case& c : cases) {
+    start();
+    lock_error = c.error;
+    win32.lock_file = lock_fails;
+    int status = dos_lock_program();
+    if (c.status >= 0) {
+      EXPECT_EQ(status, c.status) << c.error;
+    } else {
+      EXPECT_TRUE(status != 0 && status != DOS_IN_USE && status != DOS_TEMPORARY_IN_USE) << status;
+      char reason[128];
+      dos_failure_reason(reason, sizeof reason);
+      EXPECT_STRNE(reason, "reason unknown");
+    }
+  }
+  start();
+  make_file("prog/twinlst", "MZ a program too");
+  make_file("prog/twinlst.com", "MZ and another");
+  make_file("prog/TWINLST.TMP", "a copy");
+  HANDLE other = CreateFileW(at("prog/twinlst").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_TRUE(lock_as_a_run(other));
+  EXPECT_EQ(dos_lock_program(), DOS_TEMPORARY_IN_USE) << "another run holds a file with the same temporary name";
+  CloseHandle(other);
+  ASSERT_EQ(dos_lock_program(), 0);
+  for (const char* name : {"twinlst", "twinlst.com", "TWINLST.TMP"}) {
+    HANDLE h = CreateFileW(at(std::string("prog/") + name).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(lock_as_a_run(h), std::string(name) == "TWINLST.TMP") << name << ": the run's own copy is no other run's";
+    CloseHandle(h);
+  }
+}
+
+DWORD WINAPI no_module(HMODULE, LPWSTR, DWORD) {
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return 0;
+}
+
+TEST_F(Program, AProgramFileThatCannotBeFoundIsNoLockAndNotKnown) {
+  EXPECT_EQ(dos_program_known(), 0);
+  stubs.module = at("prog/NONE.EXE");
+  start();
+  EXPECT_NE(dos_program_known(), 0) << "every entry then counts as the program file";
+  EXPECT_NE(dos_lock_program(), 0);
+  EXPECT_NE(dos_lock_program(), DOS_IN_USE);
+  layer_forget();
+  win32.get_module_file_name = no_module;
+  ASSERT_EQ(dos_init(), 0);
+  EXPECT_STREQ(dos_program_path(), "") << "no path at all";
+  char reason[128];
+  dos_failure_reason(reason, sizeof reason);
+  EXPECT_STRNE(reason, "reason unknown") << "the reason Windows gave";
+}
+
+// The renames of the replace are one step that the end of a run by Ctrl-C
+// waits for, so that it never leaves the program file's name empty.
+bool in_step = false;
+std::vector<bool> moves_in_step;
+void step_in() { in_step = true; }
+void step_out() { in_step = false; }
+BOOL WINAPI move_in_step(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  moves_in_step.push_back(in_step);
+  return stub_move(from, to, flags);
+}
+
+TEST_F(Program, TheRenamesOfTheReplaceAreOneStepForCtrlC) {
+  for (int failing : {0, 2}) {
+    start();
+    stubs.failing_moves = {failing};
+    stubs.moves = 0;
+    moves_in_step.clear();
+    win32.enter_save_step = step_in;
+    win32.leave_save_step = step_out;
+    win32.move_file = move_in_step;
+    make_file("prog/TWINLST.TMP", "MZ new program");
+    EXPECT_EQ(replace() == 0, failing == 0);
+    EXPECT_EQ(moves_in_step, std::vector<bool>(failing == 0 ? 2 : 3, true));
+    EXPECT_FALSE(in_step);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host_names.h"
 #include "platform/names.h"
 #include "platform/win32/host.h"
 #include "platform/win32/internal.h"
@@ -153,7 +154,7 @@ std::shared_ptr<Listing> host_file_listing(const char* path) {
   e.written = data.ftLastWriteTime;
   e.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   e.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  e.alias = !name_rule_dos_name(e.host.data(), e.host.size(), e.dos);
+  e.alias = !name_rule_dos_name(e.host.data(), e.host.size(), e.dos, nfc_utf8);
   listing->entries.push_back(e);
   return listing;
 }
@@ -172,29 +173,31 @@ int current_entry(const char* name, std::shared_ptr<Listing>* listing, int* coun
   return listing_find(**listing, upper.c_str(), count);
 }
 
-// The host name for the console: control bytes, C1 controls and a
-// backslash escaped.
-std::string shown_host_name(const std::string& host) {
-  std::string out;
-  for (size_t i = 0; i < host.size(); i++) {
-    unsigned char c = static_cast<unsigned char>(host[i]);
-    unsigned char next = i + 1 < host.size() ? static_cast<unsigned char>(host[i + 1]) : 0;
-    char escape[9];
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c < 0x20 || c == 0x7F) {
-      std::snprintf(escape, sizeof escape, "\\x%02X", c);
-      out += escape;
-    } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
-      std::snprintf(escape, sizeof escape, "\\x%02X\\x%02X", c, next);
-      out += escape;
-      i++;
-    } else {
-      out += static_cast<char>(c);
+// True when entry `index` shares its DOS name with a neighbour.
+bool shares_name(const Listing& listing, size_t index) {
+  const std::vector<ListEntry>& entries = listing.entries;
+  return (index > listing.first_named && strcmp(entries[index - 1].dos, entries[index].dos) == 0) ||
+         (index + 1 < entries.size() && strcmp(entries[index + 1].dos, entries[index].dos) == 0);
+}
+
+// The entry among the `count` shown under the name of entry `first` whose
+// host name is `host`, as it stands before one whose NFC form it is; the
+// first one when none is (or no host name is given).
+size_t entry_of_host(const Listing& listing, size_t first, int count, const char* host) {
+  for (const bool as_nfc : {false, true}) {
+    int left = count;
+    for (size_t at = first; host != nullptr && left > 0 && at < listing.entries.size(); at++) {
+      const ListEntry& e = listing.entries[at];
+      if (e.gone) continue;
+      if ((as_nfc ? nfc_of(e.host) : e.host) == host) return at;
+      left--;
     }
   }
-  return out;
+  return first;
 }
+
+// The NFC form dos_found_host_name gave last.
+std::string found_host;
 
 }  // namespace
 
@@ -227,7 +230,7 @@ int dos_find_first(const char* pattern, uint16_t mask, DosFind* f, unsigned need
     listing = listing_of(target.folder, target.is_root);
     if (!listing) {
       end_searches_of(f);
-      return DOS_ERR_PATH_NOT_FOUND;
+      return DOS_READ_FAULT;
     }
   }
   Search* s = begin_search(f);
@@ -250,19 +253,31 @@ void dos_find_close(DosFind* f) {
   write_state(f, ENDED_SLOT, 0);
 }
 
-int dos_host_name(const char* name, char* out, int size) {
+int dos_host_name(const char* name, char* out, int size, const char* host) {
   if (size <= 0) return -1;
   out[0] = 0;
   std::shared_ptr<Listing> listing;
   int count = 0;
   int index = current_entry(name, &listing, &count);
   if (index < 0) return -1;
-  const ListEntry& e = listing->entries[index];
-  std::string shown = shown_host_name(e.host);
-  size_t length = shown.size() < static_cast<size_t>(size) ? shown.size() : static_cast<size_t>(size) - 1;
-  memcpy(out, shown.data(), length);
-  out[length] = 0;
-  return e.alias || count > 1 ? 1 : 0;
+  const ListEntry& e = listing->entries[entry_of_host(*listing, static_cast<size_t>(index), count, host)];
+  bool folder_alias = false;
+  std::vector<std::string> folders = current_host_folders(&folder_alias);
+  if (folder_alias)
+    host_path_safe(folders, e.host.c_str(), out, static_cast<size_t>(size));
+  else
+    console_safe(e.host.c_str(), out, static_cast<size_t>(size));
+  return e.alias || count > 1 || folder_alias ? 1 : 0;
+}
+
+const char* dos_found_host_name(const DosFind* f) {
+  const Search* s = search_of(f);
+  if (s == nullptr || !s->listing || s->next == 0) return f->name;
+  const size_t index = s->next - 1;  // the entry delivered last
+  const ListEntry& e = s->listing->entries[index];
+  if (index < s->listing->first_named || !(e.alias || shares_name(*s->listing, index))) return f->name;
+  found_host = nfc_of(e.host);
+  return found_host.c_str();
 }
 
 int dos_is_program_file(const char* name) {

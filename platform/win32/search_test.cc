@@ -3,6 +3,7 @@
 // search mask, last-write times as DOS words, names shared by several
 // entries, and the host name behind a DOS name.
 #include <algorithm>
+#include <string>
 #include <cstring>
 
 #include "platform/names_cases.h"
@@ -19,6 +20,9 @@ TEST_F(Layer, HostNamesAreShownAsOnLinux) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names("*.*", DOS_EVERY_ENTRY), expected) << "sorted by DOS name, byte order";
   for (const name_cases::NameCase& c : name_cases::kNames) {
+    // A name in NFC and NFD shares its DOS name with the other form: the
+    // first of them is read through it.
+    if (std::count(expected.begin(), expected.end(), std::string(c.dos)) > 1) continue;
     int handle = dos_open_read(c.dos);
     ASSERT_GE(handle, 0) << c.dos;
     char buf[64] = {0};
@@ -115,6 +119,51 @@ TEST_F(Layer, ANameSharedByTwoEntriesIsListedTwiceAndChangesNothing) {
   char host[DOS_HOST_NAME_SIZE];
   EXPECT_EQ(dos_host_name("CJ01PTI1.TXT", host, sizeof host), 1) << "the dialogue names the host file";
   EXPECT_STREQ(host, "collide-19537.txt");
+  EXPECT_EQ(dos_host_name("CJ01PTI1.TXT", host, sizeof host, "collide-307648.txt"), 1);
+  EXPECT_STREQ(host, "collide-307648.txt") << "each entry of a shared name shows its own host name";
+}
+
+// The NFC form comes from Windows: without it, a name written in NFD gets
+// the alias of its bytes as they stand.
+int WINAPI no_normal_form(NORM_FORM, LPCWSTR, int, LPWSTR, int) {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return 0;
+}
+
+TEST_F(Layer, TheAliasOfANameInNfdIsMadeFromTheNfcFormWindowsGives) {
+  make_file("cafe\xCC\x81.txt");
+  start_on_c();
+  EXPECT_EQ(names("*.*", DOS_EVERY_ENTRY), std::vector<std::string>{"CR96DD45.TXT"});
+  layer_forget();
+  win32.normalize_string = no_normal_form;
+  start_on_c();
+  EXPECT_EQ(names("*.*", DOS_EVERY_ENTRY), std::vector<std::string>{"C69E4CS5.TXT"});
+}
+
+// What the selection matches: host names in NFC, whatever form the folder
+// holds them in, and the current directory with the host names of its
+// aliased folders; the Host name line gives the host path below such a
+// folder, and of the two forms of one name the one asked for as it stands.
+TEST_F(Layer, HostNamesForTheSelectionComeInNfcAndHostPathsNameAliasedFolders) {
+  make_dir("Downloads");
+  make_file("Downloads/caf\xC3\xA9.txt", "nfc");
+  make_file("Downloads/cafe\xCC\x81.txt", "nfd");
+  make_file("Downloads/README.TXT");
+  start_on_c();
+  EXPECT_STREQ(dos_host_path("C:\\"), "C:\\");
+  ASSERT_EQ(dos_change_directory("D2TEJFI7"), 0);
+  EXPECT_STREQ(dos_host_path("C:\\D2TEJFI7\\"), "C:\\Downloads\\");
+  DosFind f;
+  std::vector<std::string> found;
+  for (int status = dos_find_first("*.*", DOS_EVERY_ENTRY, &f); status == 0; status = dos_find_next(&f))
+    if (f.name[0] != '.') found.push_back(std::string(f.name) + "=" + dos_found_host_name(&f));
+  EXPECT_EQ(found, (std::vector<std::string>{"CR96DD45.TXT=caf\xC3\xA9.txt", "CR96DD45.TXT=caf\xC3\xA9.txt",
+                                             "README.TXT=README.TXT"}));
+  char host[DOS_HOST_NAME_SIZE];
+  EXPECT_EQ(dos_host_name("README.TXT", host, sizeof host), 1) << "an aliased folder on the way";
+  EXPECT_STREQ(host, "Downloads/README.TXT");
+  EXPECT_EQ(dos_host_name("CR96DD45.TXT", host, sizeof host, "caf\xC3\xA9.txt"), 1);
+  EXPECT_STREQ(host, "Downloads/caf\xC3\xA9.txt") << "the name as it stands before the one whose NFC form it is";
 }
 
 TEST_F(Layer, TheHostNameBehindADosName) {

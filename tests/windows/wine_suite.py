@@ -82,9 +82,11 @@ def records(program):
 
 
 def check_value(program):
+    """The check over every byte but the area behind the marker and the check
+    value itself, and the stored one."""
     at = marker_offset(program)
     acc = 0
-    for b in program[:at + len(MARKER)]:
+    for b in program[:at + len(MARKER)] + program[at + LIST_AREA_SIZE + 2:]:
         acc ^= b << 8
         for _ in range(8):
             acc = ((acc << 1) ^ 0x1021 if acc & 0x8000 else acc << 1) & 0xFFFF
@@ -190,7 +192,7 @@ def scenario_unit(work, options):
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_TIMEOUT)
     output = done.stdout.decode(errors="replace")
     sys.stdout.write(output)
-    expect(done.returncode == 0 and "[  PASSED  ]" in output, "the unit tests failed")
+    expect(done.returncode == 0 and re.search(r"\[  PASSED  \] [1-9][0-9]* tests", output), "the unit tests failed")
 
 
 def scenario_build(work, options):
@@ -298,6 +300,51 @@ def scenario_program_inside(work, options):
     expect(computed == kept, "the saved program file is no longer sealed")
 
 
+SAVED_HERE = b"Pass 1 out of 2: (skipped: the list was saved on this PC)\n"
+
+
+def scenario_same_pc(work, options):
+    """A second run at the PC that saved the list skips pass 1; the other PC compares."""
+    s = Scenario(work, options)
+    s.add_pc("OFFICE", ["README.TXT", "WORK\\PLAN.TXT"])
+    s.add_pc("HOME", ["README.TXT", "WORK\\PLAN.TXT", "NOTES.TXT"])
+    code, output = s.run("OFFICE", ["C:"], "y")
+    expect(code == 0 and SAVED_HERE not in output, "the first run must compare and end with 0: %r" % output)
+    s.add_pc("OFFICE", ["WORK\\NEW.TXT"])
+    code, output = s.run("OFFICE", ["C:"], "y")
+    expect(code == 0 and SAVED_HERE in output, "the second run at the office must skip pass 1: %r" % output)
+    expect(b"<-- DOS reports" not in output, "nothing may be offered at the PC that saved the list")
+    code, output = s.run("HOME", ["C:"], "y" "n")
+    expect(code == 0 and b"Pass 1 out of 2: Comparing file lists..." in output, "home must compare: %r" % output)
+    expect(b"NOTES.TXT <-- DOS reports" in output, "NOTES.TXT is not at the office: %r" % output)
+
+
+def scenario_long_names(work, options):
+    """Patterns take host names: a long-named folder excluded by its host
+    name; a name written in NFD stored under the alias of its NFC form."""
+    s = Scenario(work, options)
+    s.add_pc("PC", ["KEEP.TXT", "Downloads\\setup-tool-2.4.deb", "Documents\\NOTES.TXT",
+                    "Documents\\cafe\u0301.txt"])
+    code, output = s.run("PC", ["/n1", "C:", "/x", "C:\\Downloads\\"], "y")
+    expect(code == 0, "the run must end with 0: %r" % output)
+    expect(s.stored() == [(b"d", b"C:\\"), (b"f", b"KEEP.TXT"), (b"d", b"C:\\DH2FSSHL\\"), (b"f", b"CR96DD45.TXT"),
+                          (b"f", b"NOTES.TXT")], "Downloads must be left out by its host name: %r" % s.stored())
+
+
+def scenario_answer_lines(work, options):
+    """Answers from a pipe one a line, the lines ended by CR LF."""
+    s = Scenario(work, options)
+    s.add_pc("OFFICE", ["README.TXT"])
+    s.add_pc("HOME", ["README.TXT", "A.TXT", "B.TXT"])
+    code, output = s.run("OFFICE", ["C:"], "y\r\n")
+    expect(code == 0, "the office run must end with 0: %r" % output)
+    code, output = s.run("HOME", ["C:"], "y\r\ny\r\nn\r\n")
+    expect(code == 0, "the home run must end with 0: %r" % output)
+    expect(output.count(b"Deleted.") == 1 and output.count(b"*** NOT deleted ***") == 1,
+           "A.TXT must be deleted and B.TXT kept: %r" % output)
+    expect("A.TXT" not in s.names("HOME") and "B.TXT" in s.names("HOME"), "the wrong file is gone")
+
+
 SCENARIOS = {
     "prefix": scenario_prefix,
     "prefix_removed": scenario_prefix_removed,
@@ -308,6 +355,9 @@ SCENARIOS = {
     "round_trip": scenario_round_trip,
     "lock": scenario_lock,
     "program_inside": scenario_program_inside,
+    "same_pc": scenario_same_pc,
+    "long_names": scenario_long_names,
+    "answer_lines": scenario_answer_lines,
 }
 
 
