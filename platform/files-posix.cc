@@ -710,7 +710,7 @@ void release_program_locks() {
 // the later one finds the other's lock.
 int dos_lock_program() {
   release_program_locks();  // taken afresh
-  const std::string path = dos_program_path();
+  const std::string path = dos_list_file()[0] != 0 ? dos_list_file() : dos_program_path();
   const size_t slash = path.rfind('/');
   if (path.empty() || slash == std::string::npos) return lock_failure(ENOENT);
   int error = 0;
