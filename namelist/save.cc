@@ -430,6 +430,7 @@ const char* list_file_path() { return dos_list_file()[0] != 0 ? dos_list_file() 
 // touched.
 void claim_program_file() {
   const char* path = list_file_path();
+  const char* what = dos_list_file()[0] != 0 ? "list file" : "program file";
   char reason[80];
   const int status = path[0] != 0 ? dos_lock_program() : -1;
   if (status == 0) return;
@@ -437,11 +438,11 @@ void claim_program_file() {
   if (status < 0)
     dos_printf("\nCannot find the program file's own path (%s). Cancelled.\n", reason);
   else if (status == DOS_IN_USE)
-    dos_printf("\nThe program file %s is in use by another run. Cancelled.\n", path);
+    dos_printf("\nThe %s %s is in use by another run. Cancelled.\n", what, path);
   else if (status == DOS_TEMPORARY_IN_USE && make_temporary_path(path, temporary_path) == 0)
     dos_printf("\nThe temporary file %s is in use by the run of another program file. Cancelled.\n",
                temporary_path);
   else
-    dos_printf("\nCannot lock the program file %s (%s). Cancelled.\n", path, reason);
+    dos_printf("\nCannot lock the %s %s (%s). Cancelled.\n", what, path, reason);
   dos_exit(2);
 }
