@@ -970,10 +970,13 @@ TEST_F(SaveList, ListFileThatIsNoSealedProgramFileIsRefused) {
     const char* label;
     std::string image;  // "" for no file at all
     std::string message;
+    int read_fails_at = 0;  // the file read that fails with EIO, 0 none
   };
   const std::vector<Row> rows = {
       {"no such file", "",
        "\nCannot read the list file " + file + " (" + strerror(ENOENT) + "). Cancelled.\n"},
+      {"read fails in the second block", good,
+       "\nCannot read the list file " + file + " (" + strerror(EIO) + "). Cancelled.\n", 2},
       {"no marker", filler(kPrefix, 1),
        "\nThe list file " + file + " is no program file of TWINLST: it holds no list area. Cancelled.\n"},
       {"marker twice", good + "*NAMES*",
@@ -991,6 +994,8 @@ TEST_F(SaveList, ListFileThatIsNoSealedProgramFileIsRefused) {
     std::error_code ignored;
     fs::remove(program_, ignored);
     if (!row.image.empty()) write_all(program_, row.image);
+    faults.reads = 0;
+    faults.read_fails_at = row.read_fails_at;
     expect_failure(row.image, row.message, nullptr, false, true);
     EXPECT_EQ(fs::exists(program_), !row.image.empty());
     seam_.take_output();
