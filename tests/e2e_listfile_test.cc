@@ -86,30 +86,36 @@ TEST_F(ListFile, CarriesTheListBetweenTwoPCs) {
 }
 
 // What stops a run with 2 for the list file as for the own program file:
-// a file that is no program file of ours and one another run holds before
-// the confirmation, one that cannot be replaced before pass 1.  Nothing is
+// a file that is no program file of ours, one another run holds, and one
+// whose temporary name another run's program file shares, before the
+// confirmation; one that cannot be replaced before pass 1.  Nothing is
 // deleted, neither file changes, no copy is left.
 TEST_F(ListFile, RefusedBeforeAnythingIsTouched) {
   const std::string list = e2e::read_file(list_file_);
   const std::string text_file = sb_.file("stick/NOTES.TXT", "no program file");
+  const std::string sibling = sb_.program("stick/twinlst");  // its copy would be TWINLST.TMP too
   struct Row {
     const char* what;
     std::string file;     // what TWINLST_LIST_FILE names
-    bool held;            // another run holds it
+    std::string held;     // a file another run holds, "" none
     bool read_only;       // it cannot be replaced
     std::string message;  // the end of the output
     bool confirmed;       // the confirmation came before the message
   };
   const std::vector<Row> rows = {
-      {"no program file", text_file, false, false,
+      {"no program file", text_file, "", false,
        "\nThe list file " + text_file + " is no program file of TWINLST: it holds no list area. Cancelled.\n",
        false},
-      {"no such file", sb_.path("stick/GONE.EXE"), false, false,
+      {"no such file", sb_.path("stick/GONE.EXE"), "", false,
        "\nCannot lock the list file " + sb_.path("stick/GONE.EXE") + " (No such file or directory). Cancelled.\n",
        false},
-      {"held by another run", list_file_, true, false,
+      {"held by another run", list_file_, list_file_, false,
        "\nThe list file " + list_file_ + " is in use by another run. Cancelled.\n", false},
-      {"read-only", list_file_, false, true,
+      {"its temporary name held", list_file_, sibling, false,
+       "\nThe temporary file " + sb_.path("stick/TWINLST.TMP") +
+           " is in use by the run of another program file. Cancelled.\n",
+       false},
+      {"read-only", list_file_, "", true,
        "\nCannot save the list: the program file " + list_file_ +
            " cannot be replaced (it is read-only, or its folder does not allow it). Cancelled.\n",
        true},
@@ -118,8 +124,8 @@ TEST_F(ListFile, RefusedBeforeAnythingIsTouched) {
   const std::vector<std::string> before = e2e::snapshot(pc2_);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    const int holder = row.held ? open(row.file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    if (row.held) {
+    const int holder = row.held.empty() ? -1 : open(row.held.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!row.held.empty()) {
       ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
     }
     if (row.read_only) e2e::set_owner_writable(row.file, false);
