@@ -431,6 +431,7 @@ struct ProgramIdentity {
 };
 
 ProgramIdentity program;
+ProgramIdentity list_file;  // the list file's, when dos_list_file names one
 
 bool same_but_for_case(const char* a, const char* b) {
   for (; *a != 0 && *b != 0; a++, b++)
@@ -438,33 +439,56 @@ bool same_but_for_case(const char* a, const char* b) {
   return *a == *b;
 }
 
-}  // namespace
-
-void program_identity_init() {
-  program = ProgramIdentity{};
-  const char* path = dos_program_path();
+ProgramIdentity identity_of(const char* path) {
+  ProgramIdentity identity;
   const char* slash = strrchr(path, '/');
-  if (path[0] != '/' || slash == nullptr || slash[1] == 0) return;
+  if (path[0] != '/' || slash == nullptr || slash[1] == 0) return identity;
   std::string folder(path, slash == path ? 1 : static_cast<size_t>(slash - path));
   struct stat st, folder_st;
   if (host.fstatat(AT_FDCWD, path, &st, 0) != 0 || host.fstatat(AT_FDCWD, folder.c_str(), &folder_st, 0) != 0) {
     note_failure(errno);
-    return;
+    return identity;
   }
   const char* base = slash + 1;
   const char* dot = strrchr(base, '.');
-  program.temporary.assign(base, dot != nullptr ? static_cast<size_t>(dot - base) : strlen(base));
-  program.temporary += ".TMP";
-  program.dev = st.st_dev;
-  program.ino = st.st_ino;
-  program.folder_dev = folder_st.st_dev;
-  program.folder_ino = folder_st.st_ino;
-  program.known = true;
+  identity.temporary.assign(base, dot != nullptr ? static_cast<size_t>(dot - base) : strlen(base));
+  identity.temporary += ".TMP";
+  identity.dev = st.st_dev;
+  identity.ino = st.st_ino;
+  identity.folder_dev = folder_st.st_dev;
+  identity.folder_ino = folder_st.st_ino;
+  identity.known = true;
+  return identity;
+}
+
+// True when the entry `host_name` (`st`) of `listing` is the file of
+// `identity` or its temporary copy.
+bool is_identity(const ProgramIdentity& identity, const Listing& listing, const char* host_name,
+                 const struct stat& st) {
+  if (st.st_dev == identity.dev && st.st_ino == identity.ino) return true;
+  return listing.dev == identity.folder_dev && listing.ino == identity.folder_ino &&
+         same_but_for_case(host_name, identity.temporary.c_str());
+}
+
+}  // namespace
+
+// The list file, when there is one, must be known as well: an entry that
+// might be it is never offered.
+void program_identity_init() {
+  program = identity_of(dos_program_path());
+  list_file = ProgramIdentity{};
+  if (dos_list_file()[0] != 0) {
+    list_file = identity_of(dos_list_file());
+    if (!list_file.known) program.known = false;
+  }
 }
 
 bool program_identity_known() { return program.known; }
 
-void program_identity_forget() { program = ProgramIdentity{}; }
+void program_identity_forget() {
+  program = ProgramIdentity{};
+  list_file = ProgramIdentity{};
+}
 
 int dos_program_known() { return program.known ? 0 : 1; }
 
@@ -481,14 +505,13 @@ void dos_failure_reason(char* out, int size) {
   snprintf(out, static_cast<size_t>(size), "%s", last_failure != 0 ? strerror(last_failure) : "reason unknown");
 }
 
-// True when entry `index` of the listing is the program file (by its file
-// identity) or its temporary copy (by name, in the program file's folder, in
-// any letter case), or when the entry cannot be looked at.
+// True when entry `index` of the listing is the program file or the list
+// file (by its file identity) or the temporary copy of either (by name, in
+// its folder, in any letter case), or when the entry cannot be looked at.
 bool listing_entry_is_program(const Listing& listing, uint32_t index) {
   const char* host_name = listing_host_name(listing, index);
   struct stat st;
   if (host.fstatat(listing.fd, host_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
-  if (st.st_dev == program.dev && st.st_ino == program.ino) return true;
-  return listing.dev == program.folder_dev && listing.ino == program.folder_ino &&
-         same_but_for_case(host_name, program.temporary.c_str());
+  return is_identity(program, listing, host_name, st) ||
+         (list_file.known && is_identity(list_file, listing, host_name, st));
 }
