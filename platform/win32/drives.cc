@@ -324,6 +324,7 @@ void layer_forget() {
   files_forget();
   listings_reset();
   program_forget();
+  list_file_forget();
   console_forget();
 }
 
@@ -334,6 +335,7 @@ int dos_init() {
   win32.set_error_mode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   console_init();
   program_path_init();
+  list_file_init();
   program_file_init();
   make_drive_table();
   take_start_position();

@@ -33,6 +33,7 @@ struct Win32Calls {
   decltype(&::GetFileSizeEx) get_file_size;
   decltype(&::SetFilePointerEx) set_file_pointer;
   decltype(&::GetFileInformationByHandle) get_file_information;
+  decltype(&::GetFinalPathNameByHandleW) get_final_path_name;
   decltype(&::LockFileEx) lock_file;
   decltype(&::DeleteFileW) delete_file;
   decltype(&::MoveFileExW) move_file;

@@ -202,6 +202,15 @@ bool host_entry_is_program(const std::wstring& folder, const std::wstring& name)
 // Forgets the program path, its identity and the run's lock.
 void program_forget();
 
+// ---------------------------------------------------------------- the list file (listfile-win32.cc)
+
+// Takes the list file's path from TWINLST_LIST_FILE; called once by
+// dos_init before program_file_init.
+void list_file_init();
+
+// Forgets the list file: dos_list_file gives "" again.
+void list_file_forget();
+
 // ---------------------------------------------------------------- the console (console.cc)
 
 // Finds out what standard input and output are (console or not).

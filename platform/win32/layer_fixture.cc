@@ -41,6 +41,7 @@ void Layer::SetUp() {
   win32_reset();
   layer_forget();
   unset_drive_variables();
+  SetEnvironmentVariableW(L"TWINLST_LIST_FILE", nullptr);
   wchar_t temp[MAX_PATH + 1];
   DWORD length = GetTempPathW(MAX_PATH + 1, temp);
   ASSERT_GT(length, 0u);

@@ -45,6 +45,10 @@ struct ProgramFile {
 };
 
 ProgramFile program = {{0}, {}, {}, {}, {}, {}, INVALID_HANDLE_VALUE, {}};
+ProgramFile list_file = {{0}, {}, {}, {}, {}, {}, INVALID_HANDLE_VALUE, {}};  // when dos_list_file names one
+
+// The file that carries the run's list: the list file, else the program file.
+ProgramFile& carrier() { return list_file.wpath.empty() ? program : list_file; }
 
 FileIdentity identity_of(const std::wstring& path) {
   FileIdentity id;
@@ -66,8 +70,8 @@ std::wstring aside_path(const std::wstring& path) { return path + ASIDE_SUFFIX; 
 
 // The aside file of an earlier save, when Windows would not let it go then:
 // removed when it is still a program (it begins with the EXE header "MZ").
-void remove_stale_aside() {
-  std::wstring aside = aside_path(program.wpath);
+void remove_stale_aside(const ProgramFile& file) {
+  std::wstring aside = aside_path(file.wpath);
   HANDLE h = win32.create_file(aside.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
@@ -126,11 +130,11 @@ int lock_failure(DWORD error) {
 // The stem of a host name: up to its last dot, the whole name without one.
 std::wstring stem_of(const std::wstring& name) { return name.substr(0, name.rfind(L'.')); }
 
-// Host names of the files of `folder` (other than `own` and the program
-// file under another name) whose temporary copy's name would be the
-// program file's own (the same stem in any letter case); its own copy is
-// none of them.  0, or the Win32 error of a failure.
-DWORD names_sharing_the_temporary(const std::wstring& folder, const std::wstring& own,
+// Host names of the files of `folder` (other than `own` and `file` under
+// another name) whose temporary copy's name would be the one of `file`
+// (the same stem in any letter case); its own copy is none of them.  0, or
+// the Win32 error of a failure.
+DWORD names_sharing_the_temporary(const ProgramFile& file, const std::wstring& folder, const std::wstring& own,
                                   std::vector<std::wstring>* names) {
   WIN32_FIND_DATAW data;
   HANDLE find = win32.find_first_file((folder + L"*").c_str(), &data);
@@ -139,9 +143,9 @@ DWORD names_sharing_the_temporary(const std::wstring& folder, const std::wstring
   do {
     const std::wstring name = data.cFileName;
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || same_name_but_case(name, own) ||
-        !same_name_but_case(stem_of(name), stem) || same_name_but_case(name, program.temporary))
+        !same_name_but_case(stem_of(name), stem) || same_name_but_case(name, file.temporary))
       continue;
-    if (!(identity_of(folder + name) == program.identity)) names->push_back(name);
+    if (!(identity_of(folder + name) == file.identity)) names->push_back(name);
   } while (win32.find_next_file(find, &data));
   DWORD error = GetLastError();
   win32.find_close(find);
@@ -193,49 +197,75 @@ void program_path_init() {
   program.wpath = full;
 }
 
-void program_file_init() {
-  if (program.wpath.empty()) return;
-  std::wstring folder = host_folder_of(program.wpath);
-  std::wstring base = program.wpath.substr(folder.size());
+namespace {
+
+// The names and identities of `file`, whose path is known.
+void describe(ProgramFile* file) {
+  std::wstring folder = host_folder_of(file->wpath);
+  std::wstring base = file->wpath.substr(folder.size());
   size_t dot = base.find_last_of(L'.');
-  program.temporary = base.substr(0, dot) + L".TMP";
-  program.aside = base + ASIDE_SUFFIX;
-  program.identity = identity_of(program.wpath);
-  program.folder = identity_of(folder);
-  remove_stale_aside();
+  file->temporary = base.substr(0, dot) + L".TMP";
+  file->aside = base + ASIDE_SUFFIX;
+  file->identity = identity_of(file->wpath);
+  file->folder = identity_of(folder);
+  remove_stale_aside(*file);
+}
+
+// True when the entry (`entry`, `folder` + `name`) is `file`, its
+// temporary copy or its aside file.
+bool is_file_or_copy(const ProgramFile& file, const FileIdentity& entry, const std::wstring& folder,
+                     const std::wstring& name) {
+  if (entry == file.identity) return true;
+  if (!(identity_of(folder) == file.folder)) return false;
+  return same_name_but_case(name, file.temporary) || same_name_but_case(name, file.aside);
+}
+
+}  // namespace
+
+// The list file, when there is one, must be known as well: an entry that
+// might be it is never offered.
+void program_file_init() {
+  if (!program.wpath.empty()) describe(&program);
+  const char* list = dos_list_file();
+  if (list[0] == 0) return;
+  list_file.wpath = widen(list, strlen(list));
+  describe(&list_file);
 }
 
 bool host_entry_is_program(const std::wstring& folder, const std::wstring& name) {
   FileIdentity entry = identity_of(folder + name);
-  if (!entry.known || !program.identity.known) return true;
-  if (entry == program.identity) return true;
-  if (!(identity_of(folder) == program.folder)) return false;
-  return same_name_but_case(name, program.temporary) || same_name_but_case(name, program.aside);
+  if (!entry.known || dos_program_known() != 0) return true;
+  return is_file_or_copy(program, entry, folder, name) ||
+         (!list_file.wpath.empty() && is_file_or_copy(list_file, entry, folder, name));
 }
 
 void program_forget() {
   release_locks();
   program = ProgramFile{{0}, {}, {}, {}, {}, {}, INVALID_HANDLE_VALUE, {}};
+  list_file = ProgramFile{{0}, {}, {}, {}, {}, {}, INVALID_HANDLE_VALUE, {}};
 }
 
-int dos_program_known() { return program.identity.known ? 0 : 1; }
+int dos_program_known() {
+  return program.identity.known && (list_file.wpath.empty() || list_file.identity.known) ? 0 : 1;
+}
 
 const char* dos_program_path() { return program.path; }
 
-// The program file is locked first, then every other file of its folder
-// that shares its temporary copy's name (`twinlst` beside `twinlst.exe`):
-// a run of one of those holds its own first, so of two such runs at least
-// the later one finds the other's lock.
+// The program file (the list file, when there is one) is locked first, then
+// every other file of its folder that shares its temporary copy's name
+// (`twinlst` beside `twinlst.exe`): a run of one of those holds its own
+// first, so of two such runs at least the later one finds the other's lock.
 int dos_lock_program() {
   release_locks();  // taken afresh
-  if (program.wpath.empty()) return lock_failure(ERROR_FILE_NOT_FOUND);
+  const ProgramFile& file = carrier();
+  if (file.wpath.empty()) return lock_failure(ERROR_FILE_NOT_FOUND);
   DWORD error = 0;
-  LockResult own = lock_named_file(program.wpath, &program.lock, &error);
+  LockResult own = lock_named_file(file.wpath, &program.lock, &error);
   if (own == LockResult::NO_LOCKS) return 0;  // a file system without locks lets every run go on
   if (own != LockResult::LOCKED) return lock_failure(error);
-  const std::wstring folder = host_folder_of(program.wpath);
+  const std::wstring folder = host_folder_of(file.wpath);
   std::vector<std::wstring> names;
-  error = names_sharing_the_temporary(folder, program.wpath.substr(folder.size()), &names);
+  error = names_sharing_the_temporary(file, folder, file.wpath.substr(folder.size()), &names);
   if (error != 0) return release_locks(), lock_failure(error);
   for (const std::wstring& name : names) {
     HANDLE h = INVALID_HANDLE_VALUE;

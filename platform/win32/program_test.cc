@@ -298,3 +298,83 @@ TEST_F(Program, TheRenamesOfTheReplaceAreOneStepForCtrlC) {
 
 }  // namespace
 }  // namespace win32_test
+
+namespace win32_test {
+namespace {
+
+// The list file that TWINLST_LIST_FILE names takes the program file's place
+// as the carrier of the list: its full path, its lock, and it, its copy and
+// its aside file never offered (the program file's own are not offered
+// either).
+class ListFile : public Program {
+ protected:
+  void SetUp() override {
+    Layer::SetUp();
+    make_dir("prog");
+    make_dir("prog/STICK");
+    make_file("prog/TWINLST.EXE", "MZ old program");
+    make_file("prog/STICK/CARRY.EXE", "MZ the carrier");
+    stubs = Stubs{};
+    stubs.module = at("prog/TWINLST.EXE");
+  }
+  void TearDown() override {
+    SetEnvironmentVariableW(L"TWINLST_LIST_FILE", nullptr);
+    Program::TearDown();
+  }
+  void start_with(const wchar_t* value) {
+    SetEnvironmentVariableW(L"TWINLST_LIST_FILE", value);
+    start();
+  }
+};
+
+TEST_F(ListFile, ItsPathIsTakenInFullAndAMissingOneIsKeptForTheCoreToRefuse) {
+  start_with(L"STICK\\CARRY.EXE");
+  EXPECT_STRCASEEQ(dos_list_file(), at_utf8("prog/STICK/CARRY.EXE").c_str());
+  EXPECT_EQ(dos_program_known(), 0);
+  start_with(L"STICK\\NONE.EXE");
+  EXPECT_STRCASEEQ(dos_list_file(), at_utf8("prog/STICK/NONE.EXE").c_str());
+  EXPECT_NE(dos_program_known(), 0) << "a list file that cannot be looked at: every entry might be it";
+  start_with(L"");
+  EXPECT_STREQ(dos_list_file(), "");
+  layer_forget();
+  EXPECT_STREQ(dos_list_file(), "");
+}
+
+TEST_F(ListFile, ItAndItsCopiesAreNeverOffered) {
+  make_file("prog/STICK/carry.tmp");
+  make_file("prog/STICK/CARRY.EXE.OLD", "notes");
+  make_file("prog/STICK/OTHER.EXE");
+  make_file("prog/STICK/TWINLST.TMP");
+  start_with(L"STICK\\CARRY.EXE");
+  ASSERT_EQ(dos_change_directory("STICK"), 0);
+  ASSERT_EQ(names("C*.OLD", DOS_EVERY_ENTRY), std::vector<std::string>{"CN2R5E0V.OLD"});
+  struct Case {
+    const char* name;
+    int is_program;
+  };
+  const Case cases[] = {{"CARRY.EXE", 1}, {"CARRY.TMP", 1}, {"CN2R5E0V.OLD", 1}, {"OTHER.EXE", 0},
+                        {"TWINLST.TMP", 0}};
+  for (const Case& c : cases) EXPECT_EQ(dos_is_program_file(c.name) != 0, c.is_program == 1) << c.name;
+  ASSERT_EQ(dos_change_directory("\\"), 0);
+  EXPECT_NE(dos_is_program_file("TWINLST.EXE"), 0) << "the program file itself stays out too";
+}
+
+TEST_F(ListFile, TheRunLocksItInPlaceOfTheProgramFileWithTheFilesSharingItsTemporaryName) {
+  make_file("prog/STICK/carry", "MZ a program too");
+  start_with(L"STICK\\CARRY.EXE");
+  HANDLE other = CreateFileW(at("prog/STICK/carry").c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_TRUE(lock_as_a_run(other));
+  EXPECT_EQ(dos_lock_program(), DOS_TEMPORARY_IN_USE);
+  CloseHandle(other);
+  ASSERT_EQ(dos_lock_program(), 0);
+  for (const char* name : {"prog/STICK/CARRY.EXE", "prog/STICK/carry", "prog/TWINLST.EXE"}) {
+    HANDLE h = CreateFileW(at(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(lock_as_a_run(h), std::string(name) == "prog/TWINLST.EXE") << name;
+    CloseHandle(h);
+  }
+}
+
+}  // namespace
+}  // namespace win32_test

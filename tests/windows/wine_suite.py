@@ -331,6 +331,56 @@ def scenario_long_names(work, options):
                           (b"f", b"NOTES.TXT")], "Downloads must be left out by its host name: %r" % s.stored())
 
 
+def scenario_list_file(work, options):
+    """The list carried in another sealed program file (a copy of the DOS
+    program) named by TWINLST_LIST_FILE: a file that is none is refused
+    before anything is touched; the saves go into the list file only, which
+    stays sealed and changes in its list area alone; the other PC reads it."""
+    expect(options.dos_exe and os.path.isfile(options.dos_exe), "no DOS program to carry the list in")
+    s = Scenario(work, options)
+    s.add_pc("OFFICE", ["README.TXT", "WORK\\PLAN.TXT"])
+    s.add_pc("HOME", ["README.TXT", "WORK\\PLAN.TXT", "NOTES.TXT"])
+    stick = os.path.join(work, "STICK")
+    os.makedirs(stick)
+    carrier = os.path.join(stick, "TWINLST.EXE")
+    shutil.copyfile(options.dos_exe, carrier)
+    with open(os.path.join(stick, "NOTES.TXT"), "wb") as f:
+        f.write(b"no program of ours")
+    with open(s.program, "rb") as f:
+        own = f.read()
+    with open(carrier, "rb") as f:
+        built = f.read()
+
+    def run(pc, keys, list_file):
+        command, where = s.command(pc)
+        where["env"]["TWINLST_LIST_FILE"] = windows_path(list_file)
+        done = subprocess.run(command + ["C:"], input=keys.encode(), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=RUN_TIMEOUT, **where)
+        return done.returncode, done.stdout.replace(b"\r\n", b"\n")
+
+    code, output = run("OFFICE", "y", os.path.join(stick, "NOTES.TXT"))
+    expect(code == 2 and b"Okay to begin" not in output, "a file that is no program of ours must be refused: %r"
+           % output)
+    for pc, keys in (("OFFICE", "y"), ("HOME", "yy")):
+        code, output = run(pc, keys, carrier)
+        expect(code == 0, "the %s run must end with 0: %r" % (pc, output))
+        with open(carrier, "rb") as f:
+            after = f.read()
+        at = marker_offset(after)
+        expect(len(after) == len(built) and after[:at] == built[:at] and
+               after[at + LIST_AREA_SIZE:] == built[at + LIST_AREA_SIZE:],
+               "%s: the save changed the list file outside its list area" % pc)
+        computed, stored = check_value(after)
+        expect(computed == stored, "%s: the saved list file is no longer sealed" % pc)
+        expect(not os.path.exists(os.path.join(stick, "TWINLST.TMP")), "%s: TWINLST.TMP was left" % pc)
+    expect(b"NOTES.TXT <-- DOS reports" in output and "NOTES.TXT" not in s.names("HOME"),
+           "the office's list was not read at home: %r" % output)
+    expect((b"f", b"NOTES.TXT") not in records(after) and (b"f", b"PLAN.TXT") in records(after),
+           "the list file does not hold the home PC's list: %r" % records(after))
+    with open(s.program, "rb") as f:
+        expect(f.read() == own, "the Windows program file itself was changed")
+
+
 def scenario_answer_lines(work, options):
     """Answers from a pipe one a line, the lines ended by CR LF."""
     s = Scenario(work, options)
@@ -358,6 +408,7 @@ SCENARIOS = {
     "same_pc": scenario_same_pc,
     "long_names": scenario_long_names,
     "answer_lines": scenario_answer_lines,
+    "list_file": scenario_list_file,
 }
 
 
@@ -365,6 +416,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, help="the Windows build folder (cmake --preset windows)")
     parser.add_argument("--prefix", required=True, help="the Wine prefix of this run")
+    parser.add_argument("--dos-exe", help="the DOS program (cmake --preset dos), a list file of another build")
     parser.add_argument("scenarios", nargs="+", choices=sorted(SCENARIOS))
     options = parser.parse_args()
     options.prefix = os.path.abspath(options.prefix)
