@@ -44,8 +44,11 @@ add_custom_command(OUTPUT TWINLST.EXE
   COMMAND ${TWINLST_OBJCOPY} -O binary --only-section=.listarea $<TARGET_FILE:twinlst_dos_elf> listarea.img
   COMMAND ${TWINLST_OBJCOPY} -O binary --only-section=.text $<TARGET_FILE:twinlst_dos_elf> code.img
   COMMAND ./twinlst_mz twinlst.img listarea.img code.img TWINLST.EXE
+  # Kept unsealed for the Windows build, which joins it to its image and seals the whole.
+  COMMAND ${CMAKE_COMMAND} -E copy TWINLST.EXE twinlst-unsealed.exe
   COMMAND ./twinlst_seal TWINLST.EXE
   DEPENDS twinlst_dos_elf ${CMAKE_CURRENT_BINARY_DIR}/twinlst_seal ${CMAKE_CURRENT_BINARY_DIR}/twinlst_mz
+  BYPRODUCTS twinlst-unsealed.exe
   COMMENT "Writing and sealing TWINLST.EXE")
 add_custom_target(twinlst_exe ALL DEPENDS TWINLST.EXE)
 

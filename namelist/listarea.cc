@@ -10,7 +10,15 @@
 // them, and a second copy (a string literal, say) would be found as well.
 // The check starts as the unsealed value; the seal step writes the real one
 // into the built program file.
+// A program whose list area lies in its file only (TWINLST_AREA_IN_FILE:
+// the Windows program inside the file of the DOS program, whose area it
+// uses) keeps the marker without its first byte, which load_list_file puts
+// in: so the file holds the marker once.
+#if defined(TWINLST_AREA_IN_FILE)
+ListArea DOS_LIST_SPACE list_area = {{0, 'N', 'A', 'M', 'E', 'S', '*'}, LIST_CHECK_UNSEALED};
+#else
 ListArea DOS_LIST_SPACE list_area = {{'*', 'N', 'A', 'M', 'E', 'S', '*'}, LIST_CHECK_UNSEALED};
+#endif
 
 // ---------------------------------------------------------------- empty-list test
 

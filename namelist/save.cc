@@ -61,6 +61,14 @@ char temporary_path[DOS_PATH_SIZE];
 // names none.
 bool loading() { return DOS_LIST_FILES && copy.loading; }
 
+// The file that carries the list as the messages name it: the list file,
+// unless that is the program file itself (a program file whose list area
+// lies in its file only, see load_list_file).
+const char* carrier_word() {
+  const bool own = !DOS_LIST_FILES || dos_list_file()[0] == 0 || std::strcmp(dos_list_file(), dos_program_path()) == 0;
+  return own ? "program file" : "list file";
+}
+
 // ---------------------------------------------------------------- ways out
 
 // Closes what is open, frees the buffer, removes the temporary file made
@@ -80,7 +88,7 @@ bool loading() { return DOS_LIST_FILES && copy.loading; }
   if (loading()) {
     char reason[80];
     dos_failure_reason(reason, sizeof reason);
-    dos_printf("\nCannot read the list file %s (%s). Cancelled.\n", program_path, reason);
+    dos_printf("\nCannot read the %s %s (%s). Cancelled.\n", carrier_word(), program_path, reason);
   } else {
     dos_printf("\nCannot read %s. Cancelled.\n", program_path);
   }
@@ -251,10 +259,10 @@ void copy_file(const char* program_path) {
   // A file without the marker cannot be the program as built; one that ends
   // inside its area would give a program file without a whole list.
   if (loading() && copy.markers != 1) {
-    dos_printf(copy.markers == 0 ? "\nThe list file %s is no program file of TWINLST: it holds no list area. Cancelled.\n"
-                                 : "\nThe list file %s is no program file of TWINLST: it holds the list area's"
+    dos_printf(copy.markers == 0 ? "\nThe %s %s is no program file of TWINLST: it holds no list area. Cancelled.\n"
+                                 : "\nThe %s %s is no program file of TWINLST: it holds the list area's"
                                    " marker more than once. Cancelled.\n",
-               program_path);
+               carrier_word(), program_path);
     give_up();
   }
   if (copy.phase == Phase::seeking && (!DOS_LIST_FILES || copy.markers == 0)) checksum_error();
@@ -266,7 +274,7 @@ void copy_file(const char* program_path) {
   // the seal step sealed.
   if (loading()) {
     list_area.check = copy.stored_check;  // the list file's own, for its save
-    if (copy.check != list_area.check) dos_printf("\nThe list file %s fails its check:", program_path);
+    if (copy.check != list_area.check) dos_printf("\nThe %s %s fails its check:", carrier_word(), program_path);
   }
   if (copy.check != list_area.check) checksum_error();
 }
@@ -410,6 +418,10 @@ void check_save(const char* program_path) {
 void load_list_file() {
   const char* path = dos_list_file();
   if (path[0] == 0) return;
+  // A program file whose list area lies in the file only (the host names
+  // the program file itself) holds no whole marker in its image: the first
+  // byte is made here, so that the search finds the file's area alone.
+  list_area.bytes[0] = '*';
   start_copy();
   copy.loading = true;
   copy.stored_check = 0;
@@ -430,7 +442,7 @@ const char* list_file_path() { return dos_list_file()[0] != 0 ? dos_list_file() 
 // touched.
 void claim_program_file() {
   const char* path = list_file_path();
-  const char* what = dos_list_file()[0] != 0 ? "list file" : "program file";
+  const char* what = carrier_word();
   char reason[80];
   const int status = path[0] != 0 ? dos_lock_program() : -1;
   if (status == 0) return;

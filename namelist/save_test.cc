@@ -956,6 +956,18 @@ TEST_F(SaveList, ListFileOfAnotherLayoutIsReadAndSavedInto) {
 // A list file that is no sealed program file of ours is refused at start,
 // before anything is touched: exit code 2, the file as it was, nothing
 // written.
+// A program whose image keeps the marker without its first byte (its list
+// area lies in its file only) finds the file's area all the same.
+TEST_F(SaveList, ListFileIsFoundByAnImageWhoseMarkerLacksItsFirstByte) {
+  const std::string image = two_block_image();
+  write_all(program_, image);
+  set_list("");
+  list_area.bytes[0] = 0;
+  ASSERT_EQ(load(), -1) << seam_.output();
+  EXPECT_EQ(std::string(list_area.bytes, LIST_AREA_SIZE), std::string(image, kPrefix, LIST_AREA_SIZE));
+  EXPECT_EQ(read_all(program_), image);
+}
+
 TEST_F(SaveList, ListFileThatIsNoSealedProgramFileIsRefused) {
   program_ = dir_ + "/TWINLST.EXE";
   temporary_ = dir_ + "/TWINLST.TMP";

@@ -87,7 +87,9 @@ const char* dos_program_path();
 // of the program file's own.  Its full host path as taken at dos_init
 // (links followed; a path that does not resolve as given, made absolute);
 // "" when the variable is unset or empty, and always on a host that keeps
-// the list only in its own program file.  Where it names a file, the
+// the list only in its own program file; the program file itself where the
+// image keeps no list area of its own (the Windows program joined to the
+// DOS program, whose area lies in the file).  Where it names a file, the
 // services that concern "the program file" as the carrier of the list
 // (dos_lock_program) take the list file, and dos_is_program_file counts
 // the list file and its temporary copy as well as the program file's.

@@ -39,10 +39,16 @@ std::wstring final_path(const std::wstring& path) {
 
 // A path that does not resolve (no such file) is kept as given, made full,
 // for the core to refuse with its reason; one Windows cannot make full is
-// kept as "\\?\", which names no file the core can read.
+// kept as "\\?\", which names no file the core can read.  The Windows
+// program inside the file of the DOS program (TWINLST_AREA_IN_FILE) uses
+// the DOS program's list area, which lies in its own program file: without
+// the variable, that file is its list file.
 void list_file_init() {
   list_path.clear();
   const std::wstring value = list_variable();
+#if defined(TWINLST_AREA_IN_FILE)
+  if (value.empty()) list_path = dos_program_path();
+#endif
   if (value.empty()) return;
   const std::wstring full = long_host_path(value);
   const std::wstring final = full.empty() ? L"" : final_path(full);

@@ -94,6 +94,16 @@ def check_value(program):
     return acc, stored
 
 
+def expect_saved_in_area(name, before, after):
+    """`after` differs from `before` in its list area alone and is sealed."""
+    at = marker_offset(after)
+    expect(len(after) == len(before) and after[:at] == before[:at] and
+           after[at + LIST_AREA_SIZE:] == before[at + LIST_AREA_SIZE:],
+           "%s: the save changed the file outside its list area" % name)
+    computed, stored = check_value(after)
+    expect(computed == stored, "%s: the saved file is no longer sealed" % name)
+
+
 # ---------------------------------------------------------------- a scenario's PCs
 
 
@@ -205,7 +215,14 @@ def scenario_build(work, options):
     expect(len(program) < SIZE_LIMIT, "TWINLST.EXE is %d bytes, not under 1 MB" % len(program))
     computed, stored = check_value(program)
     expect(computed == stored, "the stored check %04x is not the file's %04x" % (stored, computed))
-    print("TWINLST.EXE: %d bytes" % len(program))
+    # The DOS program behind the Windows image: its header spans the image,
+    # its load module (the list area in it) ends the file.
+    header = int.from_bytes(program[8:10], "little") * 16
+    pages, last = int.from_bytes(program[4:6], "little"), int.from_bytes(program[2:4], "little")
+    expect(pages * 512 - (512 - last if last else 0) == len(program), "the DOS header does not give the file's size")
+    expect(header % 16 == 0 and pe < header <= marker_offset(program),
+           "the list area is not the DOS program's, behind the Windows image")
+    print("TWINLST.EXE: %d bytes, the DOS program's load module from %d on" % (len(program), header))
 
 
 def scenario_usage(work, options):
@@ -270,7 +287,7 @@ def scenario_lock(work, options):
     first = s.start("PC", ["C:"], b"Okay to begin ?")
     try:
         code, output = s.run("PC", ["C:"], "y")
-        expect(code == 2 and b"is in use by another run. Cancelled." in output,
+        expect(code == 2 and b"The program file " in output and b"is in use by another run. Cancelled." in output,
                "the second run must end with 2: %d %r" % (code, output))
     finally:
         first.communicate(b"n", timeout=RUN_TIMEOUT)
@@ -366,12 +383,7 @@ def scenario_list_file(work, options):
         expect(code == 0, "the %s run must end with 0: %r" % (pc, output))
         with open(carrier, "rb") as f:
             after = f.read()
-        at = marker_offset(after)
-        expect(len(after) == len(built) and after[:at] == built[:at] and
-               after[at + LIST_AREA_SIZE:] == built[at + LIST_AREA_SIZE:],
-               "%s: the save changed the list file outside its list area" % pc)
-        computed, stored = check_value(after)
-        expect(computed == stored, "%s: the saved list file is no longer sealed" % pc)
+        expect_saved_in_area(pc, built, after)
         expect(not os.path.exists(os.path.join(stick, "TWINLST.TMP")), "%s: TWINLST.TMP was left" % pc)
     expect(b"NOTES.TXT <-- DOS reports" in output and "NOTES.TXT" not in s.names("HOME"),
            "the office's list was not read at home: %r" % output)
@@ -379,6 +391,53 @@ def scenario_list_file(work, options):
            "the list file does not hold the home PC's list: %r" % records(after))
     with open(s.program, "rb") as f:
         expect(f.read() == own, "the Windows program file itself was changed")
+
+
+def scenario_one_file(work, options):
+    """One TWINLST.EXE, run by turns by the DOS program in DOSBox and the
+    Windows program under Wine on two PCs' folders: a file deleted on one
+    PC is offered on the other, both ways, so each reads the list the other
+    saved; every save changes the DOS program's list area alone and leaves
+    the file sealed."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dos"))
+    import dosbox_suite  # noqa: E402  (the DOS program's harness)
+    expect(shutil.which("dosbox") is not None, "dosbox is not installed")
+    dos = dosbox_suite.DosSide(os.path.join(work, "dos"), os.path.join(options.build, "TWINLST.EXE"), False)
+    tree = dosbox_suite.Tree(dosbox_suite.files("README.TXT", "WORK\\PLAN.TXT", "WORK\\OLD.TXT"))
+    dos.add_tree("OFFICE", tree)
+    dos.add_tree("HOME", tree)
+    built = dos.program()
+
+    def on_windows(pc, keys):
+        env = wine_environment(options, {"TWINLST_DRIVE_C": windows_path(dos.pcs[pc])})
+        done = subprocess.run(["wine", dos.program_path, "C:"], input=keys.encode(), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=RUN_TIMEOUT, cwd=dos.stick, env=env)
+        return done.returncode, done.stdout.replace(b"\r\n", b"\n")
+
+    def on_dos(pc, keys):
+        run = dos.run(pc, ["C:"], keys)
+        return run.code, run.output
+
+    def hop(name, run, pc, keys, offers):
+        code, output = run(pc, keys)
+        expect(code == 0, "%s: the run must end with 0 (%d): %r" % (name, code, output))
+        offered = re.findall(rb"\t(\S+) <-- DOS reports", output)
+        expect(offered == offers, "%s: offered %s, not %s" % (name, offered, offers))
+        expect_saved_in_area(name, built, dos.program())
+        # The aside file of a Windows save may stay while that run ends: its next start removes it.
+        left = set(os.listdir(dos.stick)) - {"TWINLST.EXE", "TWINLST.EXE.OLD"}
+        expect(not left, "%s: files were left: %s" % (name, left))
+
+    hop("DOS at the office", on_dos, "OFFICE", "y", [])
+    hop("Windows at home, the same tree", on_windows, "HOME", "y", [])
+    os.remove(os.path.join(dos.pcs["HOME"], "WORK", "OLD.TXT"))
+    hop("Windows at home, OLD.TXT deleted", on_windows, "HOME", "y", [])
+    hop("DOS at the office", on_dos, "OFFICE", "yy", [b"OLD.TXT"])
+    expect("WORK\\OLD.TXT" not in dos.names("OFFICE"), "OLD.TXT was not deleted at the office")
+    os.remove(os.path.join(dos.pcs["OFFICE"], "WORK", "PLAN.TXT"))
+    hop("DOS at the office, PLAN.TXT deleted", on_dos, "OFFICE", "y", [])
+    hop("Windows at home", on_windows, "HOME", "yy", [b"PLAN.TXT"])
+    expect("WORK\\PLAN.TXT" not in dos.names("HOME"), "PLAN.TXT was not deleted at home")
 
 
 def scenario_answer_lines(work, options):
@@ -409,6 +468,7 @@ SCENARIOS = {
     "long_names": scenario_long_names,
     "answer_lines": scenario_answer_lines,
     "list_file": scenario_list_file,
+    "one_file": scenario_one_file,
 }
 
 
