@@ -910,9 +910,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"/media/stick/twinlst", "/media/stick/twinlst.TMP"},
                       PathCase{"/media/v1.2/twinlst", "/media/v1.2/twinlst.TMP"},
                       PathCase{"/opt/twin.lst.bin", "/opt/twin.lst.TMP"}, PathCase{"A:PROG.EXE", "A:PROG.TMP"},
-                      PathCase{"/" + std::string(254, 'x'), "/" + std::string(254, 'x') + ".TMP"},
-                      PathCase{"/" + std::string(255, 'x'), ""},
-                      PathCase{"/" + std::string(255, 'x') + ".exe", ""}));
+                      PathCase{std::string("/").append(254, 'x'), std::string("/").append(254, 'x') + ".TMP"},
+                      PathCase{std::string("/").append(255, 'x'), ""},
+                      PathCase{std::string("/").append(255, 'x') + ".exe", ""}));
 
 TEST_F(SaveList, ProgramPathTooLongIsRefused) {
   program_ = dir_ + "/" + std::string(260, 'p');
