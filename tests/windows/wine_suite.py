@@ -393,6 +393,54 @@ def scenario_list_file(work, options):
         expect(f.read() == own, "the Windows program file itself was changed")
 
 
+def scenario_join(work, options):
+    """The join tool on made-up programs: the DOS header over the Windows
+    image's first 28 bytes, the DOS load module behind the image padded to
+    16 bytes, the offset at 0x3C kept; a Windows image too large for the
+    header's 16-bit size, a DOS program with relocations and a file with no
+    Windows header are refused."""
+    tool = os.path.join(options.build, "twinlst_join")
+
+    def exe(size, fields):
+        data = bytearray(b"MZ" + bytes(size - 2))
+        for at, value in fields.items():
+            data[at:at + 2] = value.to_bytes(2, "little")
+        return data
+
+    windows = exe(1000, {0x3C: 0x80, 0x20: 0x5151})
+    windows[0x80:0x84] = b"PE\0\0"
+    dos = exe(32 + 100, {2: 132 % 512, 4: 1, 8: 2, 14: 7, 16: 0xFFFC, 22: 3})
+    dos[32:] = bytes(range(100))
+
+    def join(windows_image, dos_program):
+        paths = [os.path.join(work, name) for name in ("W.EXE", "D.EXE", "OUT.EXE")]
+        for path, data in zip(paths, (windows_image, dos_program)):
+            with open(path, "wb") as f:
+                f.write(data)
+        done = subprocess.run([tool] + paths, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)
+        if done.returncode != 0:
+            return None, done.stderr
+        with open(paths[2], "rb") as f:
+            return f.read(), done.stderr
+
+    joined, _ = join(windows, dos)
+    expect(joined is not None and len(joined) == 1008 + 100, "the join failed or has the wrong size")
+    expect(joined[:2] == b"MZ" and joined[6:8] == b"\0\0" and int.from_bytes(joined[8:10], "little") == 1008 // 16,
+           "the header does not span the Windows image")
+    expect(joined[14:28] == dos[14:28], "the DOS program's segments and entry changed")
+    expect(joined[28:1000] == windows[28:] and joined[1000:1008] == bytes(8) and joined[1008:] == dos[32:],
+           "the Windows image or the DOS load module moved")
+    expect(int.from_bytes(joined[4:6], "little") == 3 and int.from_bytes(joined[2:4], "little") == 1108 % 512,
+           "the DOS header does not give the joined file's size")
+    too_large = windows + bytes(1024 * 1024 - len(windows))
+    relocated = bytearray(dos)
+    relocated[6] = 1
+    for what, w, d in (("a Windows image of 1 MB", too_large, dos), ("a DOS program with relocations", windows, relocated),
+                       ("no Windows header", exe(1000, {0x3C: 0x80}), dos)):
+        result, message = join(w, d)
+        expect(result is None and message.startswith(b"twinlst_join: "), "%s was not refused" % what)
+
+
 def scenario_one_file(work, options):
     """One TWINLST.EXE, run by turns by the DOS program in DOSBox and the
     Windows program under Wine on two PCs' folders: a file deleted on one
@@ -469,6 +517,7 @@ SCENARIOS = {
     "answer_lines": scenario_answer_lines,
     "list_file": scenario_list_file,
     "one_file": scenario_one_file,
+    "join": scenario_join,
 }
 
 
