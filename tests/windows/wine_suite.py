@@ -442,8 +442,9 @@ def scenario_join(work, options):
 
 
 def scenario_one_file(work, options):
-    """One TWINLST.EXE, run by turns by the DOS program in DOSBox and the
-    Windows program under Wine on two PCs' folders: a file deleted on one
+    """One TWINLST.EXE, run by turns by the DOS program in DOSBox (so this
+    scenario needs dosbox too) and the Windows program under Wine on two PCs'
+    folders: a file deleted on one
     PC is offered on the other, both ways, so each reads the list the other
     saved; every save changes the DOS program's list area alone and leaves
     the file sealed."""
