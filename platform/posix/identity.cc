@@ -9,8 +9,8 @@
 
 #include "platform/dos.h"
 #include "platform/fnv.h"
-#include "platform/fs-internal.h"
-#include "platform/host.h"
+#include "platform/posix/fs-internal.h"
+#include "platform/posix/host.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "platform/fs-internal.h"
-#include "platform/layer_fixture.h"
+#include "platform/posix/fs-internal.h"
+#include "platform/posix/layer_fixture.h"
 #include "platform/names_cases.h"
 
 namespace layer_test {

@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/fs-internal.h"
-#include "platform/host.h"
+#include "platform/posix/fs-internal.h"
+#include "platform/posix/host.h"
 #include "platform/index_heap.h"
-#include "platform/internal.h"
+#include "platform/posix/internal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // name.  Paths are DOS paths as they stand; DOS itself checks them.
 #include <cstring>
 
-#include "platform/dos-internal.h"
+#include "platform/dos/internal.h"
 #include "platform/dos.h"
 
 namespace {

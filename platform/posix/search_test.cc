@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/internal.h"
-#include "platform/layer_fixture.h"
+#include "platform/posix/internal.h"
+#include "platform/posix/layer_fixture.h"
 
 namespace layer_test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/layer_fixture.h"
+#include "platform/posix/layer_fixture.h"
 
 namespace layer_test {
 namespace {

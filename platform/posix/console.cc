@@ -23,8 +23,8 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
-#include "platform/host.h"
-#include "platform/internal.h"
+#include "platform/posix/host.h"
+#include "platform/posix/internal.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The real host calls behind `host`, and host_reset.
-#include "platform/host.h"
+#include "platform/posix/host.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -23,9 +23,9 @@
 #include <cstring>
 
 #include "platform/dos.h"
-#include "platform/fs-internal.h"
+#include "platform/posix/fs-internal.h"
 #include "platform/host_names.h"
-#include "platform/host.h"
+#include "platform/posix/host.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/host.h"
-#include "platform/internal.h"
+#include "platform/posix/host.h"
+#include "platform/posix/internal.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 #include "tests/support/temp_dir.h"

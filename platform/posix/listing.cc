@@ -42,9 +42,9 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/fs-internal.h"
-#include "platform/internal.h"
-#include "platform/host.h"
+#include "platform/posix/fs-internal.h"
+#include "platform/posix/internal.h"
+#include "platform/posix/host.h"
 #include "platform/names.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include <cstring>
 
 #include "platform/dos.h"
-#include "platform/fs-internal.h"
-#include "platform/host.h"
-#include "platform/internal.h"
+#include "platform/posix/fs-internal.h"
+#include "platform/posix/host.h"
+#include "platform/posix/internal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "platform/dos-internal.h"
+#include "platform/dos/internal.h"
 #include "platform/dos.h"
 
 namespace {
