@@ -262,14 +262,6 @@ bool finish(const char* program_path) {
   return replaced == 0;
 }
 
-// True when the two paths are the same but for the case of the letters a..z.
-bool same_but_for_case(const char* a, const char* b) {
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  for (; *a != 0 && *b != 0; a++, b++)
-    if (upper(*a) != upper(*b)) return false;
-  return *a == *b;
-}
-
 // The temporary path must fit and must not name the program file itself,
 // which creating it would empty.  Letter case does not tell the two apart:
 // on the FAT media the program file often travels on, TWINLST.tmp is
@@ -280,7 +272,7 @@ void form_temporary_path(const char* program_path) {
                program_path);
     give_up();
   }
-  if (same_but_for_case(temporary_path, program_path)) {
+  if (dos_same_name(temporary_path, program_path)) {
     dos_printf("\nCannot save the list: the program file %s has the extension TMP of its temporary copy. Cancelled.\n",
                program_path);
     give_up();

@@ -40,9 +40,43 @@ constexpr uint8_t DOS_ARCHIVE = 0x20;
 
 constexpr int DOS_PATH_SIZE = 260;  // a DOS path with its zero, at most
 
+constexpr int DOS_NAME_SIZE = 13;  // an 8.3 name with its dot and zero, at most
+
 constexpr int DOS_NO_MORE_FILES = 18;  // a search found no (more) entries
 
 constexpr uint16_t DOS_EVERY_ENTRY = 0xFFFF;  // a search mask that lets every entry through
+
+// ---------------------------------------------------------------- DOS error codes
+
+// The status results of the services, as DOS gives them (int 21h's codes).
+constexpr int DOS_ERR_FILE_NOT_FOUND = 2;
+constexpr int DOS_ERR_PATH_NOT_FOUND = 3;
+constexpr int DOS_ERR_TOO_MANY_OPEN = 4;
+constexpr int DOS_ERR_ACCESS_DENIED = 5;
+constexpr int DOS_ERR_INVALID_HANDLE = 6;
+constexpr int DOS_ERR_NO_MEMORY = 8;
+constexpr int DOS_ERR_INVALID_DRIVE = 15;
+constexpr int DOS_ERR_NOT_SAME_DEVICE = 17;
+constexpr int DOS_ERR_NO_MORE_FILES = DOS_NO_MORE_FILES;
+constexpr int DOS_ERR_WRITE_FAULT = 29;
+constexpr int DOS_ERR_READ_FAULT = 30;
+constexpr int DOS_ERR_FILE_EXISTS = 80;
+
+// ---------------------------------------------------------------- letter case
+
+// The upper case of a..z; every other byte as it is.
+constexpr char dos_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// True when the first `count` bytes of two DOS names or paths (the whole of
+// them, if shorter) are the same but for the case of a..z, as DOS compares
+// names.
+inline bool dos_same_name(const char* a, const char* b, unsigned long count = ~0UL) {
+  for (; count > 0; count--, a++, b++) {
+    if (dos_upper(*a) != dos_upper(*b)) return false;
+    if (*a == 0) return true;
+  }
+  return true;
+}
 
 // ---------------------------------------------------------------- drive numbers and letters
 
@@ -123,7 +157,7 @@ struct DosFind {
   uint16_t time;       // last-write time: hours 15-11, minutes 10-5, seconds/2 4-0
   uint16_t date;       // last-write date: years since 1980 15-9, month 8-5, day 4-0
   uint32_t size;       // size in bytes, clamped to 32 bits
-  char name[13];       // 8.3 name, upper case, with its zero
+  char name[DOS_NAME_SIZE];  // 8.3 name, upper case, with its zero
 };
 
 // What the caller of a search will look at; the layer fetches no more.

@@ -16,8 +16,6 @@ int path_call(uint16_t ax, const char* path, uint16_t cx = 0) {
   return int21(r) ? (r.ax != 0 ? r.ax : 1) : 0;
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // A handle call (read, write, close, commit, seek).  -1 on failure, else AX.
 int32_t handle_call(DosRegisters& r) { return int21(r) ? -1 : r.ax; }
 
@@ -121,7 +119,7 @@ struct [[gnu::packed]] TransferArea {
   uint16_t time;
   uint16_t date;
   uint32_t size;
-  char name[13];
+  char name[DOS_NAME_SIZE];
 };
 static_assert(sizeof(TransferArea) == 43, "the DOS search record is 43 bytes");
 
@@ -171,7 +169,7 @@ int search(bool first, const char* pattern, uint16_t mask, DosFind* f) {
     first = false;
     if (int21(r)) {
       forget_search(f);
-      if (r.ax == DOS_NO_MORE_FILES || r.ax == 2) return DOS_NO_MORE_FILES;
+      if (r.ax == DOS_NO_MORE_FILES || r.ax == DOS_ERR_FILE_NOT_FOUND) return DOS_NO_MORE_FILES;
       last_error = r.ax != 0 ? r.ax : 1;
       return last_error;
     }
@@ -184,7 +182,7 @@ int search(bool first, const char* pattern, uint16_t mask, DosFind* f) {
   // DOS compares names in upper case; an entry that a disk tool or another
   // system wrote in lower case is the same name, and the list knows names
   // only in upper case (its record types are lower-case letters).
-  for (char& c : f->name) c = upper(c);
+  for (char& c : f->name) c = dos_upper(c);
   if (need == FIND_FULL) {
     f->attrib = transfer.attrib;
     f->time = transfer.time;
@@ -261,16 +259,6 @@ int full_name(const char* name, char* out) {
   return 0;
 }
 
-// True when the first `count` characters of the two texts (or the whole
-// texts, if shorter) are the same but for the case of a..z.
-bool same_letters(const char* a, const char* b, size_t count = static_cast<size_t>(-1)) {
-  for (; count > 0; count--, a++, b++) {
-    if (upper(*a) != upper(*b)) return false;
-    if (*a == 0) return true;
-  }
-  return true;
-}
-
 // Length of `path` in front of the extension of its last name (the whole
 // length when that name has none).
 size_t stem_length(const char* path) {
@@ -296,7 +284,7 @@ const char* last_name(const char* path) {
 // its folder) that no full name resolves.  One that cannot be looked at
 // counts as it.
 bool looks_like_program(const char* name) {
-  if (!same_letters(last_name(name), last_name(dos_program_path()))) return false;
+  if (!dos_same_name(last_name(name), last_name(dos_program_path()))) return false;
   DosFind entry, program;
   const bool found = dos_find_first(name, DOS_EVERY_ENTRY, &entry) == 0 &&
                      dos_find_first(dos_program_path(), DOS_EVERY_ENTRY, &program) == 0;
@@ -319,9 +307,9 @@ int dos_is_program_file(const char* name) {
   char canonical[TRUE_NAME_SIZE];
   if (dos_get_attributes(name, &attrib) != 0 || full_name(name, entry) != 0) return 1;
   const char* program = true_name(dos_program_path(), canonical) == 0 ? canonical : dos_program_path();
-  if (program[0] == 0 || same_letters(entry, program) || looks_like_program(name)) return 1;
+  if (program[0] == 0 || dos_same_name(entry, program) || looks_like_program(name)) return 1;
   const size_t stem = stem_length(program);
-  return strlen(entry) == stem + 4 && same_letters(entry, program, stem) && same_letters(entry + stem, ".TMP");
+  return strlen(entry) == stem + 4 && dos_same_name(entry, program, stem) && dos_same_name(entry + stem, ".TMP");
 }
 
 // Without a path there is no full name to tell the program file by.
@@ -438,12 +426,6 @@ int dos_eof(int handle) {
 
 // ---------------------------------------------------------------- the program file
 
-namespace {
-
-constexpr int ACCESS_DENIED = 5;  // the DOS error code
-
-}  // namespace
-
 // DOS runs one program at a time, and this one starts no other and stays
 // resident after none: no second run can begin while this one runs, so
 // there is nothing to lock.  A lock by share mode (an open that denies
@@ -458,7 +440,7 @@ int dos_replaceable(const char* path) {
   uint8_t attrib;
   int status = dos_get_attributes(path, &attrib);
   if (status != 0) return status;
-  return (attrib & (DOS_READ_ONLY | DOS_DIRECTORY | DOS_VOLUME)) != 0 ? ACCESS_DENIED : 0;
+  return (attrib & (DOS_READ_ONLY | DOS_DIRECTORY | DOS_VOLUME)) != 0 ? DOS_ERR_ACCESS_DENIED : 0;
 }
 
 // Function 36h: sectors per cluster (FFFFh for no such drive), free
@@ -467,11 +449,11 @@ int dos_replaceable(const char* path) {
 // be filled.
 int dos_free_space(const char* path, uint32_t* bytes) {
   uint16_t drive = 0;  // the current drive
-  if (path[0] != 0 && path[1] == ':') drive = static_cast<uint16_t>(dos_drive_number(upper(path[0])));
-  if (drive > 26) return 15;  // the DOS code for an invalid drive
+  if (path[0] != 0 && path[1] == ':') drive = static_cast<uint16_t>(dos_drive_number(dos_upper(path[0])));
+  if (drive > 26) return DOS_ERR_INVALID_DRIVE;
   DosRegisters r = {0x3600, 0, 0, drive, 0, 0};
   int21(r);
-  if (r.ax == 0xFFFF) return 15;
+  if (r.ax == 0xFFFF) return DOS_ERR_INVALID_DRIVE;
   const uint32_t cluster = static_cast<uint32_t>(r.ax) * r.cx;
   *bytes = r.bx != 0 && cluster > 0xFFFFFFFFu / r.bx ? 0xFFFFFFFFu : cluster * r.bx;
   return 0;

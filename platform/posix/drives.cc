@@ -223,14 +223,13 @@ struct DosPath {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Splits `path`.  0 on success; an empty component inside the path fails.
 int parse_dos_path(const char* path, DosPath* out) {
   const char* p = path;
   out->drive = table.current;
   if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
-    out->drive = dos_drive_number(upper(p[0]));
+    out->drive = dos_drive_number(dos_upper(p[0]));
     p += 2;
   }
   if (!drive_exists(out->drive)) return DOS_ERR_INVALID_DRIVE;
@@ -239,7 +238,7 @@ int parse_dos_path(const char* path, DosPath* out) {
   std::string part;
   for (;; p++) {
     if (*p != 0 && !is_separator(*p)) {
-      part.push_back(upper(*p));
+      part.push_back(dos_upper(*p));
       continue;
     }
     if (part.empty() && *p != 0) return DOS_ERR_PATH_NOT_FOUND;  // "\\" inside
@@ -307,7 +306,7 @@ void enter_host_path(int drive, const char* rest) {
       std::shared_ptr<Listing> listing = listing_of(folder);
       int index = listing ? listing_find_host(*listing, name.c_str()) : -1;
       if (index < 0 || !listing->entries[index].is_directory) break;
-      char dos[13];
+      char dos[DOS_NAME_SIZE];
       listing_dos_name(*listing, static_cast<uint32_t>(index), dos);
       size_t length = dos_length(folder) + strlen(dos) + (folder.steps.empty() ? 0 : 1);
       if (length > DOS_DIRECTORY_MAX || folder_down(&folder, name.c_str(), dos) != 0) break;

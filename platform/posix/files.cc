@@ -659,13 +659,6 @@ int lock_failure(int error) {
 // The stem of a host name: up to its last dot, the whole name without one.
 std::string stem_of(const std::string& name) { return name.substr(0, name.rfind('.')); }
 
-bool same_letters(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); i++)
-    if (toupper(static_cast<unsigned char>(a[i])) != toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 // Host names of the regular files of `folder` (other than `own` and other
 // names of the locked file `locked`) whose temporary copy's name would be
 // the program file's own (the same stem in any letter case, as a FAT medium
@@ -684,7 +677,7 @@ int names_sharing_the_temporary(const std::string& folder, const std::string& ow
       const struct dirent64* d = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += d->d_reclen;
       const std::string name = d->d_name;
-      if (name == own || !same_letters(stem_of(name), stem) || same_letters(name, stem + ".TMP")) continue;
+      if (name == own || !dos_same_name(stem_of(name).c_str(), stem.c_str()) || dos_same_name(name.c_str(), (stem + ".TMP").c_str())) continue;
       struct stat st;
       if (host.fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
           (st.st_dev != own_st.st_dev || st.st_ino != own_st.st_ino))

@@ -49,8 +49,6 @@
 
 namespace {
 
-unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 // ---------------------------------------------------------------- sort keys
 
 // Sets the entry's key from a DOS name (at most 12 characters).
@@ -137,7 +135,7 @@ bool read_folder(Listing* listing) {
 void name_entries(Listing* listing) {
   std::vector<ListEntry>& entries = listing->entries;
   const char* names = listing->names.data();
-  char dos[13];
+  char dos[DOS_NAME_SIZE];
   for (ListEntry& e : entries) {
     const char* name = names + e.host_at;
     if (!name_rule_as_83(name, e.host_length, dos)) {  // an 8.3 name is all ASCII
@@ -432,12 +430,6 @@ struct ProgramIdentity {
 
 ProgramIdentity program;
 
-bool same_but_for_case(const char* a, const char* b) {
-  for (; *a != 0 && *b != 0; a++, b++)
-    if (upper(static_cast<unsigned char>(*a)) != upper(static_cast<unsigned char>(*b))) return false;
-  return *a == *b;
-}
-
 }  // namespace
 
 void program_identity_init() {
@@ -490,5 +482,5 @@ bool listing_entry_is_program(const Listing& listing, uint32_t index) {
   if (host.fstatat(listing.fd, host_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
   if (st.st_dev == program.dev && st.st_ino == program.ino) return true;
   return listing.dev == program.folder_dev && listing.ino == program.folder_ino &&
-         same_but_for_case(host_name, program.temporary.c_str());
+         dos_same_name(host_name, program.temporary.c_str());
 }

@@ -142,7 +142,7 @@ int search_step(Search* s, DosFind* f) {
     if (index < listing.first_named) {
       if (!dots_fit(s->pattern)) continue;
     } else if (!takes_all) {
-      char dos[13];
+      char dos[DOS_NAME_SIZE];
       listing_dos_name(listing, index, dos);
       if (!name_fits(s->pattern, dos)) continue;
     }

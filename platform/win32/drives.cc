@@ -137,7 +137,6 @@ void make_drive_table() {
 // ---------------------------------------------------------------- DOS paths
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 struct DosPath {
   int drive = 0;
@@ -149,7 +148,7 @@ int parse_dos_path(const char* path, DosPath* out) {
   const char* p = path;
   out->drive = table.current;
   if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
-    out->drive = dos_drive_number(upper(p[0]));
+    out->drive = dos_drive_number(dos_upper(p[0]));
     p += 2;
   }
   if (!drive_exists(out->drive)) return DOS_ERR_INVALID_DRIVE;
@@ -158,7 +157,7 @@ int parse_dos_path(const char* path, DosPath* out) {
   std::string part;
   for (;; p++) {
     if (*p != 0 && !is_separator(*p)) {
-      part.push_back(upper(*p));
+      part.push_back(dos_upper(*p));
       continue;
     }
     if (part.empty() && *p != 0) return DOS_ERR_PATH_NOT_FOUND;

@@ -20,19 +20,6 @@
 
 #include "platform/dos.h"
 
-// ---------------------------------------------------------------- DOS error codes
-
-constexpr int DOS_ERR_FILE_NOT_FOUND = 2;
-constexpr int DOS_ERR_PATH_NOT_FOUND = 3;
-constexpr int DOS_ERR_TOO_MANY_OPEN = 4;
-constexpr int DOS_ERR_ACCESS_DENIED = 5;
-constexpr int DOS_ERR_INVALID_HANDLE = 6;
-constexpr int DOS_ERR_INVALID_DRIVE = 15;
-constexpr int DOS_ERR_NOT_SAME_DEVICE = 17;
-constexpr int DOS_ERR_WRITE_FAULT = 29;
-constexpr int DOS_ERR_READ_FAULT = 30;
-constexpr int DOS_ERR_FILE_EXISTS = 80;
-
 // Longest current-directory text ("C:\A\B"), its zero not counted: with the
 // walk's trailing backslash and the zero it still fits DOS_PATH_SIZE.
 constexpr size_t DOS_DIRECTORY_MAX = 258;
@@ -76,7 +63,7 @@ struct SeenEntry {
 
 // One entry of a folder in the DOS view.
 struct ListEntry {
-  char dos[13];          // its DOS name
+  char dos[DOS_NAME_SIZE];        // its DOS name
   std::string host;      // host name, UTF-8
   std::wstring whost;    // host name as Windows has it
   DWORD attributes = 0;  // as the folder read gave them
