@@ -1,11 +1,11 @@
 // The console side of the host layer: the keyboard over standard input, the
 // console over standard output and its width, the terminal's mode for the
-// run, its return on every way out and across Ctrl-Z, the program path, and
-// the end of the program.
+// run, its return on every way out and across Ctrl-Z, and the end of the
+// program.
 //
 // Keys and text go through the host table (`host.read`, `host.write`,
 // `host.poll`, `host.exit`), so that a test can feed keys and catch what is
-// shown.  The terminal's settings, the signal handlers and the program path
+// shown.  The terminal's settings and the signal handlers
 // are host facts with no slot in the table; they are taken here directly.
 #include <atomic>
 #include <climits>
@@ -46,10 +46,9 @@ struct ConsoleState {
   int stdin_terminal;          // standard input is a terminal (set by console_init)
   int terminal_override;       // a test's answer for stdin_terminal: -1 none, 0 or 1
   int held_key;                // a byte read after a lone ESC, to be given next; -1 none
-  char program_path[PATH_MAX]; // the program file's resolved host path, "" if unknown
 };
 
-ConsoleState console = {{}, {}, 0, 0, -1, -1, {0}};
+ConsoleState console = {{}, {}, 0, 0, -1, -1};
 
 // What a question waiting for its answer shows again once the run is
 // continued after a stop (Ctrl-Z, fg): the console's last unfinished line,
@@ -334,21 +333,6 @@ void console_test_terminal(int mode) {
   console.terminal_override = mode;
   console.held_key = KEY_NONE;
 }
-
-void program_path_init() {
-  ssize_t length = host.readlink("/proc/self/exe", console.program_path,
-                                 sizeof console.program_path);
-  if (length <= 0 || length >= static_cast<ssize_t>(sizeof console.program_path)) {
-    note_failure(length < 0 ? errno : ENAMETOOLONG);
-    console.program_path[0] = 0;  // unknown, or cut: no path at all is safer
-    return;
-  }
-  console.program_path[length] = 0;
-}
-
-void program_path_forget() { console.program_path[0] = 0; }
-
-const char* dos_program_path() { return console.program_path; }
 
 void dos_exit(int code) {
   console_restore();

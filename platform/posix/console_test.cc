@@ -188,22 +188,11 @@ TEST_F(Console, WidthIsStandardOutputsColumnsOrNoneOnAPipe) {
   }
 }
 
-// ----- end and program path
+// ----- the end
 
 TEST_F(Console, DosExitEndsWithTheCode) {
   Seam seam;
   for (int code : {0, 1, 2}) EXPECT_EQ(exit_code_of([&] { dos_exit(code); }), code);
-}
-
-TEST_F(Console, ProgramPathIsTheResolvedProgramFile) {
-  program_path_init();
-  const char* path = dos_program_path();
-  ASSERT_EQ(path[0], '/');
-  char expected[4096];
-  ssize_t n = readlink("/proc/self/exe", expected, sizeof expected - 1);
-  ASSERT_GT(n, 0);
-  expected[n] = 0;
-  EXPECT_STREQ(path, expected);
 }
 
 // ----- the terminal's settings

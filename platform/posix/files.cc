@@ -1,7 +1,7 @@
 // Files of the host layer: attributes (the owner's write bit, a leading dot
 // and user.DOSATTRIB), dates, delete, rename, replace, open, create, read,
-// write, commit, close, length, end-of-file test, the program file's lock,
-// whether a file can be replaced, free space, and memory.
+// write, commit, close, length, end-of-file test, whether a file can be
+// replaced, and free space.
 //
 // A DOS path names an entry through the DOS view of its folder, so that a
 // name the search showed reaches exactly the host entry it was shown for; a
@@ -27,7 +27,6 @@
 #include "platform/dos.h"
 #include "platform/posix/fs-internal.h"
 #include "platform/posix/host.h"
-#include "platform/index_heap.h"
 #include "platform/posix/internal.h"
 
 namespace {
@@ -586,12 +585,9 @@ int dos_eof(int handle) {
   return position >= st.st_size;
 }
 
-// ---------------------------------------------------------------- the program file
+// ---------------------------------------------------------------- whether a file can be replaced
 
 namespace {
-
-// The descriptor that holds the program file's lock for the run, -1 none.
-int program_lock = -1;
 
 // True when the inode flags of `fd` forbid renaming or removing its names
 // (immutable, append-only); false when they allow it or cannot be read.
@@ -610,122 +606,6 @@ bool mounted_over(int dirfd, const char* name) {
 }
 
 }  // namespace
-
-namespace {
-
-// The descriptors that hold the locks of the files sharing the program
-// file's temporary name, for the run.
-std::vector<int> sibling_locks;
-
-// Errors of flock that say the file system keeps no locks.
-bool keeps_no_locks(int error) {
-  return error == ENOLCK || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
-}
-
-// An exclusive lock on the file `path` names at the moment the lock is
-// taken: a file renamed over the name meanwhile (another run's save) is
-// locked in its turn, as a lock on the file it replaced guards nothing.
-// The descriptor holding the lock; -1 when the file system keeps no locks;
-// else -2 with *error (EWOULDBLOCK: another run holds it).
-int lock_named_file(const char* path, int* error) {
-  constexpr int TRIES = 8;  // renames in a row that outrun the lock: give up
-  *error = EBUSY;           // not EWOULDBLOCK (EAGAIN): no run was seen to hold it
-  for (int tries = 0; tries < TRIES; tries++) {
-    int fd = host.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-    if (fd < 0) return *error = errno, -2;
-    int locked;
-    while ((locked = host.flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    struct stat held, named;
-    if (locked != 0 || host.fstat(fd, &held) != 0) {
-      *error = errno;
-      host.close(fd);
-      return locked != 0 && keeps_no_locks(*error) ? -1 : -2;
-    }
-    if (host.fstatat(AT_FDCWD, path, &named, 0) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino)
-      return fd;
-    host.close(fd);  // the name holds another file now, or none: once more
-  }
-  return -2;
-}
-
-// The DOS result of a lock that failed with `error`.
-int lock_failure(int error) {
-  note_failure(error);
-  return error == EWOULDBLOCK ? DOS_IN_USE : DOS_ERR_ACCESS_DENIED;
-}
-
-// The stem of a host name: up to its last dot, the whole name without one.
-std::string stem_of(const std::string& name) { return name.substr(0, name.rfind('.')); }
-
-// Host names of the regular files of `folder` (other than `own` and other
-// names of the locked file `locked`) whose temporary copy's name would be
-// the program file's own (the same stem in any letter case, as a FAT medium
-// sees it); its own copy is none of them.  0, or the errno of a failure.
-int names_sharing_the_temporary(const std::string& folder, const std::string& own, int locked,
-                                std::vector<std::string>* names) {
-  struct stat own_st;
-  if (host.fstat(locked, &own_st) != 0) return errno;
-  int fd = host.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return errno;
-  const std::string stem = stem_of(own);
-  alignas(8) char buffer[8192];
-  ssize_t got;
-  while ((got = host.getdents64(fd, buffer, sizeof buffer)) > 0) {
-    for (ssize_t at = 0; at < got;) {
-      const struct dirent64* d = reinterpret_cast<const struct dirent64*>(buffer + at);
-      at += d->d_reclen;
-      const std::string name = d->d_name;
-      if (name == own || !dos_same_name(stem_of(name).c_str(), stem.c_str()) || dos_same_name(name.c_str(), (stem + ".TMP").c_str())) continue;
-      struct stat st;
-      if (host.fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-          (st.st_dev != own_st.st_dev || st.st_ino != own_st.st_ino))
-        names->push_back(name);
-    }
-  }
-  int error = got < 0 ? errno : 0;
-  host.close(fd);
-  return error;
-}
-
-void release_program_locks() {
-  if (program_lock >= 0) host.close(program_lock);
-  program_lock = -1;
-  for (int fd : sibling_locks) host.close(fd);
-  sibling_locks.clear();
-}
-
-}  // namespace
-
-// The program file is locked first, then every other file of its folder
-// that shares its temporary copy's name (`twinlst` beside `twinlst.exe`):
-// a run of one of those holds its own first, so of two such runs at least
-// the later one finds the other's lock.
-int dos_lock_program() {
-  release_program_locks();  // taken afresh
-  const std::string path = dos_program_path();
-  const size_t slash = path.rfind('/');
-  if (path.empty() || slash == std::string::npos) return lock_failure(ENOENT);
-  int error = 0;
-  program_lock = lock_named_file(path.c_str(), &error);
-  if (program_lock == -1) return 0;  // a file system without locks lets every run go on
-  if (program_lock < 0) return lock_failure(error);
-  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-  std::vector<std::string> names;
-  error = names_sharing_the_temporary(folder, path.substr(slash + 1), program_lock, &names);
-  if (error != 0) return release_program_locks(), lock_failure(error);
-  for (const std::string& name : names) {
-    int fd = lock_named_file((folder + "/" + name).c_str(), &error);
-    if (fd >= 0) sibling_locks.push_back(fd);
-    // A file gone meanwhile, or one this user may not open, is no run's.
-    if (fd == -2 && error != ENOENT && error != EACCES) {
-      release_program_locks();
-      return error == EWOULDBLOCK ? (note_failure(error), DOS_TEMPORARY_IN_USE) : lock_failure(error);
-    }
-  }
-  return 0;
-}
 
 int dos_replaceable(const char* path) {
   Entry e;
@@ -765,22 +645,3 @@ int dos_free_space(const char* path, uint32_t* bytes) {
   entry_release(&e);
   return status;
 }
-
-// ---------------------------------------------------------------- memory
-
-void* dos_alloc(uint16_t size) { return host.malloc(size == 0 ? 1 : size); }
-
-void dos_free(void* block) {
-  if (block != nullptr) host.free(block);
-}
-
-uint16_t dos_largest_free() {
-  size_t largest = host.largest_free();
-  return static_cast<uint16_t>(largest > 0xFFFF ? 0xFFFF : largest);
-}
-
-// The index block comes from the heap too (so that the unit tests can
-// refuse it through host.malloc).
-IndexWord* dos_index_alloc(uint16_t words) { return index_from_heap(words, host.malloc); }
-
-void dos_index_free(IndexWord* block) { index_to_heap(block, host.free); }

@@ -1,7 +1,7 @@
 // The host layer's file services on real temporary folders: the attribute
 // mapping over the write bit, the leading dot and user.DOSATTRIB; delete,
 // rename and replace; open, create, read, write and their failures through
-// the host table; memory.
+// the host table.
 #include <sys/file.h>
 
 #include <cerrno>
@@ -352,129 +352,6 @@ TEST_F(Layer, WriteReportsAFullDisk) {
   EXPECT_EQ(dos_write(handle, "xy", 2), 2) << "an interrupted write goes on";
   host_reset();
   EXPECT_EQ(dos_close(handle), 0);
-}
-
-// ---------------------------------------------------------------- the program file's lock
-
-int flock_error;      // errno of the fake flock, 0 for success
-int flock_operation;  // what it was asked for
-int fake_flock(int, int operation) {
-  flock_operation = operation;
-  return flock_error == 0 ? 0 : (errno = flock_error, -1);
-}
-
-// The lock is taken without waiting; another run's lock refuses the run,
-// a file system that keeps no locks does not, and any other failure of the
-// lock refuses it too, as a run without the lock would go on unguarded.
-TEST_F(Layer, TheProgramLockFailsOnlyWhileAnotherRunHoldsIt) {
-  start_on_c();
-  host.flock = fake_flock;
-  constexpr int OTHER = -1;  // a failure of its own
-  const struct {
-    int error;
-    int result;
-  } rows[] = {{0, 0}, {EWOULDBLOCK, DOS_IN_USE}, {ENOLCK, 0}, {EINVAL, 0}, {EIO, OTHER}, {EBADF, OTHER}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.error);
-    flock_operation = 0;
-    flock_error = row.error;
-    const int result = dos_lock_program();
-    if (row.result == OTHER) {
-      EXPECT_NE(result, 0);
-      EXPECT_NE(result, DOS_IN_USE);
-    } else {
-      EXPECT_EQ(result, row.result);
-    }
-    EXPECT_EQ(flock_operation, LOCK_EX | LOCK_NB);
-  }
-}
-
-// ----- the program file at a path of the test's own
-
-std::string program_file;  // what the lookup of the program's own path gives
-ssize_t program_readlink(const char* path, char* buf, size_t size) {
-  if (strcmp(path, "/proc/self/exe") != 0) return readlink(path, buf, size);
-  size_t length = std::min(program_file.size(), size);
-  memcpy(buf, program_file.data(), length);
-  return static_cast<ssize_t>(length);
-}
-
-// True while a run (a lock through a descriptor of its own) could take
-// the file `path` names.
-bool lockable(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY);
-  bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-  if (fd >= 0) close(fd);
-  return free;
-}
-
-class ProgramLock : public Layer {
- protected:
-  // Starts the layer with the program file at `rel`.
-  void start_as(const std::string& rel) {
-    program_file = at(rel);
-    host.readlink = program_readlink;
-    start_on_c();
-    host_reset();
-  }
-};
-
-// Another run's save renames its new program file over the name between
-// this run's open and its lock: the lock follows to the file the name holds.
-int renamed_over_after_open = 0;  // opens of the program file left to do so
-int rename_after_open(const char* path, int flags, mode_t mode) {
-  int fd = open(path, flags, mode);
-  if (program_file == path && renamed_over_after_open > 0 && renamed_over_after_open--)
-    rename((program_file + ".new").c_str(), path);
-  return fd;
-}
-
-TEST_F(ProgramLock, TheLockIsOnTheFileThePathNamesOnceItIsTaken) {
-  make_file("twinlst", "old");
-  make_file("twinlst.new", "new");
-  start_as("twinlst");
-  renamed_over_after_open = 1;
-  host.open = rename_after_open;
-  EXPECT_EQ(dos_lock_program(), 0);
-  host_reset();
-  EXPECT_EQ(read_file("twinlst"), "new");
-  EXPECT_FALSE(lockable(at("twinlst"))) << "the file the name holds now is not locked";
-}
-
-// `twinlst` and `twinlst.exe` of one folder have one temporary copy's name:
-// while a run of the one holds its program file, a run of the other is
-// refused, and a run holds the other's lock as well as its own.
-TEST_F(ProgramLock, ProgramFilesSharingTheTemporaryNameDoNotRunSideBySide) {
-  for (const char* name : {"twinlst", "twinlst.exe", "twinlst.TMP", "twinlst2.exe"}) make_file(name);
-  start_as("twinlst.exe");
-  int other_run = open(at("twinlst").c_str(), O_RDONLY);
-  ASSERT_EQ(flock(other_run, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(dos_lock_program(), DOS_TEMPORARY_IN_USE);
-  EXPECT_TRUE(lockable(at("twinlst.exe"))) << "a refused run holds nothing";
-  close(other_run);
-
-  ASSERT_EQ(link(at("twinlst.exe").c_str(), at("TwinLst.Exe").c_str()), 0);  // its own second name
-  EXPECT_EQ(dos_lock_program(), 0);
-  EXPECT_FALSE(lockable(at("twinlst.exe")));
-  EXPECT_FALSE(lockable(at("twinlst")));
-  EXPECT_TRUE(lockable(at("twinlst2.exe")));
-  EXPECT_TRUE(lockable(at("twinlst.TMP")));
-}
-
-// ---------------------------------------------------------------- memory
-
-size_t small_heap() { return 100000; }
-
-TEST_F(Layer, MemoryHasSixteenBitSizes) {
-  start_on_c();
-  void* block = dos_alloc(65535);
-  ASSERT_NE(block, nullptr);
-  memset(block, 1, 65535);
-  dos_free(block);
-  dos_free(nullptr);
-  EXPECT_EQ(dos_largest_free(), 65535);
-  host.largest_free = small_heap;
-  EXPECT_EQ(dos_largest_free(), 65535) << "clamped to 16 bits";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // What the file-system side of the host layer shares between its files;
 // not for callers outside platform/.  They stand in one order, each using
-// only those below it: search-posix.cc and files-posix.cc over
-// drives-posix.cc over listing-posix.cc.
+// only those below it: program.cc over search.cc and files.cc over
+// drives.cc over listing.cc.
 //
 // A folder is held as the chain of host names from its drive's root down,
 // each with the DOS name it is shown under, plus one open directory fd of
@@ -28,7 +28,7 @@ constexpr size_t DOS_DIRECTORY_MAX = 258;
 
 constexpr int DRIVE_COUNT = 26;  // A: to Z:
 
-// ---------------------------------------------------------------- folders (drives-posix.cc)
+// ---------------------------------------------------------------- folders (drives.cc)
 
 // One step of a folder's chain below its drive's root.
 struct FolderStep {
@@ -75,7 +75,7 @@ struct Listing;
 std::shared_ptr<Listing> listing_of(const Folder& folder,
                                     const std::shared_ptr<Listing>& candidate = nullptr);
 
-// ---------------------------------------------------------------- names and listings (listing-posix.cc)
+// ---------------------------------------------------------------- names and listings (listing.cc)
 
 // What tells one host entry from another that took its name: its type,
 // device, inode and modification time.  A change through a DOS name acts
@@ -87,7 +87,7 @@ struct EntryIdentity {
   int64_t mtime = 0;
 };
 
-// The identity of the entry that `st` (an lstat) describes (files-posix.cc).
+// The identity of the entry that `st` (an lstat) describes (files.cc).
 EntryIdentity identity_of(const struct stat& st);
 
 // One entry of a listing.
@@ -197,11 +197,6 @@ std::shared_ptr<Listing> searches_take_last_released();
 // name when it is a valid 8.3 name, else its alias.
 void dos_name_alone(const char* host_name, char* out);
 
-// Takes the program file's identity (its device and inode, its folder's,
-// and its temporary copy's name) for dos_is_program_file; called by
-// dos_init once the program path is known.
-void program_identity_init();
-
 // True when `text` (upper case already) is a valid 8.3 name.
 bool is_valid_83(const char* text);
 
@@ -213,18 +208,7 @@ bool dos_name_is_alias(const char* host_name, size_t length);
 // and symbolic links (sockets, pipes and devices are not shown).
 bool shown_type(mode_t mode);
 
-// True once program_identity_init could look at the program file.
-bool program_identity_known();
-
-// Forgets the program file's identity (layer_forget).
-void program_identity_forget();
-
-// True when entry `index` of the listing is the program file (by its file
-// identity) or its temporary copy (by name, in the program file's folder, in
-// any letter case), or when the entry cannot be looked at.
-bool listing_entry_is_program(const Listing& listing, uint32_t index);
-
-// ---------------------------------------------------------------- attributes and times (files-posix.cc)
+// ---------------------------------------------------------------- attributes and times (files.cc)
 
 // What user.DOSATTRIB holds for an entry.  STORED_UNREAD: the read failed
 // (EIO, EINTR, ...); what it holds is not known, which a change must not
@@ -245,3 +229,28 @@ uint8_t attributes_from(const struct stat& st, const char* host_name, StoredStat
 // Packs a modification time into DOS date and time words (local time,
 // clamped to 1980-01-01 00:00:00 and to the largest value after 2107).
 void pack_dos_time(const struct timespec& when, uint16_t* date, uint16_t* time);
+
+// ---------------------------------------------------------------- the search (search.cc)
+
+// Whether an entry that the DOS name `name` stands for passes `is`: 1 when
+// one does (under a shared name, each entry it stands for is tried), 0 when
+// none does, -1 when no entry is shown under the name.
+int shown_entry_that(const char* name, bool (*is)(const Listing& listing, uint32_t index));
+
+// ---------------------------------------------------------------- the program file (program.cc)
+
+// Takes the program file's identity (its device and inode, its folder's,
+// and its temporary copy's name) for dos_is_program_file; called by
+// dos_init once the program path is known.
+void program_identity_init();
+
+// True once program_identity_init could look at the program file.
+bool program_identity_known();
+
+// Forgets the program file's identity (layer_forget).
+void program_identity_forget();
+
+// True when entry `index` of the listing is the program file (by its file
+// identity) or its temporary copy (by name, in the program file's folder, in
+// any letter case), or when the entry cannot be looked at.
+bool listing_entry_is_program(const Listing& listing, uint32_t index);

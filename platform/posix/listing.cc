@@ -23,9 +23,6 @@
 // back.  What the current path is, the caller says (drives-posix.cc knows
 // it), so that this file stands below the drives and the search and calls
 // neither.
-//
-// The program file among the entries: its identity, taken at start, tells
-// whether an entry of a listing is the program file or its temporary copy.
 #include <dirent.h>
 #include <endian.h>
 #include <fcntl.h>
@@ -414,52 +411,6 @@ bool dos_name_is_alias(const char* host_name, size_t length) {
 
 bool shown_type(mode_t mode) { return S_ISREG(mode) || S_ISDIR(mode) || S_ISLNK(mode); }
 
-// ---------------------------------------------------------------- the program file among the entries
-
-namespace {
-
-// The program file as the host knows it, taken at start.
-struct ProgramIdentity {
-  bool known = false;      // the program file could be looked at
-  dev_t dev = 0;           // the program file itself
-  ino_t ino = 0;
-  dev_t folder_dev = 0;    // the folder that holds it
-  ino_t folder_ino = 0;
-  std::string temporary;   // host name of its temporary copy: base name, extension TMP
-};
-
-ProgramIdentity program;
-
-}  // namespace
-
-void program_identity_init() {
-  program = ProgramIdentity{};
-  const char* path = dos_program_path();
-  const char* slash = strrchr(path, '/');
-  if (path[0] != '/' || slash == nullptr || slash[1] == 0) return;
-  std::string folder(path, slash == path ? 1 : static_cast<size_t>(slash - path));
-  struct stat st, folder_st;
-  if (host.fstatat(AT_FDCWD, path, &st, 0) != 0 || host.fstatat(AT_FDCWD, folder.c_str(), &folder_st, 0) != 0) {
-    note_failure(errno);
-    return;
-  }
-  const char* base = slash + 1;
-  const char* dot = strrchr(base, '.');
-  program.temporary.assign(base, dot != nullptr ? static_cast<size_t>(dot - base) : strlen(base));
-  program.temporary += ".TMP";
-  program.dev = st.st_dev;
-  program.ino = st.st_ino;
-  program.folder_dev = folder_st.st_dev;
-  program.folder_ino = folder_st.st_ino;
-  program.known = true;
-}
-
-bool program_identity_known() { return program.known; }
-
-void program_identity_forget() { program = ProgramIdentity{}; }
-
-int dos_program_known() { return program.known ? 0 : 1; }
-
 // ---------------------------------------------------------------- why a service failed
 
 namespace {
@@ -471,16 +422,4 @@ void note_failure(int error) { last_failure = error; }
 void dos_failure_reason(char* out, int size) {
   if (size <= 0) return;
   snprintf(out, static_cast<size_t>(size), "%s", last_failure != 0 ? strerror(last_failure) : "reason unknown");
-}
-
-// True when entry `index` of the listing is the program file (by its file
-// identity) or its temporary copy (by name, in the program file's folder, in
-// any letter case), or when the entry cannot be looked at.
-bool listing_entry_is_program(const Listing& listing, uint32_t index) {
-  const char* host_name = listing_host_name(listing, index);
-  struct stat st;
-  if (host.fstatat(listing.fd, host_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
-  if (st.st_dev == program.dev && st.st_ino == program.ino) return true;
-  return listing.dev == program.folder_dev && listing.ino == program.folder_ino &&
-         dos_same_name(host_name, program.temporary.c_str());
 }

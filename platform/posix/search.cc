@@ -11,8 +11,8 @@
 //
 // Behind a DOS name: the host name of the entry it shows, for the dialogue
 // (with the host path when a folder on the way has an alias), the host name
-// of the entry a search delivered, for the selection, and whether the entry
-// is the program file or its temporary copy.
+// of the entry a search delivered, for the selection, and whether an entry
+// a DOS name stands for passes a test (program.cc: the program file).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -333,13 +333,13 @@ const char* dos_found_host_name(const DosFind* f) {
   return host_name;
 }
 
-int dos_is_program_file(const char* name) {
+int shown_entry_that(const char* name, bool (*is)(const Listing& listing, uint32_t index)) {
   Shown shown;
-  if (!program_identity_known() || !find_shown(name, &shown)) return 1;
+  if (!find_shown(name, &shown)) return -1;
   // Under a shared name, every entry it stands for is looked at.
   for (uint32_t at = static_cast<uint32_t>(shown.index); shown.count > 0; at++) {
     if (shown.listing->entries[at].gone) continue;
-    if (listing_entry_is_program(*shown.listing, at)) return 1;
+    if (is(*shown.listing, at)) return 1;
     shown.count--;
   }
   return 0;

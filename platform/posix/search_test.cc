@@ -321,56 +321,6 @@ TEST_F(Layer, TheHostFormsOfAPathAndOfTheEntriesFound) {
   EXPECT_STREQ(dos_host_path("C:\\D2TEJFI7\\C0ODUJ89\\"), "C:\\Downloads\\Caf\xC3\xA9\\");
 }
 
-// The program file is told by its file identity: the test makes a folder
-// of its own stand for the program file's, since the program file of a
-// unit test is the test binary.
-std::string program_stand_in;   // host path the program file's identity is taken from
-std::string program_folder_stand_in;  // and its folder's
-int stand_in_fstatat(int dirfd, const char* path, struct stat* st, int flags) {
-  if (dirfd == AT_FDCWD && path == std::string(dos_program_path()))
-    return fstatat(AT_FDCWD, program_stand_in.c_str(), st, flags);
-  if (dirfd == AT_FDCWD && path == fs::path(dos_program_path()).parent_path().string())
-    return fstatat(AT_FDCWD, program_folder_stand_in.c_str(), st, flags);
-  if (std::string(path) == "unreadable") return errno = EACCES, -1;
-  return fstatat(dirfd, path, st, flags);
-}
-
-TEST_F(Layer, TheProgramFileIsToldByItsIdentity) {
-  program_path_init();
-  const std::string base = fs::path(dos_program_path()).filename().string();
-  const std::string stem = fs::path(base).stem().string();
-  make_dir("stick");
-  make_file("stick/" + base, "program");
-  program_stand_in = at("stick/" + base);
-  program_folder_stand_in = at("stick");
-  ASSERT_EQ(link(at("stick/" + base).c_str(), at("stick/hard link.exe").c_str()), 0);
-  ASSERT_EQ(symlink(base.c_str(), at("stick/symlink.exe").c_str()), 0);
-  make_file("stick/copy.exe", "program");
-  make_file("stick/" + stem + ".tmp", "temporary");
-  make_file("stick/unreadable");
-  make_dir("other");
-  make_file("other/" + stem + ".TMP", "not beside the program file");
-  host.fstatat = stand_in_fstatat;
-  start_on_c();
-  // Host name -> whether it counts as the program file.
-  const std::map<std::string, int> expected = {
-      {base, 1}, {"hard link.exe", 1}, {stem + ".tmp", 1}, {"unreadable", 1},
-      {"symlink.exe", 0}, {"copy.exe", 0}};
-  ASSERT_EQ(dos_change_directory("STICK"), 0);
-  std::map<std::string, int> told;
-  for (const std::string& name : names("*.*", 0, FIND_NAMES)) {
-    char host_name[64];
-    ASSERT_GE(dos_host_name(name.c_str(), host_name, sizeof host_name), 0) << name;
-    told[host_name] = dos_is_program_file(name.c_str()) != 0;
-  }
-  EXPECT_EQ(told, expected);
-  EXPECT_NE(dos_is_program_file("NONE.TXT"), 0) << "no entry: cannot tell";
-  ASSERT_EQ(dos_change_directory("\\OTHER"), 0);
-  const std::vector<std::string> there = names("*.*", 0);
-  ASSERT_EQ(there.size(), 1u);
-  EXPECT_EQ(dos_is_program_file(there[0].c_str()), 0) << "a temporary name in another folder";
-}
-
 // ---------------------------------------------------------------- what is shown
 
 TEST_F(Layer, LinksAreFilesAndSpecialFilesAreNotShown) {
