@@ -1,6 +1,5 @@
 // DOS services of the DOS build, by int 21h: drives, directories, the
-// directory search, attributes, files, memory, and what lies behind a DOS
-// name.  Paths are DOS paths as they stand; DOS itself checks them.
+// directory search, attributes, files, and what lies behind a DOS name.  Paths are DOS paths as they stand; DOS itself checks them.
 #include <cstring>
 
 #include "platform/dos/internal.h"
@@ -234,87 +233,6 @@ const char* dos_host_path(const char* path) { return path; }
 
 const char* dos_found_host_name(const DosFind* f) { return f->name; }
 
-namespace {
-
-constexpr int TRUE_NAME_SIZE = 128;  // what function 60h writes at most
-
-// The full, canonical name DOS gives for `path` (function 60h, DOS 3 and
-// later): drive, every directory, the name in upper case, a SUBST or JOIN
-// drive resolved to the drive behind it.  0 on success.
-int true_name(const char* path, char* out) {
-  DosRegisters r = {0x6000, 0, 0, 0, near_offset(path), near_offset(out)};
-  return int21(r);
-}
-
-// The full name of the entry `name` of the current directory into `out`
-// (DOS_PATH_SIZE bytes): the canonical one, else the current directory and
-// the name.  0 on success, nonzero when neither can be formed.
-int full_name(const char* name, char* out) {
-  if (true_name(name, out) == 0) return 0;
-  if (strpbrk(name, ":\\") != nullptr || dos_current_directory(out) != 0) return 1;
-  size_t length = strlen(out);
-  if (length + 1 + strlen(name) >= DOS_PATH_SIZE) return 1;
-  if (out[length - 1] != '\\') out[length++] = '\\';
-  strcpy(out + length, name);
-  return 0;
-}
-
-// Length of `path` in front of the extension of its last name (the whole
-// length when that name has none).
-size_t stem_length(const char* path) {
-  const char* dot = strrchr(path, '.');
-  const char* slash = strrchr(path, '\\');
-  return dot == nullptr || (slash != nullptr && dot < slash) ? strlen(path) : static_cast<size_t>(dot - path);
-}
-
-}  // namespace
-
-namespace {
-
-// The last name of a path.
-const char* last_name(const char* path) {
-  const char* slash = strrchr(path, '\\');
-  const char* colon = strchr(path, ':');
-  return slash != nullptr ? slash + 1 : colon != nullptr ? colon + 1 : path;
-}
-
-// True when the entry `name` of the current directory has the program
-// file's name, size, date and time: the same file, as far as DOS can tell,
-// reached through another drive letter (a second network share or mount of
-// its folder) that no full name resolves.  One that cannot be looked at
-// counts as it.
-bool looks_like_program(const char* name) {
-  if (!dos_same_name(last_name(name), last_name(dos_program_path()))) return false;
-  DosFind entry, program;
-  const bool found = dos_find_first(name, DOS_EVERY_ENTRY, &entry) == 0 &&
-                     dos_find_first(dos_program_path(), DOS_EVERY_ENTRY, &program) == 0;
-  dos_find_close(&entry);
-  dos_find_close(&program);
-  return !found || (entry.size == program.size && entry.date == program.date && entry.time == program.time);
-}
-
-}  // namespace
-
-// DOS has no file identity other than the full name, so full names are
-// compared, in any letter case: the entry's with the program file's (its
-// canonical name, else the path DOS started it by) and with its temporary
-// copy's (the same name with the extension TMP).  An entry that is not
-// there, or whose full name cannot be formed, counts as the program file;
-// so does one with the program file's name, size, date and time.
-int dos_is_program_file(const char* name) {
-  uint8_t attrib;
-  char entry[DOS_PATH_SIZE];
-  char canonical[TRUE_NAME_SIZE];
-  if (dos_get_attributes(name, &attrib) != 0 || full_name(name, entry) != 0) return 1;
-  const char* program = true_name(dos_program_path(), canonical) == 0 ? canonical : dos_program_path();
-  if (program[0] == 0 || dos_same_name(entry, program) || looks_like_program(name)) return 1;
-  const size_t stem = stem_length(program);
-  return strlen(entry) == stem + 4 && dos_same_name(entry, program, stem) && dos_same_name(entry + stem, ".TMP");
-}
-
-// Without a path there is no full name to tell the program file by.
-int dos_program_known() { return dos_program_path()[0] != 0 ? 0 : 1; }
-
 // DOS gives a code, not words: "DOS error 21".
 void dos_failure_reason(char* out, int size) {
   char text[] = "DOS error 00000";
@@ -424,14 +342,7 @@ int dos_eof(int handle) {
   return here < 0 || length < 0 || here >= length;
 }
 
-// ---------------------------------------------------------------- the program file
-
-// DOS runs one program at a time, and this one starts no other and stays
-// resident after none: no second run can begin while this one runs, so
-// there is nothing to lock.  A lock by share mode (an open that denies
-// writing, or function 5Ch) would also refuse the save its own delete of
-// the program file under SHARE, which refuses to delete a file held open.
-int dos_lock_program() { return 0; }
+// ---------------------------------------------------------------- whether a file can be replaced, free space
 
 // DOS keeps no rights on folders: a file can be replaced when it is a file
 // and not read-only (the delete in dos_replace refuses a read-only one).
@@ -457,91 +368,4 @@ int dos_free_space(const char* path, uint32_t* bytes) {
   const uint32_t cluster = static_cast<uint32_t>(r.ax) * r.cx;
   *bytes = r.bx != 0 && cluster > 0xFFFFFFFFu / r.bx ? 0xFFFFFFFFu : cluster * r.bx;
   return 0;
-}
-
-// ---------------------------------------------------------------- memory
-
-// The heap is the free part of the main segment between the program's data
-// (__heap_start, from the linker script) and the stack.  Blocks are taken
-// from its low end, one after the other, each behind a word that holds its
-// size; freeing the last block gives its bytes back (with any freed blocks
-// below it), freeing another only marks it.  The program holds one block
-// at a time, so the whole heap is free again after each save.
-extern "C" char __heap_start[];
-extern "C" char __heap_end[];
-
-namespace {
-
-constexpr uint16_t FREED = 0x8000;  // marks the size word of a block given back
-char* heap_top = nullptr;          // first byte not handed out
-
-char* top() { return heap_top != nullptr ? heap_top : __heap_start; }
-
-}  // namespace
-
-uint16_t dos_largest_free() {
-  uint32_t room = static_cast<uint32_t>(__heap_end - top());
-  if (room <= 2) return 0;
-  room -= 2;
-  return room >= FREED ? FREED - 1 : static_cast<uint16_t>(room);
-}
-
-void* dos_alloc(uint16_t size) {
-  if (size == 0 || size > dos_largest_free()) return nullptr;
-  char* block = top();
-  *reinterpret_cast<uint16_t*>(block) = size;
-  heap_top = block + 2 + size;
-  return block + 2;
-}
-
-void dos_free(void* block) {
-  if (block == nullptr) return;
-  char* start = static_cast<char*>(block) - 2;
-  uint16_t* word = reinterpret_cast<uint16_t*>(start);
-  if (start + 2 + (*word & ~FREED) != top()) {
-    *word |= FREED;
-    return;
-  }
-  heap_top = start;
-  // Freed blocks right below give their bytes back too.
-  for (;;) {
-    char* at = __heap_start;
-    char* below = nullptr;
-    while (at < heap_top) {
-      below = at;
-      at += 2 + (*reinterpret_cast<uint16_t*>(at) & ~FREED);
-    }
-    if (below == nullptr || (*reinterpret_cast<uint16_t*>(below) & FREED) == 0) return;
-    heap_top = below;
-  }
-}
-
-// ---------------------------------------------------------------- the comparison's index
-
-// A block of its own from DOS (function 48h), behind the program's memory.
-// FS is set one paragraph below it, so that the block begins at offset 16
-// and no word of it lies at the null pointer; nothing else in the program
-// loads FS after start.  Function 49h takes the block back in ES.
-namespace {
-
-uint16_t index_segment = 0;  // the block's segment, 0 while none is held
-
-}  // namespace
-
-IndexWord* dos_index_alloc(uint16_t words) {
-  if (index_segment != 0 || words == 0 || words > 32752) return nullptr;
-  DosRegisters r = {0x4800, static_cast<uint16_t>((words + 7u) / 8u), 0, 0, 0, 0};
-  if (int21(r)) return nullptr;
-  index_segment = r.ax;
-  const uint16_t below = static_cast<uint16_t>(index_segment - 1);
-  asm volatile("movw %w0, %%fs" : : "r"(below) : "memory");
-  return reinterpret_cast<IndexWord*>(static_cast<uintptr_t>(16));
-}
-
-void dos_index_free(IndexWord* block) {
-  if (block == nullptr || index_segment == 0) return;
-  uint16_t ax = 0x4900;
-  asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tint $0x21\n\tpopw %%es"
-               : "+a"(ax) : "r"(index_segment) : "cc", "memory");
-  index_segment = 0;
 }
