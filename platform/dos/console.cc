@@ -393,7 +393,7 @@ void dos_write_error(const char* text) {
 
 // ---------------------------------------------------------------- the C++ entry
 
-// Called by the entry code (start-dos.S) with the segments set and the
+// Called by the entry code (start.S) with the segments set and the
 // program's data cleared: reads the start-up facts and hands the entry code
 // the argument count for main; *argv gets the arguments.
 extern "C" int dos_start(char*** argv) {

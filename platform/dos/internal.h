@@ -13,10 +13,14 @@ struct DosRegisters {
 };
 
 // Calls int 21h with `r` and leaves the registers it returns in `r`
-// (start-dos.S).  Nonzero when DOS reports failure (the carry flag); AX
+// (start.S).  Nonzero when DOS reports failure (the carry flag); AX
 // then holds the error code.
 extern "C" int dos_int21(DosRegisters* r);
 inline int int21(DosRegisters& r) { return dos_int21(&r); }
+
+// A call that takes a path in DS:DX and gives only a status: 0, else the
+// DOS error code (files.cc).
+int path_call(uint16_t ax, const char* path, uint16_t cx = 0);
 
 // The offset of `p` in the main segment, as DOS takes it in a register.
 inline uint16_t near_offset(const void* p) {
@@ -33,11 +37,11 @@ inline uint8_t peek_far(uint16_t segment, uint16_t offset) {
   return value;
 }
 
-// Set by the entry code (start-dos.S) before the C++ entry runs.
+// Set by the entry code (start.S) before the C++ entry runs.
 extern "C" uint16_t dos_psp_segment;  // the program segment prefix
 
 // The run's handlers of int 24h (a critical error: answers Fail) and int
-// 23h (Ctrl-C, Ctrl-Break: sets dos_break_pending), in start-dos.S; the
+// 23h (Ctrl-C, Ctrl-Break: sets dos_break_pending), in start.S; the
 // console installs them at start and gives the old ones back in dos_exit.
 extern "C" void dos_critical_error();
 extern "C" void dos_break();

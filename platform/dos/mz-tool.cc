@@ -2,7 +2,7 @@
 // the program's load image (objcopy's output of the linked program).
 //
 // The image begins with the list area's own segment, then the code segment,
-// then the main segment (platform/dos.ld).  The list segment and the code
+// then the main segment (platform/dos/dos.ld).  The list segment and the code
 // segment come as load images of their own too (objcopy's output of that
 // section alone), which give their sizes: so the tool needs nothing of the
 // name list's.  DOS starts the program at the code segment's offset 0 with

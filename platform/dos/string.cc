@@ -1,4 +1,4 @@
-// The string functions of the DOS build (declared in dos-include/cstring).
+// The string functions of the DOS build (declared in include/cstring).
 // Plain byte loops: they run over at most a few hundred bytes at a time,
 // and the compiler also calls memcpy, memset and memmove for copies of
 // records and arrays.
