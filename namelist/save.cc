@@ -363,6 +363,8 @@ void check_save(const char* program_path) {
 void claim_program_file() {
   const char* path = dos_program_path();
   char reason[80];
+  if (path[0] == 0 || make_temporary_path(path, temporary_path) != 0) temporary_path[0] = 0;
+  dos_set_temporary_path(temporary_path);
   const int status = path[0] != 0 ? dos_lock_program() : -1;
   if (status == 0) return;
   dos_failure_reason(reason, sizeof reason);
@@ -370,7 +372,7 @@ void claim_program_file() {
     dos_printf("\nCannot find the program file's own path (%s). Cancelled.\n", reason);
   else if (status == DOS_IN_USE)
     dos_printf("\nThe program file %s is in use by another run. Cancelled.\n", path);
-  else if (status == DOS_TEMPORARY_IN_USE && make_temporary_path(path, temporary_path) == 0)
+  else if (status == DOS_TEMPORARY_IN_USE && temporary_path[0] != 0)
     dos_printf("\nThe temporary file %s is in use by the run of another program file. Cancelled.\n",
                temporary_path);
   else

@@ -115,6 +115,15 @@ int dos_init();
 // dos_init; "" before).
 const char* dos_program_path();
 
+// Tells the layer the full path of the program file's temporary copy, as
+// the name list works it out from the program path (the save writes the
+// copy there), or "" when there is none.  The layer keeps a copy of it: it
+// never offers that file (dos_is_program_file), and dos_lock_program holds,
+// beside the program file, the other files of its folder whose temporary
+// copy would have the same name.  Called once, after dos_init and before
+// any search or lock.
+void dos_set_temporary_path(const char* temporary);
+
 // Ends the program with `code` (0, 1 or 2); the terminal's settings are put
 // back first.  Does not return.
 [[noreturn]] void dos_exit(int code);

@@ -32,13 +32,7 @@ int full_name(const char* name, char* out) {
   return 0;
 }
 
-// Length of `path` in front of the extension of its last name (the whole
-// length when that name has none).
-size_t stem_length(const char* path) {
-  const char* dot = strrchr(path, '.');
-  const char* slash = strrchr(path, '\\');
-  return dot == nullptr || (slash != nullptr && dot < slash) ? strlen(path) : static_cast<size_t>(dot - path);
-}
+char temporary_path[DOS_PATH_SIZE];  // the program file's temporary copy, "" none
 
 }  // namespace
 
@@ -71,7 +65,7 @@ bool looks_like_program(const char* name) {
 // DOS has no file identity other than the full name, so full names are
 // compared, in any letter case: the entry's with the program file's (its
 // canonical name, else the path DOS started it by) and with its temporary
-// copy's (the same name with the extension TMP).  An entry that is not
+// copy's (its canonical name, else the path it was told by).  An entry that is not
 // there, or whose full name cannot be formed, counts as the program file;
 // so does one with the program file's name, size, date and time.
 int dos_is_program_file(const char* name) {
@@ -81,8 +75,14 @@ int dos_is_program_file(const char* name) {
   if (dos_get_attributes(name, &attrib) != 0 || full_name(name, entry) != 0) return 1;
   const char* program = true_name(dos_program_path(), canonical) == 0 ? canonical : dos_program_path();
   if (program[0] == 0 || dos_same_name(entry, program) || looks_like_program(name)) return 1;
-  const size_t stem = stem_length(program);
-  return strlen(entry) == stem + 4 && dos_same_name(entry, program, stem) && dos_same_name(entry + stem, ".TMP");
+  if (temporary_path[0] == 0) return 0;
+  const char* temporary = true_name(temporary_path, canonical) == 0 ? canonical : temporary_path;
+  return dos_same_name(entry, temporary);
+}
+
+void dos_set_temporary_path(const char* temporary) {
+  temporary_path[0] = 0;
+  if (temporary != nullptr && strlen(temporary) < sizeof temporary_path) strcpy(temporary_path, temporary);
 }
 
 // Without a path there is no full name to tell the program file by.

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "namelist/namelist.h"
 #include "platform/dos.h"
 #include "platform/posix/host.h"
 #include "tests/support/clean_run.h"
@@ -98,11 +99,15 @@ class Layer : public CleanRun {
     setenv(("TWINLST_DRIVE_" + std::string(1, letter)).c_str(), at(rel).c_str(), 1);
   }
 
-  // Maps C: to the fixture's folder and starts the layer there.
+  // Maps C: to the fixture's folder and starts the layer there, told the
+  // program file's temporary copy as a run tells it.
   void start_on_c() {
     map('C', "");
     ASSERT_EQ(chdir(root_.c_str()), 0);
     ASSERT_EQ(dos_init(), 0);
+    char temporary[DOS_PATH_SIZE];
+    if (make_temporary_path(dos_program_path(), temporary) != 0) temporary[0] = 0;
+    dos_set_temporary_path(temporary);
   }
 
   std::string current_directory() {

@@ -50,7 +50,7 @@ struct ProgramIdentity {
   ino_t ino = 0;
   dev_t folder_dev = 0;    // the folder that holds it
   ino_t folder_ino = 0;
-  std::string temporary;   // host name of its temporary copy: base name, extension TMP
+  std::string temporary;   // host name of its temporary copy (dos_set_temporary_path), "" none
 };
 
 ProgramIdentity program;
@@ -68,10 +68,6 @@ void program_identity_init() {
     note_failure(errno);
     return;
   }
-  const char* base = slash + 1;
-  const char* dot = strrchr(base, '.');
-  program.temporary.assign(base, dot != nullptr ? static_cast<size_t>(dot - base) : strlen(base));
-  program.temporary += ".TMP";
   program.dev = st.st_dev;
   program.ino = st.st_ino;
   program.folder_dev = folder_st.st_dev;
@@ -80,6 +76,12 @@ void program_identity_init() {
 }
 
 bool program_identity_known() { return program.known; }
+
+// The copy's folder is the program file's: its name alone is kept.
+void dos_set_temporary_path(const char* temporary) {
+  const char* slash = temporary != nullptr ? strrchr(temporary, '/') : nullptr;
+  program.temporary = slash != nullptr ? slash + 1 : "";
+}
 
 void program_identity_forget() { program = ProgramIdentity{}; }
 
@@ -165,7 +167,6 @@ int names_sharing_the_temporary(const std::string& folder, const std::string& ow
   if (host.fstat(locked, &own_st) != 0) return errno;
   int fd = host.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return errno;
-  const std::string stem = stem_of(own);
   alignas(8) char buffer[8192];
   ssize_t got;
   while ((got = host.getdents64(fd, buffer, sizeof buffer)) > 0) {
@@ -173,7 +174,9 @@ int names_sharing_the_temporary(const std::string& folder, const std::string& ow
       const struct dirent64* d = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += d->d_reclen;
       const std::string name = d->d_name;
-      if (name == own || !dos_same_name(stem_of(name).c_str(), stem.c_str()) || dos_same_name(name.c_str(), (stem + ".TMP").c_str())) continue;
+      if (name == own || !dos_same_name((stem_of(name) + ".TMP").c_str(), program.temporary.c_str()) ||
+          dos_same_name(name.c_str(), program.temporary.c_str()))
+        continue;
       struct stat st;
       if (host.fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
           (st.st_dev != own_st.st_dev || st.st_ino != own_st.st_ino))

@@ -76,6 +76,36 @@ TEST_F(Layer, TheProgramFileIsToldByItsIdentity) {
   EXPECT_EQ(dos_is_program_file(there[0].c_str()), 0) << "a temporary name in another folder";
 }
 
+// The temporary copy is the file the run names, not one the layer works out.
+TEST_F(Layer, TheTemporaryCopyIsTheFileTheRunNames) {
+  program_path_init();
+  const std::string base = fs::path(dos_program_path()).filename().string();
+  const std::string stem = fs::path(base).stem().string();
+  make_dir("stick");
+  make_file("stick/" + base, "program");
+  make_file("stick/" + stem + ".TMP", "no copy of this run");
+  make_file("stick/ELSE.TMP", "the copy");
+  program_stand_in = at("stick/" + base);
+  program_folder_stand_in = at("stick");
+  host.fstatat = stand_in_fstatat;
+  start_on_c();
+  dos_set_temporary_path((fs::path(dos_program_path()).parent_path() / "ELSE.TMP").c_str());
+  ASSERT_EQ(dos_change_directory("STICK"), 0);
+  // Host name -> whether it counts as the program file.
+  auto told = [&] {
+    std::map<std::string, int> out;
+    for (const std::string& name : names("*.TMP", 0, FIND_NAMES)) {
+      char host_name[64];
+      EXPECT_GE(dos_host_name(name.c_str(), host_name, sizeof host_name), 0) << name;
+      out[host_name] = dos_is_program_file(name.c_str()) != 0;
+    }
+    return out;
+  };
+  EXPECT_EQ(told(), (std::map<std::string, int>{{stem + ".TMP", 0}, {"ELSE.TMP", 1}}));
+  dos_set_temporary_path("");
+  EXPECT_EQ(told(), (std::map<std::string, int>{{stem + ".TMP", 0}, {"ELSE.TMP", 0}})) << "no copy told: none hidden";
+}
+
 // ---------------------------------------------------------------- the program file's lock
 
 int flock_error;      // errno of the fake flock, 0 for success

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "namelist/namelist.h"
+
 namespace win32_test {
 
 namespace {
@@ -110,6 +112,13 @@ void Layer::start_on_c() {
   map('C', "");
   work_in("");
   ASSERT_EQ(dos_init(), 0);
+  tell_temporary_path();
+}
+
+void Layer::tell_temporary_path() {
+  char temporary[DOS_PATH_SIZE];
+  if (make_temporary_path(dos_program_path(), temporary) != 0) temporary[0] = 0;
+  dos_set_temporary_path(temporary);
 }
 
 std::vector<std::string> Layer::names(const char* pattern, uint16_t mask, unsigned need) {

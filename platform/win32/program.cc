@@ -38,7 +38,7 @@ struct ProgramFile {
   std::wstring wpath;
   FileIdentity identity;
   FileIdentity folder;
-  std::wstring temporary;   // host name of the temporary copy: base name, extension TMP
+  std::wstring temporary;   // host name of the temporary copy (dos_set_temporary_path), "" none
   std::wstring aside;       // host name of the aside file
   HANDLE lock = INVALID_HANDLE_VALUE;
   std::vector<HANDLE> sibling_locks;  // files of its folder that share its temporary copy's name
@@ -135,11 +135,10 @@ DWORD names_sharing_the_temporary(const std::wstring& folder, const std::wstring
   WIN32_FIND_DATAW data;
   HANDLE find = win32.find_first_file((folder + L"*").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return GetLastError();
-  const std::wstring stem = stem_of(own);
   do {
     const std::wstring name = data.cFileName;
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || same_name_but_case(name, own) ||
-        !same_name_but_case(stem_of(name), stem) || same_name_but_case(name, program.temporary))
+        !same_name_but_case(stem_of(name) + L".TMP", program.temporary) || same_name_but_case(name, program.temporary))
       continue;
     if (!(identity_of(folder + name) == program.identity)) names->push_back(name);
   } while (win32.find_next_file(find, &data));
@@ -197,8 +196,6 @@ void program_file_init() {
   if (program.wpath.empty()) return;
   std::wstring folder = host_folder_of(program.wpath);
   std::wstring base = program.wpath.substr(folder.size());
-  size_t dot = base.find_last_of(L'.');
-  program.temporary = base.substr(0, dot) + L".TMP";
   program.aside = base + ASIDE_SUFFIX;
   program.identity = identity_of(program.wpath);
   program.folder = identity_of(folder);
@@ -221,6 +218,12 @@ void program_forget() {
 int dos_program_known() { return program.identity.known ? 0 : 1; }
 
 const char* dos_program_path() { return program.path; }
+
+// The copy's folder is the program file's: its name alone is kept.
+void dos_set_temporary_path(const char* temporary) {
+  const char* slash = temporary != nullptr ? strrchr(temporary, '\\') : nullptr;
+  program.temporary = slash != nullptr ? widen(slash + 1, strlen(slash + 1)) : std::wstring();
+}
 
 // The program file is locked first, then every other file of its folder
 // that shares its temporary copy's name (`twinlst` beside `twinlst.exe`):
