@@ -74,7 +74,7 @@ _start:
 dos_psp_segment:
         .word   0
 
-// The handlers the run installs (console-dos.cc) and gives back on its way
+// The handlers the run installs (console.cc) and gives back on its way
 // out.  DOS calls them in the middle of one of its functions, with the
 // program's registers but any DS: what they touch they reach through a DS
 // of their own, the main segment right behind the code, and give DOS's

@@ -18,9 +18,9 @@
 // created or renamed something in it; a delete through the layer takes the
 // entry out of every listing of its folder, the other names unchanged.
 //
-// The listings the layer holds are those of its live searches (search-posix.cc
+// The listings the layer holds are those of its live searches (search.cc
 // runs them; their slots are kept here) and the last one a search gave
-// back.  What the current path is, the caller says (drives-posix.cc knows
+// back.  What the current path is, the caller says (drives.cc knows
 // it), so that this file stands below the drives and the search and calls
 // neither.
 #include <dirent.h>

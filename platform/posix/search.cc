@@ -1,6 +1,6 @@
 // The directory search, and what lies behind a DOS name.
 //
-// Searches.  A search runs over the listing of its folder (listing-posix.cc:
+// Searches.  A search runs over the listing of its folder (listing.cc:
 // the DOS view of host folders, and the slots of the live searches, whose
 // listings the layer reuses).  The 21-byte state of a DosFind holds a slot
 // number and a generation that identify the search's slot, so that any
