@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/dos_path.h"
 #include "platform/posix/fs-internal.h"
 #include "platform/posix/host.h"
 #include "platform/posix/internal.h"
@@ -214,39 +215,8 @@ int folder_up(Folder* folder) {
 
 // ---------------------------------------------------------------- DOS paths
 
-// A DOS path taken apart.
-struct DosPath {
-  int drive = 0;                   // the drive it names, or the current one
-  bool absolute = false;           // begins at the root
-  std::vector<std::string> parts;  // components, upper-cased; the last may be ""
-};
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-
-// Splits `path`.  0 on success; an empty component inside the path fails.
-int parse_dos_path(const char* path, DosPath* out) {
-  const char* p = path;
-  out->drive = table.current;
-  if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
-    out->drive = dos_drive_number(dos_upper(p[0]));
-    p += 2;
-  }
-  if (!drive_exists(out->drive)) return DOS_ERR_INVALID_DRIVE;
-  out->absolute = is_separator(*p);
-  if (out->absolute) p++;
-  std::string part;
-  for (;; p++) {
-    if (*p != 0 && !is_separator(*p)) {
-      part.push_back(dos_upper(*p));
-      continue;
-    }
-    if (part.empty() && *p != 0) return DOS_ERR_PATH_NOT_FOUND;  // "\\" inside
-    out->parts.push_back(part);
-    part.clear();
-    if (*p == 0) return 0;
-  }
-}
+// Splits `path` (platform/dos_path.h) on the current drive.
+int parse_dos_path(const char* path, DosPath* out) { return split_dos_path(path, table.current, drive_exists, out); }
 
 // The folder a path starts from: the root, or the drive's current directory
 // (borrowing its fd).
