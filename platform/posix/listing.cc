@@ -43,6 +43,7 @@
 #include "platform/posix/internal.h"
 #include "platform/posix/host.h"
 #include "platform/names.h"
+#include "platform/search_state.h"
 
 namespace {
 
@@ -201,24 +202,12 @@ struct SearchTable {
 
 SearchTable searches;
 
-// State layout: 'T' 'W', slot (16 bits), generation (32 bits), zeros.
-void write_state(DosFind* f, uint16_t slot, uint32_t generation) {
-  memset(f->state, 0, sizeof f->state);
-  f->state[0] = 'T';
-  f->state[1] = 'W';
-  memcpy(f->state + 2, &slot, sizeof slot);
-  memcpy(f->state + 4, &generation, sizeof generation);
-}
-
 }  // namespace
 
 Search* search_of(const DosFind* f) {
-  if (f->state[0] != 'T' || f->state[1] != 'W') return nullptr;
   uint16_t slot;
   uint32_t generation;
-  memcpy(&slot, f->state + 2, sizeof slot);
-  memcpy(&generation, f->state + 4, sizeof generation);
-  if (slot >= searches.slots.size()) return nullptr;
+  if (!read_search_state(f, &slot, &generation) || slot >= searches.slots.size()) return nullptr;
   Search& s = searches.slots[slot];
   if (s.generation == 0 || s.generation != generation) return nullptr;
   return &s;
@@ -381,7 +370,7 @@ std::shared_ptr<Listing> searches_take_last_released() {
 
 void searches_end_of(DosFind* f) {
   free_searches_of(f);
-  write_state(f, ENDED_SLOT, 0);
+  write_search_state(f, ENDED_SLOT, 0);
 }
 
 Search* search_begin(DosFind* f) {
@@ -389,13 +378,13 @@ Search* search_begin(DosFind* f) {
   Search& s = searches.slots[slot];
   s.owner = f;
   s.generation = ++searches.generation == 0 ? ++searches.generation : searches.generation;
-  write_state(f, slot, s.generation);
+  write_search_state(f, slot, s.generation);
   return &s;
 }
 
 void search_end(Search* s, DosFind* f) {
   if (s != nullptr) free_search(s);
-  write_state(f, ENDED_SLOT, 0);
+  write_search_state(f, ENDED_SLOT, 0);
 }
 
 void dos_name_alone(const char* host_name, char* out) {
