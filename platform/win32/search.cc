@@ -37,7 +37,9 @@ uint32_t last_generation = 0;
 Search* search_of(const DosFind* f) {
   uint16_t slot;
   uint32_t generation;
-  if (!read_search_state(f, &slot, &generation) || slot >= slots.size() || slots[slot].generation == 0 || slots[slot].generation != generation) return nullptr;
+  if (!read_search_state(f, &slot, &generation) || slot >= slots.size() || slots[slot].generation == 0 ||
+      slots[slot].generation != generation)
+    return nullptr;
   return &slots[slot];
 }
 
