@@ -210,13 +210,14 @@ void read_argument(const char* given, const SelectionList** current) {
 
 // ---------------------------------------------------------------- stamp, listing, confirmation
 
-// The program file's last-write date and time; zero when the program file
-// cannot be found, which makes no file count as younger than it.
+// The program file's last-write date and time (the list file's, which
+// travelled, when there is one); zero when it cannot be found, which makes
+// no file count as younger than it.
 void take_program_stamp() {
   DosFind found;
   state.stamp_date = 0;
   state.stamp_time = 0;
-  if (dos_find_first(dos_program_path(), DOS_EVERY_ENTRY, &found) == 0) {
+  if (dos_find_first(list_file_path(), DOS_EVERY_ENTRY, &found) == 0) {
     state.stamp_date = found.date;
     state.stamp_time = found.time;
   }

@@ -52,7 +52,7 @@ void run_pass2() {
   // file carried: the user hears so before the stick leaves.
   if (!collected_list_has_files())
     dos_write_error("twinlst: no file of this PC was selected; the list saved holds folders only");
-  save_list(dos_program_path());
+  save_list(list_file_path());
 }
 
 }  // namespace
@@ -75,12 +75,13 @@ int run_program(int argc, char** argv) {
   // another run holding the program file does not hold them up.
   read_command_line(argc, argv);
   claim_program_file();
+  load_list_file();
   if (!confirm_command_line()) dos_exit(1);
   if (drives_missing) {
     dos_printf("\nNo drive is available (see the TWINLST_DRIVE_<letter> variables).\n");
     dos_exit(2);
   }
-  if (!state.skip_pass2) check_save(dos_program_path());  // a save bound to fail stops the run here
+  if (!state.skip_pass2) check_save(list_file_path());  // a save bound to fail stops the run here
   run_pass1();
   run_pass2();
   return 0;

@@ -117,7 +117,25 @@ void save_list(const char* program_path);
 // with code 2.
 void check_save(const char* program_path);
 
-// Takes the program file for this run alone.  When another run holds it,
+// The file whose list area the run compares with and saves into: the list
+// file (dos_list_file) when the host names one, else the program file.
+const char* list_file_path();
+
+// With a list file, reads its list area into list_area and its check value
+// into list_area.check, once the whole file has been read through the
+// save's marker search and check: the marker once, the area whole, the
+// check value right.  Else prints why and ends the program with code 2,
+// nothing touched.  Without a list file, nothing.  Called at start, after
+// claim_program_file, before read_carried_selection.
+void load_list_file();
+
+// Works out the paths of the temporary copies of the program file and of
+// the list file (make_temporary_path) and tells them to the layer
+// (dos_set_temporary_paths), which hides them and locks by them.  Called by
+// claim_program_file; a test of the layer calls it after dos_init.
+void tell_temporary_paths();
+
+// Takes the program file (list_file_path) for this run alone.  When another run holds it,
 // prints so and ends the program with code 2.
 void claim_program_file();
 

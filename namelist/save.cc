@@ -42,6 +42,9 @@ struct CopyState {
   uint16_t check;                         // check accumulator over the bytes the check covers
   uint16_t list_length;                   // bytes of the area in use, taken once at the start
   unsigned fallback[LIST_MARKER_LENGTH];  // matched count to fall back to after a mismatch
+  bool loading;                           // the area is read into list_area, not written
+  uint8_t markers;                        // markers found so far
+  uint16_t stored_check;                  // the check value the file holds, while loading
 };
 
 // The save's working record stands apart from `state`: only this file's
@@ -53,6 +56,10 @@ struct CopyState {
 SaveResources held = {-1, -1, false, nullptr, 0, 0};
 CopyState copy;
 char temporary_path[DOS_PATH_SIZE];
+
+// True while load_list_file reads the list file; never where the host
+// names none.
+bool loading() { return DOS_LIST_FILES && copy.loading; }
 
 // ---------------------------------------------------------------- ways out
 
@@ -70,7 +77,13 @@ char temporary_path[DOS_PATH_SIZE];
 }
 
 [[noreturn]] void cannot_read(const char* program_path) {
-  dos_printf("\nCannot read %s. Cancelled.\n", program_path);
+  if (loading()) {
+    char reason[80];
+    dos_failure_reason(reason, sizeof reason);
+    dos_printf("\nCannot read the list file %s (%s). Cancelled.\n", program_path, reason);
+  } else {
+    dos_printf("\nCannot read %s. Cancelled.\n", program_path);
+  }
   give_up();
 }
 
@@ -146,6 +159,8 @@ void start_copy() {
   copy.matched = 0;
   copy.area_index = 0;
   copy.check = 0;
+  copy.loading = false;
+  if (DOS_LIST_FILES) copy.markers = 0;
   copy.list_length = state.save_length > state.list_length ? state.save_length : state.list_length;
   if (copy.list_length < LIST_MARKER_LENGTH) copy.list_length = LIST_MARKER_LENGTH;
   if (copy.list_length > LIST_AREA_SIZE) copy.list_length = LIST_AREA_SIZE;
@@ -172,6 +187,12 @@ unsigned seek_marker(const uint8_t* block, unsigned position, unsigned length) {
       copy.matched = copy.fallback[copy.matched - 1];
     if (byte == static_cast<uint8_t>(marker[copy.matched])) copy.matched++;
     if (copy.matched == LIST_MARKER_LENGTH) {
+      copy.matched = 0;  // loading seeks a second one behind the area
+      if (DOS_LIST_FILES && copy.markers != 0) {  // the second: copy_file refuses the file
+        copy.markers = 2;
+        return length;
+      }
+      if (DOS_LIST_FILES) copy.markers = 1;
       copy.phase = Phase::replacing;
       copy.area_index = LIST_MARKER_LENGTH;
       return position;
@@ -183,15 +204,22 @@ unsigned seek_marker(const uint8_t* block, unsigned position, unsigned length) {
 // Puts this PC's list in place of the area bytes from `position` on: area
 // bytes up to list_length, zeros behind them, up to the area's end; the
 // check value behind the area, which the check leaves out, passes as it
-// stands.  Returns the position behind the bytes it went over.
+// stands.  While loading, the area's bytes go into list_area instead and
+// the check value (little-endian) is kept, and the search for the marker
+// goes on behind it: a file of ours holds it once.  Returns the position
+// behind the bytes it went over.
 unsigned replace_area(uint8_t* block, unsigned position, unsigned length) {
   while (position < length && copy.area_index < CHECK_GAP_END) {
     unsigned index = copy.area_index++;
-    if (index < LIST_AREA_SIZE)
+    if (loading() && index < LIST_AREA_SIZE)
+      list_area.bytes[index] = static_cast<char>(block[position]);
+    else if (loading())
+      copy.stored_check |= static_cast<uint16_t>(block[position] << (index == LIST_AREA_SIZE ? 0 : 8));
+    else if (index < LIST_AREA_SIZE)
       block[position] = index < copy.list_length ? static_cast<uint8_t>(list_area.bytes[index]) : 0;
     position++;
   }
-  if (copy.area_index >= CHECK_GAP_END) copy.phase = Phase::copying_rest;
+  if (copy.area_index >= CHECK_GAP_END) copy.phase = loading() ? Phase::seeking : Phase::copying_rest;
   return position;
 }
 
@@ -201,6 +229,7 @@ void copy_block(uint8_t* block, unsigned length) {
   unsigned position = 0;
   if (copy.phase == Phase::seeking) position = seek_marker(block, position, length);
   if (copy.phase == Phase::replacing) position = replace_area(block, position, length);
+  if (DOS_LIST_FILES && copy.phase == Phase::seeking) position = seek_marker(block, position, length);  // loading: a second marker
   if (copy.phase == Phase::copying_rest) copy.check = check_add_bytes(copy.check, block + position, length - position);
 }
 
@@ -221,13 +250,24 @@ void copy_file(const char* program_path) {
   }
   // A file without the marker cannot be the program as built; one that ends
   // inside its area would give a program file without a whole list.
-  if (copy.phase == Phase::seeking) checksum_error();
+  if (loading() && copy.markers != 1) {
+    dos_printf(copy.markers == 0 ? "\nThe list file %s is no program file of TWINLST: it holds no list area. Cancelled.\n"
+                                 : "\nThe list file %s is no program file of TWINLST: it holds the list area's"
+                                   " marker more than once. Cancelled.\n",
+               program_path);
+    give_up();
+  }
+  if (copy.phase == Phase::seeking && (!DOS_LIST_FILES || copy.markers == 0)) checksum_error();
   if (copy.phase == Phase::replacing) {
     dos_printf("\nCannot read %s: the file ends inside its name list. Cancelled.\n", program_path);
     give_up();
   }
   // The whole file has passed: the copy is not used unless it holds what
   // the seal step sealed.
+  if (loading()) {
+    list_area.check = copy.stored_check;  // the list file's own, for its save
+    if (copy.check != list_area.check) dos_printf("\nThe list file %s fails its check:", program_path);
+  }
   if (copy.check != list_area.check) checksum_error();
 }
 
@@ -356,26 +396,65 @@ void check_save(const char* program_path) {
   if (dos_free_space(program_path, &free_bytes) == 0 && free_bytes < held.length) disk_full(program_path);
 }
 
+// The list file as the save reads it, without a temporary file: its area
+// into list_area, its check value into list_area.check, once the whole file
+// has been read with the marker once and the check value right.
+void load_list_file() {
+  const char* path = dos_list_file();
+  if (path[0] == 0) return;
+  start_copy();
+  copy.loading = true;
+  copy.stored_check = 0;
+  open_program(path);
+  take_buffer(path);
+  copy_file(path);
+  dos_close(held.program);
+  held.program = -1;
+  dos_free(held.buffer);
+  held.buffer = nullptr;
+}
+
+const char* list_file_path() { return dos_list_file()[0] != 0 ? dos_list_file() : dos_program_path(); }
+
+namespace {
+
+// The path of the temporary copy of `path` into `out` (DOS_PATH_SIZE
+// bytes): "" for no path, or for one too long to have a copy.
+void temporary_of(const char* path, char* out) {
+  if (path[0] == 0 || make_temporary_path(path, out) != 0) out[0] = 0;
+}
+
+}  // namespace
+
+void tell_temporary_paths() {
+  char list_temporary[DOS_PATH_SIZE];
+  list_temporary[0] = 0;
+  temporary_of(dos_program_path(), temporary_path);
+  if (DOS_LIST_FILES) temporary_of(dos_list_file(), list_temporary);
+  dos_set_temporary_paths(temporary_path, list_temporary);
+}
+
 // Without its own path the run could neither lock nor save the program
 // file; a lock that fails for any reason but another run's holding it would
 // let the run go on unguarded.  Either ends the run before anything is
-// touched.
+// touched.  The layer learns the temporary copies' names first: it hides
+// them, and locks the files that share the name of the locked file's copy.
 void claim_program_file() {
-  const char* path = dos_program_path();
+  const char* path = list_file_path();
+  const char* what = dos_list_file()[0] != 0 ? "list file" : "program file";
   char reason[80];
-  if (path[0] == 0 || make_temporary_path(path, temporary_path) != 0) temporary_path[0] = 0;
-  dos_set_temporary_path(temporary_path);
+  tell_temporary_paths();
   const int status = path[0] != 0 ? dos_lock_program() : -1;
   if (status == 0) return;
   dos_failure_reason(reason, sizeof reason);
   if (status < 0)
     dos_printf("\nCannot find the program file's own path (%s). Cancelled.\n", reason);
   else if (status == DOS_IN_USE)
-    dos_printf("\nThe program file %s is in use by another run. Cancelled.\n", path);
-  else if (status == DOS_TEMPORARY_IN_USE && temporary_path[0] != 0)
+    dos_printf("\nThe %s %s is in use by another run. Cancelled.\n", what, path);
+  else if (status == DOS_TEMPORARY_IN_USE && make_temporary_path(path, temporary_path) == 0)
     dos_printf("\nThe temporary file %s is in use by the run of another program file. Cancelled.\n",
                temporary_path);
   else
-    dos_printf("\nCannot lock the program file %s (%s). Cancelled.\n", path, reason);
+    dos_printf("\nCannot lock the %s %s (%s). Cancelled.\n", what, path, reason);
   dos_exit(2);
 }

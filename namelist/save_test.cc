@@ -315,6 +315,12 @@ class SaveList : public CleanRun {
   int save() { return exit_code_of([&] { save_list(program_.c_str()); }); }
   // Runs the check made before the passes; its exit code, -1 when it returned.
   int check() { return exit_code_of([&] { check_save(program_.c_str()); }); }
+  // Loads the list file program_ names; its exit code, -1 when it returned.
+  int load() {
+    setenv("TWINLST_LIST_FILE", program_.c_str(), 1);
+    list_file_init();
+    return exit_code_of(load_list_file);
+  }
 
   // The program file `image` stays as it was, the save ends with code 2
   // after `message`, and the temporary file holds `temporary` (or is absent
@@ -322,10 +328,12 @@ class SaveList : public CleanRun {
   // unless its message says the new list is in it).
   // With `checking`, the check before the passes is run instead, and it
   // prints no "please wait" of its own.
+  // With `loading`, the list file (program_, named by TWINLST_LIST_FILE) is
+  // loaded instead, which prints nothing of its own either.
   void expect_failure(const std::string& image, const std::string& message, const std::string* temporary,
-                      bool checking = false) {
-    EXPECT_EQ(checking ? check() : save(), 2);
-    EXPECT_EQ(seam_.output(), (checking ? "" : kWait) + message);
+                      bool checking = false, bool loading = false) {
+    EXPECT_EQ(loading ? load() : checking ? check() : save(), 2);
+    EXPECT_EQ(seam_.output(), (checking || loading ? "" : kWait) + message);
     EXPECT_EQ(read_all(program_), image) << "the program file changed";
     if (temporary == nullptr)
       EXPECT_FALSE(fs::exists(temporary_));
@@ -902,9 +910,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"/media/stick/twinlst", "/media/stick/twinlst.TMP"},
                       PathCase{"/media/v1.2/twinlst", "/media/v1.2/twinlst.TMP"},
                       PathCase{"/opt/twin.lst.bin", "/opt/twin.lst.TMP"}, PathCase{"A:PROG.EXE", "A:PROG.TMP"},
-                      PathCase{"/" + std::string(254, 'x'), "/" + std::string(254, 'x') + ".TMP"},
-                      PathCase{"/" + std::string(255, 'x'), ""},
-                      PathCase{"/" + std::string(255, 'x') + ".exe", ""}));
+                      PathCase{std::string("/").append(254, 'x'), std::string("/").append(254, 'x') + ".TMP"},
+                      PathCase{std::string("/").append(255, 'x'), ""},
+                      PathCase{std::string("/").append(255, 'x') + ".exe", ""}));
 
 TEST_F(SaveList, ProgramPathTooLongIsRefused) {
   program_ = dir_ + "/" + std::string(260, 'p');
@@ -914,3 +922,88 @@ TEST_F(SaveList, ProgramPathTooLongIsRefused) {
 }
 
 }  // namespace
+
+// ----- the list file
+
+// Another program file named by TWINLST_LIST_FILE, its area where another
+// build puts it: a short part in front, the code and texts behind (as the
+// DOS program lays it out).  Its area and its own check value are read at
+// start, and the save goes into it, not into the running program's file.
+TEST_F(SaveList, ListFileOfAnotherLayoutIsReadAndSavedInto) {
+  const uint16_t own_check = list_area.check;
+  program_ = dir_ + "/TWINLST.EXE";
+  temporary_ = dir_ + "/TWINLST.TMP";
+  const std::string prefix = filler(600, 5), suffix = filler(80000, 6);
+  const uint16_t check = check_of(prefix + "*NAMES" + suffix);
+  const std::string image = prefix + stored_area(kExample) + check_bytes(check) + suffix;
+  write_all(program_, image);
+  list_area.check = own_check;
+  set_list("");
+
+  ASSERT_EQ(load(), -1) << seam_.output();
+  EXPECT_EQ(seam_.take_output(), "");
+  EXPECT_STREQ(list_file_path(), program_.c_str());
+  EXPECT_EQ(std::string(list_area.bytes, LIST_AREA_SIZE), stored_area(kExample));
+  EXPECT_EQ(list_area.check, check);
+  EXPECT_EQ(read_all(program_), image);
+
+  set_list("dC:\\fNEW.TXT");
+  ASSERT_EQ(save(), -1) << seam_.output();
+  EXPECT_EQ(read_all(program_), saved_image(image, prefix.size()));
+  EXPECT_FALSE(fs::exists(temporary_));
+}
+
+// A list file that is no sealed program file of ours is refused at start,
+// before anything is touched: exit code 2, the file as it was, nothing
+// written.
+TEST_F(SaveList, ListFileThatIsNoSealedProgramFileIsRefused) {
+  program_ = dir_ + "/TWINLST.EXE";
+  temporary_ = dir_ + "/TWINLST.TMP";
+  const std::string good = two_block_image();
+  const uint16_t sealed = list_area.check;
+  std::string changed = good;
+  changed[kPrefix + LIST_AREA_SIZE + 2 + 17] ^= 0x01;
+  std::string unsealed = good;
+  unsealed.replace(kPrefix + LIST_AREA_SIZE, 2, check_bytes(LIST_CHECK_UNSEALED));
+  const std::string file = program_;
+  struct Row {
+    const char* label;
+    std::string image;  // "" for no file at all
+    std::string message;
+    int read_fails_at = 0;  // the file read that fails with EIO, 0 none
+  };
+  const std::vector<Row> rows = {
+      {"no such file", "",
+       "\nCannot read the list file " + file + " (" + strerror(ENOENT) + "). Cancelled.\n"},
+      {"read fails in the second block", good,
+       "\nCannot read the list file " + file + " (" + strerror(EIO) + "). Cancelled.\n", 2},
+      {"no marker", filler(kPrefix, 1),
+       "\nThe list file " + file + " is no program file of TWINLST: it holds no list area. Cancelled.\n"},
+      {"marker twice", good + "*NAMES*",
+       "\nThe list file " + file + " is no program file of TWINLST: it holds the list area's marker more than"
+       " once. Cancelled.\n"},
+      {"changed byte", changed,
+       "\nThe list file " + file + " fails its check:" + checksum_message(sealed, image_check(changed, kPrefix))},
+      {"never sealed", unsealed,
+       "\nThe list file " + file + " fails its check:" + checksum_message(LIST_CHECK_UNSEALED, sealed)},
+      {"area cut short", good.substr(0, kPrefix + 1000),
+       "\nCannot read " + file + ": the file ends inside its name list. Cancelled.\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::error_code ignored;
+    fs::remove(program_, ignored);
+    if (!row.image.empty()) write_all(program_, row.image);
+    faults.reads = 0;
+    faults.read_fails_at = row.read_fails_at;
+    expect_failure(row.image, row.message, nullptr, false, true);
+    EXPECT_EQ(fs::exists(program_), !row.image.empty());
+    seam_.take_output();
+  }
+  // A folder in its place: it cannot be read as a file.
+  fs::remove(program_);
+  fs::create_directory(program_);
+  EXPECT_EQ(load(), 2);
+  EXPECT_EQ(seam_.take_output(),
+            "\nCannot read the list file " + file + " (" + strerror(EISDIR) + "). Cancelled.\n");
+}

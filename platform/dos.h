@@ -12,8 +12,9 @@
 //     dos_question_about, dos_remove_at_signal
 //   dos_write_error                              drives.cc    console.cc   console.cc
 //   the program file: dos_program_path           program.cc   console.cc   program.cc
-//     dos_set_temporary_path, dos_program_known, program.cc   program.cc   program.cc
+//     dos_set_temporary_paths, dos_program_known, program.cc  program.cc   program.cc
 //     dos_is_program_file, dos_lock_program
+//     dos_list_file                              listfile.cc  (dos.h)      listfile.cc
 //     dos_replace                                files.cc     files.cc     program.cc
 //   drives and directories                       drives.cc    drives.cc    drives.cc
 //     dos_host_path                              drives.cc    search.cc    drives.cc
@@ -146,14 +147,35 @@ int dos_init();
 // dos_init; "" before).
 const char* dos_program_path();
 
-// Tells the layer the full path of the program file's temporary copy, as
-// the name list works it out from the program path (the save writes the
-// copy there), or "" when there is none.  The layer keeps a copy of it: it
-// never offers that file (dos_is_program_file), and dos_lock_program holds,
-// beside the program file, the other files of its folder whose temporary
-// copy would have the same name.  Called once, after dos_init and before
-// any search or lock.
-void dos_set_temporary_path(const char* temporary);
+// The list file: another program file of this program, of any build (most
+// often the TWINLST.EXE of a stick), named by the TWINLST_LIST_FILE
+// variable, whose list area the run compares with and saves into in place
+// of the program file's own.  Its full host path as taken at dos_init
+// (links followed; a path that does not resolve as given, made absolute);
+// "" when the variable is unset or empty, and always on a host that keeps
+// the list only in its own program file.  Where it names a file, the
+// services that concern "the program file" as the carrier of the list
+// (dos_lock_program) take the list file, and dos_is_program_file counts
+// the list file and its temporary copy as well as the program file's.
+// Whether it is a program file of ours is the core's to find out.
+// DOS_LIST_FILES says whether the host can name one at all.
+#if defined(TWINLST_DOS)
+constexpr bool DOS_LIST_FILES = false;
+inline const char* dos_list_file() { return ""; }
+#else
+constexpr bool DOS_LIST_FILES = true;
+const char* dos_list_file();
+#endif
+
+// Tells the layer the full paths of the temporary copies of the program
+// file and of the list file, as the name list works them out from their
+// paths (the save writes the copy of the file it saves into there); ""
+// for none.  The layer keeps copies of them: it never offers those files
+// (dos_is_program_file), and dos_lock_program holds, beside the file it
+// locks, the other files of its folder whose temporary copy would have the
+// name of that file's copy.  Called once, after dos_init and before any
+// search or lock.
+void dos_set_temporary_paths(const char* program_temporary, const char* list_temporary);
 
 // Ends the program with `code` (0, 1 or 2); the terminal's settings are put
 // back first.  Does not return.
@@ -254,7 +276,8 @@ int dos_host_name(const char* name, char* out, int size, const char* host = null
 constexpr int DOS_HOST_NAME_SIZE = 4 * 255 + 1;
 
 // Nonzero when the entry shown as `name` in the current directory is the
-// program file itself or its temporary copy, told by the host's file
+// program file itself or its temporary copy (or the list file or its
+// temporary copy), told by the host's file
 // identity, not by the name; also nonzero when that cannot be told, so that
 // a caller that must never touch the program file stays off it.  0 when it
 // is some other entry.
@@ -360,8 +383,8 @@ int32_t dos_file_length(int handle);
 // Nonzero when the position of `handle` is at the end of the file.
 int dos_eof(int handle);
 
-// Locks the program file for the rest of the run, so that no second run of
-// it can begin meanwhile (on DOS, which runs one program at a time, nothing
+// Locks the program file (the list file, when dos_list_file names one) for
+// the rest of the run, so that no second run of it can begin meanwhile (on DOS, which runs one program at a time, nothing
 // needs doing): the file its path names once the lock is taken (a file
 // renamed over the name meanwhile is locked in its turn), and every other
 // file of its folder whose temporary copy would have the same name

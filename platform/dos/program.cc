@@ -65,8 +65,7 @@ bool looks_like_program(const char* name) {
 // DOS has no file identity other than the full name, so full names are
 // compared, in any letter case: the entry's with the program file's (its
 // canonical name, else the path DOS started it by) and with its temporary
-// copy's (its canonical name, else the path it was told by).  An entry that is not
-// there, or whose full name cannot be formed, counts as the program file;
+// copy's (as dos_set_temporary_paths keeps it).  An entry that is not there, or whose full name cannot be formed, counts as the program file;
 // so does one with the program file's name, size, date and time.
 int dos_is_program_file(const char* name) {
   uint8_t attrib;
@@ -75,14 +74,15 @@ int dos_is_program_file(const char* name) {
   if (dos_get_attributes(name, &attrib) != 0 || full_name(name, entry) != 0) return 1;
   const char* program = true_name(dos_program_path(), canonical) == 0 ? canonical : dos_program_path();
   if (program[0] == 0 || dos_same_name(entry, program) || looks_like_program(name)) return 1;
-  if (temporary_path[0] == 0) return 0;
-  const char* temporary = true_name(temporary_path, canonical) == 0 ? canonical : temporary_path;
-  return dos_same_name(entry, temporary);
+  return temporary_path[0] != 0 && dos_same_name(entry, temporary_path);
 }
 
-void dos_set_temporary_path(const char* temporary) {
+// The copy is kept by its canonical name, else as told.  DOS names no list
+// file: its copy is never told.
+void dos_set_temporary_paths(const char* temporary, const char*) {
   temporary_path[0] = 0;
-  if (temporary != nullptr && strlen(temporary) < sizeof temporary_path) strcpy(temporary_path, temporary);
+  if (temporary[0] == 0 || true_name(temporary, temporary_path) == 0) return;
+  if (strlen(temporary) < sizeof temporary_path) strcpy(temporary_path, temporary);
 }
 
 // Without a path there is no full name to tell the program file by.

@@ -399,6 +399,7 @@ int dos_init() {
   take_start_position();
   console_init();
   program_path_init();
+  list_file_init();
   program_identity_init();
   return table.current != 0 ? 0 : 1;
 }
@@ -413,6 +414,7 @@ void layer_forget() {
   for (Drive& d : table.drives) drive_forget(&d);
   table.current = 0;
   program_path_forget();
+  list_file_forget();
   program_identity_forget();
 }
 

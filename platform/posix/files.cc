@@ -259,7 +259,9 @@ int take_handle(int fd) {
 // Keeps `fd` as a handle when it is a regular file; else closes it.
 int handle_of(int fd) {
   struct stat st;
-  if (host.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const int error = host.fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (error != 0) {
+    note_failure(error);
     host.close(fd);
     return -1;
   }
@@ -470,8 +472,10 @@ int dos_replace(const char* from, const char* to) {
 int dos_open_read(const char* path) {
   Entry e;
   int fd = -1;
-  if (resolve_to_read(path, false, &e) == 0)
+  const int status = resolve_to_read(path, false, &e);
+  if (status == 0)
     fd = host.openat(e.dirfd, e.host_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) note_failure(status == 0 ? errno : status == DOS_ERR_ACCESS_DENIED ? EACCES : ENOENT);
   entry_release(&e);
   return fd < 0 ? -1 : handle_of(fd);
 }
@@ -534,7 +538,7 @@ int dos_read(int handle, void* buf, uint16_t count) {
   while (done < count) {
     ssize_t got = host.read(handle, at + done, count - done);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return -1;
+    if (got < 0) return note_failure(errno), -1;
     if (got == 0) break;  // end of file
     done += static_cast<size_t>(got);
   }

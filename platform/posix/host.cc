@@ -58,6 +58,7 @@ constexpr HostCalls real_calls() {
   calls.removexattr = ::lremovexattr;
   calls.getcwd = ::getcwd;
   calls.readlink = ::readlink;
+  calls.realpath = ::realpath;
   calls.poll = ::poll;
   calls.window_size = real_window_size;
   calls.malloc = ::malloc;

@@ -56,6 +56,7 @@ struct HostCalls {
   int (*removexattr)(const char* path, const char* name);
   char* (*getcwd)(char* buf, size_t size);                          // getcwd(3)
   ssize_t (*readlink)(const char* path, char* buf, size_t size);    // readlink(2)
+  char* (*realpath)(const char* path, char* resolved);              // realpath(3)
   int (*poll)(struct pollfd* fds, nfds_t nfds, int timeout);        // poll(2)
   // The terminal's size behind `fd`: ioctl(fd, TIOCGWINSZ, size), ioctl(2).
   int (*window_size)(int fd, struct winsize* size);

@@ -21,6 +21,13 @@ void program_path_init();
 // Forgets the program path: dos_program_path gives "" again.
 void program_path_forget();
 
+// Takes the list file's path from TWINLST_LIST_FILE; called by dos_init
+// before the program file's identity is taken.
+void list_file_init();
+
+// Forgets the list file: dos_list_file gives "" again.
+void list_file_forget();
+
 // Forgets every drive, every search and the program path: the layer is as
 // it was before the first dos_init.  dos_init starts with it; a test calls
 // it to leave nothing of its run to the next.

@@ -105,9 +105,7 @@ class Layer : public CleanRun {
     map('C', "");
     ASSERT_EQ(chdir(root_.c_str()), 0);
     ASSERT_EQ(dos_init(), 0);
-    char temporary[DOS_PATH_SIZE];
-    if (make_temporary_path(dos_program_path(), temporary) != 0) temporary[0] = 0;
-    dos_set_temporary_path(temporary);
+    tell_temporary_paths();
   }
 
   std::string current_directory() {

@@ -43,60 +43,89 @@ const char* dos_program_path() { return program_path; }
 
 namespace {
 
-// The program file as the host knows it, taken at start.
+// A file the run carries the list in (the program file, the list file) as
+// the host knows it, taken at start.
 struct ProgramIdentity {
-  bool known = false;      // the program file could be looked at
-  dev_t dev = 0;           // the program file itself
+  bool known = false;      // the file could be looked at
+  dev_t dev = 0;           // the file itself
   ino_t ino = 0;
   dev_t folder_dev = 0;    // the folder that holds it
   ino_t folder_ino = 0;
-  std::string temporary;   // host name of its temporary copy (dos_set_temporary_path), "" none
+  std::string temporary;   // host name of its temporary copy (dos_set_temporary_paths), "" none
 };
 
 ProgramIdentity program;
+ProgramIdentity list_file;  // the list file's, when dos_list_file names one
 
-}  // namespace
-
-void program_identity_init() {
-  program = ProgramIdentity{};
-  const char* path = dos_program_path();
+ProgramIdentity identity_of(const char* path) {
+  ProgramIdentity identity;
   const char* slash = strrchr(path, '/');
-  if (path[0] != '/' || slash == nullptr || slash[1] == 0) return;
+  if (path[0] != '/' || slash == nullptr || slash[1] == 0) return identity;
   std::string folder(path, slash == path ? 1 : static_cast<size_t>(slash - path));
   struct stat st, folder_st;
   if (host.fstatat(AT_FDCWD, path, &st, 0) != 0 || host.fstatat(AT_FDCWD, folder.c_str(), &folder_st, 0) != 0) {
     note_failure(errno);
-    return;
+    return identity;
   }
-  program.dev = st.st_dev;
-  program.ino = st.st_ino;
-  program.folder_dev = folder_st.st_dev;
-  program.folder_ino = folder_st.st_ino;
-  program.known = true;
+  identity.dev = st.st_dev;
+  identity.ino = st.st_ino;
+  identity.folder_dev = folder_st.st_dev;
+  identity.folder_ino = folder_st.st_ino;
+  identity.known = true;
+  return identity;
+}
+
+// True when the entry `host_name` (`st`) of `listing` is the file of
+// `identity` or its temporary copy.
+bool is_identity(const ProgramIdentity& identity, const Listing& listing, const char* host_name,
+                 const struct stat& st) {
+  if (st.st_dev == identity.dev && st.st_ino == identity.ino) return true;
+  return listing.dev == identity.folder_dev && listing.ino == identity.folder_ino &&
+         dos_same_name(host_name, identity.temporary.c_str());
+}
+
+// The host name of a temporary copy: its folder is its file's.
+std::string name_of_copy(const char* temporary) {
+  const char* slash = temporary != nullptr ? strrchr(temporary, '/') : nullptr;
+  return slash != nullptr ? slash + 1 : "";
+}
+
+}  // namespace
+
+// The list file, when there is one, must be known as well: an entry that
+// might be it is never offered.
+void program_identity_init() {
+  program = identity_of(dos_program_path());
+  list_file = ProgramIdentity{};
+  if (dos_list_file()[0] != 0) {
+    list_file = identity_of(dos_list_file());
+    if (!list_file.known) program.known = false;
+  }
 }
 
 bool program_identity_known() { return program.known; }
 
-// The copy's folder is the program file's: its name alone is kept.
-void dos_set_temporary_path(const char* temporary) {
-  const char* slash = temporary != nullptr ? strrchr(temporary, '/') : nullptr;
-  program.temporary = slash != nullptr ? slash + 1 : "";
+void dos_set_temporary_paths(const char* program_temporary, const char* list_temporary) {
+  program.temporary = name_of_copy(program_temporary);
+  list_file.temporary = name_of_copy(list_temporary);
 }
 
-void program_identity_forget() { program = ProgramIdentity{}; }
+void program_identity_forget() {
+  program = ProgramIdentity{};
+  list_file = ProgramIdentity{};
+}
 
 int dos_program_known() { return program.known ? 0 : 1; }
 
-// True when entry `index` of the listing is the program file (by its file
-// identity) or its temporary copy (by name, in the program file's folder, in
-// any letter case), or when the entry cannot be looked at.
+// True when entry `index` of the listing is the program file or the list
+// file (by its file identity) or the temporary copy of either (by name, in
+// its folder, in any letter case), or when the entry cannot be looked at.
 bool listing_entry_is_program(const Listing& listing, uint32_t index) {
   const char* host_name = listing_host_name(listing, index);
   struct stat st;
   if (host.fstatat(listing.fd, host_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
-  if (st.st_dev == program.dev && st.st_ino == program.ino) return true;
-  return listing.dev == program.folder_dev && listing.ino == program.folder_ino &&
-         dos_same_name(host_name, program.temporary.c_str());
+  return is_identity(program, listing, host_name, st) ||
+         (list_file.known && is_identity(list_file, listing, host_name, st));
 }
 
 int dos_is_program_file(const char* name) {
@@ -159,10 +188,10 @@ std::string stem_of(const std::string& name) { return name.substr(0, name.rfind(
 
 // Host names of the regular files of `folder` (other than `own` and other
 // names of the locked file `locked`) whose temporary copy's name would be
-// the program file's own (the same stem in any letter case, as a FAT medium
-// sees it); its own copy is none of them.  0, or the errno of a failure.
-int names_sharing_the_temporary(const std::string& folder, const std::string& own, int locked,
-                                std::vector<std::string>* names) {
+// `temporary`, the locked file's own (the same stem in any letter case, as
+// a FAT medium sees it); its own copy is none of them.  0, or the errno of a failure.
+int names_sharing_the_temporary(const std::string& folder, const std::string& own, const std::string& temporary,
+                                int locked, std::vector<std::string>* names) {
   struct stat own_st;
   if (host.fstat(locked, &own_st) != 0) return errno;
   int fd = host.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
@@ -174,8 +203,8 @@ int names_sharing_the_temporary(const std::string& folder, const std::string& ow
       const struct dirent64* d = reinterpret_cast<const struct dirent64*>(buffer + at);
       at += d->d_reclen;
       const std::string name = d->d_name;
-      if (name == own || !dos_same_name((stem_of(name) + ".TMP").c_str(), program.temporary.c_str()) ||
-          dos_same_name(name.c_str(), program.temporary.c_str()))
+      if (name == own || !dos_same_name((stem_of(name) + ".TMP").c_str(), temporary.c_str()) ||
+          dos_same_name(name.c_str(), temporary.c_str()))
         continue;
       struct stat st;
       if (host.fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
@@ -203,7 +232,8 @@ void release_program_locks() {
 // the later one finds the other's lock.
 int dos_lock_program() {
   release_program_locks();  // taken afresh
-  const std::string path = dos_program_path();
+  const bool of_list_file = dos_list_file()[0] != 0;
+  const std::string path = of_list_file ? dos_list_file() : dos_program_path();
   const size_t slash = path.rfind('/');
   if (path.empty() || slash == std::string::npos) return lock_failure(ENOENT);
   int error = 0;
@@ -212,7 +242,8 @@ int dos_lock_program() {
   if (program_lock < 0) return lock_failure(error);
   const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
   std::vector<std::string> names;
-  error = names_sharing_the_temporary(folder, path.substr(slash + 1), program_lock, &names);
+  const std::string& temporary = of_list_file ? list_file.temporary : program.temporary;
+  error = names_sharing_the_temporary(folder, path.substr(slash + 1), temporary, program_lock, &names);
   if (error != 0) return release_program_locks(), lock_failure(error);
   for (const std::string& name : names) {
     int fd = lock_named_file((folder + "/" + name).c_str(), &error);

@@ -76,6 +76,29 @@ TEST_F(Layer, TheProgramFileIsToldByItsIdentity) {
   EXPECT_EQ(dos_is_program_file(there[0].c_str()), 0) << "a temporary name in another folder";
 }
 
+// The list file TWINLST_LIST_FILE names, and its temporary copy beside it,
+// count as the program file does; a list file that cannot be looked at
+// makes every entry count.
+TEST_F(Layer, TheListFileAndItsCopyAreToldAsWell) {
+  make_dir("stick");
+  make_file("stick/TWINLST.EXE", "list file");
+  make_file("stick/twinlst.tmp", "its copy");
+  make_file("stick/OTHER.EXE", "program");
+  setenv("TWINLST_LIST_FILE", at("stick/TWINLST.EXE").c_str(), 1);
+  start_on_c();
+  EXPECT_EQ(dos_program_known(), 0);
+  ASSERT_EQ(dos_change_directory("STICK"), 0);
+  EXPECT_NE(dos_is_program_file("TWINLST.EXE"), 0);
+  EXPECT_NE(dos_is_program_file("TWINLST.TMP"), 0);
+  EXPECT_EQ(dos_is_program_file("OTHER.EXE"), 0);
+
+  setenv("TWINLST_LIST_FILE", at("stick/GONE.EXE").c_str(), 1);
+  start_on_c();
+  EXPECT_NE(dos_program_known(), 0);
+  ASSERT_EQ(dos_change_directory("STICK"), 0);
+  EXPECT_NE(dos_is_program_file("OTHER.EXE"), 0);
+}
+
 // The temporary copy is the file the run names, not one the layer works out.
 TEST_F(Layer, TheTemporaryCopyIsTheFileTheRunNames) {
   program_path_init();
@@ -89,7 +112,7 @@ TEST_F(Layer, TheTemporaryCopyIsTheFileTheRunNames) {
   program_folder_stand_in = at("stick");
   host.fstatat = stand_in_fstatat;
   start_on_c();
-  dos_set_temporary_path((fs::path(dos_program_path()).parent_path() / "ELSE.TMP").c_str());
+  dos_set_temporary_paths((fs::path(dos_program_path()).parent_path() / "ELSE.TMP").c_str(), "");
   ASSERT_EQ(dos_change_directory("STICK"), 0);
   // Host name -> whether it counts as the program file.
   auto told = [&] {
@@ -102,7 +125,7 @@ TEST_F(Layer, TheTemporaryCopyIsTheFileTheRunNames) {
     return out;
   };
   EXPECT_EQ(told(), (std::map<std::string, int>{{stem + ".TMP", 0}, {"ELSE.TMP", 1}}));
-  dos_set_temporary_path("");
+  dos_set_temporary_paths("", "");
   EXPECT_EQ(told(), (std::map<std::string, int>{{stem + ".TMP", 0}, {"ELSE.TMP", 0}})) << "no copy told: none hidden";
 }
 

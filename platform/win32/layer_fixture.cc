@@ -116,9 +116,7 @@ void Layer::start_on_c() {
 }
 
 void Layer::tell_temporary_path() {
-  char temporary[DOS_PATH_SIZE];
-  if (make_temporary_path(dos_program_path(), temporary) != 0) temporary[0] = 0;
-  dos_set_temporary_path(temporary);
+  tell_temporary_paths();
 }
 
 std::vector<std::string> Layer::names(const char* pattern, uint16_t mask, unsigned need) {

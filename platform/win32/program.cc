@@ -38,7 +38,7 @@ struct ProgramFile {
   std::wstring wpath;
   FileIdentity identity;
   FileIdentity folder;
-  std::wstring temporary;   // host name of the temporary copy (dos_set_temporary_path), "" none
+  std::wstring temporary;   // host name of the temporary copy (dos_set_temporary_paths), "" none
   std::wstring aside;       // host name of the aside file
   HANDLE lock = INVALID_HANDLE_VALUE;
   std::vector<HANDLE> sibling_locks;  // files of its folder that share its temporary copy's name
@@ -220,7 +220,8 @@ int dos_program_known() { return program.identity.known ? 0 : 1; }
 const char* dos_program_path() { return program.path; }
 
 // The copy's folder is the program file's: its name alone is kept.
-void dos_set_temporary_path(const char* temporary) {
+// Windows names no list file yet (listfile.cc): its copy is never told.
+void dos_set_temporary_paths(const char* temporary, const char*) {
   const char* slash = temporary != nullptr ? strrchr(temporary, '\\') : nullptr;
   program.temporary = slash != nullptr ? widen(slash + 1, strlen(slash + 1)) : std::wstring();
 }

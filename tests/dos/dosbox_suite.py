@@ -750,6 +750,82 @@ def scenario_identity(work, options):
     expect(b"Pass 1 out of 2: Comparing file lists..." in r.output, "the other PC must compare")
 
 
+def linux_run_on_list_file(side, tree_path, args, keys):
+    """The Linux program, installed apart, on the PC folder `tree_path` as C:, with its list in
+    the DOS side's program file on the stick (TWINLST_LIST_FILE)."""
+    env = {k: v for k, v in os.environ.items() if not k.startswith("TWINLST_")}
+    env.update(HOME=side.work, TWINLST_DRIVE_C=tree_path, TWINLST_LIST_FILE=side.program_path)
+    p = subprocess.run([side.linux_exe] + args, input=keys.encode("ascii"), stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE, env=env, cwd=side.work, timeout=LINUX_TIMEOUT, check=False)
+    return Run(p.stdout, p.returncode)
+
+
+def scenario_list_file(work, options):
+    """One TWINLST.EXE, carried between a Linux PC (the Linux program keeps its list in it through
+    TWINLST_LIST_FILE) and a DOS PC (the DOS program in it): the same tree gives no offer, a file
+    deleted on one PC is offered on the next, and the list with its carried selection is the same,
+    byte for byte, whichever system saved it, and is read by the other."""
+    dos = DosSide(os.path.join(work, "dos"), options.dos_exe, False)
+    dos.linux_exe = os.path.abspath(options.linux_exe)
+    tree = Tree(files("README.TXT", "WORK\\PLAN.TXT", "WORK\\OLD.TXT", "JUNK\\J.TXT"))
+    dos.add_tree("WORK", tree)
+    home = os.path.join(work, "home")
+    write_host_tree(tree, home)
+    args = ["C:", "/x", "C:\\JUNK\\"]
+    built = dos.program()
+    at = marker_offset(built)
+    carried = b"Other PC's files EXcluded:\n\tC:\\JUNK\\*.*"
+
+    def on_linux(run_args, keys):
+        return linux_run_on_list_file(dos, home, run_args, keys)
+
+    def on_dos(run_args, keys):
+        return dos.run("WORK", run_args, keys)
+
+    def hop(name, run, keys, offers):
+        r = run(args, keys)
+        expect(r.code == 0 and b"done." in r.output, "%s: the run failed (%d)\n%s" %
+               (name, r.code, r.output.decode("latin-1")))
+        offered = re.findall(rb"\t(\S+) <-- DOS reports", r.output)
+        expect(offered == offers, "%s: offered %s, not %s" % (name, offered, offers))
+        after = dos.program()
+        expect(len(after) == len(built) and marker_offset(after) == at and after[:at] == built[:at]
+               and after[at + LIST_AREA_SIZE:] == built[at + LIST_AREA_SIZE:],
+               "%s: the save changed the file outside its list area" % name)
+        expect(not os.path.exists(dos.stick_file("TWINLST.TMP")), "%s: TWINLST.TMP was left" % name)
+        return after
+
+    def peek(name, run):
+        """A run with another selection, not confirmed: it shows the selection the file carries."""
+        before = dos.program()
+        r = run(["C:"], "n")
+        expect(r.code == 1 and carried in r.output, "%s: the carried selection was not read\n%s" %
+               (name, r.output.decode("latin-1")))
+        expect(dos.program() == before, "%s: an unconfirmed run changed the file" % name)
+
+    first = hop("Linux at home", on_linux, "y", [])
+    peek("DOS after Linux", on_dos)
+    second = hop("DOS at work, the same tree", on_dos, "y", [])
+    expect(comparable_area(first) == comparable_area(second),
+           "the same tree saved on DOS and on Linux differs\nLinux: %s\nDOS:   %s" %
+           (records(first), records(second)))
+    peek("Linux after DOS", on_linux)
+    # At home WORK\OLD.TXT goes: the DOS PC is offered it next, and deletes it.
+    os.remove(os.path.join(home, "WORK", "OLD.TXT"))
+    hop("Linux at home, OLD.TXT deleted", on_linux, "y", [])
+    fourth = hop("DOS at work", on_dos, "yy", [b"OLD.TXT"])
+    expect("WORK\\OLD.TXT" not in dos.names("WORK"), "OLD.TXT was not deleted at work")
+    fifth = hop("Linux at home, the same tree again", on_linux, "y", [])
+    expect(comparable_area(fourth) == comparable_area(fifth),
+           "the same tree saved on Linux and on DOS differs\nDOS:   %s\nLinux: %s" %
+           (records(fourth), records(fifth)))
+    # At work README.TXT goes: the Linux PC is offered it next, and keeps it.
+    os.remove(os.path.join(dos.pcs["WORK"], "README.TXT"))
+    hop("DOS at work, README.TXT deleted", on_dos, "y", [])
+    hop("Linux at home", on_linux, "yn", [b"README.TXT"])
+    expect(os.path.exists(os.path.join(home, "README.TXT")), "README.TXT was deleted at home")
+
+
 SCENARIOS = {
     "build": scenario_build,
     "usage": scenario_usage,
@@ -771,6 +847,7 @@ SCENARIOS = {
     "lower_case": scenario_lower_case,
     "second_letter": scenario_second_letter,
     "too_deep": scenario_too_deep,
+    "list_file": scenario_list_file,
 }
 
 

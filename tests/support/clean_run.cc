@@ -26,6 +26,7 @@ void reset_process() {
   for (char letter = 'A'; letter <= 'Z'; letter++) {
     unsetenv((std::string("TWINLST_DRIVE_") + letter).c_str());
   }
+  unsetenv("TWINLST_LIST_FILE");
   end_comparison();  // an index a run cut short still held
   state = ProgramState{};
   std::memset(list_area.bytes, 0, sizeof list_area.bytes);

@@ -5,7 +5,7 @@
 // Before the test (when the fixture is made, so before the members of a
 // derived fixture such as a Seam, which puts its own slots into `host`) and
 // again in TearDown:
-//   - no TWINLST_DRIVE_<letter> variable is set;
+//   - no TWINLST_DRIVE_<letter> variable is set, nor TWINLST_LIST_FILE;
 //   - the state record is all zero, as at start;
 //   - the list area is as built: "*NAMES*", zeros, and the check value the
 //     program was built with;
