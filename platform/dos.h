@@ -31,8 +31,9 @@
 // the DOS vocabulary: attributes, error codes, sizes, the letter case of
 // names), the name rule (names.h), host names in patterns (host_names.h),
 // the comparison's index from the heap (index_heap.h) and, for the layers
-// that walk a DOS path name by name, its parts (dos_path.h) and the state
-// of a search kept in a slot (search_state.h).
+// that walk a DOS path name by name, its parts (dos_path.h), the state of
+// a search kept in a slot (search_state.h) and dos_printf's text
+// (host_printf.h).
 //
 // The Linux program (platform/posix/) provides them over ordinary folders;
 // the conventions are described in README.md.  The Windows program

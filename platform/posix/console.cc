@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
+#include "platform/host_printf.h"
 #include "platform/posix/host.h"
 #include "platform/posix/internal.h"
 
@@ -35,7 +36,6 @@ constexpr int KEY_ESC = 27;                // the key that cancels a run
 constexpr int KEY_SEQUENCE = 0;            // an arrow or function key, as one key
 constexpr int SEQUENCE_WAIT_MS = 25;       // how long the rest of an escape sequence may lag
 constexpr int SEQUENCE_MAX_BYTES = 32;     // a sequence longer than this is cut off
-constexpr int PRINT_BUFFER_SIZE = 1024;    // dos_printf's text, most calls fit
 constexpr int DEFAULT_WIDTH = 80;          // columns of a terminal that does not tell
 constexpr int QUESTION_LINE_SIZE = 256;    // the console's last line kept, for a question shown again
 
@@ -374,28 +374,10 @@ int dos_read_key_echo() {
 // ---------------------------------------------------------------- console
 
 void dos_printf(const char* format, ...) {
-  char text[PRINT_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  int length = std::vsnprintf(text, sizeof text, format, args);
+  print_formatted(write_all, std::malloc, std::free, format, args);
   va_end(args);
-  if (length < 0) return;
-  if (length < static_cast<int>(sizeof text)) {
-    write_all(text, static_cast<size_t>(length));
-    return;
-  }
-  // Longer than the buffer: a second pass into a block of the right size;
-  // without one, the text is shown as far as it was formatted.
-  char* long_text = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
-  if (!long_text) {
-    write_all(text, sizeof text - 1);
-    return;
-  }
-  va_start(args, format);
-  std::vsnprintf(long_text, static_cast<size_t>(length) + 1, format, args);
-  va_end(args);
-  write_all(long_text, static_cast<size_t>(length));
-  std::free(long_text);
 }
 
 void dos_write_console(const char* text, int count) {
