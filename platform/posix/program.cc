@@ -25,8 +25,7 @@ char program_path[PATH_MAX];  // the program file's resolved host path, "" if un
 }  // namespace
 
 void program_path_init() {
-  ssize_t length = host.readlink("/proc/self/exe", program_path,
-                                 sizeof program_path);
+  ssize_t length = host.readlink("/proc/self/exe", program_path, sizeof program_path);
   if (length <= 0 || length >= static_cast<ssize_t>(sizeof program_path)) {
     note_failure(length < 0 ? errno : ENAMETOOLONG);
     program_path[0] = 0;  // unknown, or cut: no path at all is safer
@@ -189,7 +188,8 @@ std::string stem_of(const std::string& name) { return name.substr(0, name.rfind(
 // Host names of the regular files of `folder` (other than `own` and other
 // names of the locked file `locked`) whose temporary copy's name would be
 // `temporary`, the locked file's own (the same stem in any letter case, as
-// a FAT medium sees it); its own copy is none of them.  0, or the errno of a failure.
+// a FAT medium sees it); its own copy is none of them.  0, or the errno of
+// a failure.
 int names_sharing_the_temporary(const std::string& folder, const std::string& own, const std::string& temporary,
                                 int locked, std::vector<std::string>* names) {
   struct stat own_st;
