@@ -2,7 +2,7 @@
 # code for a 386 (-march=i386: no cmov, which a 386, a 486 and DOSBox's
 # default CPU lack), for size and without a frame pointer (nothing walks
 # the stack, and every frame is smaller); ld.lld links it by
-# platform/dos.ld, and the build tools run on the build machine (see
+# platform/dos/dos.ld, and the build tools run on the build machine (see
 # cmake/dos.cmake).
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
@@ -23,4 +23,4 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 find_program(TWINLST_LLD NAMES ld.lld-14 ld.lld REQUIRED)
 find_program(TWINLST_OBJCOPY NAMES llvm-objcopy-14 llvm-objcopy objcopy REQUIRED)
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "${TWINLST_LLD} -m elf_i386 --gc-sections --no-check-sections -T ${CMAKE_CURRENT_LIST_DIR}/../platform/dos.ld <LINK_FLAGS> <OBJECTS> -o <TARGET>")
+    "${TWINLST_LLD} -m elf_i386 --gc-sections --no-check-sections -T ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/dos.ld <LINK_FLAGS> <OBJECTS> -o <TARGET>")

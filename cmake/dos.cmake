@@ -1,17 +1,17 @@
 # The DOS program: build-dos/TWINLST.EXE, from the same core as the Linux
-# program with the DOS platform (the -dos files of platform/) in place of
-# the -posix ones.  Included by CMakeLists.txt when the DOS toolchain file
+# program with the DOS platform (platform/dos/) in place of
+# platform/posix/.  Included by CMakeLists.txt when the DOS toolchain file
 # (cmake/dos-toolchain.cmake) is in use.
 #
 # Steps: the core and the platform are compiled and linked into an ELF file
-# by platform/dos.ld; objcopy takes its load image, and the list area's
+# by platform/dos/dos.ld; objcopy takes its load image, and the list area's
 # segment alone and the code's; twinlst_mz puts the EXE header in front of the load image; twinlst_seal writes the check value into the
 # result, as for the Linux program.  The two tools are built with the build
 # machine's own compiler.
 enable_language(ASM)
 
 twinlst_core_sources(dos_sources dos)
-list(APPEND dos_sources driver/main.cc platform/start-dos.S)
+list(APPEND dos_sources driver/main.cc platform/dos/start.S)
 
 # The program is built for size (the toolchain's -Oz) whatever the build
 # type: CMakeLists.txt makes an empty one Release, whose -O3 would come
@@ -22,9 +22,9 @@ endforeach()
 
 add_executable(twinlst_dos_elf ${dos_sources})
 target_include_directories(twinlst_dos_elf PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
-                           ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos-include)
+                           ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/include)
 target_compile_options(twinlst_dos_elf PRIVATE -Wall -Wextra)
-set_target_properties(twinlst_dos_elf PROPERTIES LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos.ld)
+set_target_properties(twinlst_dos_elf PROPERTIES LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/dos.ld)
 
 # The build machine's compiler for the two tools.
 find_program(TWINLST_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
@@ -35,8 +35,8 @@ add_custom_command(OUTPUT twinlst_seal
   DEPENDS namelist/seal-tool.cc namelist/check.cc namelist/namelist.h run/state.h walk/walk.h
   COMMENT "Building the seal tool for the build machine")
 add_custom_command(OUTPUT twinlst_mz
-  COMMAND ${TWINLST_HOST_CXX} ${host_flags} ${CMAKE_CURRENT_SOURCE_DIR}/platform/mz-tool.cc -o twinlst_mz
-  DEPENDS platform/mz-tool.cc
+  COMMAND ${TWINLST_HOST_CXX} ${host_flags} ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/mz-tool.cc -o twinlst_mz
+  DEPENDS platform/dos/mz-tool.cc
   COMMENT "Building the EXE header tool for the build machine")
 
 add_custom_command(OUTPUT TWINLST.EXE
@@ -59,9 +59,9 @@ add_custom_target(twinlst_exe ALL DEPENDS TWINLST.EXE)
 list(REMOVE_ITEM dos_sources driver/main.cc)
 add_executable(twinlst_probe_elf ${dos_sources} tests/dos/probe.cc)
 target_include_directories(twinlst_probe_elf PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
-                           ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos-include)
+                           ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/include)
 target_compile_options(twinlst_probe_elf PRIVATE -Wall -Wextra)
-set_target_properties(twinlst_probe_elf PROPERTIES LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos.ld)
+set_target_properties(twinlst_probe_elf PROPERTIES LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/dos.ld)
 add_custom_command(OUTPUT PROBE.EXE
   COMMAND ${TWINLST_OBJCOPY} -O binary $<TARGET_FILE:twinlst_probe_elf> probe.img
   COMMAND ${TWINLST_OBJCOPY} -O binary --only-section=.listarea $<TARGET_FILE:twinlst_probe_elf> probe-listarea.img

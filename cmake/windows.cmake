@@ -1,6 +1,6 @@
 # The Windows program: build-windows/TWINLST.EXE, from the same core as the
 # Linux program with the Windows host layer (platform/win32/) in place of
-# the -posix files, and the unit tests of that layer,
+# platform/posix/, and the unit tests of that layer,
 # build-windows/twinlst_win32_tests.exe.  Included by CMakeLists.txt when
 # the Windows toolchain file (cmake/windows-toolchain.cmake) is in use.
 #
@@ -14,17 +14,15 @@
 # may rewrite it afterwards (the link strips the image already).  The tools
 # are built with the build machine's own compiler.
 twinlst_core_sources(windows_sources win32)
-file(GLOB win32_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/*.cc)
-list(FILTER win32_sources EXCLUDE REGEX "_test\\.cc$|_fixture\\.cc$|/faults\\.cc$|-tool\\.cc$")
 # The two files that differ between the program and the unit tests: the
 # list area and the list file.
-set(area_sources ${CMAKE_CURRENT_SOURCE_DIR}/namelist/listarea.cc ${CMAKE_CURRENT_SOURCE_DIR}/platform/listfile-win32.cc)
+set(area_sources ${CMAKE_CURRENT_SOURCE_DIR}/namelist/listarea.cc ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/listfile.cc)
 list(REMOVE_ITEM windows_sources ${area_sources})
 
 # Built for size: the program is small work for any PC of today, and the
 # file travels on sticks and cards.
 add_compile_options(-Wall -Wextra -Os -ffunction-sections -fdata-sections)
-add_library(twinlst_win32_core STATIC ${windows_sources} ${win32_sources})
+add_library(twinlst_win32_core STATIC ${windows_sources})
 target_include_directories(twinlst_win32_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 # The machine's identity from the registry (advapi32), names in NFC (normaliz).
 target_link_libraries(twinlst_win32_core PUBLIC advapi32 normaliz)

@@ -32,7 +32,7 @@
 
 #include "namelist/namelist.h"
 #include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/posix/host.h"
 #include "run/state.h"
 #include "walk/walk.h"
 

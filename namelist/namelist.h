@@ -129,6 +129,12 @@ const char* list_file_path();
 // claim_program_file, before read_carried_selection.
 void load_list_file();
 
+// Works out the paths of the temporary copies of the program file and of
+// the list file (make_temporary_path) and tells them to the layer
+// (dos_set_temporary_paths), which hides them and locks by them.  Called by
+// claim_program_file; a test of the layer calls it after dos_init.
+void tell_temporary_paths();
+
 // Takes the program file (list_file_path) for this run alone.  When another run holds it,
 // prints so and ends the program with code 2.
 void claim_program_file();

@@ -310,14 +310,6 @@ bool finish(const char* program_path) {
   return replaced == 0;
 }
 
-// True when the two paths are the same but for the case of the letters a..z.
-bool same_but_for_case(const char* a, const char* b) {
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  for (; *a != 0 && *b != 0; a++, b++)
-    if (upper(*a) != upper(*b)) return false;
-  return *a == *b;
-}
-
 // The temporary path must fit and must not name the program file itself,
 // which creating it would empty.  Letter case does not tell the two apart:
 // on the FAT media the program file often travels on, TWINLST.tmp is
@@ -328,7 +320,7 @@ void form_temporary_path(const char* program_path) {
                program_path);
     give_up();
   }
-  if (same_but_for_case(temporary_path, program_path)) {
+  if (dos_same_name(temporary_path, program_path)) {
     dos_printf("\nCannot save the list: the program file %s has the extension TMP of its temporary copy. Cancelled.\n",
                program_path);
     give_up();
@@ -436,14 +428,34 @@ void load_list_file() {
 
 const char* list_file_path() { return dos_list_file()[0] != 0 ? dos_list_file() : dos_program_path(); }
 
+namespace {
+
+// The path of the temporary copy of `path` into `out` (DOS_PATH_SIZE
+// bytes): "" for no path, or for one too long to have a copy.
+void temporary_of(const char* path, char* out) {
+  if (path[0] == 0 || make_temporary_path(path, out) != 0) out[0] = 0;
+}
+
+}  // namespace
+
+void tell_temporary_paths() {
+  char list_temporary[DOS_PATH_SIZE];
+  list_temporary[0] = 0;
+  temporary_of(dos_program_path(), temporary_path);
+  if (DOS_LIST_FILES) temporary_of(dos_list_file(), list_temporary);
+  dos_set_temporary_paths(temporary_path, list_temporary);
+}
+
 // Without its own path the run could neither lock nor save the program
 // file; a lock that fails for any reason but another run's holding it would
 // let the run go on unguarded.  Either ends the run before anything is
-// touched.
+// touched.  The layer learns the temporary copies' names first: it hides
+// them, and locks the files that share the name of the locked file's copy.
 void claim_program_file() {
   const char* path = list_file_path();
   const char* what = carrier_word();
   char reason[80];
+  tell_temporary_paths();
   const int status = path[0] != 0 ? dos_lock_program() : -1;
   if (status == 0) return;
   dos_failure_reason(reason, sizeof reason);

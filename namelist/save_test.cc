@@ -26,8 +26,8 @@
 
 #include "namelist/namelist.h"
 #include "platform/dos.h"
-#include "platform/host.h"
-#include "platform/internal.h"
+#include "platform/posix/host.h"
+#include "platform/posix/internal.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"

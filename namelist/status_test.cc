@@ -9,7 +9,7 @@
 #include <string>
 
 #include "namelist/namelist.h"
-#include "platform/host.h"
+#include "platform/posix/host.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"

@@ -3,10 +3,43 @@
 // Everything the driver, the selection, the walk and the name list need from
 // the operating system goes through these procedures, in DOS terms: drives
 // 1 = A: to 26 = Z:, 8.3 upper-case names, attribute bytes, packed date and
-// time words, 16-bit sizes.  On this host they are provided over ordinary
-// folders (the -posix.cc files); the conventions are described in README.md.
+// time words, 16-bit sizes.  Each host provides them in a folder of its own
+// below platform/, cut along the same lines:
 //
-// The DOS program (the -dos.cc files, built by cmake/dos-toolchain.cmake)
+//   service                                      posix/       dos/         win32/
+//   dos_init                                     drives.cc    console.cc   drives.cc
+//   dos_exit, the keyboard and the console,      console.cc   console.cc   console.cc
+//     dos_question_about, dos_remove_at_signal
+//   dos_write_error                              drives.cc    console.cc   console.cc
+//   the program file: dos_program_path           program.cc   console.cc   program.cc
+//     dos_set_temporary_paths, dos_program_known, program.cc  program.cc   program.cc
+//     dos_is_program_file, dos_lock_program
+//     dos_list_file                              listfile.cc  (dos.h)      listfile.cc
+//     dos_replace                                files.cc     files.cc     program.cc
+//   drives and directories                       drives.cc    drives.cc    drives.cc
+//     dos_host_path                              drives.cc    search.cc    drives.cc
+//   the search, dos_host_name,                   search.cc    search.cc    search.cc
+//     dos_found_host_name
+//   attributes, files, dos_replaceable,          files.cc     files.cc     files.cc
+//     dos_free_space
+//   dos_failure_reason                           listing.cc   search.cc    listing.cc
+//   memory and the comparison's index            memory.cc    memory.cc    memory.cc
+//   the list area: dos_list_find, dos_list_equal listarea.cc  string.cc    listarea.cc
+//   dos_pc_identity                              identity.cc  identity.cc  identity.cc
+//
+// What the hosts share lies in platform/ itself: this file (the services and
+// the DOS vocabulary: attributes, error codes, sizes, the letter case of
+// names), the name rule (names.h), host names in patterns (host_names.h),
+// the comparison's index from the heap (index_heap.h) and, for the layers
+// that walk a DOS path name by name, its parts (dos_path.h), the state of
+// a search kept in a slot (search_state.h) and dos_printf's text
+// (host_printf.h).
+//
+// The Linux program (platform/posix/) provides them over ordinary folders;
+// the conventions are described in README.md.  The Windows program
+// (platform/win32/) provides them over the drives of Windows.
+//
+// The DOS program (platform/dos/, built by cmake/dos-toolchain.cmake)
 // provides them by int 21h, where a few contracts below read as DOS has
 // them: the drives are DOS's own; a search delivers entries in the order of
 // the directory, not sorted; dos_replace deletes `to` and then renames
@@ -40,9 +73,43 @@ constexpr uint8_t DOS_ARCHIVE = 0x20;
 
 constexpr int DOS_PATH_SIZE = 260;  // a DOS path with its zero, at most
 
+constexpr int DOS_NAME_SIZE = 13;  // an 8.3 name with its dot and zero, at most
+
 constexpr int DOS_NO_MORE_FILES = 18;  // a search found no (more) entries
 
 constexpr uint16_t DOS_EVERY_ENTRY = 0xFFFF;  // a search mask that lets every entry through
+
+// ---------------------------------------------------------------- DOS error codes
+
+// The status results of the services, as DOS gives them (int 21h's codes).
+constexpr int DOS_ERR_FILE_NOT_FOUND = 2;
+constexpr int DOS_ERR_PATH_NOT_FOUND = 3;
+constexpr int DOS_ERR_TOO_MANY_OPEN = 4;
+constexpr int DOS_ERR_ACCESS_DENIED = 5;
+constexpr int DOS_ERR_INVALID_HANDLE = 6;
+constexpr int DOS_ERR_NO_MEMORY = 8;
+constexpr int DOS_ERR_INVALID_DRIVE = 15;
+constexpr int DOS_ERR_NOT_SAME_DEVICE = 17;
+constexpr int DOS_ERR_NO_MORE_FILES = DOS_NO_MORE_FILES;
+constexpr int DOS_ERR_WRITE_FAULT = 29;
+constexpr int DOS_ERR_READ_FAULT = 30;
+constexpr int DOS_ERR_FILE_EXISTS = 80;
+
+// ---------------------------------------------------------------- letter case
+
+// The upper case of a..z; every other byte as it is.
+constexpr char dos_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// True when the first `count` bytes of two DOS names or paths (the whole of
+// them, if shorter) are the same but for the case of a..z, as DOS compares
+// names.
+inline bool dos_same_name(const char* a, const char* b, unsigned long count = ~0UL) {
+  for (; count > 0; count--, a++, b++) {
+    if (dos_upper(*a) != dos_upper(*b)) return false;
+    if (*a == 0) return true;
+  }
+  return true;
+}
 
 // ---------------------------------------------------------------- drive numbers and letters
 
@@ -103,6 +170,16 @@ constexpr bool DOS_LIST_FILES = true;
 const char* dos_list_file();
 #endif
 
+// Tells the layer the full paths of the temporary copies of the program
+// file and of the list file, as the name list works them out from their
+// paths (the save writes the copy of the file it saves into there); ""
+// for none.  The layer keeps copies of them: it never offers those files
+// (dos_is_program_file), and dos_lock_program holds, beside the file it
+// locks, the other files of its folder whose temporary copy would have the
+// name of that file's copy.  Called once, after dos_init and before any
+// search or lock.
+void dos_set_temporary_paths(const char* program_temporary, const char* list_temporary);
+
 // Ends the program with `code` (0, 1 or 2); the terminal's settings are put
 // back first.  Does not return.
 [[noreturn]] void dos_exit(int code);
@@ -145,7 +222,7 @@ struct DosFind {
   uint16_t time;       // last-write time: hours 15-11, minutes 10-5, seconds/2 4-0
   uint16_t date;       // last-write date: years since 1980 15-9, month 8-5, day 4-0
   uint32_t size;       // size in bytes, clamped to 32 bits
-  char name[13];       // 8.3 name, upper case, with its zero
+  char name[DOS_NAME_SIZE];  // 8.3 name, upper case, with its zero
 };
 
 // What the caller of a search will look at; the layer fetches no more.

@@ -18,8 +18,10 @@
 
 #include <cstddef>
 
+#include "platform/dos.h"
+
 // Room for an 8.3 name and its zero.
-constexpr int NAME_RULE_83_SIZE = 13;
+constexpr int NAME_RULE_83_SIZE = DOS_NAME_SIZE;
 
 // The NFC form of the UTF-8 name `name` (`length` bytes) into `out` (`size`
 // bytes, no zero), as the host makes it; its length.  0 when the name is its

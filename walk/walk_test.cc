@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/posix/host.h"
 #include "run/state.h"
 #include "select/selection_cases.h"
 #include "tests/support/clean_run.h"

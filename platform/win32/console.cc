@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host_printf.h"
 #include "platform/win32/host.h"
 #include "platform/win32/internal.h"
 
@@ -32,7 +33,6 @@ namespace {
 constexpr int KEY_NONE = -1;          // end of input, or a read error
 constexpr int KEY_ESC = 27;
 constexpr int KEY_OTHER = 0;          // an arrow or function key, or a character beyond ASCII
-constexpr int PRINT_BUFFER_SIZE = 1024;
 constexpr int DEFAULT_WIDTH = 80;
 
 struct Console {
@@ -231,26 +231,10 @@ int dos_read_key_echo() {
 // ---------------------------------------------------------------- console
 
 void dos_printf(const char* format, ...) {
-  char text[PRINT_BUFFER_SIZE];
   va_list args;
   va_start(args, format);
-  int length = std::vsnprintf(text, sizeof text, format, args);
+  print_formatted(write_out, win32.malloc, win32.free, format, args);
   va_end(args);
-  if (length < 0) return;
-  if (length < static_cast<int>(sizeof text)) {
-    write_out(text, static_cast<size_t>(length));
-    return;
-  }
-  char* long_text = static_cast<char*>(win32.malloc(static_cast<size_t>(length) + 1));
-  if (long_text == nullptr) {
-    write_out(text, sizeof text - 1);
-    return;
-  }
-  va_start(args, format);
-  std::vsnprintf(long_text, static_cast<size_t>(length) + 1, format, args);
-  va_end(args);
-  write_out(long_text, static_cast<size_t>(length));
-  win32.free(long_text);
 }
 
 void dos_write_console(const char* text, int count) {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dos_path.h"
 #include "platform/names.h"
 #include "platform/win32/host.h"
 #include "platform/win32/internal.h"
@@ -136,37 +137,8 @@ void make_drive_table() {
 
 // ---------------------------------------------------------------- DOS paths
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-struct DosPath {
-  int drive = 0;
-  bool absolute = false;
-  std::vector<std::string> parts;  // upper-cased; the last may be ""
-};
-
-int parse_dos_path(const char* path, DosPath* out) {
-  const char* p = path;
-  out->drive = table.current;
-  if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
-    out->drive = dos_drive_number(upper(p[0]));
-    p += 2;
-  }
-  if (!drive_exists(out->drive)) return DOS_ERR_INVALID_DRIVE;
-  out->absolute = is_separator(*p);
-  if (out->absolute) p++;
-  std::string part;
-  for (;; p++) {
-    if (*p != 0 && !is_separator(*p)) {
-      part.push_back(upper(*p));
-      continue;
-    }
-    if (part.empty() && *p != 0) return DOS_ERR_PATH_NOT_FOUND;
-    out->parts.push_back(part);
-    part.clear();
-    if (*p == 0) return 0;
-  }
-}
+// Splits `path` (platform/dos_path.h) on the current drive.
+int parse_dos_path(const char* path, DosPath* out) { return split_dos_path(path, table.current, drive_exists, out); }
 
 // Goes into the subdirectory shown as `dos_name` below `steps`.  A name
 // that stands for several entries is never entered.

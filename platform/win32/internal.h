@@ -20,19 +20,6 @@
 
 #include "platform/dos.h"
 
-// ---------------------------------------------------------------- DOS error codes
-
-constexpr int DOS_ERR_FILE_NOT_FOUND = 2;
-constexpr int DOS_ERR_PATH_NOT_FOUND = 3;
-constexpr int DOS_ERR_TOO_MANY_OPEN = 4;
-constexpr int DOS_ERR_ACCESS_DENIED = 5;
-constexpr int DOS_ERR_INVALID_HANDLE = 6;
-constexpr int DOS_ERR_INVALID_DRIVE = 15;
-constexpr int DOS_ERR_NOT_SAME_DEVICE = 17;
-constexpr int DOS_ERR_WRITE_FAULT = 29;
-constexpr int DOS_ERR_READ_FAULT = 30;
-constexpr int DOS_ERR_FILE_EXISTS = 80;
-
 // Longest current-directory text ("C:\A\B"), its zero not counted: with the
 // walk's trailing backslash and the zero it still fits DOS_PATH_SIZE.
 constexpr size_t DOS_DIRECTORY_MAX = 258;
@@ -76,7 +63,7 @@ struct SeenEntry {
 
 // One entry of a folder in the DOS view.
 struct ListEntry {
-  char dos[13];          // its DOS name
+  char dos[DOS_NAME_SIZE];        // its DOS name
   std::string host;      // host name, UTF-8
   std::wstring whost;    // host name as Windows has it
   DWORD attributes = 0;  // as the folder read gave them
@@ -202,7 +189,7 @@ bool host_entry_is_program(const std::wstring& folder, const std::wstring& name)
 // Forgets the program path, its identity and the run's lock.
 void program_forget();
 
-// ---------------------------------------------------------------- the list file (listfile-win32.cc)
+// ---------------------------------------------------------------- the list file (listfile.cc)
 
 // Takes the list file's path from TWINLST_LIST_FILE; called once by
 // dos_init before program_file_init.

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "namelist/namelist.h"
+
 namespace win32_test {
 
 namespace {
@@ -111,6 +113,11 @@ void Layer::start_on_c() {
   map('C', "");
   work_in("");
   ASSERT_EQ(dos_init(), 0);
+  tell_temporary_path();
+}
+
+void Layer::tell_temporary_path() {
+  tell_temporary_paths();
 }
 
 std::vector<std::string> Layer::names(const char* pattern, uint16_t mask, unsigned need) {

@@ -36,8 +36,11 @@ class Layer : public ::testing::Test {
   void map(char letter, const std::string& rel);
   // Makes `rel` the working folder.
   void work_in(const std::string& rel);
-  // Maps C: to the fixture's folder and starts the layer there.
+  // Maps C: to the fixture's folder and starts the layer there, told the
+  // program file's temporary copy as a run tells it.
   void start_on_c();
+  // Tells the started layer the program file's temporary copy, as a run does.
+  static void tell_temporary_path();
 
   std::vector<std::string> names(const char* pattern, uint16_t mask, unsigned need = FIND_FULL);
   std::string current_directory();

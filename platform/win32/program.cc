@@ -38,7 +38,7 @@ struct ProgramFile {
   std::wstring wpath;
   FileIdentity identity;
   FileIdentity folder;
-  std::wstring temporary;   // host name of the temporary copy: base name, extension TMP
+  std::wstring temporary;   // host name of the temporary copy (dos_set_temporary_paths), "" none
   std::wstring aside;       // host name of the aside file
   HANDLE lock = INVALID_HANDLE_VALUE;
   std::vector<HANDLE> sibling_locks;  // files of its folder that share its temporary copy's name
@@ -139,11 +139,10 @@ DWORD names_sharing_the_temporary(const ProgramFile& file, const std::wstring& f
   WIN32_FIND_DATAW data;
   HANDLE find = win32.find_first_file((folder + L"*").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return GetLastError();
-  const std::wstring stem = stem_of(own);
   do {
     const std::wstring name = data.cFileName;
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || same_name_but_case(name, own) ||
-        !same_name_but_case(stem_of(name), stem) || same_name_but_case(name, file.temporary))
+        !same_name_but_case(stem_of(name) + L".TMP", file.temporary) || same_name_but_case(name, file.temporary))
       continue;
     if (!(identity_of(folder + name) == file.identity)) names->push_back(name);
   } while (win32.find_next_file(find, &data));
@@ -203,8 +202,6 @@ namespace {
 void describe(ProgramFile* file) {
   std::wstring folder = host_folder_of(file->wpath);
   std::wstring base = file->wpath.substr(folder.size());
-  size_t dot = base.find_last_of(L'.');
-  file->temporary = base.substr(0, dot) + L".TMP";
   file->aside = base + ASIDE_SUFFIX;
   file->identity = identity_of(file->wpath);
   file->folder = identity_of(folder);
@@ -250,6 +247,14 @@ int dos_program_known() {
 }
 
 const char* dos_program_path() { return program.path; }
+
+// The copies' folders are their files': their names alone are kept.
+void dos_set_temporary_paths(const char* temporary, const char* list_temporary) {
+  for (auto [path, file] : {std::pair{temporary, &program}, std::pair{list_temporary, &list_file}}) {
+    const char* slash = path != nullptr ? strrchr(path, '\\') : nullptr;
+    file->temporary = slash != nullptr ? widen(slash + 1, strlen(slash + 1)) : std::wstring();
+  }
+}
 
 // The program file (the list file, when there is one) is locked first, then
 // every other file of its folder that shares its temporary copy's name

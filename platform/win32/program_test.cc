@@ -75,6 +75,7 @@ class Program : public Layer {
     work_in("prog");
     ASSERT_EQ(dos_init(), 0);
     ASSERT_EQ(dos_program_path(), narrow(stubs.module));
+    tell_temporary_path();
   }
 
   int replace() {

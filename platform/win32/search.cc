@@ -12,6 +12,7 @@
 
 #include "platform/host_names.h"
 #include "platform/names.h"
+#include "platform/search_state.h"
 #include "platform/win32/host.h"
 #include "platform/win32/internal.h"
 
@@ -33,28 +34,19 @@ constexpr uint16_t ENDED_SLOT = 0xFFFF;
 std::vector<Search> slots;
 uint32_t last_generation = 0;
 
-void write_state(DosFind* f, uint16_t slot, uint32_t generation) {
-  memset(f->state, 0, sizeof f->state);
-  f->state[0] = 'T';
-  f->state[1] = 'W';
-  memcpy(f->state + 2, &slot, sizeof slot);
-  memcpy(f->state + 4, &generation, sizeof generation);
-}
-
 Search* search_of(const DosFind* f) {
-  if (f->state[0] != 'T' || f->state[1] != 'W') return nullptr;
   uint16_t slot;
   uint32_t generation;
-  memcpy(&slot, f->state + 2, sizeof slot);
-  memcpy(&generation, f->state + 4, sizeof generation);
-  if (slot >= slots.size() || slots[slot].generation == 0 || slots[slot].generation != generation) return nullptr;
+  if (!read_search_state(f, &slot, &generation) || slot >= slots.size() || slots[slot].generation == 0 ||
+      slots[slot].generation != generation)
+    return nullptr;
   return &slots[slot];
 }
 
 void end_searches_of(DosFind* f) {
   for (Search& s : slots)
     if (s.generation != 0 && s.owner == f) s = Search{};
-  write_state(f, ENDED_SLOT, 0);
+  write_search_state(f, ENDED_SLOT, 0);
 }
 
 Search* begin_search(DosFind* f) {
@@ -74,7 +66,7 @@ Search* begin_search(DosFind* f) {
   s = Search{};
   s.owner = f;
   s.generation = ++last_generation == 0 ? ++last_generation : last_generation;
-  write_state(f, static_cast<uint16_t>(slot), s.generation);
+  write_search_state(f, static_cast<uint16_t>(slot), s.generation);
   return &s;
 }
 
@@ -133,7 +125,7 @@ int step(Search* s, DosFind* f) {
   }
   s->listing.reset();
   *s = Search{};
-  write_state(f, ENDED_SLOT, 0);
+  write_search_state(f, ENDED_SLOT, 0);
   return DOS_NO_MORE_FILES;
 }
 
@@ -250,7 +242,7 @@ int dos_find_next(DosFind* f) {
 void dos_find_close(DosFind* f) {
   Search* s = search_of(f);
   if (s != nullptr) *s = Search{};
-  write_state(f, ENDED_SLOT, 0);
+  write_search_state(f, ENDED_SLOT, 0);
 }
 
 int dos_host_name(const char* name, char* out, int size, const char* host) {

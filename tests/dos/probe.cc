@@ -11,7 +11,7 @@
 //   PROBE SHARED            C: as a letter that shares its floppy drive
 #include <cstring>
 
-#include "platform/dos-internal.h"
+#include "platform/dos/internal.h"
 #include "platform/dos.h"
 #include "run/state.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "namelist/namelist.h"
-#include "platform/host.h"
-#include "platform/internal.h"
+#include "platform/posix/host.h"
+#include "platform/posix/internal.h"
 #include "run/state.h"
 #include "tests/support/temp_dir.h"
 

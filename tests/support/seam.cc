@@ -5,8 +5,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "platform/host.h"
-#include "platform/internal.h"
+#include "platform/posix/host.h"
+#include "platform/posix/internal.h"
 
 namespace {
 

@@ -1,0 +1,402 @@
+// DOS services of the DOS build, by int 21h: the start of the run (command
+// line and program path from the program segment prefix), the keyboard,
+// the console and the end of the run.
+#include <cstdarg>
+#include <cstring>
+
+#include "platform/dos/internal.h"
+#include "platform/dos.h"
+
+namespace {
+
+// ---------------------------------------------------------------- the start
+
+constexpr uint16_t PSP_ENVIRONMENT = 0x2C;  // word: segment of the environment
+constexpr uint16_t PSP_TAIL_LENGTH = 0x80;  // byte: length of the command tail
+constexpr uint16_t PSP_TAIL = 0x81;         // the command tail, up to 127 bytes
+constexpr int TAIL_SIZE = 128;
+constexpr int MAX_ARGS = TAIL_SIZE / 2 + 2;  // program path, arguments, nullptr
+
+struct Console {
+  char program_path[DOS_PATH_SIZE];  // from behind the environment's strings
+  char tail[TAIL_SIZE];              // the command tail, split in place
+  char* argv[MAX_ARGS];              // program path, then each argument
+  int argc;
+  bool input_is_device;              // standard input is not redirected from a file
+  bool output_is_device;             // standard output is not redirected to a file
+  int held_key;                      // a key dos_key_waiting read, for the next read; -1 none
+};
+
+Console console;
+
+uint16_t peek_word(uint16_t segment, uint16_t offset) {
+  return static_cast<uint16_t>(peek_far(segment, offset) | peek_far(segment, offset + 1) << 8);
+}
+
+// The environment block: strings "NAME=value", each with its zero, and an
+// empty one; then (DOS 3 and later) a word count and the program's full
+// path.  A block that does not hold them leaves the path "".
+void read_program_path() {
+  const uint16_t env = peek_word(dos_psp_segment, PSP_ENVIRONMENT);
+  uint16_t at = 0;
+  while (at < 0x7FF0 && (peek_far(env, at) != 0 || peek_far(env, at + 1) != 0)) at++;
+  at += 2;
+  if (at >= 0x7FF0 || peek_word(env, at) == 0) return;
+  at += 2;
+  int i = 0;
+  for (; i < DOS_PATH_SIZE - 1; i++) {
+    char c = static_cast<char>(peek_far(env, static_cast<uint16_t>(at + i)));
+    if (c == 0) break;
+    console.program_path[i] = c;
+  }
+  console.program_path[i] = 0;
+}
+
+// The arguments are the words of the command tail, split at blanks and tabs
+// (the shell has taken the redirections out).
+void read_arguments() {
+  int length = peek_far(dos_psp_segment, PSP_TAIL_LENGTH);
+  if (length > TAIL_SIZE - 1) length = TAIL_SIZE - 1;
+  for (int i = 0; i < length; i++) console.tail[i] = static_cast<char>(peek_far(dos_psp_segment, PSP_TAIL + i));
+  console.tail[length] = 0;
+  console.argv[0] = console.program_path;
+  console.argc = 1;
+  char* at = console.tail;
+  while (*at != 0 && console.argc < MAX_ARGS - 1) {
+    while (*at == ' ' || *at == '\t' || *at == '\r') *at++ = 0;
+    if (*at == 0) break;
+    console.argv[console.argc++] = at;
+    while (*at != 0 && *at != ' ' && *at != '\t' && *at != '\r') at++;
+  }
+  console.argv[console.argc] = nullptr;
+}
+
+// IOCTL function 0 on `handle`: bit 7 of the device word is set for a
+// device, clear for a file.
+bool is_device(uint16_t handle) {
+  DosRegisters r = {0x4400, handle, 0, 0, 0, 0};
+  if (int21(r)) return true;
+  return (r.dx & 0x80) != 0;
+}
+
+// ---------------------------------------------------------------- console output
+
+constexpr int OUTPUT_SIZE = 128;  // bytes gathered before a write
+
+static_assert(sizeof(long) == sizeof(int), "the l of %lu changes nothing");
+
+// Output gathered for one write to handle 1 (2 for standard error), with
+// "\n" already turned into CR LF.
+struct Output {
+  char bytes[OUTPUT_SIZE];
+  int length;
+  uint16_t handle = 1;
+
+  void flush() {
+    if (length == 0) return;
+    DosRegisters r = {0x4000, handle, static_cast<uint16_t>(length), near_offset(bytes), 0, 0};
+    int21(r);
+    length = 0;
+  }
+  void put(char c) {
+    if (length >= OUTPUT_SIZE - 1) flush();
+    if (c == '\n') bytes[length++] = '\r';
+    bytes[length++] = c;
+  }
+  void put_text(const char* text, int count) {
+    for (int i = 0; i < count; i++) put(text[i]);
+  }
+  void pad(char c, int count) {
+    for (; count > 0; count--) put(c);
+  }
+};
+
+// A conversion's text placed in its field: right-aligned with blanks or
+// zeros, or left-aligned with '-'.
+struct Field {
+  bool left;
+  bool zeros;
+  int width;
+};
+
+void put_field(Output& out, const Field& field, const char* text, int length) {
+  int room = field.width > length ? field.width - length : 0;
+  if (!field.left) out.pad(field.zeros ? '0' : ' ', room);
+  out.put_text(text, length);
+  if (field.left) out.pad(' ', room);
+}
+
+// Digits of `value` in `base` into the end of `buf`; the first digit.
+char* put_digits(char* end, uint32_t value, unsigned base) {
+  do {
+    *--end = "0123456789abcdef"[value % base];
+    value /= base;
+  } while (value != 0);
+  return end;
+}
+
+void format(Output& out, const char* f, va_list args) {
+  for (; *f != 0; f++) {
+    if (*f != '%') {
+      out.put(*f);
+      continue;
+    }
+    Field field = {false, false, 0};
+    for (f++; *f == '-' || *f == '0'; f++) (*f == '-' ? field.left : field.zeros) = true;
+    for (; *f >= '0' && *f <= '9'; f++) field.width = field.width * 10 + (*f - '0');
+    if (*f == 'l') f++;  // a long is as wide as an int here: %lu is %u
+    char digits[12];
+    char* end = digits + sizeof digits;
+    switch (*f) {
+      case 's': {
+        const char* text = va_arg(args, const char*);
+        if (text == nullptr) text = "(null)";
+        put_field(out, field, text, static_cast<int>(strlen(text)));
+        break;
+      }
+      case 'c': {
+        char c = static_cast<char>(va_arg(args, int));
+        put_field(out, field, &c, 1);
+        break;
+      }
+      case 'd': {
+        int value = va_arg(args, int);
+        uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+        char* start = put_digits(end, magnitude, 10);
+        if (value < 0) *--start = '-';
+        put_field(out, field, start, static_cast<int>(end - start));
+        break;
+      }
+      case 'u':
+      case 'x': {
+        char* start = put_digits(end, va_arg(args, unsigned), *f == 'u' ? 10 : 16);
+        put_field(out, field, start, static_cast<int>(end - start));
+        break;
+      }
+      case 0:
+        return;
+      default:  // "%%", and anything this subset does not know, as it stands
+        out.put(*f);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- keyboard
+
+constexpr int KEY_END = -1;  // the end of redirected input
+constexpr int KEY_ESC = 27;
+constexpr int KEY_CTRL_C = 3;
+constexpr int NO_KEY = -1;
+
+// A key read from the keyboard by function 06h: it waits for nothing and,
+// unlike 01h, 08h and 0Bh, checks for no Ctrl-C and does not act on Ctrl-P
+// or Ctrl-S, so the key comes to the program as it was typed.  NO_KEY
+// when none is waiting (DOS sets the zero flag).
+int direct_key() {
+  uint16_t ax = 0x0600;
+  uint8_t none;
+  asm volatile("int $0x21\n\tsetz %1" : "+a"(ax), "=qm"(none) : "d"(uint16_t{0xFF}) : "cc", "memory");
+  return none ? NO_KEY : (ax & 0xFF);
+}
+
+// The next key of the keyboard, NO_KEY when none waits; a Ctrl-C typed, or
+// one that DOS saw (its int 23h, dos_break), comes as KEY_CTRL_C.
+int next_key() {
+  if (dos_break_pending) return KEY_CTRL_C;
+  int key = console.held_key;
+  console.held_key = NO_KEY;
+  if (key == NO_KEY) key = direct_key();
+  if (key == KEY_CTRL_C) dos_break_pending = 1;
+  return key;
+}
+
+// Waits for the next key of the keyboard.
+int wait_key() {
+  int key;
+  while ((key = next_key()) == NO_KEY) {
+  }
+  return key;
+}
+
+// One answer from redirected standard input, or KEY_END.  Answers come one
+// a byte or one a line: CR and LF separate them and are never one.
+int read_input_byte() {
+  unsigned char byte = 0;
+  do {
+    DosRegisters r = {0x3F00, 0, 1, near_offset(&byte), 0, 0};
+    if (int21(r) || r.ax != 1) return KEY_END;
+  } while (byte == '\r' || byte == '\n');
+  return byte;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- start and end
+
+int console_args(char*** argv) {
+  *argv = console.argv;
+  return console.argc;
+}
+
+void console_start() {
+  console.held_key = NO_KEY;
+  read_program_path();
+  read_arguments();
+  console.input_is_device = is_device(0);
+  console.output_is_device = is_device(1);
+  install_handlers();
+}
+
+// ---------------------------------------------------------------- the run's handlers
+
+namespace {
+
+struct Vector {
+  uint16_t offset, segment;
+};
+
+Vector old_break, old_critical;  // the handlers before the run; segment 0 while none was taken
+
+// Function 35h: the handler of interrupt `number` (it gives it in ES:BX).
+Vector get_vector(uint8_t number) {
+  Vector v;
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %%cx\n\tpopw %%es"
+               : "=b"(v.offset), "=c"(v.segment)
+               : "a"(static_cast<uint16_t>(0x3500 | number))
+               : "cc", "memory");
+  return v;
+}
+
+// Function 25h: interrupt `number` goes to `v` (DOS takes it in DS:DX).
+void set_vector(uint8_t number, Vector v) {
+  asm volatile("pushw %%ds\n\tmovw %%cx, %%ds\n\tint $0x21\n\tpopw %%ds"
+               :
+               : "a"(static_cast<uint16_t>(0x2500 | number)), "c"(v.segment), "d"(v.offset)
+               : "cc", "memory");
+}
+
+uint16_t main_segment() {
+  uint16_t cs;
+  asm("movw %%cs, %0" : "=r"(cs));
+  return cs;
+}
+
+}  // namespace
+
+void install_handlers() {
+  old_break = get_vector(0x23);
+  old_critical = get_vector(0x24);
+  set_vector(0x23, {near_offset(reinterpret_cast<const void*>(&dos_break)), main_segment()});
+  set_vector(0x24, {near_offset(reinterpret_cast<const void*>(&dos_critical_error)), main_segment()});
+}
+
+// Harmless before install_handlers and twice over: only handlers taken are
+// given back.
+void restore_handlers() {
+  if (old_critical.segment != 0) set_vector(0x24, old_critical);
+  if (old_break.segment != 0) set_vector(0x23, old_break);
+  old_critical.segment = old_break.segment = 0;
+}
+
+// Everything was set up at start (console_start); DOS maps its own drives.
+int dos_init() { return 0; }
+
+const char* dos_program_path() { return console.program_path; }
+
+void dos_exit(int code) {
+  restore_handlers();
+  DosRegisters r = {static_cast<uint16_t>(0x4C00 | (code & 0xFF)), 0, 0, 0, 0, 0};
+  int21(r);
+  for (;;) {
+  }
+}
+
+// ---------------------------------------------------------------- keyboard and console
+
+// From a file, as through a pipe: the keys are the prompts' answers, so the
+// ESC polls see none.  A Ctrl-C or Ctrl-Break waits as a key.
+int dos_key_waiting() {
+  if (!console.input_is_device) return 0;
+  if (dos_break_pending || console.held_key != NO_KEY) return 1;
+  console.held_key = direct_key();
+  return console.held_key != NO_KEY;
+}
+
+// Ctrl-C and Ctrl-Break read as ESC, so the ESC poll cancels the run as
+// for ESC itself.
+int dos_read_key() {
+  if (!console.input_is_device) return read_input_byte();
+  int key = wait_key();
+  if (key != KEY_CTRL_C) return key;
+  dos_break_pending = 0;
+  return KEY_ESC;
+}
+
+// A key is shown as DOS's echo would show it; ESC is never shown.  At a
+// prompt, Ctrl-C and Ctrl-Break answer as ESC (no) and stay noted for the
+// next ESC poll, which cancels the run.  From a file the byte is shown as
+// the keyboard's echo would show it.
+int dos_read_key_echo() {
+  int key = console.input_is_device ? wait_key() : read_input_byte();
+  if (key == KEY_CTRL_C && console.input_is_device) key = KEY_ESC;
+  if (key != KEY_END && key != KEY_ESC) {
+    char c = static_cast<char>(key);
+    dos_write_console(&c, 1);
+  }
+  return key;
+}
+
+void dos_printf(const char* format_text, ...) {
+  Output out;
+  out.length = 0;
+  va_list args;
+  va_start(args, format_text);
+  format(out, format_text, args);
+  va_end(args);
+  out.flush();
+}
+
+// Output redirected to a file has no line to fit.
+int dos_console_width() { return console.output_is_device ? 80 : 0; }
+
+// DOS stops no program to go on later: no question is shown again.
+void dos_question_about(const char*) {}
+
+// No signal ends a DOS run: nothing to arrange.
+void dos_remove_at_signal(const char*) {}
+
+void dos_write_console(const char* text, int count) {
+  Output out;
+  out.length = 0;
+  out.put_text(text, count);
+  out.flush();
+}
+
+void dos_write_error(const char* text) {
+  Output out;
+  out.length = 0;
+  out.handle = 2;
+  static const char digits[] = "0123456789ABCDEF";
+  for (const char* p = text; *p != 0; p++) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != 0x7F) {
+      out.put(*p);
+      continue;
+    }
+    out.put_text("\\x", 2);
+    out.put(digits[c >> 4]);
+    out.put(digits[c & 15]);
+  }
+  out.put('\n');
+  out.flush();
+}
+
+// ---------------------------------------------------------------- the C++ entry
+
+// Called by the entry code (start.S) with the segments set and the
+// program's data cleared: reads the start-up facts and hands the entry code
+// the argument count for main; *argv gets the arguments.
+extern "C" int dos_start(char*** argv) {
+  console_start();
+  return console_args(argv);
+}

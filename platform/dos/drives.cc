@@ -1,0 +1,80 @@
+// Drives and directories of the DOS build, by int 21h: the current drive,
+// the current directory, and the change of either.
+#include <cstring>
+
+#include "platform/dos/internal.h"
+#include "platform/dos.h"
+
+// ---------------------------------------------------------------- drives and directories
+
+int dos_current_drive() {
+  DosRegisters r = {0x1900, 0, 0, 0, 0, 0};
+  int21(r);
+  return (r.ax & 0xFF) + 1;
+}
+
+namespace {
+
+// True when the letter `drive` shares its floppy drive with another letter
+// that holds it now (B: on a PC with one floppy drive, while A: is in
+// use): reaching it, DOS would stop and ask for its diskette.  Function
+// 440Eh gives the letter last used for the drive, 0 when it has only one;
+// where DOS does not know the function, the drive is no such letter.
+bool shares_its_drive(int drive) {
+  DosRegisters r = {0x440E, static_cast<uint16_t>(drive), 0, 0, 0, 0};
+  if (int21(r)) return false;
+  const int owner = r.ax & 0xFF;
+  return owner != 0 && owner != drive;
+}
+
+}  // namespace
+
+// Function 0Eh reports no failure of its own: the drive is current, or not.
+// A letter that shares its floppy drive with the letter using it counts as
+// no drive: the walk passes it over, as DOS would ask for a diskette.
+int dos_select_drive(int drive) {
+  if (drive < 1 || drive > 26 || shares_its_drive(drive)) return 1;
+  DosRegisters r = {0x0E00, 0, 0, static_cast<uint16_t>(drive - 1), 0, 0};
+  int21(r);
+  return dos_current_drive() == drive ? 0 : 1;
+}
+
+// DOS gives the path below the root without drive and backslash, in at
+// most 64 bytes; the three bytes "C:\" go in front of it.
+int dos_current_directory(char* buf) {
+  buf[0] = dos_drive_letter(dos_current_drive());
+  buf[1] = ':';
+  buf[2] = '\\';
+  DosRegisters r = {0x4700, 0, 0, 0, near_offset(buf + 3), 0};
+  if (int21(r)) {
+    buf[0] = 0;
+    return 1;
+  }
+  buf[DOS_PATH_SIZE - 1] = 0;
+  return 0;
+}
+
+namespace {
+
+// DOS keeps a current directory of at most 66 characters: "C:\" and 63
+// (function 47h gives them in 64 bytes with the zero).
+constexpr size_t DIRECTORY_LIMIT = 66;
+
+// True when the folder `name` of the current directory (a plain name, no
+// drive, no backslash, not "." or "..") would make the current directory
+// longer than DOS keeps.  Paths of other forms DOS checks itself.
+bool too_deep(const char* name) {
+  if (name[0] == '.' || strpbrk(name, ":\\") != nullptr) return false;
+  char current[DOS_PATH_SIZE];
+  if (dos_current_directory(current) != 0) return false;
+  const size_t length = strlen(current);
+  return length + (length > 3 ? 1 : 0) + strlen(name) > DIRECTORY_LIMIT;
+}
+
+}  // namespace
+
+int dos_change_directory(const char* path) {
+  if (strlen(path) >= DOS_PATH_SIZE) return 1;
+  if (too_deep(path)) return DOS_TOO_DEEP;
+  return path_call(0x3B00, path);
+}

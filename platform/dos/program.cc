@@ -1,0 +1,98 @@
+// The program file on DOS: told among the entries by its full name, and the
+// run's lock, which DOS needs none of.
+#include <cstring>
+
+#include "platform/dos/internal.h"
+#include "platform/dos.h"
+
+// ---------------------------------------------------------------- the program file among the entries
+
+namespace {
+
+constexpr int TRUE_NAME_SIZE = 128;  // what function 60h writes at most
+
+// The full, canonical name DOS gives for `path` (function 60h, DOS 3 and
+// later): drive, every directory, the name in upper case, a SUBST or JOIN
+// drive resolved to the drive behind it.  0 on success.
+int true_name(const char* path, char* out) {
+  DosRegisters r = {0x6000, 0, 0, 0, near_offset(path), near_offset(out)};
+  return int21(r);
+}
+
+// The full name of the entry `name` of the current directory into `out`
+// (DOS_PATH_SIZE bytes): the canonical one, else the current directory and
+// the name.  0 on success, nonzero when neither can be formed.
+int full_name(const char* name, char* out) {
+  if (true_name(name, out) == 0) return 0;
+  if (strpbrk(name, ":\\") != nullptr || dos_current_directory(out) != 0) return 1;
+  size_t length = strlen(out);
+  if (length + 1 + strlen(name) >= DOS_PATH_SIZE) return 1;
+  if (out[length - 1] != '\\') out[length++] = '\\';
+  strcpy(out + length, name);
+  return 0;
+}
+
+char temporary_path[DOS_PATH_SIZE];  // the program file's temporary copy, "" none
+
+}  // namespace
+
+namespace {
+
+// The last name of a path.
+const char* last_name(const char* path) {
+  const char* slash = strrchr(path, '\\');
+  const char* colon = strchr(path, ':');
+  return slash != nullptr ? slash + 1 : colon != nullptr ? colon + 1 : path;
+}
+
+// True when the entry `name` of the current directory has the program
+// file's name, size, date and time: the same file, as far as DOS can tell,
+// reached through another drive letter (a second network share or mount of
+// its folder) that no full name resolves.  One that cannot be looked at
+// counts as it.
+bool looks_like_program(const char* name) {
+  if (!dos_same_name(last_name(name), last_name(dos_program_path()))) return false;
+  DosFind entry, program;
+  const bool found = dos_find_first(name, DOS_EVERY_ENTRY, &entry) == 0 &&
+                     dos_find_first(dos_program_path(), DOS_EVERY_ENTRY, &program) == 0;
+  dos_find_close(&entry);
+  dos_find_close(&program);
+  return !found || (entry.size == program.size && entry.date == program.date && entry.time == program.time);
+}
+
+}  // namespace
+
+// DOS has no file identity other than the full name, so full names are
+// compared, in any letter case: the entry's with the program file's (its
+// canonical name, else the path DOS started it by) and with its temporary
+// copy's (as dos_set_temporary_paths keeps it).  An entry that is not there, or whose full name cannot be formed, counts as the program file;
+// so does one with the program file's name, size, date and time.
+int dos_is_program_file(const char* name) {
+  uint8_t attrib;
+  char entry[DOS_PATH_SIZE];
+  char canonical[TRUE_NAME_SIZE];
+  if (dos_get_attributes(name, &attrib) != 0 || full_name(name, entry) != 0) return 1;
+  const char* program = true_name(dos_program_path(), canonical) == 0 ? canonical : dos_program_path();
+  if (program[0] == 0 || dos_same_name(entry, program) || looks_like_program(name)) return 1;
+  return temporary_path[0] != 0 && dos_same_name(entry, temporary_path);
+}
+
+// The copy is kept by its canonical name, else as told.  DOS names no list
+// file: its copy is never told.
+void dos_set_temporary_paths(const char* temporary, const char*) {
+  temporary_path[0] = 0;
+  if (temporary[0] == 0 || true_name(temporary, temporary_path) == 0) return;
+  if (strlen(temporary) < sizeof temporary_path) strcpy(temporary_path, temporary);
+}
+
+// Without a path there is no full name to tell the program file by.
+int dos_program_known() { return dos_program_path()[0] != 0 ? 0 : 1; }
+
+// ---------------------------------------------------------------- the run's lock
+
+// DOS runs one program at a time, and this one starts no other and stays
+// resident after none: no second run can begin while this one runs, so
+// there is nothing to lock.  A lock by share mode (an open that denies
+// writing, or function 5Ch) would also refuse the save its own delete of
+// the program file under SHARE, which refuses to delete a file held open.
+int dos_lock_program() { return 0; }

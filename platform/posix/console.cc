@@ -1,0 +1,395 @@
+// The console side of the host layer: the keyboard over standard input, the
+// console over standard output and its width, the terminal's mode for the
+// run, its return on every way out and across Ctrl-Z, and the end of the
+// program.
+//
+// Keys and text go through the host table (`host.read`, `host.write`,
+// `host.poll`, `host.exit`), so that a test can feed keys and catch what is
+// shown.  The terminal's settings and the signal handlers
+// are host facts with no slot in the table; they are taken here directly.
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/dos.h"
+#include "platform/host_printf.h"
+#include "platform/posix/host.h"
+#include "platform/posix/internal.h"
+
+namespace {
+
+// ---------------------------------------------------------------- console state
+
+constexpr int KEY_NONE = -1;               // end of input, or a read error
+constexpr int KEY_ESC = 27;                // the key that cancels a run
+constexpr int KEY_SEQUENCE = 0;            // an arrow or function key, as one key
+constexpr int SEQUENCE_WAIT_MS = 25;       // how long the rest of an escape sequence may lag
+constexpr int SEQUENCE_MAX_BYTES = 32;     // a sequence longer than this is cut off
+constexpr int DEFAULT_WIDTH = 80;          // columns of a terminal that does not tell
+constexpr int QUESTION_LINE_SIZE = 256;    // the console's last line kept, for a question shown again
+
+struct ConsoleState {
+  struct termios saved;        // the terminal's settings before the run
+  struct termios run_mode;     // the settings the run reads keys in
+  int terminal_changed;        // `saved` must be put back on the way out
+  int stdin_terminal;          // standard input is a terminal (set by console_init)
+  int terminal_override;       // a test's answer for stdin_terminal: -1 none, 0 or 1
+  int held_key;                // a byte read after a lone ESC, to be given next; -1 none
+};
+
+ConsoleState console = {{}, {}, 0, 0, -1, -1};
+
+// What a question waiting for its answer shows again once the run is
+// continued after a stop (Ctrl-Z, fg): the console's last unfinished line,
+// which is the question, and what it is about.  The lines change only while
+// no question waits, so the handler that shows them never sees half a line.
+struct Question {
+  char line[QUESTION_LINE_SIZE];   // the output since its last line end, cut to fit
+  int line_length;
+  char about[QUESTION_LINE_SIZE];  // dos_question_about's text, cut to fit; "" none
+  int about_length;
+  volatile sig_atomic_t waiting;   // a question reads its answer now
+};
+
+Question question = {{0}, 0, {0}, 0, 0};
+
+// The file a signal that ends the run removes (the save's temporary copy):
+// its host path, set while `removal_armed` is 0, so that the handler never
+// sees half a path.
+char removal_path[PATH_MAX];
+volatile sig_atomic_t removal_armed = 0;
+
+// The ways out a signal takes: interrupt, termination, hang-up, the
+// terminal's quit key (live, as the interrupt key is, in the run's mode) and
+// a reader of standard output that went away.
+const int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+int input_is_terminal() {
+  if (console.terminal_override >= 0) return console.terminal_override;
+  return console.stdin_terminal;
+}
+
+// ---------------------------------------------------------------- terminal mode
+
+// A signal that ends the run: the terminal comes back and the save's copy
+// goes, then the program dies of the same signal with the default action,
+// so that its parent sees it.  The handler was installed one-shot, so the
+// raised signal takes the default action as soon as the handler returns
+// and unblocks it.  Only calls that are safe in a handler.
+void restore_and_die(int sig) {
+  if (console.terminal_changed) tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
+  if (removal_armed) host.unlinkat(AT_FDCWD, removal_path, 0);
+  raise(sig);
+}
+
+// Installs `handler` for `sig` with `flags`, blocking no further signals.
+void install_handler(int sig, void (*handler)(int), int flags) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(sig, &action, nullptr);
+}
+
+// Installs restore_and_die for the signals that end a run, except where the
+// signal was ignored when the program started (nohup, a background job).
+void install_signal_handlers() {
+  for (int sig : HANDLED_SIGNALS) {
+    struct sigaction old_action;
+    if (sigaction(sig, nullptr, &old_action) != 0) continue;
+    if (old_action.sa_handler == SIG_IGN) continue;
+    install_handler(sig, restore_and_die, SA_RESETHAND);
+  }
+}
+
+// Nonzero when the run's process group owns the terminal: a job sent to
+// the background leaves the terminal's settings to the job in front.
+int terminal_is_ours() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+void install_stop_handler();
+
+// Ctrl-Z: the terminal gets its settings from before the run back, for the
+// shell, and the program then stops for real, by the signal's default
+// action.  It goes on here once continued, or at once where the system
+// will not stop it (a process group that no shell watches): the terminal
+// then waits for SIGCONT to be put in the run's mode again.
+void stop_with_terminal_back(int) {
+  const int saved_errno = errno;
+  if (console.terminal_changed && terminal_is_ours())
+    tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  install_stop_handler();
+  errno = saved_errno;
+}
+
+// The question that waits, shown again on lines of its own: what it is
+// about, then the question.
+void show_question_again() {
+  write_all_to(STDOUT_FILENO, "\n", 1);
+  if (question.about_length > 0) {
+    write_all_to(STDOUT_FILENO, "\t", 1);
+    write_all_to(STDOUT_FILENO, question.about, static_cast<size_t>(question.about_length));
+    write_all_to(STDOUT_FILENO, "\n", 1);
+  }
+  write_all_to(STDOUT_FILENO, question.line, static_cast<size_t>(question.line_length));
+}
+
+// The program was continued (fg): the terminal goes back to the run's mode,
+// and a question that waits is shown again, since the shell has written
+// over it meanwhile.
+void resume_run_mode(int) {
+  const int saved_errno = errno;
+  if (console.terminal_changed && terminal_is_ours())
+    tcsetattr(STDIN_FILENO, TCSANOW, &console.run_mode);
+  if (question.waiting) show_question_again();
+  errno = saved_errno;
+}
+
+void install_stop_handler() { install_handler(SIGTSTP, stop_with_terminal_back, SA_RESTART); }
+
+// Ctrl-Z and its way back, unless stopping was ignored when the program
+// started (a shell without job control).
+void install_job_control_handlers() {
+  struct sigaction old_action;
+  if (sigaction(SIGTSTP, nullptr, &old_action) != 0 || old_action.sa_handler == SIG_IGN) return;
+  install_handler(SIGCONT, resume_run_mode, SA_RESTART);
+  install_stop_handler();
+}
+
+void restore_at_exit() { console_restore(); }
+
+// ---------------------------------------------------------------- output
+
+// Keeps the console's last unfinished line, as far as it fits.
+void follow_last_line(const char* text, size_t count) {
+  for (size_t i = 0; i < count; i++) {
+    if (text[i] == '\n' || text[i] == '\r')
+      question.line_length = 0;
+    else if (question.line_length < QUESTION_LINE_SIZE)
+      question.line[question.line_length++] = text[i];
+  }
+}
+
+// All `count` bytes to standard output.
+void write_all(const char* text, size_t count) {
+  follow_last_line(text, count);
+  write_all_to(STDOUT_FILENO, text, count);
+}
+
+// ---------------------------------------------------------------- keyboard
+
+// One byte from standard input, waiting for it; KEY_NONE at the end of input
+// or on an error.
+int read_byte() {
+  unsigned char byte;
+  for (;;) {
+    ssize_t got = host.read(STDIN_FILENO, &byte, 1);
+    if (got == 1) return byte;
+    if (got < 0 && errno == EINTR) continue;
+    return KEY_NONE;
+  }
+}
+
+// Nonzero when a byte of standard input can be read within `timeout_ms`.
+int byte_ready(int timeout_ms) {
+  struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+  for (;;) {
+    int ready = host.poll(&p, 1, timeout_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    return ready > 0 && (p.revents & POLLIN) != 0;
+  }
+}
+
+// The next byte of an escape sequence, or KEY_NONE when none follows at once.
+int sequence_byte() {
+  if (!byte_ready(SEQUENCE_WAIT_MS)) return KEY_NONE;
+  return read_byte();
+}
+
+// Reads the rest of a sequence after ESC '[' (parameters and intermediates,
+// then one final byte 0x40-0x7E) or after ESC 'O' (one final byte).
+void swallow_sequence(int introducer) {
+  if (introducer == 'O') {
+    sequence_byte();
+    return;
+  }
+  for (int i = 0; i < SEQUENCE_MAX_BYTES; i++) {
+    int byte = sequence_byte();
+    if (byte == KEY_NONE || (byte >= 0x40 && byte <= 0x7E)) return;
+  }
+}
+
+// After an ESC: an escape sequence is one key that is not ESC, so that an
+// arrow key typed during the walk never cancels the run; a lone ESC is ESC.
+// A byte that follows at once but starts no sequence is held for the next
+// read.
+int after_escape() {
+  int next = sequence_byte();
+  if (next == '[' || next == 'O') {
+    swallow_sequence(next);
+    return KEY_SEQUENCE;
+  }
+  console.held_key = next;
+  return KEY_ESC;
+}
+
+// Through a pipe or from a file, answers come one a byte or one a line
+// (printf 'y\nn\n', a here-document, a file of DOS lines): a CR or LF
+// separates answers and is never one itself.  KEY_NONE at the end.
+int read_piped_key() {
+  int key = read_byte();
+  while (key == '\r' || key == '\n') key = read_byte();
+  return key;
+}
+
+// One key: a held byte first, else a byte from standard input.  Only a
+// terminal sends escape sequences, and there Enter is a key like any other.
+int read_key() {
+  if (console.held_key != KEY_NONE) {
+    int key = console.held_key;
+    console.held_key = KEY_NONE;
+    return key;
+  }
+  if (!input_is_terminal()) return read_piped_key();
+  int key = read_byte();
+  if (key == KEY_ESC) return after_escape();
+  return key;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- output
+
+// Partial writes are continued and interrupted ones retried.  A write that
+// fails otherwise ends the call: there is nowhere left to report it.
+void write_all_to(int fd, const char* text, size_t count) {
+  while (count > 0) {
+    ssize_t written = host.write(fd, text, count);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text += written;
+    count -= static_cast<size_t>(written);
+  }
+}
+
+// ---------------------------------------------------------------- start and end of the run
+
+void console_init() {
+  console.stdin_terminal = isatty(STDIN_FILENO);
+  // On a pipe too: a signal during the save must not leave its copy behind.
+  install_signal_handlers();
+  if (!console.stdin_terminal || console.terminal_changed) return;
+  if (tcgetattr(STDIN_FILENO, &console.saved) != 0) return;
+  struct termios raw = console.saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  console.run_mode = raw;
+  // The way back is in place before the mode changes, so that a signal at
+  // any moment finds it; putting back settings not yet changed is harmless.
+  console.terminal_changed = 1;
+  install_job_control_handlers();
+  // TCSANOW: keys typed ahead stay in the input, for the prompts and polls.
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+    console.terminal_changed = 0;
+    return;
+  }
+  std::atexit(restore_at_exit);
+}
+
+void console_restore() {
+  if (!console.terminal_changed) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
+  console.terminal_changed = 0;
+}
+
+void dos_remove_at_signal(const char* path) {
+  removal_armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (path == nullptr || path[0] != '/' || std::strlen(path) >= sizeof removal_path) return;
+  std::strcpy(removal_path, path);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  removal_armed = 1;
+}
+
+void console_test_terminal(int mode) {
+  console.terminal_override = mode;
+  console.held_key = KEY_NONE;
+}
+
+void dos_exit(int code) {
+  console_restore();
+  if (host.exit) host.exit(code);
+  _exit(code);
+}
+
+// ---------------------------------------------------------------- keyboard
+
+int dos_key_waiting() {
+  // Through a pipe, keys sent ahead are the prompts' answers, never ESC polls.
+  if (!input_is_terminal()) return 0;
+  if (console.held_key != KEY_NONE) return 1;
+  return byte_ready(0);
+}
+
+int dos_read_key() { return read_key(); }
+
+void dos_question_about(const char* text) {
+  int length = 0;
+  for (; text != nullptr && text[length] != 0 && length < QUESTION_LINE_SIZE; length++)
+    question.about[length] = text[length];
+  question.about_length = length;
+}
+
+int dos_read_key_echo() {
+  question.waiting = 1;
+  int key = read_key();
+  question.waiting = 0;
+  // ESC is not shown: the terminal would take it, and the letter after it,
+  // for a command of its own.
+  if (key != KEY_NONE && key != KEY_SEQUENCE && key != KEY_ESC) {
+    char byte = static_cast<char>(key);
+    write_all(&byte, 1);
+  }
+  return key;
+}
+
+// ---------------------------------------------------------------- console
+
+void dos_printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  print_formatted(write_all, std::malloc, std::free, format, args);
+  va_end(args);
+}
+
+void dos_write_console(const char* text, int count) {
+  if (count <= 0) return;
+  write_all(text, static_cast<size_t>(count));
+}
+
+
+// Asked at every call: one query of standard output, so that a terminal
+// resized during the run is followed at its next status line.
+int dos_console_width() {
+  struct winsize size;
+  if (host.window_size(STDOUT_FILENO, &size) != 0) return 0;  // a pipe or a file
+  return size.ws_col != 0 ? size.ws_col : DEFAULT_WIDTH;
+}

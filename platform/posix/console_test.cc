@@ -1,0 +1,327 @@
+// The console side of the host layer: keys and escape sequences, echo, the
+// key-waiting test, console output, the end of the program, the program path
+// and the terminal's settings on every way out.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/posix/host.h"
+#include "platform/posix/internal.h"
+#include "tests/support/clean_run.h"
+#include "tests/support/seam.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class Console : public CleanRun {};
+
+// ----- keys
+
+struct KeyCase {
+  const char* typed;      // bytes on standard input
+  std::vector<int> keys;  // what successive dos_read_key calls give
+};
+
+const KeyCase KEY_CASES[] = {
+    {"ab", {'a', 'b', -1}},
+    {"", {-1, -1}},
+    {"\x1b", {27, -1}},                 // a lone ESC
+    {"\x1bx", {27, 'x', -1}},           // ESC, then a key that starts no sequence
+    {"\x1b\x1b", {27, 27, -1}},
+    {"\x1b[A", {0, -1}},                // arrow up
+    {"\x1bOP", {0, -1}},                // F1
+    {"\x1b[15~y", {0, 'y', -1}},        // F5, then a key
+    {"\x1b[1;5C\x1b", {0, 27, -1}},     // ctrl-arrow, then ESC
+    {"\x1b[", {0, -1}},                 // a sequence cut short by the end of input
+    {"\xe9\x7f", {0xe9, 0x7f, -1}},
+};
+
+TEST_F(Console, KeysAndEscapeSequences) {
+  for (const KeyCase& c : KEY_CASES) {
+    Seam seam;
+    seam.type(c.typed);
+    for (size_t i = 0; i < c.keys.size(); i++) {
+      EXPECT_EQ(dos_read_key(), c.keys[i]) << "input " << testing::PrintToString(c.typed)
+                                           << " key " << i;
+    }
+  }
+}
+
+// Through a pipe there is no keyboard sending sequences: each read is one
+// byte, so an answer ESC never eats the answers sent after it.
+TEST_F(Console, ThroughAPipeEachReadIsOneByte) {
+  Seam seam;
+  seam.piped();
+  seam.type("\x1bOy\x1b[Ay");
+  for (int key : std::vector<int>{27, 'O', 'y', 27, '[', 'A', 'y', -1}) {
+    EXPECT_EQ(dos_read_key(), key);
+  }
+}
+
+// Answers sent ahead come one a byte or one a line: through a pipe a CR or
+// LF only separates them, so a line end never shifts the answers after it.
+// On a terminal Enter is typed as an answer of its own, a no.
+struct AnswerCase {
+  bool terminal;          // standard input is a terminal
+  const char* typed;      // bytes on standard input
+  std::vector<int> keys;  // what successive dos_read_key_echo calls give
+  const char* echo;       // what the echo shows
+};
+
+const AnswerCase ANSWER_CASES[] = {
+    {false, "y\nn\ny\n", {'y', 'n', 'y', -1}, "yny"},
+    {false, "y\r\nn\r\n\r\ny", {'y', 'n', 'y', -1}, "yny"},
+    {false, "yn\n", {'y', 'n', -1}, "yn"},
+    {false, "\n\r\n", {-1}, ""},           // empty lines are no answers; the end is a no
+    {false, "\rx", {'x', -1}, "x"},
+    {true, "\ny\r", {'\n', 'y', '\r', -1}, "\ny\r"},  // Enter on a terminal
+};
+
+TEST_F(Console, LineEndsSeparateAnswersOnlyWhenInputIsNoTerminal) {
+  for (const AnswerCase& c : ANSWER_CASES) {
+    SCOPED_TRACE(testing::PrintToString(c.typed) + (c.terminal ? " on a terminal" : " through a pipe"));
+    Seam seam;
+    seam.piped(!c.terminal);
+    seam.type(c.typed);
+    for (size_t i = 0; i < c.keys.size(); i++) EXPECT_EQ(dos_read_key_echo(), c.keys[i]) << "answer " << i;
+    EXPECT_EQ(seam.output(), c.echo);
+  }
+}
+
+TEST_F(Console, EchoShowsTheKeyButNotEscOrASequenceOrTheEnd) {
+  Seam seam;
+  seam.type("y\x1b[A\x1bN");
+  EXPECT_EQ(dos_read_key_echo(), 'y');
+  EXPECT_EQ(dos_read_key_echo(), 0);
+  EXPECT_EQ(dos_read_key_echo(), 27);
+  EXPECT_EQ(dos_read_key_echo(), 'N');
+  EXPECT_EQ(dos_read_key_echo(), -1);
+  EXPECT_EQ(seam.output(), "yN");
+}
+
+TEST_F(Console, KeyWaitingOnATerminalAndThroughAPipe) {
+  Seam seam;
+  EXPECT_EQ(dos_key_waiting(), 0);
+  seam.type("\x1bq");
+  EXPECT_NE(dos_key_waiting(), 0);
+  EXPECT_EQ(dos_read_key(), 27);
+  EXPECT_NE(dos_key_waiting(), 0);  // the 'q' read after the ESC is held
+  seam.piped();
+  EXPECT_EQ(dos_key_waiting(), 0);
+  EXPECT_EQ(dos_read_key(), -1);    // forgotten when the input changed
+}
+
+// ----- output
+
+std::string partial_output;  // what the stingy writer took
+int partial_calls;           // its calls so far
+
+// Takes at most 3 bytes a call and is interrupted on every third call.
+ssize_t stingy_write(int, const void* buf, size_t count) {
+  if (++partial_calls % 3 == 0) {
+    errno = EINTR;
+    return -1;
+  }
+  size_t n = count < 3 ? count : 3;
+  partial_output.append(static_cast<const char*>(buf), n);
+  return static_cast<ssize_t>(n);
+}
+
+TEST_F(Console, PartialAndInterruptedWritesAreCompleted) {
+  Seam seam;
+  host.write = stingy_write;
+  partial_output.clear();
+  dos_printf("%s=%d|%x|%c", "count", 42, 255u, '!');
+  dos_write_console("raw\0bytes", 9);
+  EXPECT_EQ(partial_output, std::string("count=42|ff|!raw\0bytes", 22));
+}
+
+TEST_F(Console, LongTextIsShownWhole) {
+  Seam seam;
+  std::string long_text(5000, 'L');
+  dos_printf("<%s>", long_text.c_str());
+  EXPECT_EQ(seam.output(), "<" + long_text + ">");
+}
+
+// The terminal size that the fake query reports, and the descriptor asked.
+struct WidthCase {
+  int result;             // what the query returns
+  unsigned short columns; // the width it reports
+  int width;              // what dos_console_width gives
+};
+
+const WidthCase WIDTH_CASES[] = {
+    {0, 132, 132},
+    {0, 40, 40},
+    {0, 0, 80},    // a terminal that does not know its width
+    {-1, 132, 0},  // no terminal: a pipe or a file, no line to fit
+};
+
+const WidthCase* width_case = nullptr;
+int width_fd = -1;
+
+int fake_window_size(int fd, struct winsize* size) {
+  width_fd = fd;
+  *size = {};
+  size->ws_col = width_case->columns;
+  if (width_case->result != 0) errno = ENOTTY;
+  return width_case->result;
+}
+
+TEST_F(Console, WidthIsStandardOutputsColumnsOrNoneOnAPipe) {
+  Seam seam;
+  host.window_size = fake_window_size;
+  for (const WidthCase& c : WIDTH_CASES) {
+    width_case = &c;
+    width_fd = -1;
+    EXPECT_EQ(dos_console_width(), c.width) << c.result << " " << c.columns;
+    EXPECT_EQ(width_fd, STDOUT_FILENO);
+  }
+}
+
+// ----- the end
+
+TEST_F(Console, DosExitEndsWithTheCode) {
+  Seam seam;
+  for (int code : {0, 1, 2}) EXPECT_EQ(exit_code_of([&] { dos_exit(code); }), code);
+}
+
+// ----- the terminal's settings
+
+// How a child with a pseudo-terminal as standard input ends its run.
+enum class Ending { DOS_EXIT, SIGNAL, IGNORED_SIGNAL };
+
+struct TerminalCase {
+  Ending ending;  // the way out
+  int sig;        // the signal sent, for SIGNAL and IGNORED_SIGNAL
+};
+
+const TerminalCase TERMINAL_CASES[] = {
+    {Ending::DOS_EXIT, 0},          {Ending::SIGNAL, SIGINT},
+    {Ending::SIGNAL, SIGTERM},      {Ending::SIGNAL, SIGHUP},
+    {Ending::IGNORED_SIGNAL, SIGHUP},
+    {Ending::SIGNAL, SIGQUIT},      // the terminal's own quit key, live in the run's mode
+    {Ending::SIGNAL, SIGPIPE},      // standard output's reader went away
+};
+
+constexpr int CHILD_WRONG_MODE = 40;    // the run's mode was not as it must be
+constexpr int CHILD_SURVIVED = 41;      // a signal that should end it did not
+constexpr int CHILD_EXIT_CODE = 2;      // what the child passes to dos_exit
+
+// In the child: standard input on the terminal `slave`, the run set up,
+// then ended as the case says.  Never returns.
+[[noreturn]] void child_run(int slave, const TerminalCase& c) {
+  dup2(slave, STDIN_FILENO);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(sig, SIG_DFL);
+  if (c.ending == Ending::IGNORED_SIGNAL) signal(c.sig, SIG_IGN);
+  host_reset();
+  console_init();
+  struct termios mode;
+  if (tcgetattr(STDIN_FILENO, &mode) != 0 || (mode.c_lflag & (ICANON | ECHO)) != 0 ||
+      (mode.c_oflag & OPOST) == 0) {
+    _exit(CHILD_WRONG_MODE);
+  }
+  if (c.ending != Ending::DOS_EXIT) {
+    kill(getpid(), c.sig);
+    if (c.ending == Ending::SIGNAL) _exit(CHILD_SURVIVED);
+  }
+  dos_exit(CHILD_EXIT_CODE);
+}
+
+TEST_F(Console, TerminalSettingsComeBackOnEveryWayOut) {
+  for (const TerminalCase& c : TERMINAL_CASES) {
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    struct termios before;
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    ASSERT_NE(before.c_lflag & ICANON, 0u);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) child_run(slave, c);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (c.ending == Ending::SIGNAL) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << c.sig << " status " << status;
+      EXPECT_EQ(WTERMSIG(status), c.sig);
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(WEXITSTATUS(status), CHILD_EXIT_CODE);
+    }
+    struct termios after;
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << c.sig;
+    EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+    close(master);
+    close(slave);
+  }
+}
+
+// ----- the save's copy when a signal ends the run
+
+struct RemovalCase {
+  bool terminal;  // standard input is a terminal, else a pipe
+  int sig;        // the signal that ends the run
+  bool armed;     // the file was handed to dos_remove_at_signal (and not taken back)
+};
+
+const RemovalCase REMOVAL_CASES[] = {
+    {false, SIGTERM, true}, {false, SIGINT, true}, {false, SIGHUP, true},
+    {false, SIGPIPE, true}, {true, SIGTERM, true},  {true, SIGINT, true},
+    {false, SIGTERM, false},  // taken back: it stays
+};
+
+// In the child: standard input on `input`, the run set up, `path` handed
+// over (and for an unarmed case taken back), then the signal.
+[[noreturn]] void child_removal(int input, const RemovalCase& c, const std::string& path) {
+  dup2(input, STDIN_FILENO);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(sig, SIG_DFL);
+  host_reset();
+  console_init();
+  dos_remove_at_signal(path.c_str());
+  if (!c.armed) dos_remove_at_signal(nullptr);
+  kill(getpid(), c.sig);
+  _exit(CHILD_SURVIVED);
+}
+
+TEST_F(Console, ASignalThatEndsTheRunRemovesTheFileHandedOver) {
+  const std::string folder = make_temp_dir("twinlst-removal");
+  ASSERT_FALSE(folder.empty());
+  const std::string path = folder + "/TWINLST.TMP";
+  for (const RemovalCase& c : REMOVAL_CASES) {
+    SCOPED_TRACE(std::to_string(c.sig) + (c.terminal ? " on a terminal" : " through a pipe") +
+                 (c.armed ? "" : ", taken back"));
+    FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    int master = -1, input = -1, pipe_ends[2] = {-1, -1};
+    if (c.terminal) {
+      ASSERT_EQ(openpty(&master, &input, nullptr, nullptr, nullptr), 0);
+    } else {
+      ASSERT_EQ(pipe(pipe_ends), 0);
+      input = pipe_ends[0];
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) child_removal(input, c, path);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.sig);
+    EXPECT_EQ(access(path.c_str(), F_OK) == 0, !c.armed);
+    for (int fd : {master, input, pipe_ends[1]})
+      if (fd >= 0) close(fd);
+    unlink(path.c_str());
+  }
+  rmdir(folder.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// The host layer's drives and directories on real temporary folders: the
+// drive mapping, the start position, the forms of change directory and the
+// DOS path limit.
+#include "platform/posix/layer_fixture.h"
+
+namespace layer_test {
+namespace {
+
+// ---------------------------------------------------------------- drive mapping
+
+TEST_F(Layer, ExactlyTheMappedDrivesExist) {
+  make_dir("c");
+  make_dir("e");
+  map('C', "c");
+  map('E', "e");
+  map('F', "missing");
+  ASSERT_EQ(dos_init(), 0);
+  EXPECT_EQ(dos_select_drive(5), 0);
+  EXPECT_EQ(dos_current_drive(), 5);
+  EXPECT_EQ(current_directory(), "E:\\");
+  EXPECT_NE(dos_select_drive(6), 0) << "a folder that is missing is no drive";
+  EXPECT_NE(dos_select_drive(4), 0);
+  EXPECT_NE(dos_select_drive(0), 0);
+  EXPECT_NE(dos_select_drive(27), 0);
+  EXPECT_EQ(dos_current_drive(), 5) << "a failed selection changes nothing";
+  EXPECT_EQ(dos_select_drive(3), 0);
+}
+
+TEST_F(Layer, WithoutVariablesDriveCIsHome) {
+  make_file("marker.txt");
+  setenv("HOME", root_.c_str(), 1);
+  ASSERT_EQ(chdir("/"), 0);
+  ASSERT_EQ(dos_init(), 0);
+  EXPECT_EQ(dos_current_drive(), 3);
+  EXPECT_EQ(current_directory(), "C:\\");
+  EXPECT_EQ(names("*.*", 0xFFFF), std::vector<std::string>{"MARKER.TXT"});
+  EXPECT_NE(dos_select_drive(4), 0);
+}
+
+// Standard error as the drive table's notices leave it; every other
+// descriptor goes to the real write.
+std::string notices;
+ssize_t capture_stderr(int fd, const void* buf, size_t count) {
+  if (fd != STDERR_FILENO) return ::write(fd, buf, count);
+  notices.append(static_cast<const char*>(buf), count);
+  return static_cast<ssize_t>(count);
+}
+
+TEST_F(Layer, EachMappedFolderThatIsNotThereGetsANoticeOnStandardError) {
+  make_dir("c");
+  make_file("file.txt");
+  map('C', "c");
+  map('D', "missing");
+  map('E', "file.txt");
+  map('F', "gone\x01\x1b[2J");  // control bytes never reach the terminal raw
+  setenv("TWINLST_DRIVE_G", "", 1);
+  notices.clear();
+  host.write = capture_stderr;
+  ASSERT_EQ(chdir(at("c").c_str()), 0);
+  ASSERT_EQ(dos_init(), 0);
+  host_reset();
+  EXPECT_EQ(notices, "twinlst: drive D: is mapped to a missing folder: " + at("missing") + "\n" +
+                         "twinlst: drive E: is mapped to something that is not a folder: " +
+                         at("file.txt") + "\n" +
+                         "twinlst: drive F: is mapped to a missing folder: " + at("gone") +
+                         "\\x01\\x1B[2J\n"
+                         "twinlst: drive G: is mapped to an empty path\n");
+  for (int drive : {4, 5, 6, 7}) EXPECT_NE(dos_select_drive(drive), 0) << drive;
+  EXPECT_EQ(dos_current_drive(), 3);
+}
+
+TEST_F(Layer, NoFolderAtAllFailsTheStart) {
+  map('D', "missing");
+  EXPECT_NE(dos_init(), 0);
+}
+
+// ---------------------------------------------------------------- start position
+
+TEST_F(Layer, StartsInTheWorkingFolder) {
+  make_dir("c/Work/Sub");
+  make_dir("d");
+  map('C', "c");
+  map('D', "d");
+  ASSERT_EQ(chdir(at("c/Work/Sub").c_str()), 0);
+  ASSERT_EQ(dos_init(), 0);
+  EXPECT_EQ(dos_current_drive(), 3);
+  EXPECT_EQ(current_directory(), "C:\\WORK\\SUB");
+  ASSERT_EQ(dos_select_drive(4), 0);
+  EXPECT_EQ(current_directory(), "D:\\") << "every other drive starts at its root";
+}
+
+TEST_F(Layer, NestedDrivesStartOnTheDeepest) {
+  make_dir("outer/inner/deep");
+  map('C', "outer");
+  map('D', "outer/inner");
+  ASSERT_EQ(chdir(at("outer/inner/deep").c_str()), 0);
+  ASSERT_EQ(dos_init(), 0);
+  EXPECT_EQ(dos_current_drive(), 4);
+  EXPECT_EQ(current_directory(), "D:\\DEEP");
+  ASSERT_EQ(dos_select_drive(3), 0);
+  EXPECT_EQ(current_directory(), "C:\\");
+}
+
+TEST_F(Layer, OutsideEveryDriveStartsOnTheLowestAtItsRoot) {
+  make_dir("e/sub");
+  make_dir("g");
+  make_dir("elsewhere");
+  map('G', "g");
+  map('E', "e");
+  ASSERT_EQ(chdir(at("elsewhere").c_str()), 0);
+  ASSERT_EQ(dos_init(), 0);
+  EXPECT_EQ(dos_current_drive(), 5);
+  EXPECT_EQ(current_directory(), "E:\\");
+}
+
+TEST_F(Layer, StartDirectoryUsesTheDosNames) {
+  make_dir("c/Long Folder Name/x");
+  map('C', "c");
+  ASSERT_EQ(chdir(at("c/Long Folder Name/x").c_str()), 0);
+  ASSERT_EQ(dos_init(), 0);
+  EXPECT_EQ(current_directory(), "C:\\LQKF9N7K\\X");
+}
+
+// ---------------------------------------------------------------- change directory
+
+class ChangeDirectory : public Layer {
+ protected:
+  void SetUp() override {
+    Layer::SetUp();
+    make_dir("c/DOS/UTIL");
+    make_dir("c/Work");
+    make_file("c/file.txt");
+    make_dir("d/Data/Old");
+    ASSERT_EQ(symlink(at("c/DOS").c_str(), at("c/dirlink").c_str()), 0);
+    map('C', "c");
+    map('D', "d");
+    ASSERT_EQ(chdir(at("c").c_str()), 0);
+    ASSERT_EQ(dos_init(), 0);
+  }
+};
+
+struct ChdirCase {
+  const char* before;  // current directory of C: first
+  const char* path;    // what is changed into
+  const char* after;   // C:'s current directory afterwards, nullptr when it fails
+};
+
+TEST_F(ChangeDirectory, AcceptsTheDosForms) {
+  const ChdirCase cases[] = {
+      {"\\", "DOS", "C:\\DOS"},
+      {"\\", "dos", "C:\\DOS"},
+      {"\\DOS", "UTIL", "C:\\DOS\\UTIL"},
+      {"\\DOS\\UTIL", "..", "C:\\DOS"},
+      {"\\DOS\\UTIL", "..\\..\\WORK", "C:\\WORK"},
+      {"\\DOS", "\\WORK", "C:\\WORK"},
+      {"\\WORK", "C:\\DOS\\UTIL", "C:\\DOS\\UTIL"},
+      {"\\WORK", "c:/dos/util", "C:\\DOS\\UTIL"},
+      {"\\WORK", "\\DOS\\", "C:\\DOS"},
+      {"\\DOS", ".", "C:\\DOS"},
+      {"\\DOS", "\\", "C:\\"},
+      {"\\DOS", "C:..", "C:\\"},
+      {"\\", "FILE.TXT", nullptr},
+      {"\\", "NOWHERE", nullptr},
+      {"\\", "DIRLINK", nullptr},
+      {"\\", "..", nullptr},
+      {"\\", "C:", nullptr},
+      {"\\", "", nullptr},
+      {"\\", "DOS\\\\UTIL", nullptr},
+      {"\\", "Q:\\", nullptr},
+      {"\\", "\\DOS\\UTIL\\NOWHERE", nullptr},
+  };
+  for (const ChdirCase& c : cases) {
+    ASSERT_EQ(dos_change_directory(c.before), 0) << c.before;
+    int status = dos_change_directory(c.path);
+    if (c.after == nullptr) {
+      EXPECT_NE(status, 0) << c.path;
+      EXPECT_EQ(current_directory(), std::string("C:") + c.before) << "failed " << c.path;
+    } else {
+      EXPECT_EQ(status, 0) << c.path;
+      EXPECT_EQ(current_directory(), c.after) << c.path;
+    }
+  }
+}
+
+TEST_F(ChangeDirectory, AnotherDrivesPathLeavesTheDriveUnselected) {
+  ASSERT_EQ(dos_change_directory("D:\\DATA"), 0);
+  EXPECT_EQ(dos_current_drive(), 3);
+  EXPECT_EQ(current_directory(), "C:\\");
+  ASSERT_EQ(dos_change_directory("D:OLD"), 0) << "relative to D:'s own current directory";
+  ASSERT_EQ(dos_select_drive(4), 0);
+  EXPECT_EQ(current_directory(), "D:\\DATA\\OLD");
+  EXPECT_EQ(names("*.*", 0x10), (std::vector<std::string>{".", ".."}));
+}
+
+TEST_F(ChangeDirectory, EachDriveKeepsItsOwnDirectory) {
+  ASSERT_EQ(dos_change_directory("DOS"), 0);
+  ASSERT_EQ(dos_select_drive(4), 0);
+  ASSERT_EQ(dos_change_directory("DATA"), 0);
+  ASSERT_EQ(dos_select_drive(3), 0);
+  EXPECT_EQ(current_directory(), "C:\\DOS");
+  EXPECT_EQ(names("*.*", 0x10, FIND_SUBDIRS), (std::vector<std::string>{".", "..", "UTIL"}));
+}
+
+// ---------------------------------------------------------------- the path limit
+
+TEST_F(Layer, ChangeDirectoryRefusesADosPathOver258Characters) {
+  // 28 folders of 8 characters: "C:\" + 28 * 8 + 27 backslashes = 254.
+  std::string rel = "c";
+  for (int i = 0; i < 28; i++) rel += "/D" + std::to_string(1000000 + i);
+  make_dir(rel + "/ABC");
+  make_dir(rel + "/ABCD");
+  map('C', "c");
+  ASSERT_EQ(chdir(at(rel).c_str()), 0);
+  ASSERT_EQ(dos_init(), 0);
+  ASSERT_EQ(current_directory().size(), 254u);
+  EXPECT_EQ(dos_change_directory("ABCD"), DOS_TOO_DEEP) << "259 characters do not fit";
+  EXPECT_EQ(current_directory().size(), 254u);
+  ASSERT_EQ(dos_change_directory("ABC"), 0);
+  std::string deepest = current_directory();
+  EXPECT_EQ(deepest.size(), 258u);
+  EXPECT_EQ(dos_change_directory(".."), 0);
+  EXPECT_EQ(dos_change_directory(deepest.c_str()), 0) << "the same path, from the root";
+  EXPECT_EQ(current_directory(), deepest);
+}
+
+TEST_F(Layer, AWorkingFolderTooDeepStartsAtTheDeepestThatFits) {
+  std::string rel = "c";
+  for (int i = 0; i < 28; i++) rel += "/D" + std::to_string(1000000 + i);
+  make_dir(rel + "/ABCD/E");
+  map('C', "c");
+  ASSERT_EQ(chdir(at(rel + "/ABCD/E").c_str()), 0);
+  ASSERT_EQ(dos_init(), 0);
+  EXPECT_EQ(current_directory().size(), 254u);
+}
+
+TEST_F(Layer, HostFoldersBeyondPathMaxAreReached) {
+  // Host names of 200 bytes, shown as 8-character aliases: the host path
+  // passes PATH_MAX long before the DOS path reaches its limit.
+  make_dir("c");
+  map('C', "c");
+  ASSERT_EQ(chdir(at("c").c_str()), 0);
+  ASSERT_EQ(dos_init(), 0);
+  std::string long_name(200, 'n');
+  int fd = open(at("c").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < 25; i++) {
+    ASSERT_EQ(mkdirat(fd, long_name.c_str(), 0755), 0);
+    int next = openat(fd, long_name.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    ASSERT_GE(next, 0);
+    fd = next;
+  }
+  int file = openat(fd, "deep.txt", O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(file, 0);
+  close(file);
+  close(fd);
+  std::vector<std::string> alias = names("*.*", 0x10, FIND_SUBDIRS);
+  ASSERT_EQ(alias.size(), 1u);
+  for (int i = 0; i < 25; i++) ASSERT_EQ(dos_change_directory(alias[0].c_str()), 0) << i;
+  EXPECT_EQ(names("*.*", 0), std::vector<std::string>{"DEEP.TXT"});
+  EXPECT_EQ(dos_delete("DEEP.TXT"), 0);
+  EXPECT_TRUE(names("*.*", 0).empty());
+  for (int i = 0; i < 25; i++) ASSERT_EQ(dos_change_directory(".."), 0) << i;
+  EXPECT_EQ(current_directory(), "C:\\");
+}
+
+}  // namespace
+}  // namespace layer_test

@@ -1,0 +1,651 @@
+// Files of the host layer: attributes (the owner's write bit, a leading dot
+// and user.DOSATTRIB), dates, delete, rename, replace, open, create, read,
+// write, commit, close, length, end-of-file test, whether a file can be
+// replaced, and free space.
+//
+// A DOS path names an entry through the DOS view of its folder, so that a
+// name the search showed reaches exactly the host entry it was shown for; a
+// host path ("/...") names the entry as it stands.  The last component is
+// never followed when it is a symbolic link: a link is a file of its own.
+// Every change made here tells the listings of its folder, so that later
+// searches see it.
+#include <fcntl.h>
+#include <limits.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/posix/fs-internal.h"
+#include "platform/posix/host.h"
+#include "platform/posix/internal.h"
+
+namespace {
+
+constexpr const char* DOSATTRIB = "user.DOSATTRIB";  // where the stored attributes live
+constexpr uint8_t STORED_BITS = DOS_HIDDEN | DOS_SYSTEM | DOS_ARCHIVE;  // what it holds for us
+constexpr size_t SHORT_VALUE = 256;  // most values fit; a longer one is read in full
+
+// ---------------------------------------------------------------- stored attributes
+
+bool is_hex(char c, unsigned* digit) {
+  if (c >= '0' && c <= '9') return *digit = static_cast<unsigned>(c - '0'), true;
+  if (c >= 'a' && c <= 'f') return *digit = static_cast<unsigned>(c - 'a' + 10), true;
+  if (c >= 'A' && c <= 'F') return *digit = static_cast<unsigned>(c - 'A' + 10), true;
+  return false;
+}
+
+// The leading hexadecimal text of a value ("0x20", "0x2\0..."), up to its
+// first zero byte or other character.  False when it holds no digit.
+bool parse_stored(const char* value, size_t length, uint8_t* stored) {
+  size_t at = 0;
+  if (length >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) at = 2;
+  uint32_t bits = 0;
+  size_t digits = 0;
+  unsigned digit;
+  for (; at < length && is_hex(value[at], &digit); at++, digits++) bits = bits << 4 | digit;
+  if (digits == 0) return false;
+  *stored = static_cast<uint8_t>(bits & 0xFF);
+  return true;
+}
+
+// The path that names `host_name` of folder `dirfd` for the xattr calls,
+// into out; false when it does not fit.
+bool xattr_path(int dirfd, const char* host_name, char* out, size_t size) {
+  int length = dirfd < 0 ? snprintf(out, size, "%s", host_name)
+                         : snprintf(out, size, "/proc/self/fd/%d/%s", dirfd, host_name);
+  return length > 0 && static_cast<size_t>(length) < size;
+}
+
+// ---------------------------------------------------------------- entries named by a path
+
+// An entry that a path names, existing or about to be made.
+struct Entry {
+  Folder folder;              // the folder of a DOS path (owns or borrows its fd)
+  int host_dirfd = -1;        // the folder of a host path, ours to close
+  int dirfd = -1;             // the folder holding the entry, whichever kind
+  std::string host_name;      // the entry's name in that folder
+  bool listed = false;        // a DOS path: the folder's listing shows the entry
+  bool shared = false;        // a DOS path: its name stands for several entries
+  dev_t dev = 0;              // identity of the folder
+  ino_t ino = 0;              // identity of the folder
+  EntryIdentity seen;         // a DOS path: the entry when a search last looked at it
+};
+
+void entry_release(Entry* e) {
+  folder_release(&e->folder);
+  if (e->host_dirfd >= 0) host.close(e->host_dirfd);
+  e->host_dirfd = e->dirfd = -1;
+}
+
+// A host path: its folder opened, its last component kept as it stands.
+int resolve_host_path(const char* path, Entry* e) {
+  const char* slash = strrchr(path, '/');
+  std::string folder(path, slash == path ? 1 : static_cast<size_t>(slash - path));
+  e->host_name = slash + 1;
+  if (e->host_name.empty() || e->host_name == "." || e->host_name == "..")
+    return DOS_ERR_FILE_NOT_FOUND;
+  e->host_dirfd = host.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (e->host_dirfd < 0) return DOS_ERR_PATH_NOT_FOUND;
+  struct stat st;
+  if (host.fstat(e->host_dirfd, &st) != 0) return DOS_ERR_PATH_NOT_FOUND;
+  e->dirfd = e->host_dirfd;
+  e->dev = st.st_dev;
+  e->ino = st.st_ino;
+  return 0;
+}
+
+// A DOS path: the folder walked to, the name looked up in its DOS view.  A
+// name it does not show may be made (when `may_be_new`) under its DOS form.
+int resolve_dos_path(const char* path, bool may_be_new, Entry* e) {
+  std::string name;
+  int status = folder_of_path(path, &e->folder, &name);
+  if (status != 0) return status;
+  e->dirfd = e->folder.fd;
+  folder_identity(e->folder, &e->dev, &e->ino);
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("*?") != std::string::npos)
+    return DOS_ERR_FILE_NOT_FOUND;
+  std::shared_ptr<Listing> listing = listing_of(e->folder);
+  if (!listing) return DOS_ERR_PATH_NOT_FOUND;
+  int count = 0;
+  int index = listing_find(*listing, name.c_str(), &count);
+  if (index >= 0) {
+    e->host_name = listing_host_name(*listing, static_cast<uint32_t>(index));
+    e->seen = listing->entries[index].seen;
+    e->listed = true;
+    e->shared = count > 1;
+    return 0;
+  }
+  if (!may_be_new || !is_valid_83(name.c_str())) return DOS_ERR_FILE_NOT_FOUND;
+  // A host entry of that very name that the listing does not show (made
+  // since the folder was read) is not taken over.
+  struct stat st;
+  if (host.fstatat(e->dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return DOS_ERR_ACCESS_DENIED;
+  e->host_name = name;
+  return 0;
+}
+
+// Resolves `path` into *e for reading (release it in every case): a name
+// that several entries share gives the first of them.  0 on success.
+int resolve_to_read(const char* path, bool may_be_new, Entry* e) {
+  if (path == nullptr || path[0] == 0) return DOS_ERR_FILE_NOT_FOUND;
+  if (path[0] == '/') return resolve_host_path(path, e);
+  return resolve_dos_path(path, may_be_new, e);
+}
+
+// Resolves `path` into *e for a change (release it in every case).  A name
+// that stands for several entries is refused: nothing is ever done to an
+// entry other than the one the user was shown.  0 on success.
+int resolve(const char* path, bool may_be_new, Entry* e) {
+  int status = resolve_to_read(path, may_be_new, e);
+  return status == 0 && e->shared ? DOS_ERR_ACCESS_DENIED : status;
+}
+
+// lstat of the entry.  0, or a DOS error when it is not there.  An entry
+// that a search looked at counts as not there once its host name holds
+// another entry (a link or another file put in its place) or it was written
+// to since: nothing is done to an entry other than the one the user was
+// shown.
+int entry_stat(const Entry& e, struct stat* st) {
+  if (host.fstatat(e.dirfd, e.host_name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == EACCES ? DOS_ERR_ACCESS_DENIED : DOS_ERR_FILE_NOT_FOUND;
+  if (!shown_type(st->st_mode)) return DOS_ERR_FILE_NOT_FOUND;
+  if (e.seen.type != 0) {
+    const EntryIdentity now = identity_of(*st);
+    if (now.type != e.seen.type || now.dev != e.seen.dev || now.ino != e.seen.ino ||
+        now.mtime != e.seen.mtime)
+      return DOS_ERR_FILE_NOT_FOUND;
+  }
+  return 0;
+}
+
+bool read_only(const struct stat& st) { return !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR); }
+
+// ---------------------------------------------------------------- setting attributes
+
+// chmod of the entry, never through a link.
+int change_mode(const Entry& e, mode_t mode) {
+  int r = host.fchmodat(e.dirfd, e.host_name.c_str(), mode, AT_SYMLINK_NOFOLLOW);
+  if (r != 0 && (errno == EOPNOTSUPP || errno == ENOTSUP)) {
+    // A host without chmod-no-follow; the entry was seen not to be a link.
+    r = host.fchmodat(e.dirfd, e.host_name.c_str(), mode, 0);
+  }
+  return r;
+}
+
+// Writes `value` as user.DOSATTRIB; where the owner may not write the
+// attribute of a read-only file, the write bit is lent for the call.  *lent
+// tells whether the mode now has the bit added.
+int write_stored(const Entry& e, const char* where, const std::string& value, mode_t mode,
+                 bool* lent) {
+  *lent = false;
+  if (host.setxattr(where, DOSATTRIB, value.data(), value.size(), 0) == 0) return 0;
+  if (errno != EACCES || (mode & S_IWUSR)) return -1;
+  if (change_mode(e, mode | S_IWUSR) != 0) return -1;
+  *lent = true;
+  if (host.setxattr(where, DOSATTRIB, value.data(), value.size(), 0) == 0) return 0;
+  int saved = errno;
+  if (change_mode(e, mode) == 0) *lent = false;
+  errno = saved;
+  return -1;
+}
+
+// Puts the stored attributes back as they were before a failed change.
+void restore_stored(const char* where, StoredState state, const std::string& raw) {
+  if (state == STORED_PRESENT)
+    host.setxattr(where, DOSATTRIB, raw.data(), raw.size(), 0);
+  else
+    host.removexattr(where, DOSATTRIB);
+}
+
+int set_attributes(const Entry& e, uint8_t attrib) {
+  struct stat st;
+  int status = entry_stat(e, &st);
+  if (status != 0) return status;
+  char where[PATH_MAX + 32];
+  if (!xattr_path(e.dirfd, e.host_name.c_str(), where, sizeof where)) return DOS_ERR_PATH_NOT_FOUND;
+  uint8_t stored = 0;
+  std::string raw;
+  StoredState state = read_stored_attributes(e.dirfd, e.host_name.c_str(), &stored, &raw);
+  if (state == STORED_VANISHED) return DOS_ERR_FILE_NOT_FOUND;
+  if (state == STORED_UNREAD) return DOS_ERR_ACCESS_DENIED;  // nothing known to change from
+  uint8_t now = attributes_from(st, e.host_name.c_str(), state, stored);
+  uint8_t wanted = attrib & STORED_BITS;
+  if (e.host_name[0] == '.') wanted |= DOS_HIDDEN;  // the name keeps it hidden
+  mode_t mode = st.st_mode & 07777;
+  mode_t final_mode = (attrib & DOS_READ_ONLY) ? mode & ~S_IWUSR : mode | S_IWUSR;
+  if (S_ISLNK(st.st_mode)) final_mode = mode;  // a link has no write bit of its own
+  if (S_ISLNK(st.st_mode) && (attrib & DOS_READ_ONLY)) return DOS_ERR_ACCESS_DENIED;
+  bool lent = false;
+  if ((now & STORED_BITS) != wanted) {
+    char value[8];
+    snprintf(value, sizeof value, "0x%x", (attrib & STORED_BITS) | (S_ISDIR(st.st_mode) ? DOS_DIRECTORY : 0));
+    if (write_stored(e, where, value, mode, &lent) != 0) return DOS_ERR_ACCESS_DENIED;
+  }
+  mode_t current = lent ? mode | S_IWUSR : mode;
+  if (final_mode != current && change_mode(e, final_mode) != 0) {
+    if ((now & STORED_BITS) != wanted) restore_stored(where, state, raw);
+    if (lent) change_mode(e, mode);
+    return DOS_ERR_ACCESS_DENIED;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- handles
+
+// The handles this layer opened: no other descriptor is read, written or
+// closed through the DOS calls.
+std::vector<uint8_t> open_handles;
+
+bool is_handle(int handle) {
+  return handle >= 0 && static_cast<size_t>(handle) < open_handles.size() && open_handles[handle];
+}
+
+int take_handle(int fd) {
+  if (static_cast<size_t>(fd) >= open_handles.size()) open_handles.resize(fd + 1, 0);
+  open_handles[fd] = 1;
+  return fd;
+}
+
+// Keeps `fd` as a handle when it is a regular file; else closes it.
+int handle_of(int fd) {
+  struct stat st;
+  const int error = host.fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (error != 0) {
+    note_failure(error);
+    host.close(fd);
+    return -1;
+  }
+  return take_handle(fd);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- shared with the layer's other files
+
+StoredState read_stored_attributes(int dirfd, const char* host_name, uint8_t* stored,
+                                   std::string* raw) {
+  char where[PATH_MAX + 32];
+  if (!xattr_path(dirfd, host_name, where, sizeof where)) return STORED_ABSENT;
+  char value[SHORT_VALUE];
+  ssize_t length = host.getxattr(where, DOSATTRIB, value, sizeof value);
+  std::string long_value;
+  if (length < 0 && errno == ERANGE) {
+    ssize_t size = host.getxattr(where, DOSATTRIB, nullptr, 0);
+    if (size > 0 && size <= XATTR_SIZE_MAX) {
+      long_value.resize(static_cast<size_t>(size));
+      length = host.getxattr(where, DOSATTRIB, long_value.data(), long_value.size());
+    }
+  }
+  if (length < 0) {
+    if (errno == ENOENT) return STORED_VANISHED;
+    // No such attribute, a file system without them, or a file this user
+    // may not read (whose attributes only its owner's rights reach): none
+    // stored.
+    const bool none = errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EACCES;
+    return none ? STORED_ABSENT : STORED_UNREAD;
+  }
+  const char* text = long_value.empty() ? value : long_value.data();
+  if (raw != nullptr) raw->assign(text, static_cast<size_t>(length));
+  size_t end = 0;
+  while (end < static_cast<size_t>(length) && text[end] != 0) end++;
+  return parse_stored(text, end, stored) ? STORED_PRESENT : STORED_ABSENT;
+}
+
+EntryIdentity identity_of(const struct stat& st) {
+  EntryIdentity id;
+  id.type = static_cast<uint8_t>((st.st_mode & S_IFMT) >> 12);
+  id.dev = st.st_dev;
+  id.ino = st.st_ino;
+  id.mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return id;
+}
+
+uint8_t attributes_from(const struct stat& st, const char* host_name, StoredState state,
+                        uint8_t stored) {
+  bool directory = S_ISDIR(st.st_mode);
+  uint8_t attrib = directory ? DOS_DIRECTORY : 0;
+  if (read_only(st)) attrib |= DOS_READ_ONLY;
+  if (host_name[0] == '.') attrib |= DOS_HIDDEN;
+  if (state == STORED_PRESENT)
+    attrib |= stored & STORED_BITS;
+  else if (!directory)
+    attrib |= DOS_ARCHIVE;  // new or changed, as the other DOS layers report a file without it
+  return attrib;
+}
+
+void pack_dos_time(const struct timespec& when, uint16_t* date, uint16_t* time) {
+  struct tm local;
+  time_t seconds = when.tv_sec;
+  if (localtime_r(&seconds, &local) == nullptr || local.tm_year + 1900 < 1980) {
+    *date = (1 << 5) | 1;  // 1 January 1980
+    *time = 0;
+    return;
+  }
+  int year = local.tm_year + 1900;
+  if (year > 2107) {
+    *date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+    *time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+    return;
+  }
+  int second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  *date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+  *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (second / 2));
+}
+
+// ---------------------------------------------------------------- attributes
+
+int dos_get_attributes(const char* path, uint8_t* attrib) {
+  Entry e;
+  int status = resolve_to_read(path, false, &e);
+  struct stat st;
+  if (status == 0) status = entry_stat(e, &st);
+  if (status == 0) {
+    uint8_t stored = 0;
+    StoredState state = read_stored_attributes(e.dirfd, e.host_name.c_str(), &stored);
+    if (state == STORED_VANISHED) status = DOS_ERR_FILE_NOT_FOUND;
+    else if (state == STORED_UNREAD) status = DOS_ERR_READ_FAULT;
+    else *attrib = attributes_from(st, e.host_name.c_str(), state, stored);
+  }
+  entry_release(&e);
+  return status;
+}
+
+int dos_set_attributes(const char* path, uint8_t attrib) {
+  Entry e;
+  int status = resolve(path, false, &e);
+  if (status == 0) status = set_attributes(e, attrib);
+  entry_release(&e);
+  return status;
+}
+
+int dos_make_writable(const char* path) {
+  Entry e;
+  int status = resolve(path, false, &e);
+  struct stat st;
+  if (status == 0) status = entry_stat(e, &st);
+  // A link has no read-only bit to clear (it is never read-only).
+  if (status == 0 && read_only(st) && change_mode(e, (st.st_mode & 07777) | S_IWUSR) != 0)
+    status = DOS_ERR_ACCESS_DENIED;
+  entry_release(&e);
+  return status;
+}
+
+// ---------------------------------------------------------------- delete, rename, replace
+
+int dos_delete(const char* path) {
+  Entry e;
+  int status = resolve(path, false, &e);
+  struct stat st;
+  if (status == 0) status = entry_stat(e, &st);
+  if (status == 0 && (S_ISDIR(st.st_mode) || read_only(st))) status = DOS_ERR_ACCESS_DENIED;
+  if (status == 0 && host.unlinkat(e.dirfd, e.host_name.c_str(), 0) != 0)
+    status = errno == ENOENT ? DOS_ERR_FILE_NOT_FOUND : DOS_ERR_ACCESS_DENIED;
+  if (status == 0) listings_entry_gone(e.dev, e.ino, e.host_name.c_str());
+  entry_release(&e);
+  return status;
+}
+
+namespace {
+
+// The renameat of `from` to `to` (both resolved); the error of a failure.
+int rename_entry(const Entry& from, const Entry& to) {
+  if (host.renameat(from.dirfd, from.host_name.c_str(), to.dirfd, to.host_name.c_str()) == 0)
+    return 0;
+  return errno == EXDEV ? DOS_ERR_NOT_SAME_DEVICE
+         : errno == ENOENT ? DOS_ERR_FILE_NOT_FOUND
+                           : DOS_ERR_ACCESS_DENIED;
+}
+
+// True when a failed chmod of our own file `st` came from a file system
+// that decides modes itself (FAT mounted with showexec refuses every chmod
+// with EPERM): the file keeps the mode the file system gives it.
+bool modes_refused(const struct stat& st) { return errno == EPERM && st.st_uid == host.geteuid(); }
+
+}  // namespace
+
+int dos_rename(const char* from, const char* to) {
+  Entry source, target;
+  struct stat st;
+  int status = resolve(from, false, &source);
+  if (status == 0) status = entry_stat(source, &st);
+  if (status == 0) status = resolve(to, true, &target);
+  // DOS renames onto no existing name.
+  if (status == 0 && (target.listed ||
+                      host.fstatat(target.dirfd, target.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0))
+    status = DOS_ERR_ACCESS_DENIED;
+  if (status == 0) status = rename_entry(source, target);
+  if (status == 0) {
+    listings_changed(source.dev, source.ino);
+    listings_changed(target.dev, target.ino);
+  }
+  entry_release(&source);
+  entry_release(&target);
+  return status;
+}
+
+int dos_replace(const char* from, const char* to) {
+  Entry source, target;
+  struct stat from_st, to_st;
+  int status = resolve(from, false, &source);
+  if (status == 0) status = entry_stat(source, &from_st);
+  if (status == 0 && !S_ISREG(from_st.st_mode)) status = DOS_ERR_ACCESS_DENIED;
+  if (status == 0) status = resolve(to, true, &target);
+  bool target_exists = false;
+  if (status == 0) {
+    target_exists = host.fstatat(target.dirfd, target.host_name.c_str(), &to_st, AT_SYMLINK_NOFOLLOW) == 0;
+    // A read-only file is not replaced, as it would not be deleted.
+    if (target_exists && (!S_ISREG(to_st.st_mode) || read_only(to_st))) status = DOS_ERR_ACCESS_DENIED;
+  }
+  if (status == 0 && target_exists && (from_st.st_mode & 07777) != (to_st.st_mode & 07777) &&
+      change_mode(source, to_st.st_mode & 07777) != 0 && !modes_refused(from_st))
+    status = DOS_ERR_ACCESS_DENIED;
+  if (status == 0) status = rename_entry(source, target);
+  if (status == 0) {
+    listings_changed(source.dev, source.ino);
+    listings_changed(target.dev, target.ino);
+    // The new name is on the disk only once its folder is.  The rename has
+    // already put the new file in place, so a failing flush is no failed
+    // replace (the caller would say the new file is elsewhere), but it is
+    // told apart from success.
+    if (host.fsync(target.dirfd) != 0) {
+      note_failure(errno);
+      status = DOS_NOT_FLUSHED;
+    }
+  }
+  entry_release(&source);
+  entry_release(&target);
+  return status;
+}
+
+// ---------------------------------------------------------------- open and create
+
+int dos_open_read(const char* path) {
+  Entry e;
+  int fd = -1;
+  const int status = resolve_to_read(path, false, &e);
+  if (status == 0)
+    fd = host.openat(e.dirfd, e.host_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) note_failure(status == 0 ? errno : status == DOS_ERR_ACCESS_DENIED ? EACCES : ENOENT);
+  entry_release(&e);
+  return fd < 0 ? -1 : handle_of(fd);
+}
+
+namespace {
+
+// The permission bits a file made after `model` gets: the model's own.
+// False when the model is not a file that can be looked at.
+bool model_mode(const char* model, mode_t* mode) {
+  Entry m;
+  struct stat st;
+  bool found = resolve(model, false, &m) == 0 && entry_stat(m, &st) == 0 && S_ISREG(st.st_mode);
+  entry_release(&m);
+  if (found) *mode = st.st_mode & 07777;
+  return found;
+}
+
+}  // namespace
+
+int dos_create(const char* path, const char* model) {
+  mode_t mode = 0666;
+  if (model != nullptr && !model_mode(model, &mode)) return -1;
+  Entry e;
+  int fd = -1;
+  struct stat st;
+  if (resolve(path, true, &e) == 0) {
+    bool exists = host.fstatat(e.dirfd, e.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    bool may_open = !exists || (S_ISREG(st.st_mode) && !read_only(st));
+    // A file with other names is not truncated through this one, which
+    // would empty it under all of them (the program file among them): this
+    // name is given up and made anew, and when it cannot be given up the
+    // create fails.
+    if (may_open && exists && st.st_nlink > 1) {
+      may_open = host.unlinkat(e.dirfd, e.host_name.c_str(), 0) == 0;
+      exists = !may_open;
+    }
+    // An existing entry is truncated only when it is a file that is not read-only.
+    if (may_open)
+      fd = host.openat(e.dirfd, e.host_name.c_str(),
+                       O_WRONLY | O_CREAT | (exists ? O_TRUNC : O_EXCL) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                       mode);
+    // The model's bits exactly, whatever the umask or an older file of that
+    // name held.  Where the file system refuses them (a FAT medium decides
+    // modes itself), the file keeps what it was given.
+    if (fd >= 0 && model != nullptr) host.fchmod(fd, mode);
+    if (fd >= 0) listings_changed(e.dev, e.ino);
+    // A file made here that cannot be kept as a handle is not left behind.
+    if (fd >= 0 && (fd = handle_of(fd)) < 0 && !exists) host.unlinkat(e.dirfd, e.host_name.c_str(), 0);
+  }
+  entry_release(&e);
+  return fd < 0 ? -1 : fd;
+}
+
+// ---------------------------------------------------------------- read, write, commit, close
+
+int dos_read(int handle, void* buf, uint16_t count) {
+  if (!is_handle(handle)) return -1;
+  char* at = static_cast<char*>(buf);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t got = host.read(handle, at + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return note_failure(errno), -1;
+    if (got == 0) break;  // end of file
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<int>(done);
+}
+
+int dos_write(int handle, const void* buf, uint16_t count) {
+  if (!is_handle(handle)) return -1;
+  const char* at = static_cast<const char*>(buf);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t put = host.write(handle, at + done, count - done);
+    if (put < 0 && errno == EINTR) continue;
+    // A full disk (or quota) ends the write with the count stored so far,
+    // as DOS reports it; any other failure is one, however much was stored.
+    if (put < 0 && errno != ENOSPC && errno != EDQUOT) return -1;
+    if (put <= 0) break;
+    done += static_cast<size_t>(put);
+  }
+  return static_cast<int>(done);
+}
+
+int dos_commit(int handle) {
+  if (!is_handle(handle)) return DOS_ERR_INVALID_HANDLE;
+  if (host.fsync(handle) == 0) return 0;
+  return errno == ENOSPC || errno == EDQUOT ? DOS_DISK_FULL : DOS_ERR_WRITE_FAULT;
+}
+
+int dos_close(int handle) {
+  if (!is_handle(handle)) return DOS_ERR_INVALID_HANDLE;
+  open_handles[handle] = 0;
+  // After close the descriptor is gone whatever it reports; EINTR loses
+  // nothing, any other error says data may not have reached the disk.
+  return host.close(handle) == 0 || errno == EINTR ? 0 : DOS_ERR_WRITE_FAULT;
+}
+
+int32_t dos_file_length(int handle) {
+  struct stat st;
+  if (!is_handle(handle) || host.fstat(handle, &st) != 0) return -1;
+  return st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
+}
+
+int dos_eof(int handle) {
+  struct stat st;
+  if (!is_handle(handle) || host.fstat(handle, &st) != 0) return 0;  // the next read tells
+  off_t position = host.lseek(handle, 0, SEEK_CUR);
+  if (position < 0) return 0;
+  return position >= st.st_size;
+}
+
+// ---------------------------------------------------------------- whether a file can be replaced
+
+namespace {
+
+// True when the inode flags of `fd` forbid renaming or removing its names
+// (immutable, append-only); false when they allow it or cannot be read.
+bool fixed_in_place(int fd) {
+  int flags = 0;
+  return fd >= 0 && host.get_inode_flags(fd, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
+// True when the entry `name` of folder `dirfd` is the root of a mount: a
+// file mounted over that name (a bind mount, as containers give single
+// files) cannot be renamed over.  False where the host cannot tell.
+bool mounted_over(int dirfd, const char* name) {
+  struct statx sx;
+  return host.statx(dirfd, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) == 0 &&
+         (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+}  // namespace
+
+int dos_replaceable(const char* path) {
+  Entry e;
+  struct stat st, folder;
+  int status = resolve(path, false, &e);
+  if (status == 0) status = entry_stat(e, &st);
+  if (status == 0 && (!S_ISREG(st.st_mode) || read_only(st))) status = DOS_ERR_ACCESS_DENIED;
+  if (status == 0 && host.fstat(e.dirfd, &folder) != 0) status = DOS_ERR_PATH_NOT_FOUND;
+  if (status == 0 && (folder.st_mode & S_ISVTX)) {
+    // In a sticky folder only the owner of the file or of the folder may
+    // rename over the file.
+    uid_t me = host.geteuid();
+    if (me != 0 && me != st.st_uid && me != folder.st_uid) status = DOS_ERR_ACCESS_DENIED;
+  }
+  if (status == 0 && fixed_in_place(e.dirfd)) status = DOS_ERR_ACCESS_DENIED;
+  if (status == 0 && mounted_over(e.dirfd, e.host_name.c_str())) status = DOS_ERR_ACCESS_DENIED;
+  if (status == 0) {
+    int fd = host.openat(e.dirfd, e.host_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fixed_in_place(fd)) status = DOS_ERR_ACCESS_DENIED;
+    if (fd >= 0) host.close(fd);
+  }
+  entry_release(&e);
+  return status;
+}
+
+int dos_free_space(const char* path, uint32_t* bytes) {
+  Entry e;
+  struct statvfs vfs;
+  int status = resolve(path, false, &e);
+  if (status == 0 && host.fstatvfs(e.dirfd, &vfs) != 0) status = DOS_ERR_PATH_NOT_FOUND;
+  if (status == 0) {
+    // Root may also fill the blocks kept back for it.
+    uint64_t blocks = host.geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail;
+    uint64_t free = blocks * static_cast<uint64_t>(vfs.f_frsize);
+    *bytes = free > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(free);
+  }
+  entry_release(&e);
+  return status;
+}

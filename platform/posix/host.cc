@@ -1,0 +1,80 @@
+// The real host calls behind `host`, and host_reset.
+#include "platform/posix/host.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+// ---------------------------------------------------------------- calls that need a shape of their own
+
+int real_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+int real_openat(int dirfd, const char* path, int flags, mode_t mode) {
+  return ::openat(dirfd, path, flags, mode);
+}
+
+int real_get_inode_flags(int fd, int* flags) { return ::ioctl(fd, FS_IOC_GETFLAGS, flags); }
+int real_window_size(int fd, struct winsize* size) { return ::ioctl(fd, TIOCGWINSZ, size); }
+
+// The layer never asks for more than one 16-bit block.
+size_t real_largest_free() { return 65535; }
+
+void real_exit(int code) { _exit(code); }
+
+constexpr HostCalls real_calls() {
+  HostCalls calls{};
+  calls.open = real_open;
+  calls.openat = real_openat;
+  calls.read = ::read;
+  calls.write = ::write;
+  calls.lseek = ::lseek;
+  calls.fsync = ::fsync;
+  calls.close = ::close;
+  calls.fstat = ::fstat;
+  calls.fstatat = ::fstatat;
+  calls.statx = ::statx;
+  calls.unlinkat = ::unlinkat;
+  calls.renameat = ::renameat;
+  calls.fchmodat = ::fchmodat;
+  calls.fchmod = ::fchmod;
+  calls.flock = ::flock;
+  calls.fstatvfs = ::fstatvfs;
+  calls.get_inode_flags = real_get_inode_flags;
+  calls.geteuid = ::geteuid;
+  calls.getdents64 = ::getdents64;
+  calls.getxattr = ::lgetxattr;
+  calls.setxattr = ::lsetxattr;
+  calls.removexattr = ::lremovexattr;
+  calls.getcwd = ::getcwd;
+  calls.readlink = ::readlink;
+  calls.realpath = ::realpath;
+  calls.poll = ::poll;
+  calls.window_size = real_window_size;
+  calls.malloc = ::malloc;
+  calls.free = ::free;
+  calls.largest_free = real_largest_free;
+  calls.exit = real_exit;
+  calls.gethostname = ::gethostname;
+  return calls;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the table
+
+// Constant-initialised, so that it holds the real calls before any other
+// file's static start-up code runs.
+constinit HostCalls host = real_calls();
+
+void host_reset() { host = real_calls(); }

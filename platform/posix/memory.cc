@@ -1,0 +1,25 @@
+// Memory of the host layer: blocks of 16-bit sizes from the heap, through
+// the host table, and the comparison's index.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/dos.h"
+#include "platform/index_heap.h"
+#include "platform/posix/host.h"
+
+void* dos_alloc(uint16_t size) { return host.malloc(size == 0 ? 1 : size); }
+
+void dos_free(void* block) {
+  if (block != nullptr) host.free(block);
+}
+
+uint16_t dos_largest_free() {
+  size_t largest = host.largest_free();
+  return static_cast<uint16_t>(largest > 0xFFFF ? 0xFFFF : largest);
+}
+
+// The index block comes from the heap too (so that the unit tests can
+// refuse it through host.malloc).
+IndexWord* dos_index_alloc(uint16_t words) { return index_from_heap(words, host.malloc); }
+
+void dos_index_free(IndexWord* block) { index_to_heap(block, host.free); }
