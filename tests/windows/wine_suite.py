@@ -441,6 +441,23 @@ def scenario_join(work, options):
         expect(result is None and message.startswith(b"twinlst_join: "), "%s was not refused" % what)
 
 
+def dos_harness():
+    """The DOSBox suite's module (its two sides, trees and list area), for
+    the scenarios that run the DOS program too; dosbox must be there."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dos"))
+    import dosbox_suite  # noqa: E402  (the DOS program's harness)
+    expect(shutil.which("dosbox") is not None, "dosbox is not installed")
+    return dosbox_suite
+
+
+def windows_run(options, program, root, args, keys):
+    """The Windows program `program` under Wine on the folder `root` as C:, its answers from a pipe."""
+    env = wine_environment(options, {"TWINLST_DRIVE_C": windows_path(root)})
+    done = subprocess.run(["wine", program] + args, input=keys.encode(), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=RUN_TIMEOUT, cwd=os.path.dirname(program), env=env)
+    return done.returncode, done.stdout.replace(b"\r\n", b"\n")
+
+
 def scenario_one_file(work, options):
     """One TWINLST.EXE, run by turns by the DOS program in DOSBox (so this
     scenario needs dosbox too) and the Windows program under Wine on two PCs'
@@ -448,9 +465,7 @@ def scenario_one_file(work, options):
     PC is offered on the other, both ways, so each reads the list the other
     saved; every save changes the DOS program's list area alone and leaves
     the file sealed."""
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dos"))
-    import dosbox_suite  # noqa: E402  (the DOS program's harness)
-    expect(shutil.which("dosbox") is not None, "dosbox is not installed")
+    dosbox_suite = dos_harness()
     dos = dosbox_suite.DosSide(os.path.join(work, "dos"), os.path.join(options.build, "TWINLST.EXE"), False)
     tree = dosbox_suite.Tree(dosbox_suite.files("README.TXT", "WORK\\PLAN.TXT", "WORK\\OLD.TXT"))
     dos.add_tree("OFFICE", tree)
@@ -458,10 +473,7 @@ def scenario_one_file(work, options):
     built = dos.program()
 
     def on_windows(pc, keys):
-        env = wine_environment(options, {"TWINLST_DRIVE_C": windows_path(dos.pcs[pc])})
-        done = subprocess.run(["wine", dos.program_path, "C:"], input=keys.encode(), stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=RUN_TIMEOUT, cwd=dos.stick, env=env)
-        return done.returncode, done.stdout.replace(b"\r\n", b"\n")
+        return windows_run(options, dos.program_path, dos.pcs[pc], ["C:"], keys)
 
     def on_dos(pc, keys):
         run = dos.run(pc, ["C:"], keys)
@@ -487,6 +499,122 @@ def scenario_one_file(work, options):
     hop("DOS at the office, PLAN.TXT deleted", on_dos, "OFFICE", "y", [])
     hop("Windows at home", on_windows, "HOME", "yy", [b"PLAN.TXT"])
     expect("WORK\\PLAN.TXT" not in dos.names("HOME"), "PLAN.TXT was not deleted at home")
+
+
+def linux_program(options):
+    expect(options.linux_exe and os.path.isfile(options.linux_exe), "no Linux program (--linux-exe)")
+    return os.path.abspath(options.linux_exe)
+
+
+def scenario_three_systems(work, options):
+    """One joined TWINLST.EXE on a stick, taken by turns to an office PC on
+    Linux (the Linux program installed apart, its list in the stick's file
+    through TWINLST_LIST_FILE), a home PC on Windows (under Wine) and a DOS PC
+    (in DOSBox), every run with an exclude that the file carries: the same
+    tree gives no offer on any of them, a file deleted on one PC is offered
+    on the next and deleted there, the excluded folder (different on each
+    PC) is never touched, and the same tree leaves the same list area, byte
+    for byte but the PC's identity, whichever system saved it."""
+    dosbox_suite = dos_harness()
+    linux_exe = linux_program(options)
+    dos = dosbox_suite.DosSide(os.path.join(work, "dos"), os.path.join(options.build, "TWINLST.EXE"), False)
+    dos.linux_exe = linux_exe
+    shared = ["README.TXT", "WORK\\PLAN.TXT", "WORK\\OLD.TXT", "WORK\\DRAFT\\A.TXT"]
+    for pc, junk in (("OFFICE", "JUNK\\OFFICE.TMP"), ("HOME", "JUNK\\HOME.TMP"), ("DOSPC", "JUNK\\DOSPC.TMP")):
+        dos.add_tree(pc, dosbox_suite.Tree(dosbox_suite.files(*shared, junk)))
+    args = ["C:", "/x", "C:\\JUNK\\"]
+    carried = b"Other PC's files EXcluded:\n\tC:\\JUNK\\*.*"
+    built = dos.program()
+
+    def on_linux(pc, run_args, keys):
+        run = dosbox_suite.linux_run_on_list_file(dos, dos.pcs[pc], run_args, keys)
+        return run.code, run.output
+
+    def on_windows(pc, run_args, keys):
+        return windows_run(options, dos.program_path, dos.pcs[pc], run_args, keys)
+
+    def on_dos(pc, run_args, keys):
+        run = dos.run(pc, run_args, keys)
+        return run.code, run.output
+
+    systems = {"OFFICE": on_linux, "HOME": on_windows, "DOSPC": on_dos}
+    kept = {pc: set(dos.names(pc)) for pc in systems}
+
+    def hop(pc, keys, offers, deleted=()):
+        name = "%s (hop %d)" % (pc, len(areas) + 1)
+        code, output = systems[pc](pc, args, keys)
+        expect(code == 0 and b"done." in output, "%s: the run must end with 0 (%d): %r" % (name, code, output))
+        offered = re.findall(rb"\t(\S+) <-- DOS reports", output)
+        expect(offered == offers, "%s: offered %s, not %s" % (name, offered, offers))
+        after = dos.program()
+        expect_saved_in_area(name, built, after)
+        left = set(os.listdir(dos.stick)) - {"TWINLST.EXE", "TWINLST.EXE.OLD"}
+        expect(not left, "%s: files were left on the stick: %s" % (name, left))
+        kept[pc] -= set(deleted)
+        for other in systems:
+            expect(set(dos.names(other)) == kept[other], "%s: the files on %s are %s, not %s"
+                   % (name, other, sorted(dos.names(other)), sorted(kept[other])))
+        areas.append(dosbox_suite.comparable_area(after))
+
+    def delete(pc, path):
+        os.remove(os.path.join(dos.pcs[pc], *path.split("\\")))
+        kept[pc].discard(path)
+
+    areas = []
+    for pc in ("OFFICE", "HOME", "DOSPC"):
+        hop(pc, "y", [])
+    expect(areas[0] == areas[1] == areas[2], "the same tree saved on Linux, Windows and DOS differs")
+    # Deleted at the office: offered at home, then on the DOS PC, each deleting it.
+    delete("OFFICE", "WORK\\OLD.TXT")
+    hop("OFFICE", "y", [])
+    hop("HOME", "yy", [b"OLD.TXT"], ["WORK\\OLD.TXT"])
+    # Deleted on the DOS PC before its run: offered at the office, then at home.
+    delete("DOSPC", "WORK\\DRAFT\\A.TXT")
+    hop("DOSPC", "yy", [b"OLD.TXT"], ["WORK\\OLD.TXT"])
+    hop("OFFICE", "yy", [b"A.TXT"], ["WORK\\DRAFT\\A.TXT"])
+    hop("HOME", "yy", [b"A.TXT"], ["WORK\\DRAFT\\A.TXT"])
+    hop("DOSPC", "y", [])
+    expect(areas[6] == areas[7] == areas[8], "the same tree again saved on Linux, Windows and DOS differs")
+    # Each system reads the selection the file carries, and an unconfirmed run leaves the file alone.
+    for pc, run in systems.items():
+        before = dos.program()
+        code, output = run(pc, ["C:"], "n")
+        expect(code == 1 and carried in output, "%s: the carried exclude was not read: %r" % (pc, output))
+        expect(dos.program() == before, "%s: an unconfirmed run changed the file" % pc)
+
+
+def scenario_long_names_both(work, options):
+    """Long names, NFC and NFD ones among them, walked by the Linux program
+    and by the Windows program over the same folder: the same DOS names and
+    the same list area (the PC's identity aside)."""
+    dosbox_suite = dos_harness()
+    linux_exe = linux_program(options)
+    s = Scenario(work, options, program_in="WINDOWS")
+    s.add_pc("PC", ["Downloads\\setup-tool-2.4.deb", "Documents\\caf\u00e9.txt", "Documents\\Old\\cafe\u0301.txt",
+                    "My Pictures\\holiday photo.jpeg", "readme.txt", ".config\\settings.json", "KEEP.TXT",
+                    "Stra\u00dfe\\\u00dcbersicht.md", "a.b.c", "Long Name.text\\"])
+    stick = os.path.join(work, "STICK")
+    os.makedirs(stick)
+    carrier = os.path.join(stick, "TWINLST.EXE")
+    shutil.copyfile(s.program, carrier)
+    env = {k: v for k, v in os.environ.items() if not k.startswith("TWINLST_")}
+    env.update(HOME=work, TWINLST_DRIVE_C=os.path.join(work, "PC"), TWINLST_LIST_FILE=carrier)
+    linux = subprocess.run([linux_exe, "/N1", "C:"], input=b"y", stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           env=env, cwd=work, timeout=RUN_TIMEOUT)
+    expect(linux.returncode == 0, "the Linux run must end with 0: %r" % linux.stdout)
+    code, output = s.run("PC", ["/N1", "C:"], "y")
+    expect(code == 0, "the Windows run must end with 0: %r" % output)
+    with open(carrier, "rb") as f:
+        on_linux = f.read()
+    with open(s.program, "rb") as f:
+        on_windows = f.read()
+    expect(records(on_linux) == records(on_windows), "the record streams differ\nLinux:   %r\nWindows: %r"
+           % (records(on_linux), records(on_windows)))
+    expect(dosbox_suite.comparable_area(on_linux) == dosbox_suite.comparable_area(on_windows),
+           "the list areas differ beyond the PC's identity")
+    stored = records(on_windows)
+    expect(stored.count((b"f", b"CR96DD45.TXT")) == 2 and (b"f", b"README.TXT") in stored,
+           "the NFC and the NFD name must have one DOS name: %r" % stored)
 
 
 def scenario_answer_lines(work, options):
@@ -519,6 +647,8 @@ SCENARIOS = {
     "list_file": scenario_list_file,
     "one_file": scenario_one_file,
     "join": scenario_join,
+    "three_systems": scenario_three_systems,
+    "long_names_both": scenario_long_names_both,
 }
 
 
@@ -527,6 +657,7 @@ def main():
     parser.add_argument("--build", required=True, help="the Windows build folder (cmake --preset windows)")
     parser.add_argument("--prefix", required=True, help="the Wine prefix of this run")
     parser.add_argument("--dos-exe", help="the DOS program (cmake --preset dos), a list file of another build")
+    parser.add_argument("--linux-exe", help="the Linux program, for the scenarios that run it too")
     parser.add_argument("scenarios", nargs="+", choices=sorted(SCENARIOS))
     options = parser.parse_args()
     options.prefix = os.path.abspath(options.prefix)
