@@ -95,8 +95,8 @@ TEST_F(Layer, TheRunStartsInTheWorkingFolderInDosNames) {
 
 TEST_F(Layer, ChangeDirectoryTakesNamesDotDotRootsAndOtherDrives) {
   make_dir("c");
-  make_dir("c/work");
-  make_dir("c/work/old");
+  make_dir("c/Work");
+  make_dir("c/Work/old");
   make_dir("d");
   make_dir("d/dos");
   map('C', "c");
