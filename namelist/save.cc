@@ -279,6 +279,19 @@ void copy_file(const char* program_path) {
   if (copy.check != list_area.check) checksum_error();
 }
 
+// The whole program file through the copy with no temporary file, as the
+// check before the passes and the loading of a list file read it; the
+// buffer and the handle are given back.
+void read_through(const char* program_path) {
+  open_program(program_path);
+  take_buffer(program_path);
+  copy_file(program_path);
+  dos_close(held.program);
+  held.program = -1;
+  dos_free(held.buffer);
+  held.buffer = nullptr;
+}
+
 // ---------------------------------------------------------------- finishing
 
 // Puts the copy on the disk and then in the program file's place in one
@@ -379,13 +392,7 @@ void save_list(const char* program_path) {
 void check_save(const char* program_path) {
   start_copy();
   form_temporary_path(program_path);
-  open_program(program_path);
-  take_buffer(program_path);
-  copy_file(program_path);
-  dos_close(held.program);
-  held.program = -1;
-  dos_free(held.buffer);
-  held.buffer = nullptr;
+  read_through(program_path);
   if (dos_replaceable(program_path) != 0) {
     dos_printf("\nCannot save the list: the program file %s cannot be replaced"
                " (it is read-only, or its folder does not allow it). Cancelled.\n", program_path);
@@ -417,13 +424,7 @@ void load_list_file() {
   start_copy();
   copy.loading = true;
   copy.stored_check = 0;
-  open_program(path);
-  take_buffer(path);
-  copy_file(path);
-  dos_close(held.program);
-  held.program = -1;
-  dos_free(held.buffer);
-  held.buffer = nullptr;
+  read_through(path);
 }
 
 const char* list_file_path() { return dos_list_file()[0] != 0 ? dos_list_file() : dos_program_path(); }

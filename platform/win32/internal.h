@@ -112,6 +112,11 @@ void listings_left_path(const std::wstring& current);
 // Forgets every listing held.
 void listings_reset();
 
+// The listing entry of what a search of Windows found: its names (the DOS
+// one by the name rule), attributes, time and size; a folder that is a
+// reparse point (a link) counts as no folder.
+ListEntry entry_from(const WIN32_FIND_DATAW& data);
+
 // The NFC form of a UTF-8 host name as the name rule takes it (names.h,
 // NameNfcForm), made by Windows (NormalizeString).
 size_t nfc_utf8(const char* name, size_t length, char* out, size_t size);

@@ -38,19 +38,6 @@ bool is_dots(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
 }
 
-ListEntry entry_from(const WIN32_FIND_DATAW& data) {
-  ListEntry e;
-  e.whost = data.cFileName;
-  e.host = narrow(e.whost);
-  e.attributes = data.dwFileAttributes;
-  e.written = data.ftLastWriteTime;
-  e.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  e.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                   (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-  e.alias = !name_rule_dos_name(e.host.data(), e.host.size(), e.dos, nfc_utf8);
-  return e;
-}
-
 ListEntry dot_entry(const char* name, const WIN32_FIND_DATAW* data) {
   ListEntry e;
   strcpy(e.dos, name);
@@ -105,6 +92,19 @@ bool on_path_of(const std::wstring& folder, const std::wstring& current) {
 }
 
 }  // namespace
+
+ListEntry entry_from(const WIN32_FIND_DATAW& data) {
+  ListEntry e;
+  e.whost = data.cFileName;
+  e.host = narrow(e.whost);
+  e.attributes = data.dwFileAttributes;
+  e.written = data.ftLastWriteTime;
+  e.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  e.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                   (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  e.alias = !name_rule_dos_name(e.host.data(), e.host.size(), e.dos, nfc_utf8);
+  return e;
+}
 
 // ---------------------------------------------------------------- text
 

@@ -139,14 +139,8 @@ std::shared_ptr<Listing> host_file_listing(const char* path) {
   auto listing = std::make_shared<Listing>();
   listing->folder = host_folder_of(wpath);
   listing->is_root = true;
-  ListEntry e;
-  e.whost = data.cFileName;
-  e.host = narrow(e.whost);
-  e.attributes = data.dwFileAttributes;
-  e.written = data.ftLastWriteTime;
-  e.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  e.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  e.alias = !name_rule_dos_name(e.host.data(), e.host.size(), e.dos, nfc_utf8);
+  ListEntry e = entry_from(data);
+  e.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;  // the path names it, link or not
   listing->entries.push_back(e);
   return listing;
 }

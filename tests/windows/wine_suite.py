@@ -30,16 +30,11 @@ MARKER = b"*NAMES"
 SIZE_LIMIT = 1024 * 1024    # the DOS header counts the Windows image in 16-bit paragraphs
 
 
-def list_area_size():
-    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "namelist", "namelist.h")
-    with open(header, encoding="ascii") as f:
-        found = re.search(r"constexpr int LIST_AREA_SIZE = (\d+);", f.read())
-    if not found:
-        raise SystemExit("LIST_AREA_SIZE not found in namelist/namelist.h")
-    return int(found.group(1))
+# The DOS program's harness: its two sides, trees and the list area's size.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dos"))
+import dosbox_suite  # noqa: E402
 
-
-LIST_AREA_SIZE = list_area_size()
+LIST_AREA_SIZE = dosbox_suite.LIST_AREA_SIZE
 
 
 class Failure(Exception):
@@ -444,8 +439,6 @@ def scenario_join(work, options):
 def dos_harness():
     """The DOSBox suite's module (its two sides, trees and list area), for
     the scenarios that run the DOS program too; dosbox must be there."""
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dos"))
-    import dosbox_suite  # noqa: E402  (the DOS program's harness)
     expect(shutil.which("dosbox") is not None, "dosbox is not installed")
     return dosbox_suite
 
