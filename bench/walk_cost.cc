@@ -24,7 +24,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 # TWINLST.EXE is one file for DOS and Windows: the Windows image as the
 # linker made it (twinlst-windows.exe), the DOS program of cmake/dos.cmake
 # (built here too, in build-windows/dos/) behind it, joined by the join
-# tool (platform/win32/join-tool.cc).  The file holds one list area, the
+# tool (platform/win32/join_tool.cc).  The file holds one list area, the
 # DOS program's: the Windows image keeps its own without the marker
 # (TWINLST_AREA_IN_FILE) and reads and saves the area in its program file.
 # The seal step then writes the check value into the joined file; nothing
@@ -31,7 +31,7 @@ target_link_libraries(twinlst_win32_core PUBLIC advapi32 normaliz)
 target_compile_definitions(twinlst_win32_core PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
                            _WIN32_WINNT=0x0601 __USE_MINGW_ANSI_STDIO=1)
 
-add_executable(twinlst_windows driver/main.cc platform/win32/faults.cc ${area_sources})
+add_executable(twinlst_windows driver/main.cc platform/win32/throw_handlers.cc ${area_sources})
 target_compile_definitions(twinlst_windows PRIVATE TWINLST_AREA_IN_FILE)
 target_link_libraries(twinlst_windows PRIVATE twinlst_win32_core)
 target_link_options(twinlst_windows PRIVATE -s -Wl,--gc-sections)
@@ -52,13 +52,13 @@ ExternalProject_Add(twinlst_dos_part
 find_program(TWINLST_HOST_CXX NAMES c++ g++ clang++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 add_custom_command(OUTPUT twinlst_seal
   COMMAND ${TWINLST_HOST_CXX} -std=c++20 -O2 -Wall -Wextra -I${CMAKE_CURRENT_SOURCE_DIR}
-          ${CMAKE_CURRENT_SOURCE_DIR}/namelist/seal-tool.cc ${CMAKE_CURRENT_SOURCE_DIR}/namelist/check.cc -o twinlst_seal
-  DEPENDS namelist/seal-tool.cc namelist/check.cc namelist/namelist.h run/state.h walk/walk.h
+          ${CMAKE_CURRENT_SOURCE_DIR}/namelist/seal_tool.cc ${CMAKE_CURRENT_SOURCE_DIR}/namelist/check.cc -o twinlst_seal
+  DEPENDS namelist/seal_tool.cc namelist/check.cc namelist/namelist.h run/state.h walk/walk.h
   COMMENT "Building the seal tool for the build machine")
 add_custom_command(OUTPUT twinlst_join
-  COMMAND ${TWINLST_HOST_CXX} -std=c++20 -O2 -Wall -Wextra ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/join-tool.cc
+  COMMAND ${TWINLST_HOST_CXX} -std=c++20 -O2 -Wall -Wextra ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/join_tool.cc
           -o twinlst_join
-  DEPENDS platform/win32/join-tool.cc
+  DEPENDS platform/win32/join_tool.cc
   COMMENT "Building the join tool for the build machine")
 add_custom_command(OUTPUT TWINLST.EXE
   COMMAND ./twinlst_join $<TARGET_FILE:twinlst_windows> dos/twinlst-unsealed.exe TWINLST.EXE

@@ -5,7 +5,7 @@
 
 #include "driver/driver.h"
 #include "namelist/namelist.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "run/state.h"
 #include "select/select.h"
 

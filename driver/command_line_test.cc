@@ -13,7 +13,7 @@
 
 #include "driver/driver.h"
 #include "namelist/namelist.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "platform/posix/host.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"

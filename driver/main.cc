@@ -1,5 +1,5 @@
 // The program's entry point.
 #include "driver/driver.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 
 int main(int argc, char** argv) { dos_exit(run_program(argc, argv)); }

@@ -2,7 +2,7 @@
 // order and the writing of the list into the program file.
 #include "driver/driver.h"
 #include "namelist/namelist.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "run/state.h"
 #include "walk/walk.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"

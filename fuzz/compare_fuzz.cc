@@ -31,7 +31,7 @@
 #include <string>
 
 #include "namelist/namelist.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "platform/posix/host.h"
 #include "run/state.h"
 #include "walk/walk.h"

@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "namelist/namelist.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "run/state.h"
 #include "select/select.h"
 #include "walk/walk.h"

@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "namelist/namelist.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "platform/posix/host.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "run/state.h"
 #include "walk/walk.h"
 
@@ -20,7 +20,7 @@ struct ListArea {
   uint16_t check;              // check value over the rest of the file, set by the seal step
 };
 
-// In the memory of its own that DOS_LIST_SPACE names (platform/dos.h): its
+// In the memory of its own that DOS_LIST_SPACE names (platform/services.h): its
 // bytes are ListChar, which no library call takes.
 extern ListArea DOS_LIST_SPACE list_area;
 

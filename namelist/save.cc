@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "namelist/namelist.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "run/state.h"
 
 namespace {

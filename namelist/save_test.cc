@@ -25,7 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "namelist/namelist.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "platform/posix/host.h"
 #include "platform/posix/internal.h"
 #include "run/state.h"

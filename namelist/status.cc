@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "namelist/namelist.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "run/state.h"
 
 // ---------------------------------------------------------------- status line

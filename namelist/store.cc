@@ -1,6 +1,6 @@
 // The record sink of pass 2: appends this PC's records to the list area.
 #include "namelist/namelist.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "run/state.h"
 #include "walk/walk.h"
 

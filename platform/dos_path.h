@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 
 struct DosPath {
   int drive = 0;                   // the drive it names, or the current one

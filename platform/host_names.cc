@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 
 namespace {
 

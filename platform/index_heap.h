@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 
 // dos_index_alloc's block from `alloc`; nullptr while one is held.
 IndexWord* index_from_heap(uint16_t words, void* (*alloc)(size_t size));

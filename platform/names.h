@@ -18,7 +18,7 @@
 
 #include <cstddef>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 
 // Room for an 8.3 name and its zero.
 constexpr int NAME_RULE_83_SIZE = DOS_NAME_SIZE;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 
 inline void write_search_state(DosFind* f, uint16_t slot, uint32_t generation) {
   memset(f->state, 0, sizeof f->state);

@@ -1,7 +1,7 @@
 // The two ways a run is cut short from inside a pass: the ESC poll that the
 // walking code makes at every step, and the cancellation that puts the user
 // back where the run began.
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "run/state.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 
 constexpr int LIST_SLOTS = 65;   // entries per selection list
 constexpr int SLOT_SIZE = 64;    // bytes per pattern slot, the zero included

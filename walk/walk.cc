@@ -13,7 +13,7 @@
 
 #include <cstring>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "run/state.h"
 #include "select/select.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "platform/posix/host.h"
 #include "run/state.h"
 #include "select/selection_cases.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/dos/internal.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 
 namespace {
 

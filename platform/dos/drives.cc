@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/dos/internal.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 
 // ---------------------------------------------------------------- drives and directories
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/dos/internal.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 
 // ---------------------------------------------------------------- calls
 

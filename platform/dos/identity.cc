@@ -9,7 +9,7 @@
 // in DOSBox, "MS-DOS_6" or none on real PCs).  When no disk has a telling
 // serial, there is no identity, and the lists compare as without one.
 #include "platform/dos/internal.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/dos/internal.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 
 // ---------------------------------------------------------------- memory
 

@@ -4,7 +4,7 @@
 // records and arrays.
 #include <cstring>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 
 extern "C" {
 

@@ -22,7 +22,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "platform/host_printf.h"
 #include "platform/posix/host.h"
 #include "platform/posix/internal.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "platform/posix/host.h"
 #include "platform/posix/internal.h"
 #include "tests/support/clean_run.h"

@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "platform/dos_path.h"
-#include "platform/posix/fs-internal.h"
+#include "platform/posix/fs_internal.h"
 #include "platform/posix/host.h"
 #include "platform/posix/internal.h"
 

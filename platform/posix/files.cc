@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/posix/fs-internal.h"
+#include "platform/services.h"
+#include "platform/posix/fs_internal.h"
 #include "platform/posix/host.h"
 #include "platform/posix/internal.h"
 

@@ -7,9 +7,9 @@
 
 #include <cstdio>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "platform/fnv.h"
-#include "platform/posix/fs-internal.h"
+#include "platform/posix/fs_internal.h"
 #include "platform/posix/host.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "namelist/namelist.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "platform/posix/host.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/temp_dir.h"

@@ -2,7 +2,7 @@
 // are the fastest the host has.
 #include <cstring>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 
 const ListChar* dos_list_find(const ListChar* from, unsigned count, char c) {
   return static_cast<const ListChar*>(std::memchr(from, c, count));

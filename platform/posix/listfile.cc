@@ -8,7 +8,7 @@
 
 #include <errno.h>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "platform/posix/host.h"
 #include "platform/posix/internal.h"
 

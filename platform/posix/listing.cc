@@ -38,8 +38,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/posix/fs-internal.h"
+#include "platform/services.h"
+#include "platform/posix/fs_internal.h"
 #include "platform/posix/internal.h"
 #include "platform/posix/host.h"
 #include "platform/names.h"

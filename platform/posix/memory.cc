@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "platform/index_heap.h"
 #include "platform/posix/host.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "platform/posix/fs-internal.h"
+#include "platform/posix/fs_internal.h"
 #include "platform/posix/layer_fixture.h"
 #include "platform/names_cases.h"
 

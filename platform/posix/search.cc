@@ -22,8 +22,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos.h"
-#include "platform/posix/fs-internal.h"
+#include "platform/services.h"
+#include "platform/posix/fs_internal.h"
 #include "platform/host_names.h"
 #include "platform/posix/host.h"
 

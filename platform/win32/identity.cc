@@ -9,7 +9,7 @@
 // mapped by a TWINLST_DRIVE_<letter> variable counts with its letter and
 // the full path of its folder; a real drive with its letter and its volume
 // serial number (a drive without its medium with its letter alone).
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "platform/fnv.h"
 #include "platform/win32/host.h"
 #include "platform/win32/internal.h"

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "platform/win32/host.h"
 #include "platform/win32/internal.h"
 

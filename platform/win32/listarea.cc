@@ -1,7 +1,7 @@
 // The list area's two searches over ordinary memory, as on Linux.
 #include <cstring>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 
 const ListChar* dos_list_find(const ListChar* from, unsigned count, char c) {
   return static_cast<const ListChar*>(std::memchr(from, c, count));

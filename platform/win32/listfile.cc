@@ -4,7 +4,7 @@
 // files are program.cc's.
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "platform/win32/host.h"
 #include "platform/win32/internal.h"
 

@@ -1,7 +1,7 @@
 // Memory of the Windows host layer: the C library's heap, through the
 // host table so that a test can make an allocation fail.
 #include "platform/win32/host.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "platform/index_heap.h"
 
 void* dos_alloc(uint16_t size) { return win32.malloc(size); }

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "platform/dos/internal.h"
-#include "platform/dos.h"
+#include "platform/services.h"
 #include "run/state.h"
 
 extern "C" void dos_check_processor();

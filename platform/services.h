@@ -1,4 +1,4 @@
-// DOS services: the only door between the program and the machine it runs on.
+// The services every host provides: the only door between the program and the machine it runs on.
 //
 // Everything the driver, the selection, the walk and the name list need from
 // the operating system goes through these procedures, in DOS terms: drives

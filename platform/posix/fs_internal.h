@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/services.h"
 
 // Longest current-directory text ("C:\A\B"), its zero not counted: with the
 // walk's trailing backslash and the zero it still fits DOS_PATH_SIZE.
