@@ -24,9 +24,9 @@ namespace {
 
 // ----- helpers
 
-// Runs parse_command_line on `args` (the program name is put in front).
-// The exit code when it ended the program, else -1; *confirmed gets its
-// result when it returned.
+// Reads `args` as the command line (the program name is put in front) and
+// asks for the confirmation, the run's two steps.  The exit code when they
+// ended the program, else -1; *confirmed gets the confirmation's result.
 int parse(const std::vector<std::string>& args, int* confirmed = nullptr) {
   std::vector<std::string> words = {"TWINLST.EXE"};
   words.insert(words.end(), args.begin(), args.end());
@@ -34,18 +34,17 @@ int parse(const std::vector<std::string>& args, int* confirmed = nullptr) {
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   return exit_code_of([&] {
-    int result = parse_command_line(static_cast<int>(words.size()), argv.data());
+    read_command_line(static_cast<int>(words.size()), argv.data());
+    const int result = confirm_command_line();
     if (confirmed) *confirmed = result;
   });
 }
 
 // Slot `slot` of a list as directory pattern + file pattern.
-std::string entry(char (*dirs)[SLOT_SIZE], char (*files)[SLOT_SIZE], int slot) {
-  return std::string(dirs[slot]) + "|" + files[slot];
-}
+std::string entry(const PatternList& list, int slot) { return std::string(list.dirs[slot]) + "|" + list.files[slot]; }
 
-std::string included(int slot) { return entry(state.include_dirs, state.include_files, slot); }
-std::string excluded(int slot) { return entry(state.exclude_dirs, state.exclude_files, slot); }
+std::string included(int slot) { return entry(state.selection.include, slot); }
+std::string excluded(int slot) { return entry(state.selection.exclude, slot); }
 
 const char PROMPT[] = "\nOkay to begin ? (y=yes, else no): ";
 
@@ -121,7 +120,7 @@ TEST_F(CommandLine, NamesAreStoredSplitAtTheLastBackslash) {
   ASSERT_EQ(parse({"c:\\dos", "x/y/z.txt"}), -1);
   EXPECT_EQ(included(0), "C:\\|DOS.*");
   EXPECT_EQ(included(1), "?:X\\Y\\|Z.TXT");
-  EXPECT_EQ(state.include_dirs[2][0], 0);
+  EXPECT_EQ(state.selection.include.dirs[2][0], 0);
 }
 
 // ----- switches
@@ -178,7 +177,7 @@ TEST_F(CommandLine, SwitchesInAnyCase) {
     EXPECT_EQ(state.skip_pass1, c.skip_pass1) << shown;
     EXPECT_EQ(state.skip_pass2, c.skip_pass2) << shown;
     EXPECT_EQ(included(0), "?:*\\|*.*") << shown;
-    EXPECT_EQ(state.exclude_dirs[0][0], 0) << shown;
+    EXPECT_EQ(state.selection.exclude.dirs[0][0], 0) << shown;
   }
 }
 
@@ -361,7 +360,7 @@ TEST_F(CommandLine, EmptyArgumentIsRefused) {
 
 struct AnswerCase {
   const char* keys;   // what is typed at the prompt ("" is the end of input)
-  int confirmed;      // parse_command_line's result
+  int confirmed;      // confirm_command_line's result
   const char* shown;  // what follows the prompt
 };
 
