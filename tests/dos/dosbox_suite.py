@@ -529,7 +529,7 @@ def scenario_checksum(work, options):
 def code_offset(side, options):
     """The file offset of the first byte of the pass 2 sink's code, which no
     step before the save's check runs."""
-    symbol = "_Z12store_recordcPKc"
+    symbol = "_Z12store_recordRK6Record"
     if isinstance(side, DosSide):  # its ELF file lies beside it
         value, _, _ = elf_symbol(os.path.join(os.path.dirname(options.dos_exe), "twinlst_dos_elf"), symbol)
         header = side.program()
