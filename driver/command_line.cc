@@ -122,11 +122,21 @@ int store_entry(PatternList& list, const char* pattern) {
   return 1;
 }
 
-// A name that cannot be taken ends the run: one line naming it, exit 1.
-[[noreturn]] void refuse_name(const char* why, const char* name) {
-  dos_printf("\n%s: %s\n", why, name);
+// A name that cannot be taken ends the run: one line naming it, then the
+// lines of `hint`, if any; exit 1.
+[[noreturn]] void refuse_name(const char* why, const char* name, const char* hint = "") {
+  dos_printf("\n%s: %s\n%s", why, name, hint);
   dos_exit(1);
 }
+
+// No name holds a quote.  One that does was most often typed in cmd with a
+// backslash right before its closing quote, which the Windows command line
+// reads as a quote to keep: "D:\W\My Stuff\" reaches the program as
+// D:\W\My Stuff", and taken as it stands it would select nothing.
+constexpr char QUOTE_HINT[] =
+    "A backslash right before a closing quote makes the quote part of the name:\n"
+    "type \"D:\\W\\My Stuff\\\\\", or leave out the last backslash and add \\*.*,\n"
+    "as in \"D:\\W\\My Stuff\\*.*\".\n";
 
 // A name for the current list.  An empty argument is refused: it names
 // nothing, and read as "everything" it would silently select every file.
@@ -135,6 +145,7 @@ void take_name(PatternList& list, const char* name) {
     dos_printf("\nEmpty name on the command line.\n");
     dos_exit(1);
   }
+  if (std::strchr(name, '"') != nullptr) refuse_name("Name holds a quote", name, QUOTE_HINT);
   char pattern[SLOT_SIZE];
   if (build_full_pattern(name, pattern, SLOT_SIZE) < 0) {
     refuse_name("Name too long for a pattern of 63 characters", name);

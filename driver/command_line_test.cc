@@ -356,6 +356,31 @@ TEST_F(CommandLine, EmptyArgumentIsRefused) {
   EXPECT_EQ(seam.output(), "\nEmpty name on the command line.\n");
 }
 
+// cmd keeps the closing quote of "D:\W\My Stuff\", as the backslash before
+// it asks, and the program gets D:\W\My Stuff": a name holding a quote, in
+// either list, is refused with the two ways to type it, which both give
+// the folder and every file in it.
+TEST_F(CommandLine, NameHoldingAQuoteIsRefusedWithTheWaysToTypeIt) {
+  const std::string hint =
+      "A backslash right before a closing quote makes the quote part of the name:\n"
+      "type \"D:\\W\\My Stuff\\\\\", or leave out the last backslash and add \\*.*,\n"
+      "as in \"D:\\W\\My Stuff\\*.*\".\n";
+  const std::vector<std::string> refused[] = {
+      {"D:\\W\\My Stuff\""}, {"*.bak", "/x", "\"C:\\TEMP\\\""}, {"A\"B.TXT"}};
+  for (const std::vector<std::string>& args : refused) {
+    std::memset(&state, 0, sizeof state);
+    seam.take_output();
+    EXPECT_EQ(parse(args), 1) << args.back();
+    EXPECT_EQ(seam.output(), "\nName holds a quote: " + args.back() + "\n" + hint);
+  }
+  for (const char* typed : {"D:\\W\\My Stuff\\", "D:\\W\\My Stuff\\*.*"}) {
+    std::memset(&state, 0, sizeof state);
+    seam.type("y");
+    ASSERT_EQ(parse({typed}), -1) << typed;
+    EXPECT_EQ(included(0), "D:\\W\\MY STUFF\\|*.*") << typed;
+  }
+}
+
 // ----- confirmation
 
 struct AnswerCase {
