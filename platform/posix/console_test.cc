@@ -15,7 +15,7 @@
 
 #include "platform/services.h"
 #include "platform/posix/host.h"
-#include "platform/posix/internal.h"
+#include "platform/posix/start.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 #include "tests/support/temp_dir.h"
@@ -224,7 +224,7 @@ constexpr int CHILD_EXIT_CODE = 2;      // what the child passes to dos_exit
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(sig, SIG_DFL);
   if (c.ending == Ending::IGNORED_SIGNAL) signal(c.sig, SIG_IGN);
   host_reset();
-  console_init();
+  console_and_signals_init();
   struct termios mode;
   if (tcgetattr(STDIN_FILENO, &mode) != 0 || (mode.c_lflag & (ICANON | ECHO)) != 0 ||
       (mode.c_oflag & OPOST) == 0) {
@@ -285,7 +285,7 @@ const RemovalCase REMOVAL_CASES[] = {
   dup2(input, STDIN_FILENO);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(sig, SIG_DFL);
   host_reset();
-  console_init();
+  console_and_signals_init();
   dos_remove_at_signal(path.c_str());
   if (!c.armed) dos_remove_at_signal(nullptr);
   kill(getpid(), c.sig);

@@ -1,7 +1,7 @@
 // The host layer's drives and directories on real temporary folders: the
 // drive mapping, the start position, the forms of change directory and the
 // DOS path limit.
-#include "platform/posix/layer_fixture.h"
+#include "tests/posix/layer_fixture.h"
 
 namespace layer_test {
 namespace {

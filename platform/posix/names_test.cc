@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "platform/posix/fs_internal.h"
-#include "platform/posix/layer_fixture.h"
+#include "platform/posix/listing.h"
+#include "tests/posix/layer_fixture.h"
 #include "platform/names_cases.h"
 
 namespace layer_test {

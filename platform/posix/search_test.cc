@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/posix/internal.h"
-#include "platform/posix/layer_fixture.h"
+#include "tests/posix/layer_fixture.h"
 
 namespace layer_test {
 namespace {
