@@ -74,6 +74,23 @@ TEST_F(Layer, NoFolderAtAllFailsTheStart) {
   EXPECT_NE(dos_init(), 0);
 }
 
+char* no_variable(const char*) { return nullptr; }
+
+// A run started without any variable, HOME neither (env -i, a bare service
+// manager), has no drive and no list file, and says nothing of a mapping.
+TEST_F(Layer, AnEmptyEnvironmentMapsNoDrive) {
+  map('C', "");
+  setenv("TWINLST_LIST_FILE", at("list").c_str(), 1);
+  notices.clear();
+  host.write = capture_stderr;
+  host.getenv = no_variable;
+  EXPECT_NE(dos_init(), 0);
+  host_reset();
+  EXPECT_EQ(dos_current_drive(), 0);
+  EXPECT_STREQ(dos_list_file(), "");
+  EXPECT_EQ(notices, "");
+}
+
 // ---------------------------------------------------------------- start position
 
 TEST_F(Layer, StartsInTheWorkingFolder) {

@@ -494,6 +494,21 @@ TEST_F(Layer, DatesArePackedAndClamped) {
   }
 }
 
+struct tm* no_local_time(const time_t*, struct tm*) {
+  errno = EOVERFLOW;
+  return nullptr;
+}
+
+TEST_F(Layer, ATimeWithoutALocalTimeIsTheFirstDosDate) {
+  make_file("when");
+  start_on_c();
+  host.localtime = no_local_time;
+  DosFind f;
+  ASSERT_EQ(dos_find_first("WHEN", 0, &f), 0);
+  EXPECT_EQ(f.date, (1 << 5) | 1) << "1 January 1980";
+  EXPECT_EQ(f.time, 0);
+}
+
 TEST_F(Layer, SizesAreClampedTo32Bits) {
   make_file("big");
   ASSERT_EQ(truncate(at("big").c_str(), 5ll << 30), 0);
