@@ -10,12 +10,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/services.h"
+#include "platform/posix/console.h"
 #include "platform/posix/host.h"
-#include "platform/posix/internal.h"
+#include "platform/posix/start.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 #include "tests/support/temp_dir.h"
@@ -152,6 +156,24 @@ TEST_F(Console, LongTextIsShownWhole) {
   EXPECT_EQ(seam.output(), "<" + long_text + ">");
 }
 
+void* no_memory(size_t) {
+  errno = ENOMEM;
+  return nullptr;
+}
+
+// A text too long for dos_printf's own buffer takes a block of the heap;
+// without one, its beginning is shown all the same.
+TEST_F(Console, LongTextWithoutMemoryIsShownAsFarAsTheBufferHoldsIt) {
+  Seam seam;
+  host.malloc = no_memory;
+  const std::string long_text = "<" + std::string(5000, 'L') + ">";
+  dos_printf("%s", long_text.c_str());
+  const std::string shown = seam.output();
+  EXPECT_GT(shown.size(), 0u);
+  EXPECT_LT(shown.size(), long_text.size());
+  EXPECT_EQ(long_text.compare(0, shown.size(), shown), 0) << "not the text's beginning";
+}
+
 // The terminal size that the fake query reports, and the descriptor asked.
 struct WidthCase {
   int result;             // what the query returns
@@ -224,7 +246,7 @@ constexpr int CHILD_EXIT_CODE = 2;      // what the child passes to dos_exit
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(sig, SIG_DFL);
   if (c.ending == Ending::IGNORED_SIGNAL) signal(c.sig, SIG_IGN);
   host_reset();
-  console_init();
+  console_and_signals_init();
   struct termios mode;
   if (tcgetattr(STDIN_FILENO, &mode) != 0 || (mode.c_lflag & (ICANON | ECHO)) != 0 ||
       (mode.c_oflag & OPOST) == 0) {
@@ -265,6 +287,75 @@ TEST_F(Console, TerminalSettingsComeBackOnEveryWayOut) {
   }
 }
 
+// ----- a terminal that fails
+
+// A terminal whose settings cannot be read or set, or standard input that
+// cannot be told to be one: the run goes on with the terminal as it was,
+// and nothing is put back on the way out.
+struct TerminalFault {
+  const char* what;
+  int is_terminal;               // what isatty gives
+  bool settings_read;            // tcgetattr succeeds
+  bool mode_taken;               // tcsetattr succeeds
+  bool keys_as_on_a_terminal;    // a key typed ahead is waiting, as on a terminal (a pipe has none)
+  std::vector<bool> modes_set;   // each mode tcsetattr was asked for: true with line editing
+};
+
+const TerminalFault TERMINAL_FAULTS[] = {
+    {"a terminal", 1, true, true, true, {false, true}},  // the run's mode, then the settings back
+    {"the run's mode refused", 1, true, false, true, {false}},
+    {"settings that cannot be read", 1, false, true, true, {}},
+    {"standard input not told to be a terminal", 0, true, true, false, {}},
+};
+
+const TerminalFault* terminal_fault = nullptr;
+std::vector<bool> modes_set;
+
+int fake_isatty(int) {
+  if (!terminal_fault->is_terminal) errno = ENOTTY;
+  return terminal_fault->is_terminal;
+}
+
+int fake_tcgetattr(int, struct termios* mode) {
+  if (!terminal_fault->settings_read) return errno = EIO, -1;
+  *mode = {};
+  mode->c_lflag = ICANON | ECHO;
+  return 0;
+}
+
+int fake_tcsetattr(int, int, const struct termios* mode) {
+  modes_set.push_back((mode->c_lflag & ICANON) != 0);
+  return terminal_fault->mode_taken ? 0 : (errno = EIO, -1);
+}
+
+// The run's handlers are kept out of the test program.
+int no_handlers(int, const struct sigaction*, struct sigaction* old) {
+  if (old != nullptr) *old = {};  // SIG_DFL
+  return 0;
+}
+
+int no_atexit(void (*)()) { return 0; }
+
+TEST_F(Console, ATerminalThatFailsIsLeftAsItWas) {
+  for (const TerminalFault& c : TERMINAL_FAULTS) {
+    SCOPED_TRACE(c.what);
+    Seam seam;
+    console_test_terminal(-1);  // what the console finds counts
+    terminal_fault = &c;
+    modes_set.clear();
+    host.isatty = fake_isatty;
+    host.tcgetattr = fake_tcgetattr;
+    host.tcsetattr = fake_tcsetattr;
+    host.sigaction = no_handlers;
+    host.atexit = no_atexit;
+    console_and_signals_init();
+    seam.type("x");
+    EXPECT_EQ(dos_key_waiting() != 0, c.keys_as_on_a_terminal);
+    EXPECT_EQ(exit_code_of([] { dos_exit(0); }), 0);
+    EXPECT_EQ(modes_set, c.modes_set);
+  }
+}
+
 // ----- the save's copy when a signal ends the run
 
 struct RemovalCase {
@@ -285,7 +376,7 @@ const RemovalCase REMOVAL_CASES[] = {
   dup2(input, STDIN_FILENO);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(sig, SIG_DFL);
   host_reset();
-  console_init();
+  console_and_signals_init();
   dos_remove_at_signal(path.c_str());
   if (!c.armed) dos_remove_at_signal(nullptr);
   kill(getpid(), c.sig);
@@ -319,6 +410,55 @@ TEST_F(Console, ASignalThatEndsTheRunRemovesTheFileHandedOver) {
     EXPECT_EQ(access(path.c_str(), F_OK) == 0, !c.armed);
     for (int fd : {master, input, pipe_ends[1]})
       if (fd >= 0) close(fd);
+    unlink(path.c_str());
+  }
+  rmdir(folder.c_str());
+}
+
+// The handlers of the run, caught as they are put in place, and the
+// signals they raise, kept from reaching the test program.
+void (*caught_handlers[NSIG])(int);
+std::vector<int> raised;
+
+int catch_handlers(int sig, const struct sigaction* action, struct sigaction* old) {
+  if (old != nullptr) *old = {};  // SIG_DFL
+  if (action != nullptr) caught_handlers[sig] = action->sa_handler;
+  return 0;
+}
+
+int record_raise(int sig) {
+  raised.push_back(sig);
+  return 0;
+}
+
+int no_terminal(int) { return errno = ENOTTY, 0; }
+
+int refuse_unlink(int, const char*, int) { return errno = EACCES, -1; }
+
+// A copy that cannot be removed keeps no signal from ending the run.
+TEST_F(Console, ASignalEndsTheRunWhenTheFileHandedOverCannotBeRemoved) {
+  const std::string folder = make_temp_dir("twinlst-removal");
+  ASSERT_FALSE(folder.empty());
+  const std::string path = folder + "/TWINLST.TMP";
+  for (const bool removable : {true, false}) {
+    SCOPED_TRACE(removable ? "removable" : "not removable");
+    FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    std::fill(std::begin(caught_handlers), std::end(caught_handlers), nullptr);
+    raised.clear();
+    host.isatty = no_terminal;
+    host.sigaction = catch_handlers;
+    host.raise = record_raise;
+    if (!removable) host.unlinkat = refuse_unlink;
+    console_and_signals_init();
+    dos_remove_at_signal(path.c_str());
+    ASSERT_NE(caught_handlers[SIGTERM], nullptr);
+    caught_handlers[SIGTERM](SIGTERM);
+    EXPECT_EQ(raised, std::vector<int>{SIGTERM}) << "the run ends by the signal that came";
+    EXPECT_EQ(access(path.c_str(), F_OK) == 0, !removable);
+    dos_remove_at_signal(nullptr);
+    host_reset();
     unlink(path.c_str());
   }
   rmdir(folder.c_str());

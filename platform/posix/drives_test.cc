@@ -1,7 +1,7 @@
 // The host layer's drives and directories on real temporary folders: the
 // drive mapping, the start position, the forms of change directory and the
 // DOS path limit.
-#include "platform/posix/layer_fixture.h"
+#include "tests/posix/layer_fixture.h"
 
 namespace layer_test {
 namespace {
@@ -72,6 +72,23 @@ TEST_F(Layer, EachMappedFolderThatIsNotThereGetsANoticeOnStandardError) {
 TEST_F(Layer, NoFolderAtAllFailsTheStart) {
   map('D', "missing");
   EXPECT_NE(dos_init(), 0);
+}
+
+char* no_variable(const char*) { return nullptr; }
+
+// A run started without any variable, HOME neither (env -i, a bare service
+// manager), has no drive and no list file, and says nothing of a mapping.
+TEST_F(Layer, AnEmptyEnvironmentMapsNoDrive) {
+  map('C', "");
+  setenv("TWINLST_LIST_FILE", at("list").c_str(), 1);
+  notices.clear();
+  host.write = capture_stderr;
+  host.getenv = no_variable;
+  EXPECT_NE(dos_init(), 0);
+  host_reset();
+  EXPECT_EQ(dos_current_drive(), 0);
+  EXPECT_STREQ(dos_list_file(), "");
+  EXPECT_EQ(notices, "");
 }
 
 // ---------------------------------------------------------------- start position

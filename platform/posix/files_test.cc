@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/posix/layer_fixture.h"
+#include "tests/posix/layer_fixture.h"
 
 namespace layer_test {
 namespace {

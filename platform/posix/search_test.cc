@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/posix/internal.h"
-#include "platform/posix/layer_fixture.h"
+#include "tests/posix/layer_fixture.h"
 
 namespace layer_test {
 namespace {
@@ -493,6 +492,21 @@ TEST_F(Layer, DatesArePackedAndClamped) {
     EXPECT_EQ(f.date, c.date) << c.name;
     EXPECT_EQ(f.time, c.time) << c.name;
   }
+}
+
+struct tm* no_local_time(const time_t*, struct tm*) {
+  errno = EOVERFLOW;
+  return nullptr;
+}
+
+TEST_F(Layer, ATimeWithoutALocalTimeIsTheFirstDosDate) {
+  make_file("when");
+  start_on_c();
+  host.localtime = no_local_time;
+  DosFind f;
+  ASSERT_EQ(dos_find_first("WHEN", 0, &f), 0);
+  EXPECT_EQ(f.date, (1 << 5) | 1) << "1 January 1980";
+  EXPECT_EQ(f.time, 0);
 }
 
 TEST_F(Layer, SizesAreClampedTo32Bits) {
