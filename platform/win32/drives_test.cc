@@ -4,7 +4,7 @@
 // change of directory.
 #include <string>
 
-#include "platform/win32/layer_fixture.h"
+#include "tests/windows/layer_fixture.h"
 
 namespace win32_test {
 namespace {

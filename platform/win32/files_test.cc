@@ -3,7 +3,7 @@
 // failures of the writes through the host table.
 #include <string>
 
-#include "platform/win32/layer_fixture.h"
+#include "tests/windows/layer_fixture.h"
 
 namespace win32_test {
 namespace {

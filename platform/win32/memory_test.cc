@@ -1,6 +1,6 @@
 // The Windows layer's memory: pass 1's index from the heap, one block at a
 // time.
-#include "platform/win32/layer_fixture.h"
+#include "tests/windows/layer_fixture.h"
 
 namespace win32_test {
 namespace {

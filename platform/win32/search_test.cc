@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/names_cases.h"
-#include "platform/win32/layer_fixture.h"
+#include "tests/windows/layer_fixture.h"
 
 namespace win32_test {
 namespace {

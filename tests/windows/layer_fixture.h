@@ -13,7 +13,8 @@
 
 #include "platform/services.h"
 #include "platform/win32/host.h"
-#include "platform/win32/internal.h"
+#include "platform/win32/start.h"
+#include "platform/win32/text.h"
 
 namespace win32_test {
 

@@ -1,5 +1,5 @@
 // The Windows layer tests' fixture (layer_fixture.h).
-#include "platform/win32/layer_fixture.h"
+#include "tests/windows/layer_fixture.h"
 
 #include <cstdio>
 
