@@ -27,6 +27,7 @@ class Layer : public ::testing::Test {
   std::wstring at(const std::string& rel) const;
   std::string at_utf8(const std::string& rel) const { return narrow(at(rel)); }
 
+  // Makes the folder `rel`, and the folders above it that are missing.
   void make_dir(const std::string& rel);
   void make_file(const std::string& rel, const std::string& bytes = "");
   std::string read_file(const std::string& rel) const;
