@@ -44,8 +44,9 @@ void layer_forget() {
   removal_path.clear();
 }
 
-// The list file is known before the program file's identity is taken, as
-// an entry that might be it is never offered.
+// The list file is taken before the identities, so that an entry that
+// might be it is never offered; it is handed the program file's path,
+// which is its list file too when the list area lies in the program file.
 int dos_init() {
   layer_forget();
   win32.set_error_mode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
