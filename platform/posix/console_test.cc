@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "platform/services.h"
-#include "platform/services_cases.h"
 #include "platform/posix/host.h"
 #include "platform/posix/internal.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 #include "tests/support/temp_dir.h"
+
+// The cases every host layer meets alike.
+#include "platform/services_cases.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 // drive mapping, the start position, the forms of change directory and the
 // DOS path limit.
 #include "platform/posix/layer_fixture.h"
+
+// The cases every host layer meets alike.
 #include "platform/services_cases.h"
 
 namespace layer_test {

@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include "platform/posix/layer_fixture.h"
+
+// The cases every host layer meets alike.
 #include "platform/services_cases.h"
 
 namespace layer_test {

@@ -9,6 +9,8 @@
 
 #include "platform/posix/internal.h"
 #include "platform/posix/layer_fixture.h"
+
+// The cases every host layer meets alike.
 #include "platform/services_cases.h"
 
 namespace layer_test {
