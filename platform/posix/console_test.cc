@@ -24,6 +24,9 @@
 #include "tests/support/seam.h"
 #include "tests/support/temp_dir.h"
 
+// The cases every host layer meets alike.
+#include "platform/services_cases.h"
+
 namespace {
 
 class Console : public CleanRun {};
@@ -60,45 +63,30 @@ TEST_F(Console, KeysAndEscapeSequences) {
   }
 }
 
-// Through a pipe there is no keyboard sending sequences: each read is one
-// byte, so an answer ESC never eats the answers sent after it.
+// Through a pipe each byte is one answer, read with or without the echo
+// (the cases every layer meets alike).
 TEST_F(Console, ThroughAPipeEachReadIsOneByte) {
-  Seam seam;
-  seam.piped();
-  seam.type("\x1bOy\x1b[Ay");
-  for (int key : std::vector<int>{27, 'O', 'y', 27, '[', 'A', 'y', -1}) {
-    EXPECT_EQ(dos_read_key(), key);
+  for (const services_cases::PipeCase& c : services_cases::kPipeAnswers) {
+    for (bool echo : {false, true}) {
+      SCOPED_TRACE(testing::PrintToString(c.typed) + (echo ? " with the echo" : ""));
+      Seam seam;
+      seam.piped();
+      seam.type(c.typed);
+      EXPECT_EQ(dos_key_waiting(), 0);
+      for (size_t i = 0; i < c.keys.size(); i++)
+        EXPECT_EQ(echo ? dos_read_key_echo() : dos_read_key(), c.keys[i]) << "answer " << i;
+      EXPECT_EQ(seam.output(), echo ? c.echo : "");
+    }
   }
 }
 
-// Answers sent ahead come one a byte or one a line: through a pipe a CR or
-// LF only separates them, so a line end never shifts the answers after it.
-// On a terminal Enter is typed as an answer of its own, a no.
-struct AnswerCase {
-  bool terminal;          // standard input is a terminal
-  const char* typed;      // bytes on standard input
-  std::vector<int> keys;  // what successive dos_read_key_echo calls give
-  const char* echo;       // what the echo shows
-};
-
-const AnswerCase ANSWER_CASES[] = {
-    {false, "y\nn\ny\n", {'y', 'n', 'y', -1}, "yny"},
-    {false, "y\r\nn\r\n\r\ny", {'y', 'n', 'y', -1}, "yny"},
-    {false, "yn\n", {'y', 'n', -1}, "yn"},
-    {false, "\n\r\n", {-1}, ""},           // empty lines are no answers; the end is a no
-    {false, "\rx", {'x', -1}, "x"},
-    {true, "\ny\r", {'\n', 'y', '\r', -1}, "\ny\r"},  // Enter on a terminal
-};
-
-TEST_F(Console, LineEndsSeparateAnswersOnlyWhenInputIsNoTerminal) {
-  for (const AnswerCase& c : ANSWER_CASES) {
-    SCOPED_TRACE(testing::PrintToString(c.typed) + (c.terminal ? " on a terminal" : " through a pipe"));
-    Seam seam;
-    seam.piped(!c.terminal);
-    seam.type(c.typed);
-    for (size_t i = 0; i < c.keys.size(); i++) EXPECT_EQ(dos_read_key_echo(), c.keys[i]) << "answer " << i;
-    EXPECT_EQ(seam.output(), c.echo);
-  }
+// On a terminal Enter is typed as an answer of its own, a no: line ends
+// separate answers only when input is no terminal.
+TEST_F(Console, OnATerminalEnterIsAnAnswerOfItsOwn) {
+  Seam seam;
+  seam.type("\ny\r");
+  for (int key : std::vector<int>{'\n', 'y', '\r', -1}) EXPECT_EQ(dos_read_key_echo(), key);
+  EXPECT_EQ(seam.output(), "\ny\r");
 }
 
 TEST_F(Console, EchoShowsTheKeyButNotEscOrASequenceOrTheEnd) {
