@@ -9,7 +9,7 @@
 //   floor: search.cc files.cc identity.cc
 //   floor: drives.cc
 //   floor: listing.cc console.cc listfile.cc
-//   floor: failure.cc memory.cc listarea.cc throw_handlers.cc
+//   floor: failure.cc memory.cc throw_handlers.cc
 //   floor: text.cc
 //   floor: host.cc
 //
