@@ -29,11 +29,7 @@ set_target_properties(twinlst_dos_elf PROPERTIES LINK_DEPENDS ${CMAKE_CURRENT_SO
 # The build machine's compiler for the two tools.
 find_program(TWINLST_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
 set(host_flags -std=c++20 -O2 -Wall -Wextra -I${CMAKE_CURRENT_SOURCE_DIR})
-add_custom_command(OUTPUT twinlst_seal
-  COMMAND ${TWINLST_HOST_CXX} ${host_flags} ${CMAKE_CURRENT_SOURCE_DIR}/namelist/seal_tool.cc
-          ${CMAKE_CURRENT_SOURCE_DIR}/namelist/check.cc -o twinlst_seal
-  DEPENDS namelist/seal_tool.cc namelist/check.cc namelist/namelist.h run/state.h walk/walk.h
-  COMMENT "Building the seal tool for the build machine")
+twinlst_seal_tool(${TWINLST_HOST_CXX})
 add_custom_command(OUTPUT twinlst_mz
   COMMAND ${TWINLST_HOST_CXX} ${host_flags} ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos/mz_tool.cc -o twinlst_mz
   DEPENDS platform/dos/mz_tool.cc

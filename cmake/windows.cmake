@@ -9,7 +9,8 @@
 # (built here too, in build-windows/dos/) behind it, joined by the join
 # tool (platform/win32/join_tool.cc).  The file holds one list area, the
 # DOS program's: the Windows image keeps its own without the marker
-# (TWINLST_AREA_IN_FILE) and reads and saves the area in its program file.
+# (TWINLST_AREA_IN_FILE, DOS_AREA_IN_FILE_ONLY in platform/services.h) and
+# reads and saves the area in its program file.
 # The seal step then writes the check value into the joined file; nothing
 # may rewrite it afterwards (the link strips the image already).  The tools
 # are built with the build machine's own compiler.
@@ -50,11 +51,7 @@ ExternalProject_Add(twinlst_dos_part
   BUILD_BYPRODUCTS ${CMAKE_CURRENT_BINARY_DIR}/dos/twinlst-unsealed.exe)
 
 find_program(TWINLST_HOST_CXX NAMES c++ g++ clang++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
-add_custom_command(OUTPUT twinlst_seal
-  COMMAND ${TWINLST_HOST_CXX} -std=c++20 -O2 -Wall -Wextra -I${CMAKE_CURRENT_SOURCE_DIR}
-          ${CMAKE_CURRENT_SOURCE_DIR}/namelist/seal_tool.cc ${CMAKE_CURRENT_SOURCE_DIR}/namelist/check.cc -o twinlst_seal
-  DEPENDS namelist/seal_tool.cc namelist/check.cc namelist/namelist.h run/state.h walk/walk.h
-  COMMENT "Building the seal tool for the build machine")
+twinlst_seal_tool(${TWINLST_HOST_CXX})
 add_custom_command(OUTPUT twinlst_join
   COMMAND ${TWINLST_HOST_CXX} -std=c++20 -O2 -Wall -Wextra ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/join_tool.cc
           -o twinlst_join

@@ -216,7 +216,7 @@ void take_program_stamp() {
   DosFind found;
   state.stamp_date = 0;
   state.stamp_time = 0;
-  if (dos_find_first(list_file_path(), DOS_EVERY_ENTRY, &found) == 0) {
+  if (dos_find_first(carrier_path(), DOS_EVERY_ENTRY, &found) == 0) {
     state.stamp_date = found.date;
     state.stamp_time = found.time;
   }

@@ -1,5 +1,5 @@
 // The whole run: the banner, the command line, the two passes in their fixed
-// order and the writing of the list into the program file.
+// order and the writing of the list into the carrier.
 #include "driver/driver.h"
 #include "namelist/namelist.h"
 #include "platform/services.h"
@@ -48,11 +48,11 @@ void run_pass2() {
   clear_status();
   store_selection();
   // A selection that took in no file of this PC (most often a name typed
-  // that matches nothing) saves folders only, over the list the program
-  // file carried: the user hears so before the stick leaves.
+  // that matches nothing) saves folders only, over the list the carrier
+  // brought: the user hears so before the stick leaves.
   if (!collected_list_has_files())
     dos_write_error("twinlst: no file of this PC was selected; the list saved holds folders only");
-  save_list(list_file_path());
+  save_list(carrier_path());
 }
 
 }  // namespace
@@ -72,16 +72,16 @@ int run_program(int argc, char** argv) {
   // any pass, with nothing touched.
   int drives_missing = dos_init();
   // The usage text, the version and a refused argument show only a text:
-  // another run holding the program file does not hold them up.
+  // another run holding the carrier does not hold them up.
   read_command_line(argc, argv);
-  claim_program_file();
+  claim_carrier();
   load_list_file();
   if (!confirm_command_line()) dos_exit(1);
   if (drives_missing) {
     dos_printf("\nNo drive is available (see the TWINLST_DRIVE_<letter> variables).\n");
     dos_exit(2);
   }
-  if (!state.skip_pass2) check_save(list_file_path());  // a save bound to fail stops the run here
+  if (!state.skip_pass2) check_save(carrier_path());  // a save bound to fail stops the run here
   run_pass1();
   run_pass2();
   return 0;

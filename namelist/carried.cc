@@ -89,15 +89,13 @@ struct Reader {
   const ListChar* end;  // the area's end
 };
 
-// The marker as keep_marker_single stored it, with MARKER_ESCAPE for its
-// 'N', made the marker again wherever it stands in `text`.
+// The marker as keep_marker_single stored it, in its escaped form, made the
+// marker again wherever it stands in `text`.
 void unescape_marker(char* text, int length) {
-  const ListChar* marker = list_area.bytes;
-  for (int at = 0; at + static_cast<int>(LIST_MARKER_LENGTH) <= length; at++) {
-    if (text[at] != marker[0] || text[at + 1] != MARKER_ESCAPE) continue;
-    unsigned n = 2;
-    while (n < LIST_MARKER_LENGTH && text[at + n] == marker[n]) n++;
-    if (n == LIST_MARKER_LENGTH) text[at + 1] = marker[1];
+  unsigned matched = 0;
+  for (int at = 0; at < length; at++) {
+    matched = marker_step(matched, text[at], MarkerForm::escaped);
+    if (matched == LIST_MARKER_LENGTH) text[at + 1 - LIST_MARKER_LENGTH + MARKER_ESCAPE_AT] = marker_byte(MARKER_ESCAPE_AT);
   }
 }
 

@@ -10,15 +10,12 @@
 // them, and a second copy (a string literal, say) would be found as well.
 // The check starts as the unsealed value; the seal step writes the real one
 // into the built program file.
-// A program whose list area lies in its file only (TWINLST_AREA_IN_FILE:
+// A program whose list area lies in its file only (DOS_AREA_IN_FILE_ONLY:
 // the Windows program inside the file of the DOS program, whose area it
 // uses) keeps the marker without its first byte, which load_list_file puts
 // in: so the file holds the marker once.
-#if defined(TWINLST_AREA_IN_FILE)
-ListArea DOS_LIST_SPACE list_area = {{0, 'N', 'A', 'M', 'E', 'S', '*'}, LIST_CHECK_UNSEALED};
-#else
-ListArea DOS_LIST_SPACE list_area = {{'*', 'N', 'A', 'M', 'E', 'S', '*'}, LIST_CHECK_UNSEALED};
-#endif
+ListArea DOS_LIST_SPACE list_area = {{DOS_AREA_IN_FILE_ONLY ? '\0' : '*', 'N', 'A', 'M', 'E', 'S', '*'},
+                                     LIST_CHECK_UNSEALED};
 
 // ---------------------------------------------------------------- empty-list test
 
@@ -29,17 +26,15 @@ int stored_list_has_records() { return list_area.bytes[LIST_MARKER_LENGTH] == DI
 
 // ---------------------------------------------------------------- one marker
 
-// The marker is the area's own first six bytes; a stored text holding them
-// gets its 'N' written as 'n', which no DOS name and no pattern holds.
+// A stored text holding the marker gets it in its escaped form, which no
+// DOS name and no pattern holds.
 void keep_marker_single(unsigned from, unsigned to) {
-  const ListChar* marker = list_area.bytes;
   if (to > LIST_AREA_SIZE) to = LIST_AREA_SIZE;
-  for (unsigned at = from < LIST_MARKER_LENGTH ? LIST_MARKER_LENGTH : from; at + LIST_MARKER_LENGTH <= to; at++)
-    if (list_area.bytes[at] == marker[0] && list_area.bytes[at + 1] == marker[1]) {
-      unsigned n = 2;
-      while (n < LIST_MARKER_LENGTH && list_area.bytes[at + n] == marker[n]) n++;
-      if (n == LIST_MARKER_LENGTH) list_area.bytes[at + 1] = MARKER_ESCAPE;
-    }
+  unsigned matched = 0;
+  for (unsigned at = from < LIST_MARKER_LENGTH ? LIST_MARKER_LENGTH : from; at < to; at++) {
+    matched = marker_step(matched, list_area.bytes[at]);
+    if (matched == LIST_MARKER_LENGTH) list_area.bytes[at + 1 - LIST_MARKER_LENGTH + MARKER_ESCAPE_AT] = MARKER_ESCAPE;
+  }
 }
 
 int collected_list_has_files() {

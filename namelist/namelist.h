@@ -1,5 +1,6 @@
 // The name list: the list area carried inside the program file, the record
-// sink of each pass, and the writing of the list back into the program file.
+// sink of each pass, and the carrier, the file whose list area a run reads
+// and saves into.
 #pragma once
 
 #include <cstdint>
@@ -106,54 +107,102 @@ enum DescriptionFlag : uint16_t {
 // Prints the description lines of `flags`, DescriptionFlag values or-ed.
 void describe_attributes(uint16_t flags);
 
-// Writes the list area into the program file at `program_path` through its
-// temporary copy.  Returns only on success, after "done.\n"; every failure
-// prints its message and ends the program with code 2.
-void save_list(const char* program_path);
+// ---------------------------------------------------------------- the carrier (namelist/carrier.cc)
 
-// Tries, before pass 1 touches anything, what save_list will need: the
-// program file read whole with its marker and check value right, the
-// temporary file made beside it and removed again, the program file
-// replaceable, room on its disk for the copy.  Returns when all hold; else
-// prints the save's message for the first that fails and ends the program
-// with code 2.
-void check_save(const char* program_path);
+// The carrier: the file whose list area the run reads, compares with and
+// saves into.  The list file (dos_list_file) when the host names one, else
+// the program file, the file that runs.
 
-// The file whose list area the run compares with and saves into: the list
-// file (dos_list_file) when the host names one, else the program file.
-const char* list_file_path();
+// The carrier's path: dos_list_file, or dos_program_path without one.
+const char* carrier_path();
+
+// Takes the carrier for this run alone.  When another run holds it, or it
+// cannot be taken, prints so and ends the program with code 2.  Tells the
+// layer the temporary paths first (tell_temporary_paths).
+void claim_carrier();
 
 // With a list file, reads its list area into list_area and its check value
 // into list_area.check, once the whole file has been read through the
 // save's marker search and check: the marker once, the area whole, the
 // check value right.  Else prints why and ends the program with code 2,
 // nothing touched.  Without a list file, nothing.  Called at start, after
-// claim_program_file, before read_carried_selection.
+// claim_carrier, before read_carried_selection.
 void load_list_file();
 
 // Works out the paths of the temporary copies of the program file and of
 // the list file (make_temporary_path) and tells them to the layer
 // (dos_set_temporary_paths), which hides them and locks by them.  Called by
-// claim_program_file; a test of the layer calls it after dos_init.
+// claim_carrier; a test of the layer calls it after dos_init.
 void tell_temporary_paths();
 
-// Takes the program file (list_file_path) for this run alone.  When another run holds it,
-// prints so and ends the program with code 2.
-void claim_program_file();
+// Forms the temporary file's path beside `path`: the same drive, directory
+// and base name, the extension TMP.  `out` holds DOS_PATH_SIZE (260) bytes.
+// 0 on success; nonzero when the path would not fit, and out then holds "".
+int make_temporary_path(const char* path, char* out);
 
-// Forms the temporary file's path beside `program_path`: the same drive,
-// directory and base name, the extension TMP.  `out` holds DOS_PATH_SIZE
-// (260) bytes.  0 on success; nonzero when the path would not fit, and out
-// then holds "".
-int make_temporary_path(const char* program_path, char* out);
+// ---------------------------------------------------------------- the save (namelist/save.cc)
 
-// The byte that stands for the marker's 'N' wherever the six marker bytes
-// would otherwise be stored behind the marker (a pattern or a name holding
-// "*NAMES"), so that the marker occurs once in the program file.
+// Writes the list area into the carrier at `carrier_path` through its
+// temporary copy.  Returns only on success, after "done.\n"; every failure
+// prints its message and ends the program with code 2.
+void save_list(const char* carrier_path);
+
+// Tries, before pass 1 touches anything, what save_list will need: the
+// carrier read whole with its marker and check value right, the temporary
+// file made beside it and removed again, the carrier replaceable, room on
+// its disk for the copy.  Returns when all hold; else prints the save's
+// message for the first that fails and ends the program with code 2.
+void check_save(const char* carrier_path);
+
+// What one pass through a file (pass_through) does with its list area, as
+// its caller chooses: the save replaces the area, the loading of a list
+// file reads it.
+struct AreaPolicy {
+  // Takes the `count` bytes of `bytes`, the area's from index `index` on
+  // (LIST_MARKER_LENGTH up to CHECK_GAP_END: the bytes behind the marker,
+  // then the check value's two, little-endian); what it writes there is
+  // what a copy holds.
+  void (*take)(uint8_t* bytes, unsigned index, unsigned count);
+  // The file must hold the marker once: the search goes on behind the area,
+  // and a file without the marker or with a second one is refused as no
+  // program file of TWINLST.  Else a file without it fails the check.
+  bool one_marker;
+  // How the messages name the file ("Cannot read the list file ... (why)"),
+  // as the carrier's word; nullptr: by its path alone.
+  const char* named_as;
+};
+
+// Reads the whole file at `path` through the save's copy pass under
+// `policy`, with no temporary file: the marker sought, the area taken, the
+// check compared with list_area.check.  Returns when the file is whole and
+// its check right, every handle and buffer given back; else prints why and
+// ends the program with code 2.
+void pass_through(const char* path, const AreaPolicy& policy);
+
+// ---------------------------------------------------------------- the marker (namelist/marker.cc)
+
+// The marker's two forms: as it begins the area, and as its six bytes are
+// stored wherever they would stand behind it (a pattern or a name holding
+// "*NAMES"), MARKER_ESCAPE at index MARKER_ESCAPE_AT in place of the 'N',
+// so that the marker occurs once in the program file.  MARKER_ESCAPE is in
+// no DOS name and no pattern.
+enum class MarkerForm : uint8_t { plain, escaped };
+constexpr unsigned MARKER_ESCAPE_AT = 1;
 constexpr char MARKER_ESCAPE = 'n';
 
+// The marker's byte at `index` (below LIST_MARKER_LENGTH) in `form`.
+char marker_byte(unsigned index, MarkerForm form = MarkerForm::plain);
+
+// The one matcher of the marker, a byte at a time, so that it runs over any
+// memory and on across blocks.  `matched`: the bytes of the marker in `form`
+// that end right in front of `byte` (0 at the start; LIST_MARKER_LENGTH,
+// behind a whole marker, counts as 0).  Returns the bytes of it that end
+// with `byte`: LIST_MARKER_LENGTH when the whole marker ends there.  No
+// occurrence is passed over.
+unsigned marker_step(unsigned matched, char byte, MarkerForm form = MarkerForm::plain);
+
 // Writes every occurrence of the marker among the area bytes [from, to)
-// with MARKER_ESCAPE in place of its 'N'.
+// in its escaped form.
 void keep_marker_single(unsigned from, unsigned to);
 
 // Nonzero when the stored list holds a directory record (its first record

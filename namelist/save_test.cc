@@ -879,7 +879,7 @@ TEST_F(SaveList, ClaimRefusesARunThatCannotHoldItsProgramFile) {
     if (other_run >= 0) {
       ASSERT_EQ(flock(other_run, LOCK_EX | LOCK_NB), 0);
     }
-    EXPECT_EQ(exit_code_of(claim_program_file), 2);
+    EXPECT_EQ(exit_code_of(claim_carrier), 2);
     if (other_run >= 0) close(other_run);
     EXPECT_EQ(seam_.take_output(), row.message);
     EXPECT_EQ(read_all(program_), image);
@@ -943,7 +943,7 @@ TEST_F(SaveList, ListFileOfAnotherLayoutIsReadAndSavedInto) {
 
   ASSERT_EQ(load(), -1) << seam_.output();
   EXPECT_EQ(seam_.take_output(), "");
-  EXPECT_STREQ(list_file_path(), program_.c_str());
+  EXPECT_STREQ(carrier_path(), program_.c_str());
   EXPECT_EQ(std::string(list_area.bytes, LIST_AREA_SIZE), stored_area(kExample));
   EXPECT_EQ(list_area.check, check);
   EXPECT_EQ(read_all(program_), image);

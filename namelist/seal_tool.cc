@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "namelist/namelist.h"
@@ -35,17 +34,16 @@ bool read_file(const char* path, std::vector<unsigned char>& bytes) {
 
 // ---------------------------------------------------------------- finding the marker
 
-// Counts the places where the six marker bytes stand, keeping the first.
-// The needle is put together here at run time, so that this tool's own text
-// holds no copy of it to confuse anyone searching binaries.
+// Counts the places where the marker stands, keeping the first, by the
+// program's own matcher (namelist/marker.cc), which holds no copy of the
+// marker's six bytes to confuse anyone searching binaries.
 size_t count_markers(const std::vector<unsigned char>& bytes, size_t* first) {
-  char needle[LIST_MARKER_LENGTH + 1];
-  std::strcpy(needle, "+NAMES");
-  needle[0] = '*';
   size_t count = 0;
-  for (size_t at = 0; at + LIST_MARKER_LENGTH <= bytes.size(); at++) {
-    if (std::memcmp(&bytes[at], needle, LIST_MARKER_LENGTH) != 0) continue;
-    if (count++ == 0) *first = at;
+  unsigned matched = 0;
+  for (size_t at = 0; at < bytes.size(); at++) {
+    matched = marker_step(matched, static_cast<char>(bytes[at]));
+    if (matched != LIST_MARKER_LENGTH) continue;
+    if (count++ == 0) *first = at + 1 - LIST_MARKER_LENGTH;
   }
   return count;
 }

@@ -151,6 +151,23 @@ constexpr bool DOS_LIST_FILES = true;
 const char* dos_list_file();
 #endif
 
+// Whether the program's list area lies in its program file only, not in its
+// image: true in the Windows program joined to the DOS program, whose file
+// holds the DOS program's area (dos_list_file names that file); false in
+// every program whose image carries its own area into its file, and on DOS.
+// The joined file must hold the list area's marker once, in the DOS
+// program's area, so the area's definition (namelist/listarea.cc) leaves
+// the marker's first byte out of an image whose area lies in its file only.
+// A constant, as the area's bytes are the image's: the Windows build
+// defines TWINLST_AREA_IN_FILE for that program's own two files (its list
+// area and its list file, which it builds apart from the layer's unit
+// tests), so only those read it true.
+#if defined(TWINLST_AREA_IN_FILE)
+constexpr bool DOS_AREA_IN_FILE_ONLY = true;
+#else
+constexpr bool DOS_AREA_IN_FILE_ONLY = false;
+#endif
+
 // Tells the layer the full paths of the temporary copies of the program
 // file and of the list file, as the name list works them out from their
 // paths (the save writes the copy of the file it saves into there); ""
