@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/case_fold.h"
 #include "platform/fnv.h"
 
 namespace {
@@ -82,6 +83,12 @@ bool name_rule_non_ascii(const char* name, size_t length) {
 }
 
 void name_rule_alias_nfc(const char* name, size_t length, NameNfcForm nfc, char* out) {
+  char folded[NAME_RULE_NFC_SIZE];
+  size_t folded_length = 0;
+  if (case_fold_utf8(name, length, folded, sizeof folded, &folded_length)) {
+    name = folded;
+    length = folded_length;
+  }
   char form[NAME_RULE_NFC_SIZE];
   size_t form_length = nfc != nullptr && name_rule_non_ascii(name, length) ? nfc(name, length, form, sizeof form) : 0;
   if (form_length > 0)

@@ -10,15 +10,24 @@
 // become A..Z and every byte not valid in an 8.3 name becomes '_'.
 //
 // The host layers give the name as UTF-8 (Linux as it stands, Windows from
-// its UTF-16 names), and the alias is made from the name's Unicode NFC form
-// (each host says how to make it), so that a name written in NFD by one copy
-// tool and in NFC by another has one alias, and a name has one alias on
-// every host.  The functions here are pure: no host, no state.
+// its UTF-16 names), and the alias is made from the name case-folded
+// (platform/case_fold.h), then in its Unicode NFC form (each host says how
+// to make it): so `Report Final.docx` and `report final.docx`, which
+// Windows and a FAT disk take for one name, have one alias, a name written
+// in NFD by one copy tool and in NFC by another has one alias, and a name
+// has one alias on every host.  That is the rule's version 3
+// (NAME_RULE_VERSION); version 2 hashed the NFC form as its letters stood.
+// The functions here are pure: no host, no state.
 #pragma once
 
 #include <cstddef>
 
 #include "platform/services.h"
+
+// The version of this rule, which a saved list names, so that a list made
+// by another one is known as such: aliases of another rule cannot be
+// compared.
+constexpr int NAME_RULE_VERSION = 3;
 
 // Room for an 8.3 name and its zero.
 constexpr int NAME_RULE_83_SIZE = DOS_NAME_SIZE;
@@ -41,7 +50,9 @@ bool name_rule_dos_name(const char* name, size_t length, char* out, NameNfcForm 
 
 // Its steps, for a host that looks at many names: the name upper-cased
 // into `out` when that is a valid 8.3 name (false otherwise); the alias of
-// the bytes as they stand; the alias of the NFC form.
+// the bytes as they stand; the alias of the case-folded NFC form, the
+// rule's alias of a long name (a name whose folded form does not fit
+// NAME_RULE_NFC_SIZE is taken as it stands).
 bool name_rule_as_83(const char* name, size_t length, char* out);
 void name_rule_alias(const char* name, size_t length, char* out);
 void name_rule_alias_nfc(const char* name, size_t length, NameNfcForm nfc, char* out);

@@ -17,19 +17,19 @@ inline constexpr NameCase kNames[] = {
     {"Makefile", "MAKEFILE"},
     {"MiXed.Txt", "MIXED.TXT"},
     {"{a}~#$.(!)", "{A}~#$.(!)"},
-    {"My Letter.docx", "MS7SVJLT.DOC"},
+    {"My Letter.docx", "MU4JUKN0.DOC"},
     {".bashrc", "BA7FHEB9"},
     {"two.dots.tar.gz", "TFOKGRLT.GZ"},
     {"report final.pdf", "R52OSQF1.PDF"},
-    {"\xC3\x9Cn\xC3\xAF" "code.txt", "_67SKGCH.TXT"},
+    {"\xC3\x9Cn\xC3\xAF" "code.txt", "_FL747CA.TXT"},
     {"toolongname.c", "T5IS97V3.C"},
     {"x.", "X13OFK1T"},
     {"...", "_UVCJS5V"},
     {"2.35.0.txt", "2N753CAP.TXT"},
     {"caf\xC3\xA9.txt", "CR96DD45.TXT"},                  // NFC
     {"cafe\xCC\x81.txt", "CR96DD45.TXT"},                 // the same name in NFD
-    {"U\xCC\x88ni\xCC\x88" "code.txt", "_67SKGCH.TXT"},  // NFD of the row above with U+00DC
-    {"A\xCC\x8Angstro\xCC\x88m", "_S8RPPQR"},            // NFD: the first character taken from the NFC form
+    {"U\xCC\x88ni\xCC\x88" "code.txt", "_FL747CA.TXT"},  // NFD of the row above with U+00DC
+    {"A\xCC\x8Angstro\xCC\x88m", "_3RRT7TT"},            // NFD: the first character taken from the NFC form
 };
 
 }  // namespace name_cases

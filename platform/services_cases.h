@@ -107,9 +107,9 @@ struct HostNameCase {
 inline constexpr HostNameCase kHostNames[] = {
     {"README.TXT", "README.TXT", 0},
     {"readme2.txt", "README2.TXT", 0},
-    {"My Letter.docx", "MS7SVJLT.DOC", 1},
+    {"My Letter.docx", "MU4JUKN0.DOC", 1},
     {"\xC3\xA9t\xC3\xA9.doc", "_N5NB088.DOC", 1},
-    {"\xC3\x9Cn\xC3\xAF" "code.txt", "_67SKGCH.TXT", 1},
+    {"\xC3\x9Cn\xC3\xAF" "code.txt", "_FL747CA.TXT", 1},
 };
 
 // ---------------------------------------------------------------- a full disk

@@ -104,7 +104,7 @@ const ShortName SHORT_NAMES[] = {
     {"My Letter.docx", "MY3f2a~1.DOC", false},   // hex digits are upper case
     {"My Letter.docx", "XY3F2A~1.DOC", false},
     {"My Letter.docx", "MY3F2~1.DOC", false},
-    {"My Letter.docx", "MS7SVJLT.DOC", false},   // this program's own alias is no FAT name
+    {"My Letter.docx", "MU4JUKN0.DOC", false},   // this program's own alias is no FAT name
     {"Report Final.docx", "REPORT~1.DOC", true},
     {"report final.docx", "REPORT~2.DOC", true},
     {"archive.tar.gz", "ARCHIV~1.GZ", true},

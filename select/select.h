@@ -20,7 +20,7 @@ int drive_selected(char drive);
 
 // 1 when the directory path ("C:\", "C:\DOS\") is to be handled, 0 when not.
 // A pattern takes the directory when it matches `path` or, when given, its
-// host path (dos_host_path: "C:\Downloads\" behind "C:\D2TEJFI7\").
+// host path (dos_host_path: "C:\Downloads\" behind "C:\DDO41G7R\").
 int directory_selected(const char* path, const char* host_path = nullptr);
 
 // 1 when the file `name` of directory `path` is to be handled, 0 when not.

@@ -53,14 +53,14 @@ TEST_F(Selection, HostPathsAndHostNamesAreMatchedToo) {
     int file_in;            // file_selected
   };
   const HostCase cases[] = {
-      {"ExcludedByHostPath", {"?:*\\", "*.*"}, {{"C:\\DOWNLOADS\\", "*.*"}}, "C:\\D2TEJFI7\\", "C:\\Downloads\\",
+      {"ExcludedByHostPath", {"?:*\\", "*.*"}, {{"C:\\DOWNLOADS\\", "*.*"}}, "C:\\DDO41G7R\\", "C:\\Downloads\\",
        "S2JVEVIR.DEB", "setup-tool-2.4.deb", 0, 0},
-      {"FileExcludedByHostNames", {"?:*\\", "*.*"}, {{"C:\\DOWNLOADS\\", "*.DEB"}}, "C:\\D2TEJFI7\\",
+      {"FileExcludedByHostNames", {"?:*\\", "*.*"}, {{"C:\\DOWNLOADS\\", "*.DEB"}}, "C:\\DDO41G7R\\",
        "C:\\Downloads\\", "S2JVEVIR.DEB", "setup-tool-2.4.deb", 1, 0},
       {"IncludedByHostName", {"?:*\\", "*.DOCX"}, {}, "C:\\", nullptr, "RRDA4BU8.DOC", "report.docx", 1, 1},
-      {"IncludedByHostPath", {"C:\\DOCUMENTS\\", "*.*"}, {}, "C:\\DH2FSSHL\\", "C:\\Documents\\", "NOTES.TXT",
+      {"IncludedByHostPath", {"C:\\DOCUMENTS\\", "*.*"}, {}, "C:\\DH33AT8G\\", "C:\\Documents\\", "NOTES.TXT",
        nullptr, 1, 1},
-      {"NoHostFormsNoMatch", {"C:\\DOCUMENTS\\", "*.DOCX"}, {}, "C:\\DH2FSSHL\\", nullptr, "RRDA4BU8.DOC",
+      {"NoHostFormsNoMatch", {"C:\\DOCUMENTS\\", "*.DOCX"}, {}, "C:\\DH33AT8G\\", nullptr, "RRDA4BU8.DOC",
        nullptr, 0, 0},
       {"QuestionMarkIsOneCharacter", {"?:*\\", "A??B.TXT"}, {}, "C:\\", nullptr, "A1234567.TXT",
        "a\xC3\xA9" "b.txt", 1, 0},

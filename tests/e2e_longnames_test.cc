@@ -21,7 +21,7 @@ const std::string kNormal = "\n\t\tNormal (neither changed, nor hidden, etc.)";
 const std::string kSaved = "File list being saved, please wait...done.\n";
 const std::string kNoFile = "twinlst: no file of this PC was selected; the list saved holds folders only\n";
 
-// Downloads is shown as D2TEJFI7, Documents as DH2FSSHL, report.docx as
+// Downloads is shown as DDO41G7R, Documents as DH33AT8G, report.docx as
 // RRDA4BU8.DOC, setup-tool-2.4.deb as S2JVEVIR.DEB.
 class LongNames : public CleanRun {
  protected:
@@ -61,11 +61,11 @@ TEST_F(LongNames, PatternsTakeHostNamesAndHostPaths) {
   };
   const Case cases[] = {
       {{"C:", "/x", "C:\\Downloads\\"},
-       {"dC:\\", "fKEEP.TXT", "dC:\\DH2FSSHL\\", "fNOTES.TXT", "fRRDA4BU8.DOC"}},
-      {{"*.docx"}, {"dC:\\", "dC:\\D2TEJFI7\\", "dC:\\DH2FSSHL\\", "fRRDA4BU8.DOC"}},
-      {{"C:\\Documents\\"}, {"dC:\\DH2FSSHL\\", "fNOTES.TXT", "fRRDA4BU8.DOC"}},
+       {"dC:\\", "fKEEP.TXT", "dC:\\DH33AT8G\\", "fNOTES.TXT", "fRRDA4BU8.DOC"}},
+      {{"*.docx"}, {"dC:\\", "dC:\\DDO41G7R\\", "dC:\\DH33AT8G\\", "fRRDA4BU8.DOC"}},
+      {{"C:\\Documents\\"}, {"dC:\\DH33AT8G\\", "fNOTES.TXT", "fRRDA4BU8.DOC"}},
       {{"C:\\documents\\*.DOCX", "c:\\d*\\SETUP-TOOL-?.?.deb"},
-       {"dC:\\D2TEJFI7\\", "fS2JVEVIR.DEB", "dC:\\DH2FSSHL\\", "fRRDA4BU8.DOC"}},
+       {"dC:\\DDO41G7R\\", "fS2JVEVIR.DEB", "dC:\\DH33AT8G\\", "fRRDA4BU8.DOC"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"/n1"};

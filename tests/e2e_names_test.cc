@@ -88,9 +88,9 @@ TEST_F(HostNameLine, NamesTheHostFileBehindAnAliasEscaped) {
   put("here/c/DIR/ctrl\x01\x1b[2J\xff\xfe.txt");
   Outcome o = run(program_, "here/c", {"/n2", "C:"});
   EXPECT_NE(o.output.find(opening("PLAIN.TXT", kNormal)), std::string::npos) << "an 8.3 name tells it all";
-  EXPECT_NE(o.output.find(opening("MS7SVJLT.DOC", kNormal + "\n\t\tHost name: My Letter.docx")), std::string::npos)
+  EXPECT_NE(o.output.find(opening("MU4JUKN0.DOC", kNormal + "\n\t\tHost name: My Letter.docx")), std::string::npos)
       << o.output;
-  EXPECT_NE(o.output.find(opening("CFVTJ31U.TXT", kNormal + "\n\t\tHost name: ctrl\\x01\\x1B[2J\\xFF\\xFE.txt")),
+  EXPECT_NE(o.output.find(opening("CU6BPRP8.TXT", kNormal + "\n\t\tHost name: ctrl\\x01\\x1B[2J\\xFF\\xFE.txt")),
             std::string::npos)
       << o.output;
   EXPECT_EQ(o.output.find('\x1b'), std::string::npos) << "a control byte reached the terminal";

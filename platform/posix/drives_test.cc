@@ -138,7 +138,7 @@ TEST_F(Layer, StartDirectoryUsesTheDosNames) {
   map('C', "c");
   ASSERT_EQ(chdir(at("c/Long Folder Name/x").c_str()), 0);
   ASSERT_EQ(dos_init(), 0);
-  EXPECT_EQ(current_directory(), "C:\\LQKF9N7K\\X");
+  EXPECT_EQ(current_directory(), "C:\\L0LU453K\\X");
 }
 
 // ---------------------------------------------------------------- change directory

@@ -2,11 +2,11 @@
 // (listing.h).
 //
 // Names: the name rule of platform/names.h, the alias made from the name's
-// NFC form (utf8proc).  Entries that still share a DOS name (case twins such
-// as a.txt beside A.TXT, an alias equal to another entry's name, a hash
-// collision) are each listed under it, and the layer changes nothing
-// through such a name: delete, attributes, rename and change directory
-// refuse it.
+// case-folded NFC form (utf8proc).  Entries that still share a DOS name
+// (case twins such as a.txt beside A.TXT or `My File.txt` beside `my
+// file.txt`, an alias equal to another entry's name, a hash collision) are
+// each listed under it, and the layer changes nothing through such a name:
+// delete, attributes, rename and change directory refuse it.
 //
 // Listings.  A folder is read once (getdents) into a Listing that holds each
 // entry's host name, DOS name and directory bit; entries are sorted by DOS
@@ -140,10 +140,7 @@ void name_entries(Listing* listing) {
     if (!name_rule_as_83(name, e.host_length, dos)) {  // an 8.3 name is all ASCII
       e.alias = 1;
       e.non_ascii = name_rule_non_ascii(name, e.host_length);
-      if (e.non_ascii)
-        name_rule_alias_nfc(name, e.host_length, nfc_form_into, dos);
-      else
-        name_rule_alias(name, e.host_length, dos);
+      name_rule_alias_nfc(name, e.host_length, nfc_form_into, dos);
     }
     set_key(&e, dos);
   }

@@ -28,6 +28,36 @@ TEST(NameRule, GivesEachHostNameItsDosName) {
   EXPECT_FALSE(name_rule_is_83("A.B.C"));
 }
 
+// Names that Windows and a FAT disk take for one differ in letter case
+// alone: each group has one alias, whatever case and normal form its names
+// are written in; simple folding keeps `ß`, so `Straße` and `STRASSE`
+// stay two names, as Windows has them.
+TEST(NameRule, NamesThatDifferInCaseAloneShareTheAlias) {
+  struct Group {
+    const char* names[3];
+    const char* dos;
+  };
+  const Group groups[] = {
+      {{"Report Final.txt", "report final.txt", "REPORT FINAL.TXT"}, "R11A1MF0.TXT"},
+      {{"Caf\xC3\xA9 Cr\xC3\xA8me.txt", "CAFE\xCC\x81 CRE\xCC\x80ME.TXT", "caf\xC3\xA9 cr\xC3\xA8me.txt"},
+       "C8L89ULK.TXT"},
+      {{"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91\xCE\xA3.txt",  // capital sigma at the end
+        "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1\xCF\x82.txt",  // final sigma
+        "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1\xCF\x83.txt"},
+       "_86MEL54.TXT"},
+      {{"Stra\xC3\x9F" "e.txt", "stra\xC3\x9F" "e.txt", "STRA\xC3\x9F" "E.TXT"}, "S77E7TSB.TXT"},
+  };
+  for (const Group& g : groups)
+    for (const char* name : g.names) {
+      char out[NAME_RULE_83_SIZE];
+      EXPECT_FALSE(name_rule_dos_name(name, strlen(name), out, nfc_form_into)) << name;
+      EXPECT_STREQ(out, g.dos) << name;
+    }
+  char out[NAME_RULE_83_SIZE];
+  EXPECT_TRUE(name_rule_dos_name("STRASSE.txt", 11, out, nfc_form_into));
+  EXPECT_STREQ(out, "STRASSE.TXT");
+}
+
 TEST_F(Layer, TheLinuxLayerShowsTheSameNamesAsTheRule) {
   for (const name_cases::NameCase& c : name_cases::kNames) make_file(c.host);
   start_on_c();

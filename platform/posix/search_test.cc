@@ -33,11 +33,11 @@ const NameCase kNames[] = {
     {"Makefile", "MAKEFILE"},
     {"MiXed.Txt", "MIXED.TXT"},
     {"{a}~#$.(!)", "{A}~#$.(!)"},
-    {"My Letter.docx", "MS7SVJLT.DOC"},
+    {"My Letter.docx", "MU4JUKN0.DOC"},
     {".bashrc", "BA7FHEB9"},
     {"two.dots.tar.gz", "TFOKGRLT.GZ"},
     {"report final.pdf", "R52OSQF1.PDF"},
-    {"\xC3\x9Cn\xC3\xAF" "code.txt", "_67SKGCH.TXT"},
+    {"\xC3\x9Cn\xC3\xAF" "code.txt", "_FL747CA.TXT"},
     {"toolongname.c", "T5IS97V3.C"},
     {"x.", "X13OFK1T"},
     {"...", "_UVCJS5V"},
@@ -45,7 +45,7 @@ const NameCase kNames[] = {
     // the NFC name \xC3\xA9t\xC3\xA9.doc (_N5NB088.DOC), and the Kelvin sign
     // is K, though the name is no 8.3 name.
     {"e\xCC\x81te\xCC\x81.doc", "_N5NB088.DOC"},
-    {"\xE2\x84\xAA.txt", "KD6T7BF1.TXT"},
+    {"\xE2\x84\xAA.txt", "KLAR9506.TXT"},
 };
 
 TEST_F(Layer, HostNamesAreShownAsDosNames) {
@@ -118,24 +118,27 @@ TEST_F(Layer, ADosNameDependsOnTheHostNameAlone) {
     return seen;
   };
   using Seen = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(shown("ONE"), (Seen{{"2N753CAP.TXT", "2.35.0.txt"}, {"MS7SVJLT.DOC", "My Letter.docx"},
+  EXPECT_EQ(shown("ONE"), (Seen{{"2N753CAP.TXT", "2.35.0.txt"}, {"MU4JUKN0.DOC", "My Letter.docx"},
                                 {"REPORT.TXT", "report.txt"}}));
   const Seen two = {{"25GG7BRB.TXT", "2.3.10.txt"}, {"2N753CAP.TXT", "2.35.0.txt"},
-                    {"MS7SVJLT.DOC", "My Letter.docx"}, {"REPORT.TXT", "REPORT.TXT"},
+                    {"MU4JUKN0.DOC", "My Letter.docx"}, {"REPORT.TXT", "REPORT.TXT"},
                     {"REPORT.TXT", "REPORT.TXT"}, {"ZETA.TXT", "zeta.txt"}};
   EXPECT_EQ(shown("TWO"), two) << "twins are both listed; a read takes the first by host name";
   host.getdents64 = reversed_getdents;
   EXPECT_EQ(shown("TWO"), two) << "the host's listing order never shows";
 }
 
-// Entries that share a DOS name: case twins, an alias equal to another
-// entry's 8.3 name, two long names whose hashes agree in the 35 bits the
-// alias takes.  Each is listed under the name; nothing can be changed
-// through it, and every entry stays as it was.
+// Entries that share a DOS name: case twins, long names that differ in
+// letter case alone, an alias equal to another entry's 8.3 name, two long
+// names whose hashes agree in the 35 bits the alias takes.  Each is listed
+// under the name; nothing can be changed through it, and every entry stays
+// as it was.
 TEST_F(Layer, ASharedNameIsListedAndRefusesEveryChange) {
-  const std::vector<std::vector<std::string>> groups = {
-      {"A.TXT", "a.txt"}, {"MS7SVJLT.DOC", "My Letter.docx"}, {"collide-19537.txt", "collide-307648.txt"}};
-  const char* shared[] = {"A.TXT", "MS7SVJLT.DOC", "CJ01PTI1.TXT"};
+  const std::vector<std::vector<std::string>> groups = {{"A.TXT", "a.txt"},
+                                                        {"Report Final.txt", "report final.txt"},
+                                                        {"MU4JUKN0.DOC", "My Letter.docx"},
+                                                        {"collide-19537.txt", "collide-307648.txt"}};
+  const char* shared[] = {"A.TXT", "R11A1MF0.TXT", "MU4JUKN0.DOC", "CJ01PTI1.TXT"};
   for (const auto& group : groups)
     for (const std::string& n : group) make_file(n, n);
   make_dir("sub");
@@ -144,7 +147,8 @@ TEST_F(Layer, ASharedNameIsListedAndRefusesEveryChange) {
   make_file("alone.txt");
   start_on_c();
   EXPECT_EQ(names("*.*", 0xFFFF), (Names{"A.TXT", "A.TXT", "ALONE.TXT", "CJ01PTI1.TXT", "CJ01PTI1.TXT",
-                                         "MS7SVJLT.DOC", "MS7SVJLT.DOC", "SUB", "SUB"}));
+                                         "MU4JUKN0.DOC", "MU4JUKN0.DOC", "R11A1MF0.TXT", "R11A1MF0.TXT", "SUB",
+                                         "SUB"}));
   struct Change {
     const char* what;
     int (*apply)(const char* name);
@@ -190,8 +194,8 @@ TEST_F(Layer, EveryShownNameRoundTrips) {
   make_dir("Work Files");
   make_file("Work Files/inside", "inside");
   start_on_c();
-  ASSERT_EQ(dos_change_directory("WS67PSUQ"), 0);
-  EXPECT_EQ(current_directory(), "C:\\WS67PSUQ");
+  ASSERT_EQ(dos_change_directory("WDR12IEJ"), 0);
+  EXPECT_EQ(current_directory(), "C:\\WDR12IEJ");
   EXPECT_EQ(names("*.*", 0), Names{"INSIDE"});
   ASSERT_EQ(dos_change_directory("\\"), 0);
   for (const NameCase& c : kNames) {
@@ -211,7 +215,7 @@ TEST_F(Layer, EveryShownNameRoundTrips) {
     EXPECT_FALSE(fs::exists(at(host_of[f.name]))) << f.name;
   }
   // The deletes took one entry each and renamed nothing.
-  EXPECT_EQ(names("*.*", 0xFFFF), Names{"WS67PSUQ"});
+  EXPECT_EQ(names("*.*", 0xFFFF), Names{"WDR12IEJ"});
 }
 
 TEST_F(Layer, DeletingKeepsTheOtherNamesOfTheFolder) {
@@ -220,7 +224,7 @@ TEST_F(Layer, DeletingKeepsTheOtherNamesOfTheFolder) {
   start_on_c();
   DosFind f;
   ASSERT_EQ(dos_find_first("*.*", 0xFFFF, &f, FIND_NAMES), 0);
-  ASSERT_STREQ(f.name, "MS7SVJLT.DOC");
+  ASSERT_STREQ(f.name, "MU4JUKN0.DOC");
   ASSERT_EQ(dos_delete(f.name), 0);
   ASSERT_EQ(dos_find_next(&f), 0);
   ASSERT_STREQ(f.name, "R52OSQF1.PDF") << "the search goes on with the names it showed";
@@ -243,7 +247,7 @@ TEST_F(Layer, TheHostNameIsToldWhenTheDosNameTellsLess) {
     const char* shown;    // the host name as the console gets it
   };
   const HostNameCase cases[] = {
-      {"ctrl\x01\x1b[2Jx\x7f", "CUGHQNOS", 1, "ctrl\\x01\\x1B[2Jx\\x7F"},
+      {"ctrl\x01\x1b[2Jx\x7f", "CROD8NON", 1, "ctrl\\x01\\x1B[2Jx\\x7F"},
       {"bad\xff\xfeutf8 \xC2\x9B \xE0\x80\xAF \xED\xA0\x80 \xC3", "B6KD830T", 1,
        "bad\\xFF\\xFEutf8 \\xC2\\x9B \\xE0\\x80\\xAF \\xED\\xA0\\x80 \\xC3"},
       {"back\\slash", "BQQ4TVUF", 1, "back\\\\slash"},
@@ -264,7 +268,7 @@ TEST_F(Layer, TheHostNameIsToldWhenTheDosNameTellsLess) {
     EXPECT_STREQ(out, c.shown) << c.dos;
   }
   char out[8];
-  EXPECT_EQ(dos_host_name("CUGHQNOS", out, sizeof out), 1);
+  EXPECT_EQ(dos_host_name("CROD8NON", out, sizeof out), 1);
   EXPECT_STREQ(out, "ctrl") << "cut before an escape that does not fit whole";
   EXPECT_EQ(dos_host_name("NONE.TXT", out, sizeof out), -1);
   EXPECT_STREQ(out, "");
@@ -285,8 +289,8 @@ TEST_F(Layer, TheHostFormsOfAPathAndOfTheEntriesFound) {
   start_on_c();
   const char* root = "C:\\";
   EXPECT_EQ(dos_host_path(root), root) << "no folder on the way";
-  ASSERT_EQ(dos_change_directory("D2TEJFI7"), 0);
-  EXPECT_STREQ(dos_host_path("C:\\D2TEJFI7\\"), "C:\\Downloads\\");
+  ASSERT_EQ(dos_change_directory("DDO41G7R"), 0);
+  EXPECT_STREQ(dos_host_path("C:\\DDO41G7R\\"), "C:\\Downloads\\");
 
   std::vector<std::pair<std::string, std::string>> found;  // DOS name, host form ("=" for the DOS name itself)
   DosFind f;
@@ -295,7 +299,7 @@ TEST_F(Layer, TheHostFormsOfAPathAndOfTheEntriesFound) {
     found.push_back({f.name, host_name == f.name ? "=" : host_name});
   }
   using Found = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(found, (Found{{".", "="}, {"..", "="}, {"BQQ4TVUF", "back\\slash"}, {"C0ODUJ89", "Caf\xC3\xA9"},
+  EXPECT_EQ(found, (Found{{".", "="}, {"..", "="}, {"BQQ4TVUF", "back\\slash"}, {"C93K84EM", "Caf\xC3\xA9"},
                           {"CR96DD45.TXT", "caf\xC3\xA9.txt"}, {"README.TXT", "="},
                           {"S2JVEVIR.DEB", "setup-tool-2.4.deb"}, {"TWIN.TXT", "TWIN.TXT"},
                           {"TWIN.TXT", "twin.txt"}}));
@@ -322,9 +326,9 @@ TEST_F(Layer, TheHostFormsOfAPathAndOfTheEntriesFound) {
   }
 
   ASSERT_EQ(dos_change_directory("BQQ4TVUF"), 0);
-  EXPECT_STREQ(dos_host_path("C:\\D2TEJFI7\\BQQ4TVUF\\"), "C:\\Downloads\\BQQ4TVUF\\");
-  ASSERT_EQ(dos_change_directory("\\D2TEJFI7\\C0ODUJ89"), 0);
-  EXPECT_STREQ(dos_host_path("C:\\D2TEJFI7\\C0ODUJ89\\"), "C:\\Downloads\\Caf\xC3\xA9\\");
+  EXPECT_STREQ(dos_host_path("C:\\DDO41G7R\\BQQ4TVUF\\"), "C:\\Downloads\\BQQ4TVUF\\");
+  ASSERT_EQ(dos_change_directory("\\DDO41G7R\\C93K84EM"), 0);
+  EXPECT_STREQ(dos_host_path("C:\\DDO41G7R\\C93K84EM\\"), "C:\\Downloads\\Caf\xC3\xA9\\");
 }
 
 // ---------------------------------------------------------------- what is shown

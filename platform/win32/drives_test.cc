@@ -85,7 +85,7 @@ TEST_F(Layer, TheRunStartsInTheWorkingFolderInDosNames) {
   map('C', "");
   work_in("Long Folder Name/sub");
   ASSERT_EQ(dos_init(), 0);
-  EXPECT_EQ(current_directory(), "C:\\LQKF9N7K\\SUB");
+  EXPECT_EQ(current_directory(), "C:\\L0LU453K\\SUB");
   std::wstring before(MAX_PATH, L'\0');
   before.resize(GetCurrentDirectoryW(MAX_PATH, before.data()));
   ASSERT_EQ(dos_change_directory("\\"), 0);

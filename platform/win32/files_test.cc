@@ -39,7 +39,7 @@ TEST_F(Layer, CreateWritesReadsAndRenamesThroughDosNames) {
   EXPECT_EQ(dos_commit(handle), 0);
   EXPECT_EQ(dos_close(handle), 0);
   EXPECT_EQ(read_file("NEW.TXT"), "hello") << "a new file gets its DOS name on the host";
-  handle = dos_create("MS7SVJLT.DOC");
+  handle = dos_create("MU4JUKN0.DOC");
   ASSERT_GE(handle, 0) << "an alias reaches its host file";
   EXPECT_EQ(dos_close(handle), 0);
   EXPECT_EQ(read_file("My Letter.docx"), "") << "truncated";
@@ -51,7 +51,7 @@ TEST_F(Layer, CreateWritesReadsAndRenamesThroughDosNames) {
   EXPECT_EQ(dos_read(handle, buf, sizeof buf), 5);
   EXPECT_EQ(dos_eof(handle), 1);
   EXPECT_EQ(dos_close(handle), 0);
-  EXPECT_NE(dos_rename("NEW.TXT", "MS7SVJLT.DOC"), 0) << "rename goes onto no existing name";
+  EXPECT_NE(dos_rename("NEW.TXT", "MU4JUKN0.DOC"), 0) << "rename goes onto no existing name";
   ASSERT_EQ(dos_rename("NEW.TXT", "OLD.TXT"), 0);
   EXPECT_EQ(read_file("OLD.TXT"), "hello");
   EXPECT_EQ(dos_open_read("NEW.TXT"), -1);

@@ -143,9 +143,9 @@ TEST_F(Program, TheProgramFileAndItsCopiesAreToldApartFromOtherFiles) {
     const char* name;
     int is_program;
   };
-  const Case cases[] = {{"TWINLST.EXE", 1}, {"TWINLST.TMP", 1}, {"T57JVO1T.OLD", 1},
+  const Case cases[] = {{"TWINLST.EXE", 1}, {"TWINLST.TMP", 1}, {"TFG89AB6.OLD", 1},
                         {"LINK.EXE", 1},    {"OTHER.EXE", 0},   {"NONE.EXE", 1}};
-  ASSERT_EQ(names("T*.OLD", DOS_EVERY_ENTRY), std::vector<std::string>{"T57JVO1T.OLD"});
+  ASSERT_EQ(names("T*.OLD", DOS_EVERY_ENTRY), std::vector<std::string>{"TFG89AB6.OLD"});
   for (const Case& c : cases) EXPECT_EQ(dos_is_program_file(c.name) != 0, c.is_program == 1) << c.name;
 }
 
@@ -348,12 +348,12 @@ TEST_F(ListFile, ItAndItsCopiesAreNeverOffered) {
   make_file("prog/STICK/TWINLST.TMP");
   start_with(L"STICK\\CARRY.EXE");
   ASSERT_EQ(dos_change_directory("STICK"), 0);
-  ASSERT_EQ(names("C*.OLD", DOS_EVERY_ENTRY), std::vector<std::string>{"CN2R5E0V.OLD"});
+  ASSERT_EQ(names("C*.OLD", DOS_EVERY_ENTRY), std::vector<std::string>{"C55CUGDG.OLD"});
   struct Case {
     const char* name;
     int is_program;
   };
-  const Case cases[] = {{"CARRY.EXE", 1}, {"CARRY.TMP", 1}, {"CN2R5E0V.OLD", 1}, {"OTHER.EXE", 0},
+  const Case cases[] = {{"CARRY.EXE", 1}, {"CARRY.TMP", 1}, {"C55CUGDG.OLD", 1}, {"OTHER.EXE", 0},
                         {"TWINLST.TMP", 0}};
   for (const Case& c : cases) EXPECT_EQ(dos_is_program_file(c.name) != 0, c.is_program == 1) << c.name;
   ASSERT_EQ(dos_change_directory("\\"), 0);

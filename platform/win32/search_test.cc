@@ -171,8 +171,8 @@ TEST_F(Layer, HostNamesForTheSelectionComeInNfcAndHostPathsNameAliasedFolders) {
   make_file("Downloads/README.TXT");
   start_on_c();
   EXPECT_STREQ(dos_host_path("C:\\"), "C:\\");
-  ASSERT_EQ(dos_change_directory("D2TEJFI7"), 0);
-  EXPECT_STREQ(dos_host_path("C:\\D2TEJFI7\\"), "C:\\Downloads\\");
+  ASSERT_EQ(dos_change_directory("DDO41G7R"), 0);
+  EXPECT_STREQ(dos_host_path("C:\\DDO41G7R\\"), "C:\\Downloads\\");
   DosFind f;
   std::vector<std::string> found;
   for (int status = dos_find_first("*.*", DOS_EVERY_ENTRY, &f); status == 0; status = dos_find_next(&f))

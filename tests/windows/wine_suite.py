@@ -246,7 +246,7 @@ def scenario_listing(work, options):
     stored = s.stored()
     expect((b"f", b"PLAN.TXT") in stored and (b"f", b"PLAN.BAK") not in stored, "the wrong files were stored")
     code, output = s.run("PC", ["C:", "/N1"], "y")
-    expect(code == 0 and (b"f", b"LBQR2BOS.TEX") in s.stored(), "a long name is stored under its alias: %r"
+    expect(code == 0 and (b"f", b"LO0DMHNQ.TEX") in s.stored(), "a long name is stored under its alias: %r"
            % s.stored())
 
 
@@ -339,7 +339,7 @@ def scenario_long_names(work, options):
                     "Documents\\cafe\u0301.txt"])
     code, output = s.run("PC", ["/n1", "C:", "/x", "C:\\Downloads\\"], "y")
     expect(code == 0, "the run must end with 0: %r" % output)
-    expect(s.stored() == [(b"d", b"C:\\"), (b"f", b"KEEP.TXT"), (b"d", b"C:\\DH2FSSHL\\"), (b"f", b"CR96DD45.TXT"),
+    expect(s.stored() == [(b"d", b"C:\\"), (b"f", b"KEEP.TXT"), (b"d", b"C:\\DH33AT8G\\"), (b"f", b"CR96DD45.TXT"),
                           (b"f", b"NOTES.TXT")], "Downloads must be left out by its host name: %r" % s.stored())
 
 
