@@ -14,8 +14,13 @@
 //   the identity: the tag 'P' 'C' 'I' 1 and 8 bytes, each 0x80 and seven
 //   bits of the PC's digest (56 bits, low bits first; no byte of them is a
 //   zero or a character of the marker).  Left out when the PC has none.
-// Zeros follow.  A build that knows only the selection reads it as before
-// and stops behind it.  The marker's six bytes occur nowhere behind the
+// Then the tagged blocks, each in the shape namelist/blocks.h gives, each
+// only when it has something to say: the system that saved the list (SYS,
+// namelist/system_block.cc; always), long names' bases (LNB,
+// namelist/long_names.cc).  Zeros follow.  A build that knows only the
+// selection reads it as before and stops behind it; one that knows the
+// identity stops behind that; the reading here passes over a block it does
+// not know.  The marker's six bytes occur nowhere behind the
 // marker: a pattern holding them is stored with MARKER_ESCAPE for the 'N'.
 // A program file as built, or saved without the blocks, holds zeros there.
 // The blocks came in with the program file and may hold anything: what does
@@ -23,6 +28,7 @@
 // nothing is read outside the area.
 #include <cstring>
 
+#include "namelist/blocks.h"
 #include "namelist/namelist.h"
 #include "platform/services.h"
 #include "run/state.h"
@@ -83,36 +89,17 @@ bool valid_entry(const char* dir, size_t dir_length, const char* file, size_t fi
 
 // ---------------------------------------------------------------- reading
 
-// Where the reading stands in the area; it never passes `end`.
-struct Reader {
-  const ListChar* at;   // next byte to read
-  const ListChar* end;  // the area's end
-};
-
-// The marker as keep_marker_single stored it, in its escaped form, made the
-// marker again wherever it stands in `text`.
-void unescape_marker(char* text, int length) {
-  unsigned matched = 0;
-  for (int at = 0; at < length; at++) {
-    matched = marker_step(matched, text[at], MarkerForm::escaped);
-    if (matched == LIST_MARKER_LENGTH) text[at + 1 - LIST_MARKER_LENGTH + MARKER_ESCAPE_AT] = marker_byte(MARKER_ESCAPE_AT);
-  }
-}
+using Reader = BlockReader;
 
 // Reads one zero-terminated text of at most SLOT_SIZE - 1 characters into
 // `slot`, the marker's escaped 'N' read back; its length, or -1 when no zero
-// ends it in time.  Byte by byte, as the area may lie where no library call
-// reaches.
+// ends it in time or it holds a control byte.
 int read_text(Reader& r, char* slot) {
-  for (int length = 0; length < SLOT_SIZE && r.at + length < r.end; length++) {
-    slot[length] = r.at[length];
-    if (slot[length] == 0) {
-      r.at += length + 1;
-      unescape_marker(slot, length);
-      return length;
-    }
-  }
-  return -1;
+  char text[BLOCK_TEXT_SIZE];
+  const int length = block_read_text(r, text);
+  if (length < 0 || length >= SLOT_SIZE) return -1;
+  std::memcpy(slot, text, static_cast<size_t>(length) + 1);
+  return length;
 }
 
 // Reads one list into the slots; the number of entries, or -1 when it does
@@ -147,19 +134,13 @@ size_t slot_length(const char* slot) {
 }
 
 // Where the storing stands; `fits` turns false once a byte would not find
-// room in the area, `readable` once an entry would not read back.
+// room in the area (in front of the bases pass 2 keeps at its end),
+// `readable` once an entry would not read back.
 struct Writer {
-  unsigned at;    // next area index to write
-  bool fits;      // everything so far was written
+  BlockWriter w;  // where it stands, and whether all fit
   bool readable;  // every entry so far reads back as the command line built it
 
-  void put(const char* bytes, size_t length) {
-    if (!fits || length > LIST_AREA_SIZE - at) {
-      fits = false;
-      return;
-    }
-    for (size_t i = 0; i < length; i++) list_area.bytes[at++] = bytes[i];
-  }
+  void put(const char* bytes, size_t length) { block_put_bytes(w, bytes, length); }
   // A list as read_list reads it: entries, then the empty pattern.
   void put_list(const PatternList& list) {
     for (int n = 0; n < LIST_SLOTS && list.dirs[n][0] != 0; n++) {
@@ -177,8 +158,29 @@ struct Writer {
 
 // ---------------------------------------------------------------- interface
 
+// Reads the tagged blocks behind the selection and the identity until the
+// next bytes are no tag: each known one by its own reader, an unknown one
+// passed over.  A malformed block ends the reading; what it would have
+// said counts as absent.
+void read_blocks(Reader& r) {
+  char letters[3];
+  while (block_read_tag(r, letters)) {
+    bool whole;
+    if (std::memcmp(letters, "SYS", 3) == 0)
+      whole = read_system_block(r);
+    else if (std::memcmp(letters, "LNB", 3) == 0)
+      whole = read_long_names_block(r);
+    else
+      whole = block_pass_over(r);
+    if (!whole) return;
+  }
+}
+
 void read_carried_selection() {
   clear_carried();
+  forget_other_system();
+  forget_other_bases();
+  take_this_system();
   state.list_saved_here = 0;
   state.identity_known = dos_pc_identity(&state.identity) == 0 ? 1 : 0;
   const ListChar* area_end = list_area.bytes + LIST_AREA_SIZE;
@@ -196,17 +198,18 @@ void read_carried_selection() {
   }
   char identity[IDENTITY_LENGTH];
   identity_bytes(state.identity, identity);
-  if (state.identity_known && static_cast<size_t>(r.end - r.at) >= TAG_LENGTH + IDENTITY_LENGTH &&
-      dos_list_equal(r.at, IDENTITY_TAG, TAG_LENGTH) && dos_list_equal(r.at + TAG_LENGTH, identity, IDENTITY_LENGTH))
-    state.list_saved_here = 1;
+  if (static_cast<size_t>(r.end - r.at) >= TAG_LENGTH + IDENTITY_LENGTH && dos_list_equal(r.at, IDENTITY_TAG, TAG_LENGTH)) {
+    if (state.identity_known && dos_list_equal(r.at + TAG_LENGTH, identity, IDENTITY_LENGTH)) state.list_saved_here = 1;
+    r.at += TAG_LENGTH + IDENTITY_LENGTH;
+  }
+  read_blocks(r);
 }
 
 void store_selection() {
   const unsigned stream_end = state.list_length < LIST_MARKER_LENGTH ? LIST_MARKER_LENGTH : state.list_length;
   state.save_length = static_cast<uint16_t>(stream_end);
   const bool lists = !selects_everything();
-  if (!lists && !state.identity_known) return;
-  Writer w = {stream_end, true, true};
+  Writer w = {{stream_end, static_cast<unsigned>(LIST_AREA_SIZE - state.bases_length), true}, true};
   w.put("", 1);  // the zero that ends the stream
   if (lists) {
     w.put(SELECTION_TAG, TAG_LENGTH);
@@ -219,11 +222,13 @@ void store_selection() {
     w.put(IDENTITY_TAG, TAG_LENGTH);
     w.put(identity, IDENTITY_LENGTH);
   }
+  put_system_block(w.w);
+  put_long_names_block(w.w);
   if (!w.readable) {
     dos_printf("\nA name holds a control character: the selection cannot be stored with the list. Cancelled.\n");
     cancel_run();
   }
-  if (!w.fits) list_overflow();
-  keep_marker_single(stream_end, w.at);
-  state.save_length = static_cast<uint16_t>(w.at);
+  if (!w.w.fits) list_overflow();
+  keep_marker_single(stream_end, w.w.at);
+  state.save_length = static_cast<uint16_t>(w.w.at);
 }

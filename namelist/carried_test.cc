@@ -49,6 +49,10 @@ std::string stored_lists(const Entries& include, const Entries& exclude) {
   return bytes;
 }
 
+// The SYS block this PC's save puts behind everything else: the system and
+// the name rule's version.
+const std::string kSystem("SYS\x01LINUX\0" "3\0\0", 13);
+
 const Entries kInclude = {{"?:*\\", "*.BAK"}, {"C:\\DOS\\", "*.*"}};
 const Entries kExclude = {{"A:*\\", "*.*"}};
 const std::string kRecords = "dC:\\fX.BAK";
@@ -92,7 +96,7 @@ class Carried : public CleanRun {
 TEST_F(Carried, StoredListsReadBackAsTheOtherPcs) {
   collected(kRecords, kInclude, kExclude);
   store_selection();
-  const std::string behind = stored_lists(kInclude, kExclude);
+  const std::string behind = stored_lists(kInclude, kExclude) + kSystem;
   EXPECT_EQ(state.save_length, LIST_MARKER_LENGTH + kRecords.size() + 1 + behind.size());
   EXPECT_EQ(std::string(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH), kRecords + '\0' + behind);
 
@@ -116,7 +120,7 @@ TEST_F(Carried, EmptyListCarriesItsLists) {
 // Lists that would pass the area's end are not dropped: the run ends with
 // the overflow, as for a stream that does not fit.
 TEST_F(Carried, ListsThatDoNotFitOverflow) {
-  const size_t need = 1 + stored_lists(kInclude, kExclude).size();
+  const size_t need = 1 + stored_lists(kInclude, kExclude).size() + kSystem.size();
   for (size_t room : {need, need - 1, size_t(1)}) {
     SCOPED_TRACE(room);
     Seam seam;
@@ -137,13 +141,14 @@ TEST_F(Carried, ListsThatDoNotFitOverflow) {
 TEST_F(Carried, SelectionOfEverythingIsLeftOut) {
   const Entries everything = {{"?:*\\", "*.*"}};
   collected(kRecords, everything, {});
-  state.list_length = LIST_AREA_SIZE - 1;
+  state.list_length = static_cast<uint16_t>(LIST_AREA_SIZE - 1 - kSystem.size());
   store_selection();
-  EXPECT_EQ(state.save_length, state.list_length);
+  EXPECT_EQ(state.save_length, state.list_length + 1 + kSystem.size());
 
   collected(kRecords, everything, kExclude);
   store_selection();
-  EXPECT_EQ(state.save_length, LIST_MARKER_LENGTH + kRecords.size() + 1 + stored_lists(everything, kExclude).size());
+  EXPECT_EQ(state.save_length,
+            LIST_MARKER_LENGTH + kRecords.size() + 1 + stored_lists(everything, kExclude).size() + kSystem.size());
 }
 
 // Lists the command line could not have built could not be read back: the
@@ -176,7 +181,7 @@ TEST_F(Carried, IdentityFollowsTheListsAndTellsThisPc) {
     store_selection();
     const std::string lists = include.size() == 1 ? "" : stored_lists(include, {});
     EXPECT_EQ(std::string(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH),
-              kRecords + '\0' + lists + this_pc());
+              kRecords + '\0' + lists + this_pc() + kSystem);
     read_carried_selection();
     EXPECT_EQ(state.list_saved_here, 1);
     EXPECT_EQ(state.carried_selection, include.size() == 1 ? 0 : 1);
@@ -206,7 +211,7 @@ TEST_F(Carried, IdentityThatDoesNotFitOverflows) {
   Seam seam;
   read_carried_selection();
   collected("", {{"?:*\\", "*.*"}}, {});
-  state.list_length = static_cast<uint16_t>(LIST_AREA_SIZE - this_pc().size());
+  state.list_length = static_cast<uint16_t>(LIST_AREA_SIZE - this_pc().size() - kSystem.size());
   EXPECT_EQ(exit_code_of([] { store_selection(); }), 1);
   EXPECT_NE(seam.output().find("Buffer Overflow"), std::string::npos);
 }
@@ -221,6 +226,125 @@ TEST_F(Carried, PatternHoldingTheMarkerReadsBackWithoutASecondMarker) {
   EXPECT_EQ(area.find("*NAMES", 1), std::string::npos);
   read_carried_selection();
   EXPECT_EQ(carried_include(), include);
+}
+
+// ----- the system that saved the list
+
+// Half an upper-case table's text: bytes 80h + from ... as upper(i), 128
+// hex digits.
+std::string table_text(unsigned char (*upper)(int), int from) {
+  std::string text;
+  const char* hex = "0123456789ABCDEF";
+  for (int i = from; i < from + DOS_UPPER_TABLE_SIZE / 2; i++) {
+    text += hex[upper(i) >> 4];
+    text += hex[upper(i) & 15];
+  }
+  return text;
+}
+unsigned char table_437(int i) { return static_cast<unsigned char>(i == 2 ? 0x90 : 0x80 + i); }  // é is É
+const std::string kLow437 = table_text(table_437, 0), kHigh437 = table_text(table_437, 64);
+
+// A SYS block of `texts`, ended by the empty text.
+std::string system_block(const std::vector<std::string>& texts) {
+  std::string bytes("SYS\x01", 4);
+  for (const std::string& t : texts) bytes += t + '\0';
+  return bytes + '\0';
+}
+
+// A DOS PC's save stores its code page and table, which the other PC reads
+// back with the system and the rule's version.
+TEST_F(Carried, TheSystemThatSavedTheListReadsBack) {
+  collected(kRecords, {{"?:*\\", "*.*"}}, {});
+  state.code_page = 437;
+  state.upper_known = 1;
+  for (int i = 0; i < DOS_UPPER_TABLE_SIZE; i++) state.upper[i] = table_437(i);
+  store_selection();
+  EXPECT_EQ(std::string(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH),
+            kRecords + '\0' + system_block({"LINUX", "3", "437", kLow437, kHigh437}));
+  read_carried_selection();
+  EXPECT_EQ(state.other_system, SYSTEM_LINUX);
+  EXPECT_EQ(state.other_rule, 3);
+  EXPECT_EQ(state.other_code_page, 437);
+  ASSERT_EQ(state.other_upper_known, 1);
+  EXPECT_EQ(state.other_upper[2], 0x90);
+  EXPECT_EQ(state.other_upper[3], 0x83);
+  EXPECT_EQ(state.code_page, 0) << "this PC's own, taken again at start: Linux keeps no code page";
+}
+
+// What a list may hold behind its stream, and what it says of the system
+// that saved it.
+struct SystemCase {
+  const char* label;
+  std::string behind;  // the bytes behind the stream's zero
+  uint8_t system;      // SystemKind read
+  uint8_t rule;
+  uint16_t page;
+  bool table;
+};
+void PrintTo(const SystemCase& c, std::ostream* os) { *os << c.label; }
+
+class SystemRead : public Carried, public ::testing::WithParamInterface<SystemCase> {};
+
+TEST_P(SystemRead, SaysWhatTheBlockSays) {
+  const SystemCase& c = GetParam();
+  state.other_system = SYSTEM_WINDOWS;  // whatever an earlier reading left
+  state.other_rule = 9;
+  set_area(kRecords, c.behind);
+  read_carried_selection();
+  EXPECT_EQ(state.other_system, c.system);
+  EXPECT_EQ(state.other_rule, c.rule);
+  EXPECT_EQ(state.other_code_page, c.page);
+  EXPECT_EQ(state.other_upper_known, c.table ? 1 : 0);
+}
+
+const std::string kUnknownBlock = std::string("XYZ\x01", 4) + "whatever" + '\0' + "more" + '\0' + '\0';
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, SystemRead,
+    ::testing::Values(
+        SystemCase{"none", "", SYSTEM_UNKNOWN, 2, 0, false},
+        SystemCase{"behind_the_lists", stored_lists(kInclude, {}) + system_block({"WINDOWS", "3"}), SYSTEM_WINDOWS,
+                   3, 0, false},
+        SystemCase{"alone", system_block({"LINUX", "3"}), SYSTEM_LINUX, 3, 0, false},
+        SystemCase{"dos_with_its_table", system_block({"DOS", "3", "850", kLow437, kHigh437}), SYSTEM_DOS, 3, 850, true},
+        SystemCase{"dos_without_a_table", system_block({"DOS", "3", "437"}), SYSTEM_DOS, 3, 437, false},
+        SystemCase{"system_not_known", system_block({"OS2", "3"}), SYSTEM_UNKNOWN, 3, 0, false},
+        SystemCase{"texts_of_a_later_build", system_block({"DOS", "3", "437", kLow437, kHigh437, "MORE"}), SYSTEM_DOS, 3,
+                   437, true},
+        SystemCase{"behind_an_unknown_block", kUnknownBlock + system_block({"LINUX", "4"}), SYSTEM_LINUX, 4, 0,
+                   false},
+        SystemCase{"behind_another_identity", std::string("PCI\x01", 4) + std::string(8, '\x81') +
+                                                  system_block({"LINUX", "3"}),
+                   SYSTEM_LINUX, 3, 0, false},
+        // malformed: the block counts as absent
+        SystemCase{"rule_not_a_number", system_block({"LINUX", "3a"}), SYSTEM_UNKNOWN, 2, 0, false},
+        SystemCase{"rule_missing", system_block({"LINUX"}), SYSTEM_UNKNOWN, 2, 0, false},
+        SystemCase{"page_zero", system_block({"DOS", "3", "0"}), SYSTEM_UNKNOWN, 2, 0, false},
+        SystemCase{"table_one_digit_short", system_block({"DOS", "3", "437", kLow437, kHigh437.substr(1)}),
+                   SYSTEM_UNKNOWN, 2, 0, false},
+        SystemCase{"table_half_missing", system_block({"DOS", "3", "437", kLow437}), SYSTEM_UNKNOWN, 2, 0, false},
+        SystemCase{"table_in_lower_case", system_block({"DOS", "3", "437", kLow437, std::string(128, 'a')}),
+                   SYSTEM_UNKNOWN, 2, 0, false},
+        SystemCase{"control_byte", system_block({"LINUX\x1b", "3"}), SYSTEM_UNKNOWN, 2, 0, false},
+        SystemCase{"text_of_256", system_block({"LINUX", "3", std::string(256, '7')}), SYSTEM_UNKNOWN, 2, 0, false},
+        SystemCase{"behind_a_malformed_block", std::string("XYZ\x01", 4) + "bad\x07" + '\0' + '\0' +
+                                                   system_block({"LINUX", "3"}),
+                   SYSTEM_UNKNOWN, 2, 0, false},
+        SystemCase{"tag_of_another_version", std::string("SYS\x02", 4) + "LINUX" + '\0' + "3" + '\0' + '\0',
+                   SYSTEM_UNKNOWN, 2, 0, false},
+        SystemCase{"behind_unreadable_lists", stored_lists({{"?:*\\", "*.bak"}}, {}) + system_block({"LINUX", "3"}),
+                   SYSTEM_UNKNOWN, 2, 0, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The blocks stay inside the area: one cut by its end counts as absent.
+TEST_F(Carried, SystemBlockCutByTheAreaEndIsAbsent) {
+  const std::string block = system_block({"LINUX", "3"});
+  for (size_t cut : {size_t(0), size_t(1), size_t(5)}) {
+    SCOPED_TRACE(cut);
+    set_area(std::string(LIST_AREA_SIZE - LIST_MARKER_LENGTH - 1 - block.size() + cut, 'X'), block);
+    read_carried_selection();
+    EXPECT_EQ(state.other_rule, cut == 0 ? 3 : 2);
+  }
 }
 
 // What a program file may hold behind its stream.

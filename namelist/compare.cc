@@ -206,27 +206,31 @@ void compare_directory(const Record& directory) {
   index_block();
 }
 
-// A file counts as present when a file record of the directory block holds
-// its whole name; an absent one that the other PC selected too is offered
-// for deletion.
+// An absent file that the other PC selected too is offered for deletion.
 SinkReply compare_file(const Record& file) {
   if (state.directory_found == 0) return SINK_GO_ON;
-  const unsigned from = state.block_start;
-  const unsigned to = state.block_end;
-  if (to > LIST_AREA_SIZE || from > to) return SINK_GO_ON;  // no cursor of this area
-  if (!other_pc_selects_file(file)) return SINK_GO_ON;
-  const IndexWord* table = state.list_index + state.directory_slots;
-  if (find_name(table, state.block_slots, from, to, FILE_RECORD, file.text, strlen(file.text)) >= 0)
-    return SINK_GO_ON;
+  if (!other_pc_selects_file(file) || stored_on_other_pc(file)) return SINK_GO_ON;
   return offer_delete(file);
 }
 
 }  // namespace
 
+// A file counts as present when a file record of the directory block holds
+// its whole name, or when it is held there across systems.
+bool stored_on_other_pc(const Record& file) {
+  const unsigned from = state.block_start;
+  const unsigned to = state.block_end;
+  if (to > LIST_AREA_SIZE || from > to) return true;  // no cursor of this area
+  const IndexWord* table = state.list_index + state.directory_slots;
+  if (find_name(table, state.block_slots, from, to, FILE_RECORD, file.text, strlen(file.text)) >= 0) return true;
+  return held_across_systems(file);
+}
+
 // ---------------------------------------------------------------- begin_comparison
 
 void begin_comparison() {
   end_comparison();
+  tell_comparison_limits();
   state.list_index = dos_index_alloc(INDEX_WORDS);
   if (state.list_index == nullptr) return;
   state.index_stream_end = static_cast<uint16_t>(stream_end());

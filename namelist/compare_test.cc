@@ -70,6 +70,9 @@ class Compare : public CleanRun {
     list_area.bytes[LIST_MARKER_LENGTH] = '*';
     state.carried_selection = 0;
     state.save_length = 0;
+    forget_other_system();
+    forget_other_bases();
+    state.code_page = 0;
     fs::current_path(old_cwd_);
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
@@ -367,6 +370,79 @@ TEST_F(Compare, VanishedFileIsPassedOver) {
   EXPECT_EQ(seam_.output().find("GONE.TXT"), std::string::npos);
   EXPECT_EQ(seam_.keys_left(), 1u);
 }
+
+// ----- names across systems
+
+// A SYS block of `texts`, ended by the empty text.
+std::string system_block(const std::vector<std::string>& texts) {
+  std::string bytes("SYS\x01", 4);
+  for (const std::string& t : texts) bytes += t + '\0';
+  return bytes + '\0';
+}
+
+const std::string kFromLinux = system_block({"LINUX", "3"});
+const std::string kFromWindows = system_block({"WINDOWS", "3"});
+
+// One file of this PC: its DOS name, its host name (nullptr: the DOS name
+// is its only name, as on DOS) and whether it counts as there.
+struct AcrossFile {
+  const char* text;
+  const char* host;
+  bool there;
+};
+
+// The other PC's list, this PC's directory and what pass 1 makes of its
+// files.
+struct AcrossCase {
+  const char* label;
+  std::string stored;               // the other PC's records
+  std::string behind;               // the blocks behind their zero
+  const char* directory;            // this PC's directory record
+  const char* host_path;            // its host path; nullptr: the DOS text
+  bool found;                       // the directory counts as found
+  std::vector<AcrossFile> files;
+  std::string says;                 // what pass 1 says before its walk, "" nothing
+};
+void PrintTo(const AcrossCase& c, std::ostream* os) { *os << c.label; }
+
+class Across : public Compare, public ::testing::WithParamInterface<AcrossCase> {};
+
+TEST_P(Across, FilesCountAsThereAsTheOtherSystemNamesThem) {
+  const AcrossCase& c = GetParam();
+  set_stored(c.stored + '\0' + c.behind);
+  read_carried_selection();
+  seam_.take_output();
+  begin_comparison();
+  EXPECT_EQ(seam_.take_output(), c.says);
+  compare_record({DIRECTORY_RECORD, c.directory, c.host_path != nullptr ? c.host_path : c.directory});
+  EXPECT_EQ(state.directory_found, c.found ? 1 : 0) << seam_.output();
+  if (!c.found) return;
+  for (const AcrossFile& f : c.files) {
+    const Record file = {FILE_RECORD, f.text, c.host_path, f.host != nullptr ? f.host : f.text};
+    EXPECT_EQ(stored_on_other_pc(file), f.there) << f.text << (f.host != nullptr ? std::string(" ") + f.host : "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Across,
+    ::testing::Values(
+        // a list of another name rule: its aliases cannot be compared, 8.3 names can
+        AcrossCase{"long_name_against_a_list_without_its_rule",
+                   "dC:\\fREADME.TXTfMS7SVJLT.DOC",
+                   "",
+                   "C:\\",
+                   nullptr,
+                   true,
+                   {{"MU4JUKN0.DOC", "My Letter.docx", true}, {"README.TXT", "readme.txt", true},
+                    {"NEW.TXT", "new.txt", false}},
+                   "The other PC's list names long names by another rule: no long name is offered.\n"},
+        AcrossCase{"long_name_against_a_later_rule", "dC:\\fREADME.TXT", system_block({"LINUX", "4"}), "C:\\",
+                   nullptr, true, {{"MU4JUKN0.DOC", "My Letter.docx", true}, {"NEW.TXT", nullptr, false}},
+                   "The other PC's list names long names by another rule: no long name is offered.\n"},
+        AcrossCase{"long_name_against_its_own_rule", "dC:\\fREADME.TXTfMU4JUKN0.DOC", kFromWindows, "C:\\",
+                   nullptr, true,
+                   {{"MU4JUKN0.DOC", "My Letter.docx", true}, {"R11A1MF0.TXT", "Report Final.txt", false}}, ""}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // ----- the dialogue, row by row
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "namelist/blocks.h"
 #include "platform/services.h"
 #include "run/state.h"
 #include "walk/walk.h"
@@ -66,11 +67,20 @@ SinkReply store_record(const Record& record);
 // the other PC's selection and tell the dialogue which host file it is.
 SinkReply compare_record(const Record& record);
 
+// Whether the file record `file` of the directory compare_record found
+// last counts as present in the other PC's list (its whole name in the
+// directory's block, or held there across systems, held_across_systems):
+// compare_record offers it only when not.  True without a cursor of the
+// area.
+bool stored_on_other_pc(const Record& file);
+
 // Pass 1's index of the stored list, taken before its walk and given back
 // after it: with it, a directory's record and a file's within its block are
 // found without scanning the list, the same records the scan finds.  When no
 // memory can be had for it, and before begin_comparison, every search scans
 // the area.  The stored list must not change while the index is held.
+// begin_comparison first tells, once, what the other PC's list cannot tell
+// (tell_comparison_limits).
 void begin_comparison();
 void end_comparison();
 
@@ -217,12 +227,57 @@ int collected_list_has_files();
 // stream into state.carried; carried_selection is 1 when
 // they were there and read as lists, else 0 with the lists empty.  Takes
 // this PC's identity and sets list_saved_here when the stored list carries
-// it.  Called at start, after dos_init, before pass 2 overwrites the area.
+// it; takes this PC's code page (take_this_system) and reads the tagged
+// blocks behind (the other PC's system, its long names' bases).  Called at
+// start, after dos_init, before pass 2 overwrites the area.
 void read_carried_selection();
 
 // Puts this run's include and exclude lists (state.selection) behind the stream that pass 2
-// collected, unless they select everything and exclude nothing, and this
-// PC's identity behind them when it has one; sets save_length to the bytes
+// collected, unless they select everything and exclude nothing, this PC's
+// identity behind them when it has one, and the tagged blocks (this PC's
+// system, the long names' bases pass 2 kept); sets save_length to the bytes
 // the save is to take.  When they do not fit the area, prints "Buffer
 // Overflow" and ends the run (code 1), as for a stream that does not fit.
 void store_selection();
+
+// ---------------------------------------------------------------- the system that saved the list (namelist/system_block.cc)
+
+// Takes this PC's code page and its upper-case table (dos_code_page) into
+// state, for the save and for pass 1.  Called by read_carried_selection.
+void take_this_system();
+
+// The SYS block: this PC's system, the name rule's version and, on DOS, its
+// code page and upper-case table.  Written behind the identity.
+void put_system_block(BlockWriter& w);
+
+// Forgets what an earlier reading said of the other PC's system: unknown,
+// name rule 2, no code page, as a list without the block says.
+void forget_other_system();
+
+// Reads a SYS block whose tag was read into state's other_ fields; false,
+// nothing taken, when it is malformed.
+bool read_system_block(BlockReader& r);
+
+// ---------------------------------------------------------------- long names' bases (namelist/long_names.cc)
+
+// Forgets what an earlier reading said of the other PC's bases: none.
+void forget_other_bases();
+
+// Reads an LNB block whose tag was read: where its bases lie, for pass 1;
+// false, nothing taken, when it is malformed.
+bool read_long_names_block(BlockReader& r);
+
+// The LNB block of the bases pass 2 kept (nothing when it kept none).
+void put_long_names_block(BlockWriter& w);
+
+// ---------------------------------------------------------------- names across systems (namelist/across.cc)
+
+// Says, in a line of its own, what pass 1 cannot compare with the other
+// PC's list and so never offers: long names against a list made by another
+// name rule.  Nothing when it can compare everything.
+void tell_comparison_limits();
+
+// After the file's own name was not found in its directory's block: true
+// when it counts as there all the same, under the form the other PC's
+// system gives it, or as a name that list cannot tell (never offered).
+bool held_across_systems(const Record& file);

@@ -299,7 +299,7 @@ constexpr bool DOS_HOST_NAMES = true;
 #endif
 
 // The host path of the current directory of the current drive: `path`,
-// that directory as the walk writes it ("C:\", "C:\D2TEJFI7\"), with each
+// that directory as the walk writes it ("C:\", "C:\DDO41G7R\"), with each
 // folder that is shown under an alias named by its host name instead
 // ("C:\Downloads\"); a host name holding a backslash, which would read as
 // two folders, keeps its DOS name.  The text stays in the layer's memory
@@ -459,6 +459,39 @@ int dos_console_width();
 
 // Writes `count` bytes to standard output as they stand.
 void dos_write_console(const char* text, int count);
+
+// ---------------------------------------------------------------- the system and its names
+
+// The kind of system this program runs on, as a list saved here tells it
+// to the other PC: "DOS", "LINUX" or "WINDOWS".
+#if defined(TWINLST_DOS)
+constexpr char DOS_SYSTEM_NAME[] = "DOS";
+#elif defined(_WIN32)
+constexpr char DOS_SYSTEM_NAME[] = "WINDOWS";
+#else
+constexpr char DOS_SYSTEM_NAME[] = "LINUX";
+#endif
+
+// Bytes of an upper-case table of a code page: one for each of 80h-FFh.
+constexpr int DOS_UPPER_TABLE_SIZE = 128;
+
+// What dos_code_page found.
+enum DosCodePage : int {
+  DOS_NO_CODE_PAGE = 0,    // this system keeps its names in no code page (UTF-8 on Linux and Windows)
+  DOS_PAGE_ONLY = 1,       // *page set; DOS gave no upper-case table
+  DOS_PAGE_AND_TABLE = 2,  // *page set, and its upper-case table of 80h-FFh in `upper`
+};
+
+// The code page DOS keeps this PC's names in, into *page: function 6601h's
+// active code page (437 when DOS does not say), and the upper-case table
+// DOS applies to names for bytes 80h-FFh (function 6502h) into `upper`
+// (DOS_UPPER_TABLE_SIZE bytes).  On Linux and Windows names are UTF-8 and
+// neither is set.
+#if defined(TWINLST_DOS)
+DosCodePage dos_code_page(uint16_t* page, unsigned char* upper);
+#else
+inline DosCodePage dos_code_page(uint16_t*, unsigned char*) { return DOS_NO_CODE_PAGE; }
+#endif
 
 // ---------------------------------------------------------------- this PC's identity
 

@@ -39,6 +39,25 @@ struct Selection {
 // seal step find it; the record stream, and so list_length, begins behind.
 constexpr unsigned LIST_MARKER_LENGTH = 6;
 
+// The kind of system a list was saved on, as its SYS block tells it.
+enum SystemKind : uint8_t {
+  SYSTEM_UNKNOWN = 0,  // no SYS block (an older build's list), or a system this build does not know
+  SYSTEM_DOS,
+  SYSTEM_LINUX,
+  SYSTEM_WINDOWS,
+};
+
+// A directory block of the stored list: from its path text up to the 'd'
+// or the zero that ends it.
+struct StoredBlock {
+  uint16_t start;  // list-area index of the path text
+  uint16_t end;    // list-area index of the 'd' or zero behind the block
+};
+
+// Directory blocks of the other PC's list that may stand for one directory
+// of this PC, at most.
+constexpr int TWIN_LIMIT = 8;
+
 struct ProgramState {
   // ---------------------------------------------------------------- driver and command line (driver/)
   int16_t pass_index;   // 0 in pass 1 (Delete Files), 1 in pass 2 (Collect Names)
@@ -72,6 +91,31 @@ struct ProgramState {
   int16_t list_saved_here;   // the stored list carries this PC's identity: this PC saved it, pass 1 is skipped
   int16_t identity_known;    // dos_pc_identity gave this PC's identity, which the save stores with the list
   uint64_t identity;         // this PC's identity, taken at start
+
+  // ---------------------------------------------------------------- the systems' names (namelist/system_block.cc)
+  // This PC's, taken at start (dos_code_page), and the other PC's, from the
+  // SYS block of its list; read by pass 1 and stored by the save.
+  uint16_t code_page;                          // this PC's code page; 0 on a system whose names are UTF-8
+  int16_t upper_known;                         // `upper` holds this PC's upper-case table
+  unsigned char upper[DOS_UPPER_TABLE_SIZE];   // DOS's upper case of bytes 80h-FFh
+  uint8_t other_system;                        // SystemKind of the other PC's list
+  uint8_t other_rule;                          // the name rule its aliases were made by: 2 without a SYS block
+  uint16_t other_code_page;                    // a DOS list's code page, else 0
+  int16_t other_upper_known;                   // `other_upper` holds a DOS list's upper-case table
+  unsigned char other_upper[DOS_UPPER_TABLE_SIZE];
+
+  // ---------------------------------------------------------------- long names' bases (namelist/long_names.cc)
+  uint16_t other_bases_at;    // list-area index of the other PC's first base text; 0: its list has no LNB block
+  uint16_t other_bases_end;   // list-area index of the empty text that ends them
+  uint16_t other_bases_page;  // the code page its bases are in
+  uint16_t bases_length;      // bytes of this PC's bases that pass 2 keeps at the area's end; 0 before
+  uint16_t bases_page;        // the code page this PC's bases are made in
+
+  // ---------------------------------------------------------------- twins of the current directory (namelist/twins.cc)
+  StoredBlock twins[TWIN_LIMIT];  // the blocks of the other PC's list that may be the current directory's
+  uint8_t twin_count;             // of them in use; twins[0] is the block the cursor spans
+  uint8_t twins_beyond;           // more of them than TWIN_LIMIT: every file of the directory counts as there
+  uint8_t short_names_told;       // the current directory's files were said to be compared without bases
 
   // ---------------------------------------------------------------- collected list and save (namelist/)
   uint16_t list_length;  // bytes of the list area in use, marker included: store_record's end; begin_list sets it

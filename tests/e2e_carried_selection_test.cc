@@ -129,12 +129,13 @@ TEST_F(CarriedSelection, PatternHoldingTheMarkerTextKeepsTheSaveWorking) {
 // Near a full list, a selection that does not fit with the stream is a list
 // overflow, not a list saved without it: the office excluded its videos,
 // and home must not be offered them as gone.  A selection of everything is
-// left out (it reads the same), and this PC's identity still goes with it.
+// left out (it reads the same), and this PC's identity and system still go
+// with it.
 TEST_F(CarriedSelection, SelectionThatDoesNotFitOverflows) {
-  // "dC:\", 4227 records of 13 bytes and two of 12: list_length 54985.
+  // "dC:\", 4226 records of 13 bytes and two of 12: list_length 54972.
   std::string full = sb_.dir("full/c");
   char name[16];
-  for (int i = 0; i < 4227; ++i) {
+  for (int i = 0; i < 4226; ++i) {
     std::snprintf(name, sizeof name, "F%07d.TXT", i);
     sb_.file("full/c/" + std::string(name));
   }
@@ -151,10 +152,11 @@ TEST_F(CarriedSelection, SelectionThatDoesNotFitOverflows) {
   run(full, {"/n1"});
   std::string image = e2e::read_file(program_);
   bool whole = false;
-  EXPECT_EQ(e2e::saved_list(image, &whole).size(), 4230u);
+  EXPECT_EQ(e2e::saved_list(image, &whole).size(), 4229u);
   EXPECT_TRUE(whole);
   size_t marker = image.find("*NAMES");
-  EXPECT_EQ(image.substr(marker + 54985, 5), std::string("\0PCI\x01", 5)) << "no selection, the identity";
+  EXPECT_EQ(image.substr(marker + 54972, 5), std::string("\0PCI\x01", 5)) << "no selection, the identity";
+  EXPECT_EQ(image.substr(marker + 54985, 13), std::string("SYS\x01LINUX\0" "3\0\0", 13)) << "and the system";
   EXPECT_EQ(image.substr(marker + 54998, LIST_AREA_SIZE - 54998), std::string(LIST_AREA_SIZE - 54998, '\0'));
 
   std::string other = sb_.dir("other/c");

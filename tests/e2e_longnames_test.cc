@@ -113,6 +113,29 @@ TEST_F(LongNames, TheHostNameLineGivesTheHostPathBelowAnAliasedFolder) {
       << o.output;
 }
 
+// A list saved by a build whose aliases follow another name rule (it tells
+// no rule: the SYS block is gone) holds aliases this rule's cannot be
+// compared with: no long name is offered, and the run says why; an 8.3 name
+// absent there is offered as always.
+TEST_F(LongNames, AListOfAnotherNameRuleOffersNoLongName) {
+  put("office/c/Report Final.docx");
+  run("office/c", {"C:"});
+  std::string image = e2e::read_file(program_);
+  const size_t system = image.find(std::string("SYS\x01LINUX", 9), image.find("*NAMES"));
+  ASSERT_NE(system, std::string::npos);
+  image.replace(system, 13, std::string(13, '\0'));
+  e2e::write_file(program_, image);
+  put("home/c/Report Final.docx");
+  put("home/c/Old Plan.docx");
+  put("home/c/OLD.TXT");
+  Outcome o = run("home/c", {"/n2", "C:"});
+  EXPECT_EQ(offered(o.output), Names{"OLD.TXT"}) << o.output;
+  EXPECT_NE(o.output.find("Comparing file lists...\nThe other PC's list names long names by another rule: no long "
+                          "name is offered.\n"),
+            std::string::npos)
+      << o.output;
+}
+
 // A selection that took in no file saves folders only: the user hears so on
 // standard error before the save, and not when a file was taken in.
 TEST_F(LongNames, ASelectionWithoutFilesIsToldBeforeTheSave) {

@@ -59,6 +59,14 @@ inline uint8_t peek_far(uint16_t segment, uint16_t offset) {
   return value;
 }
 
+// `count` bytes of another segment from `offset` on into `out`, in the main
+// segment.
+inline void copy_far(uint16_t segment, uint16_t offset, void* out, uint16_t count) {
+  uint32_t from = offset, to = near_offset(out), n = count;  // full 32-bit registers: upper halves zero
+  asm volatile("pushw %%ds\n\tmov %w3, %%ds\n\trep movsb\n\tpopw %%ds"
+               : "+S"(from), "+D"(to), "+c"(n) : "r"(segment) : "memory");
+}
+
 // Set by the entry code (start.S) before the C++ entry runs.
 extern "C" uint16_t dos_psp_segment;  // the program segment prefix
 

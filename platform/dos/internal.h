@@ -16,7 +16,7 @@
 // the floors below its own.
 //   floor: start.cc identity.cc
 //   floor: program.cc
-//   floor: console.cc drives.cc files.cc search.cc memory.cc
+//   floor: console.cc drives.cc files.cc search.cc memory.cc codepage.cc
 //   floor: failure.cc int21.cc listarea.cc
 //   floor: string.cc
 #pragma once

@@ -73,12 +73,30 @@ def stored_identity(program):
     return found.group(0) if found else None
 
 
+SYSTEM_BLOCK = re.compile(rb"SYS\x01(?:[^\0]+\0)*\0")
+
+
+def stored_system(program):
+    """The texts of the SYS block behind the stored stream (the system that saved the list), or None."""
+    area = list_area(program)
+    end = area.find(b"\0", 6)
+    found = SYSTEM_BLOCK.search(area, end) if end >= 0 else None
+    return found.group(0)[4:-1].split(b"\0")[:-1] if found else None
+
+
 def comparable_area(program):
-    """The list area with its identity block zeroed: the identity is each
-    PC's own, and the two systems tell their PCs apart differently."""
+    """The list area with its identity block zeroed and its SYS block cut out
+    (the rest moved up): the identity is each PC's own, the two systems tell
+    their PCs apart differently, and each names itself."""
     area = list_area(program)
     identity = stored_identity(program)
-    return area.replace(identity, b"\0" * len(identity)) if identity else area
+    if identity:
+        area = area.replace(identity, b"\0" * len(identity))
+    end = area.find(b"\0", 6)
+    system = SYSTEM_BLOCK.search(area, end) if end >= 0 else None
+    if system:
+        area = area[:system.start()] + area[system.end():] + b"\0" * (system.end() - system.start())
+    return area
 
 
 def records(program):
@@ -390,11 +408,12 @@ def files(*paths, attrib=ARCHIVE):
 
 
 def scenario_build(work, options):
-    """The program file as built: marker once, the check value right behind the area, under 80 KB."""
+    """The program file as built: marker once, the check value right behind the area, under 88 KB
+    (the list area's 55000 bytes, the code and its constants)."""
     with open(options.dos_exe, "rb") as f:
         program = f.read()
     expect(program[:2] == b"MZ", "TWINLST.EXE has no EXE header")
-    expect(len(program) < 80 * 1024, "TWINLST.EXE is %d bytes, not under 80 KB" % len(program))
+    expect(len(program) < 88 * 1024, "TWINLST.EXE is %d bytes, not under 88 KB" % len(program))
     computed, stored = check_value(program)
     expect(computed == stored, "the stored check %04x is not the file's %04x" % (stored, computed))
     expect(list_area(program)[:7] == b"*NAMES*", "the list area is not as built")
