@@ -347,6 +347,107 @@ TEST_F(Carried, SystemBlockCutByTheAreaEndIsAbsent) {
   }
 }
 
+// ----- long names' bases
+
+// Pass 2 as the walk hands its records over, host names beside them, with
+// a selection of everything.
+void pass_2_of(const std::vector<Record>& records) {
+  Seam seam;  // the status line
+  std::memset(&state.selection, 0, sizeof state.selection);
+  put_list(state.selection.include, {{"?:*\\", "*.*"}});
+  begin_list();
+  for (const Record& r : records) store_record(r);
+}
+
+const std::vector<Record> kLongNames = {
+    {DIRECTORY_RECORD, "C:\\", "C:\\"},
+    {FILE_RECORD, "MU4JUKN0.DOC", "C:\\", "My Letter.docx"},
+    {FILE_RECORD, "MPMK1VHO.DOC", "C:\\", "My Letter 2.docx"},  // the same basis: kept once
+    {FILE_RECORD, "README.TXT", "C:\\", "readme.txt"},          // an 8.3 name: none
+    {FILE_RECORD, "CR96DD45.TXT", "C:\\", "caf\xC3\xA9.txt"},  // its own name in the code page
+    {DIRECTORY_RECORD, "C:\\DOCS\\", "C:\\DOCS\\"},            // no long name: no header
+    {FILE_RECORD, "A.TXT", "C:\\DOCS\\", "a.txt"},
+    {DIRECTORY_RECORD, "C:\\METH430I\\", "C:\\My Folder\\"},
+    {FILE_RECORD, "NCENK2QT.TXT", "C:\\My Folder\\", "notes long name.txt"},
+};
+
+// The bases of the long names pass 2 stored follow the system block, a
+// header for each directory that has any, in the order of the stream,
+// each basis once a directory; read back, each directory's are found.
+TEST_F(Carried, LongNamesBasesFollowTheSystem) {
+  pass_2_of(kLongNames);
+  const std::string records(list_area.bytes + LIST_MARKER_LENGTH, state.list_length - LIST_MARKER_LENGTH);
+  const std::string folder = std::to_string(LIST_MARKER_LENGTH + records.find("dC:\\METH430I\\"));
+  store_selection();
+  const std::string bases = std::string("LNB\x01", 4) + "437" + '\0' + "d6" + '\0' + "MYLETTER.DOC" + '\0' +
+                            "=CAF\x90.TXT" + '\0' + "d" + folder + '\0' + "/MYFOLDER" + '\0' + "NOTESLON.TXT" +
+                            '\0' + '\0';
+  EXPECT_EQ(std::string(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH),
+            records + '\0' + kSystem + bases);
+  EXPECT_EQ(state.bases_length, 0) << "moved behind the system";
+
+  read_carried_selection();
+  unsigned cursor = 0;
+  LongNameBase base;
+  ASSERT_TRUE(find_bases(static_cast<unsigned>(std::stoul(folder)), &cursor));
+  ASSERT_TRUE(next_base(&cursor, &base));
+  EXPECT_TRUE(base.folder);
+  EXPECT_STREQ(base.basis, "MYFOLDER");
+  ASSERT_TRUE(next_base(&cursor, &base));
+  EXPECT_FALSE(base.folder || base.own);
+  EXPECT_STREQ(base.basis, "NOTESLON");
+  EXPECT_STREQ(base.extension, "TXT");
+  EXPECT_FALSE(next_base(&cursor, &base));
+  EXPECT_FALSE(find_bases(LIST_MARKER_LENGTH + static_cast<unsigned>(records.find("dC:\\DOCS\\")), &cursor));
+}
+
+// The bases are made in the code page the DOS PC's list told (Ø is a
+// letter of 850, not of 437), and a list that passed one on tells it too;
+// without either, in DOS's own 437.
+TEST_F(Carried, BasesAreMadeInTheCodePageADosPcTold) {
+  const std::vector<Record> oil = {{DIRECTORY_RECORD, "C:\\", "C:\\"},
+                                   {FILE_RECORD, "_JP8638K.TXT", "C:\\", "\xC3\x98l.txt"}};
+  struct Case {
+    std::string behind;  // what the list read at start holds behind its stream
+    std::string bases;   // the bases saved
+  };
+  const Case cases[] = {
+      {system_block({"DOS", "3", "850"}), std::string("850") + '\0' + "d6" + '\0' + "=\x9DL.TXT"},
+      {kSystem + std::string("LNB\x01", 4) + "850" + '\0' + '\0', std::string("850") + '\0' + "d6" + '\0' + "=\x9DL.TXT"},
+      {kSystem, std::string("437") + '\0' + "d6" + '\0' + "_L.TXT"},
+      {system_block({"DOS", "3", "737"}), std::string("437") + '\0' + "d6" + '\0' + "_L.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bases);
+    set_area("dC:\\", c.behind);
+    read_carried_selection();
+    pass_2_of(oil);
+    store_selection();
+    const std::string saved(list_area.bytes, state.save_length);
+    EXPECT_NE(saved.find(std::string("LNB\x01", 4) + c.bases + '\0' + '\0'), std::string::npos) << saved;
+  }
+}
+
+// The bases count against the area: a stream that runs into them, or
+// bases that run into the stream, overflow.
+TEST_F(Carried, BasesThatDoNotFitWithTheStreamOverflow) {
+  Seam seam;
+  EXPECT_EQ(exit_code_of([] {
+              pass_2_of(kLongNames);
+              state.list_length = static_cast<uint16_t>(LIST_AREA_SIZE - state.bases_length - 14);
+              store_record({FILE_RECORD, "F0000001.TXT"});  // 13 bytes: fits
+              store_record({FILE_RECORD, "X"});
+            }),
+            1);
+  EXPECT_NE(seam.output().find("Buffer Overflow"), std::string::npos);
+  EXPECT_EQ(exit_code_of([] {
+              pass_2_of({{DIRECTORY_RECORD, "C:\\", "C:\\"}});
+              state.list_length = LIST_AREA_SIZE - 20;
+              store_record({FILE_RECORD, "MU4JUKN0.DOC", "C:\\", "My Letter.docx"});
+            }),
+            1);
+}
+
 // What a program file may hold behind its stream.
 struct BehindCase {
   const char* label;

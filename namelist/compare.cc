@@ -20,15 +20,12 @@
 #include "select/select.h"
 #include "walk/walk.h"
 
-namespace {
-
 // ---------------------------------------------------------------- bounded search
 
-// The first record of `type` in [from, to) whose text is the whole of the
-// `length` bytes of `text`: the type byte, the text, and right behind it the
-// next record's type byte or `to`.  The area index of its text, or -1.
-// A stored name that only begins with `text` is not it.
-long find_record(unsigned from, unsigned to, char type, const char* text, size_t length) {
+// The record's whole text: the type byte, the text, and right behind it
+// the next record's type byte or `to`.  A stored name that only begins
+// with `text` is not it.
+long find_stored_record(unsigned from, unsigned to, char type, const char* text, size_t length) {
   if (length == 0 || to < from || to - from <= length) return -1;
   const ListChar* area = list_area.bytes;
   const ListChar* last = area + (to - length - 1);  // the last place the type byte can stand
@@ -42,6 +39,14 @@ long find_record(unsigned from, unsigned to, char type, const char* text, size_t
   }
   return -1;
 }
+
+StoredBlock stored_block_at(unsigned text_at, unsigned end) {
+  unsigned block_end = text_at;
+  while (block_end < end && list_area.bytes[block_end] != DIRECTORY_RECORD) block_end++;
+  return {static_cast<uint16_t>(text_at), static_cast<uint16_t>(block_end)};
+}
+
+namespace {
 
 // The index of the zero that ends the stored stream, or the area's size when
 // an area crafted by hand holds no zero.
@@ -59,9 +64,9 @@ unsigned stream_end() {
 // holds the index of a record's type byte; its text runs up to the next
 // type byte or the range's end.  Records go in in stream order and none is
 // taken out, so along a name's probe sequence the first record that is the
-// whole name is also the first in the stream: the one find_record finds.
+// whole name is also the first in the stream: the one find_stored_record finds.
 // That holds for a name without a type byte in it; a name holding one might
-// match across records, and it is sought by find_record, as is every name
+// match across records, and it is sought by find_stored_record, as is every name
 // of a range with more records than its table can take.
 
 constexpr uint16_t INDEX_WORDS = 16384;  // 32 KB, the directory table at most half of it
@@ -121,7 +126,7 @@ void fill_table(IndexWord* table, uint16_t slots, unsigned from, unsigned to, ch
   }
 }
 
-// find_record through a table of the records of [.., to): the area index of
+// find_stored_record through a table of the records of [.., to): the area index of
 // the first record whose text is the whole of `text`, or -1.
 long find_indexed(const IndexWord* table, uint16_t slots, unsigned to, const char* text, size_t length) {
   const uint16_t mask = static_cast<uint16_t>(slots - 1);
@@ -138,12 +143,12 @@ long find_indexed(const IndexWord* table, uint16_t slots, unsigned to, const cha
   return -1;
 }
 
-// The record find_record(from, to, ...) gives, through `table` when it has
+// The record find_stored_record(from, to, ...) gives, through `table` when it has
 // slots and the name suits it.
 long find_name(const IndexWord* table, uint16_t slots, unsigned from, unsigned to, char type, const char* text,
                size_t length) {
   if (slots != 0 && indexable(text, length)) return find_indexed(table, slots, to, text, length);
-  return find_record(from, to, type, text, length);
+  return find_stored_record(from, to, type, text, length);
 }
 
 // The file table of the block the cursor spans, when the index is held and
@@ -188,21 +193,28 @@ void compare_directory(const Record& directory) {
     dos_printf("%s <-- Not selected on other PC. Skipped.\n", path);
     return;
   }
-  long match = -1;
-  if (length < sizeof state.compare_path)
-    match = find_name(state.list_index, state.directory_slots, 0, end, DIRECTORY_RECORD, path, length);
-  if (match < 0) {
+  state.twin_count = 0;
+  state.twins_beyond = 0;
+  state.short_names_told = 0;
+  if (length < sizeof state.compare_path) {
+    const long match = find_name(state.list_index, state.directory_slots, 0, end, DIRECTORY_RECORD, path, length);
+    // The block runs from the matched path to the next directory record's
+    // 'd' or the stream's end; the scan starts at the match itself.
+    if (match >= 0) {
+      state.twins[0] = stored_block_at(static_cast<unsigned>(match), end);
+      state.twin_count = 1;
+    } else {
+      find_twins(directory, end);
+    }
+  }
+  if (state.twin_count == 0) {
     dos_printf("%s <-- Not found on other PC. Skipped.\n", path);
     return;
   }
   memcpy(state.compare_path, path, length + 1);
-  // The block runs from the matched path to the next directory record's 'd'
-  // or the stream's end; the scan starts at the match itself.
-  unsigned block_end = static_cast<unsigned>(match);
-  while (block_end < end && list_area.bytes[block_end] != DIRECTORY_RECORD) block_end++;
   state.directory_found = 1;
-  state.block_start = static_cast<uint16_t>(match);
-  state.block_end = static_cast<uint16_t>(block_end);
+  state.block_start = state.twins[0].start;
+  state.block_end = state.twins[0].end;
   index_block();
 }
 

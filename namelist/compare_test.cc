@@ -382,6 +382,38 @@ std::string system_block(const std::vector<std::string>& texts) {
 
 const std::string kFromLinux = system_block({"LINUX", "3"});
 const std::string kFromWindows = system_block({"WINDOWS", "3"});
+// A DOS PC's list in code page 437: its table makes the accented small
+// letters without a capital of their own capitals without the accent, as
+// DOS's tables do (è, 8Ah, is E).
+std::string dos_437_table(int from) {
+  std::string text;
+  const char* hex = "0123456789ABCDEF";
+  for (int i = from; i < from + 64; i++) {
+    const int upper = i == 0x02 ? 0x90 : i == 0x0A ? 'E' : 0x80 + i;
+    text += hex[upper >> 4];
+    text += hex[upper & 15];
+  }
+  return text;
+}
+const std::string kFromDos = system_block({"DOS", "3", "437", dos_437_table(0), dos_437_table(64)});
+
+// An LNB block: the code page of its bases, then `texts`.
+std::string bases_block(const std::string& page, const std::vector<std::string>& texts) {
+  std::string bytes("LNB\x01", 4);
+  bytes += page + '\0';
+  for (const std::string& t : texts) bytes += t + '\0';
+  return bytes + '\0';
+}
+
+// The header of the bases of the directory `record` of the stored records.
+std::string header(const std::string& records, const std::string& record) {
+  std::string text = std::to_string(LIST_MARKER_LENGTH + records.find(record));
+  text.insert(text.begin(), 'd');
+  return text;
+}
+
+const std::string kLetter = "dC:\\fMU4JUKN0.DOCfREADME.TXT";
+const std::string kFolder = "dC:\\fA.TXTdC:\\METH430I\\fB.TXTdC:\\METH430I\\SUB\\fC.TXT";
 
 // One file of this PC: its DOS name, its host name (nullptr: the DOS name
 // is its only name, as on DOS) and whether it counts as there.
@@ -402,6 +434,8 @@ struct AcrossCase {
   bool found;                       // the directory counts as found
   std::vector<AcrossFile> files;
   std::string says;                 // what pass 1 says before its walk, "" nothing
+  std::string told = "";            // what it says while it compares the files
+  uint16_t code_page = 0;           // this PC's code page (a DOS PC's), 0 none
 };
 void PrintTo(const AcrossCase& c, std::ostream* os) { *os << c.label; }
 
@@ -411,16 +445,19 @@ TEST_P(Across, FilesCountAsThereAsTheOtherSystemNamesThem) {
   const AcrossCase& c = GetParam();
   set_stored(c.stored + '\0' + c.behind);
   read_carried_selection();
+  state.code_page = c.code_page;
   seam_.take_output();
   begin_comparison();
   EXPECT_EQ(seam_.take_output(), c.says);
   compare_record({DIRECTORY_RECORD, c.directory, c.host_path != nullptr ? c.host_path : c.directory});
   EXPECT_EQ(state.directory_found, c.found ? 1 : 0) << seam_.output();
   if (!c.found) return;
+  seam_.take_output();
   for (const AcrossFile& f : c.files) {
-    const Record file = {FILE_RECORD, f.text, c.host_path, f.host != nullptr ? f.host : f.text};
+    const Record file = {FILE_RECORD, f.text, c.host_path, f.host};
     EXPECT_EQ(stored_on_other_pc(file), f.there) << f.text << (f.host != nullptr ? std::string(" ") + f.host : "");
   }
+  EXPECT_EQ(seam_.take_output(), c.told);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -441,7 +478,80 @@ INSTANTIATE_TEST_SUITE_P(
                    "The other PC's list names long names by another rule: no long name is offered.\n"},
         AcrossCase{"long_name_against_its_own_rule", "dC:\\fREADME.TXTfMU4JUKN0.DOC", kFromWindows, "C:\\",
                    nullptr, true,
-                   {{"MU4JUKN0.DOC", "My Letter.docx", true}, {"R11A1MF0.TXT", "Report Final.txt", false}}, ""}),
+                   {{"MU4JUKN0.DOC", "My Letter.docx", true}, {"R11A1MF0.TXT", "Report Final.txt", false},
+                    {"MYLETT~1.DOC", "mylett~1.doc", false}},
+                   ""},
+        // this PC's long names against a DOS PC's short ones
+        AcrossCase{"long_names_as_the_short_forms_fat_gives",
+                   "dC:\\fMYLETT~1.DOCfREPORT~3.TXTfREADME.TXTfMY3F2A~1.DOC", kFromDos, "C:\\", nullptr, true,
+                   {{"MU4JUKN0.DOC", "My Letter.docx", true}, {"R11A1MF0.TXT", "Report Final.txt", true},
+                    {"README.TXT", "readme.txt", true}, {"NCENK2QT.TXT", "notes long name.txt", false},
+                    {"MYLETT~1.DOC", "MYLETT~1.DOC", true}, {"MYLETT~2.DOC", nullptr, false}},
+                   ""},
+        AcrossCase{"long_names_with_letters_of_the_code_page",
+                   "dC:\\fCAF\x90.TXTfCREME.TXT", kFromDos, "C:\\", nullptr, true,
+                   {{"CR96DD45.TXT", "caf\xC3\xA9.txt", true}, {"CR96DD45.TXT", "CAF\xC3\x89.TXT", true},
+                    {"COFJCG3G.TXT", "cr\xC3\xA8me.txt", true}, {"_B8O1JKV.TXT", "\xC3\xA0 faire.txt", false}},
+                   ""},
+        AcrossCase{"long_names_in_a_code_page_not_known_here", "dC:\\fREADME.TXT",
+                   system_block({"DOS", "3", "737"}), "C:\\", nullptr, true,
+                   {{"CR96DD45.TXT", "caf\xC3\xA9.txt", true}, {"MU4JUKN0.DOC", "My Letter.docx", false}},
+                   "The other PC's code page 737 is not known here: no long name with letters beyond ASCII is "
+                   "offered.\n"},
+        AcrossCase{"long_folder_as_its_short_form", "dC:\\fA.TXTdC:\\MYFOLD~1\\fNOTESL~1.TXTfB.TXT", kFromDos,
+                   "C:\\METH430I\\", "C:\\My Folder\\", true,
+                   {{"NCENK2QT.TXT", "notes long name.txt", true}, {"B.TXT", "b.txt", true},
+                    {"A.TXT", "a.txt", false}},
+                   ""},
+        AcrossCase{"long_folder_with_two_twins", "dC:\\MYFOLD~1\\fA.TXTdC:\\MYFOLD~2\\fB.TXTdC:\\OTHER\\fC.TXT",
+                   kFromDos, "C:\\METH430I\\", "C:\\My Folder\\", true,
+                   {{"A.TXT", "a.txt", true}, {"B.TXT", "b.txt", true}, {"C.TXT", "c.txt", false}}, ""},
+        AcrossCase{"long_folder_without_a_twin", "dC:\\MYFOLD~1\\fA.TXT", kFromDos, "C:\\OJC8DHPE\\",
+                   "C:\\Other Folder\\", false, {}, ""},
+        AcrossCase{"long_folder_against_another_rule", "dC:\\MYFOLD~1\\fA.TXT", system_block({"DOS", "2", "437"}),
+                   "C:\\METH430I\\", "C:\\My Folder\\", false, {},
+                   "The other PC's list names long names by another rule: no long name is offered.\n"},
+        // this PC's short names against the long names of a system that has them
+        AcrossCase{"short_forms_against_the_bases", kLetter,
+                   kFromLinux + bases_block("437", {header(kLetter, "dC:\\"), "MYLETTER.DOC"}), "C:\\", nullptr,
+                   true,
+                   {{"MYLETT~1.DOC", nullptr, true}, {"MYLETT~2.DOC", nullptr, true}, {"MY3F2A~1.DOC", nullptr, true},
+                    {"MYLETT~1.TXT", nullptr, false}, {"REPORT~1.DOC", nullptr, false},
+                    {"README.TXT", nullptr, true}, {"NEW.TXT", nullptr, false}},
+                   ""},
+        AcrossCase{"short_forms_against_a_list_without_long_names", "dC:\\fREADME.TXT", kFromWindows, "C:\\",
+                   nullptr, true, {{"MYLETT~1.DOC", nullptr, false}}, ""},
+        AcrossCase{"short_forms_against_a_list_that_cannot_tell", kLetter, "", "C:\\", nullptr, true,
+                   {{"MYLETT~1.DOC", nullptr, true}, {"REPORT~1.DOC", nullptr, true}, {"NEW.TXT", nullptr, false}},
+                   "The other PC's list names long names by another rule: no long name is offered.\n",
+                   "\n\tMYLETT~1.DOC and the like here: not offered, as the other PC's list tells no long names.\n"},
+        AcrossCase{"own_names_in_the_code_page", "dC:\\fCR96DD45.TXT",
+                   kFromLinux + bases_block("437", {"d6", "=CAF\x90.TXT"}), "C:\\", nullptr, true,
+                   {{"CAF\x90.TXT", nullptr, true}, {"CR\x8A" "ME.TXT", nullptr, false}}, "", "", 437},
+        AcrossCase{"own_names_in_another_code_page", "dC:\\fCR96DD45.TXT",
+                   kFromLinux + bases_block("850", {"d6", "=CAF\x90.TXT", "MYLETTER.DOC"}), "C:\\", nullptr, true,
+                   {{"CAF\x90.TXT", nullptr, true}, {"CR\x8A" "ME.TXT", nullptr, true},
+                    {"MYLETT~1.DOC", nullptr, true}, {"REPORT~1.DOC", nullptr, false}},
+                   "The other PC's names are in code page 850, this PC's in 437: no name with letters beyond ASCII "
+                   "is offered.\n",
+                   "", 437},
+        AcrossCase{"short_folder_against_the_bases", kFolder,
+                   kFromLinux + bases_block("437", {header(kFolder, "dC:\\METH430I\\f"), "/MYFOLDER"}),
+                   "C:\\MYFOLD~1\\", nullptr, true, {{"B.TXT", nullptr, true}, {"C.TXT", nullptr, false}}, ""},
+        AcrossCase{"short_folder_deeper", kFolder,
+                   kFromLinux + bases_block("437", {header(kFolder, "dC:\\METH430I\\f"), "/MYFOLDER"}),
+                   "C:\\MYFOLD~2\\SUB\\", nullptr, true, {{"C.TXT", nullptr, true}, {"B.TXT", nullptr, false}},
+                   ""},
+        AcrossCase{"short_folder_of_another_basis", kFolder,
+                   kFromLinux + bases_block("437", {header(kFolder, "dC:\\METH430I\\f"), "/MYFOLDER"}),
+                   "C:\\MYFILE~1\\", nullptr, false, {}, ""},
+        // two DOS PCs in two code pages
+        AcrossCase{"letters_beyond_ascii_between_code_pages", "dC:\\fREADME.TXT",
+                   system_block({"DOS", "3", "850"}), "C:\\", nullptr, true,
+                   {{"CAF\x90.TXT", nullptr, true}, {"NEW.TXT", nullptr, false}},
+                   "The other PC's names are in code page 850, this PC's in 437: no name with letters beyond ASCII "
+                   "is offered.\n",
+                   "", 437}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // ----- the dialogue, row by row

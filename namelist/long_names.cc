@@ -1,6 +1,239 @@
-// Long names' bases, in the LNB block behind the stored stream.
+// Long names' bases, in the LNB block behind the stored stream, so that a
+// DOS PC, which sees a long name only by the short name a FAT disk gave it
+// (`MYLETT~1.DOC` for `My Letter.docx`), can tell which of its short names
+// the other PC holds.  A system with long names (Linux, Windows) keeps, in
+// pass 2, the basis and extension of each long name it stores
+// (platform/short_names.h), in the code page a DOS PC's list last told.
+//
+// The block (namelist/blocks.h gives its shape): the code page of the
+// bases in decimal; then, for each directory record of the stream that
+// has long names, a header "d<index>", the area index of its 'd' in
+// decimal, and a text for each long name: "BASIS" or "BASIS.EXT" for a
+// file whose short forms are BASIS~N and the like, "=NAME.EXT" for one
+// whose own name stands in the code page as a valid 8.3 name (`café.txt`,
+// `CAFÉ.TXT`); the same behind a '/' for the directory's own (last) name.
+// Bases are upper case and hold no '.', '/' or '=', so the texts cannot be
+// taken for one another.
+//
+// Pass 2 keeps the texts at the area's end, in front of which the stream
+// grows (state.bases_length), and the save moves them behind the system
+// block in stream order; a stream and bases that do not fit together are
+// a list overflow.
+#include <cstring>
+
+#include "namelist/blocks.h"
 #include "namelist/namelist.h"
+#include "platform/code_pages.h"
+#include "platform/names.h"
+#include "platform/short_names.h"
 #include "run/state.h"
+#include "walk/walk.h"
+
+namespace {
+
+constexpr uint16_t DEFAULT_BASES_PAGE = 437;  // DOS's own, where no DOS PC told another
+constexpr char HEADER = 'd';                  // begins a directory's header
+constexpr char OWN_NAME = '=';                // the name itself, no short form
+constexpr char FOLDER_NAME = '/';             // the directory's own name
+constexpr int ENTRY_SIZE = 2 + SHORT_BASIS_SIZE + SHORT_EXTENSION_SIZE;  // marks, basis, dot, extension, zero
+
+// ---------------------------------------------------------------- an entry's text
+
+// Puts basis[.extension] at `out`; the bytes put.
+size_t put_name(char* out, const char* basis, const char* extension) {
+  size_t at = std::strlen(basis);
+  std::memcpy(out, basis, at);
+  if (extension[0] != 0) {
+    out[at++] = '.';
+    const size_t length = std::strlen(extension);
+    std::memcpy(out + at, extension, length);
+    at += length;
+  }
+  out[at] = 0;
+  return at;
+}
+
+// A part of an entry: 1 to `room` bytes up to a '.' or the end, none of
+// them '/', '=' or a control byte.  Its length, 0 when none.
+size_t name_part(const char* text, size_t room) {
+  size_t length = 0;
+  while (text[length] != 0 && text[length] != '.') {
+    const unsigned char c = static_cast<unsigned char>(text[length]);
+    if (length == room || c < 0x20 || c == 0x7F || c == FOLDER_NAME || c == OWN_NAME) return 0;
+    length++;
+  }
+  return length;
+}
+
+// The entry `text` into *out; false when it is no entry.
+bool parse_entry(const char* text, LongNameBase* out) {
+  LongNameBase made = {};
+  if (*text == FOLDER_NAME) made.folder = true, text++;
+  if (*text == OWN_NAME) made.own = true, text++;
+  const size_t basis = name_part(text, SHORT_BASIS_SIZE - 1);
+  if (basis == 0) return false;
+  std::memcpy(made.basis, text, basis);
+  text += basis;
+  if (*text == '.') {
+    const size_t extension = name_part(++text, SHORT_EXTENSION_SIZE - 1);
+    if (extension == 0 || text[extension] != 0) return false;
+    std::memcpy(made.extension, text, extension);
+  }
+  *out = made;
+  return true;
+}
+
+// The area index a header names, else -1.
+long header_index(const char* text) {
+  unsigned index = 0;
+  if (text[0] != HEADER || !block_decimal(text + 1, &index) || index < LIST_MARKER_LENGTH) return -1;
+  return static_cast<long>(index);
+}
+
+// ---------------------------------------------------------------- pass 2
+
+// The code page this PC's bases are made in: the one a DOS PC's list told
+// (its SYS block, or the bases of a list that passed one on), DOS's own
+// where none did; a code page not known here counts as none.
+const CodePage* bases_page() {
+  if (state.other_system == SYSTEM_DOS && code_page_find(state.other_code_page) != nullptr)
+    return code_page_find(state.other_code_page);
+  if (code_page_find(state.other_bases_page) != nullptr) return code_page_find(state.other_bases_page);
+  return code_page_find(DEFAULT_BASES_PAGE);
+}
+
+// The record's host name when it is shown under an alias: the file's, or
+// the last folder's of a directory's host path; false when it is none.
+bool long_host_name(const Record& record, const char** name, size_t* length) {
+  if (record.type == FILE_RECORD) {
+    if (record.host_name == nullptr) return false;
+    *name = record.host_name;
+    *length = std::strlen(record.host_name);
+  } else {
+    if (record.host_path == nullptr) return false;
+    const size_t path = std::strlen(record.host_path);
+    if (path < 4 || record.host_path[path - 1] != '\\') return false;
+    size_t start = path - 1;
+    while (start > 0 && record.host_path[start - 1] != '\\') start--;
+    *name = record.host_path + start;
+    *length = path - 1 - start;
+  }
+  char upper[NAME_RULE_83_SIZE];
+  return !name_rule_as_83(*name, *length, upper);
+}
+
+// True when the bases kept for the directory stored last hold `text`
+// already: they are the texts from the front of the kept bases up to the
+// directory's header.  A directory's long names are a set, and many share
+// one basis (`IMG 0001.jpg`, `IMG 0002.jpg`, ...).
+bool kept_already(const char* text) {
+  const size_t length = std::strlen(text);
+  for (unsigned at = LIST_AREA_SIZE - state.bases_length; at < LIST_AREA_SIZE;) {
+    const ListChar* kept = list_area.bytes + at;
+    if (kept[0] == HEADER) return false;
+    if (dos_list_equal(kept, text, static_cast<unsigned>(length) + 1)) return true;
+    const ListChar* end = dos_list_find(kept, LIST_AREA_SIZE - at, 0);
+    if (end == nullptr) return false;
+    at = static_cast<unsigned>(end - list_area.bytes) + 1;
+  }
+  return false;
+}
+
+// Keeps `text` (`length` bytes and its zero) at the area's end, in front
+// of the bases kept before; the stream must stay in front of them.
+void keep_text(const char* text, size_t length) {
+  const unsigned kept = state.bases_length + static_cast<unsigned>(length) + 1;
+  if (kept >= LIST_AREA_SIZE || LIST_AREA_SIZE - kept <= state.list_length) list_overflow();
+  for (size_t i = 0; i <= length; i++) list_area.bytes[LIST_AREA_SIZE - kept + i] = text[i];
+  state.bases_length = static_cast<uint16_t>(kept);
+}
+
+// ---------------------------------------------------------------- the block
+
+void reverse_bytes(unsigned from, unsigned to) {
+  while (from + 1 < to) {
+    const char c = list_area.bytes[from];
+    list_area.bytes[from++] = list_area.bytes[--to];
+    list_area.bytes[to] = c;
+  }
+}
+
+// The zero-terminated texts of [from, to) put in the reverse order, each
+// as it was: the whole reversed, its leading zero moved to the end, then
+// each text reversed again.
+void reverse_texts(unsigned from, unsigned to) {
+  reverse_bytes(from, to);
+  for (unsigned at = from; at + 1 < to; at++) list_area.bytes[at] = list_area.bytes[at + 1];
+  list_area.bytes[to - 1] = 0;
+  for (unsigned start = from; start < to;) {
+    unsigned end = start;
+    while (list_area.bytes[end] != 0) end++;
+    reverse_bytes(start, end);
+    start = end + 1;
+  }
+}
+
+// Reads the next text of the other PC's bases into `text`, `at` moved on;
+// false at their end.
+bool next_text(unsigned* at, char* text) {
+  if (*at >= state.other_bases_end) return false;
+  BlockReader r = {list_area.bytes + *at, list_area.bytes + state.other_bases_end + 1};
+  if (block_read_text(r, text) <= 0) return false;
+  *at = static_cast<unsigned>(r.at - list_area.bytes);
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- pass 2
+
+void keep_long_name(const Record& record, unsigned index) {
+  if (!DOS_HOST_NAMES) return;  // no long names to keep
+  if (record.type == DIRECTORY_RECORD) {
+    state.bases_directory = static_cast<uint16_t>(index);
+    state.bases_header_put = 0;
+  } else if (record.type != FILE_RECORD) {
+    return;
+  }
+  const char* name = nullptr;
+  size_t length = 0;
+  ShortBasis basis;
+  if (state.bases_directory < LIST_MARKER_LENGTH || !long_host_name(record, &name, &length) ||
+      !short_name_basis(name, length, bases_page(), nullptr, &basis))
+    return;
+  char entry[ENTRY_SIZE];
+  size_t at = 0;
+  if (record.type == DIRECTORY_RECORD) entry[at++] = FOLDER_NAME;
+  if (basis.own_name) entry[at++] = OWN_NAME;
+  at += put_name(entry + at, basis.basis, basis.extension);
+  LongNameBase check;
+  if (!parse_entry(entry, &check)) return;  // a byte no text holds
+  if (!state.bases_header_put) {
+    char header[8] = {HEADER};
+    keep_text(header, 1 + static_cast<size_t>(decimal_text(state.bases_directory, header + 1)));
+    state.bases_header_put = 1;
+  }
+  if (!kept_already(entry)) keep_text(entry, at);
+}
+
+// ---------------------------------------------------------------- the block
+
+void put_long_names_block(BlockWriter& w) {
+  if (!DOS_HOST_NAMES || state.bases_length == 0) return;
+  const unsigned length = state.bases_length;
+  block_put_tag(w, "LNB");
+  block_put_decimal(w, static_cast<unsigned>(bases_page()->number));
+  if (!w.fits) return;
+  // The bases lie behind w.end, where the writing stops; they move down to
+  // where it stands, the first byte first.
+  const unsigned from = LIST_AREA_SIZE - length;
+  for (unsigned i = 0; i < length; i++) list_area.bytes[w.at + i] = list_area.bytes[from + i];
+  reverse_texts(w.at, w.at + length);
+  w.at += length;
+  w.end = LIST_AREA_SIZE;
+  state.bases_length = 0;
+  block_put_end(w);
+}
 
 void forget_other_bases() {
   state.other_bases_at = 0;
@@ -8,6 +241,46 @@ void forget_other_bases() {
   state.other_bases_page = 0;
 }
 
-bool read_long_names_block(BlockReader& r) { return block_pass_over(r); }
+bool read_long_names_block(BlockReader& r) {
+  char text[BLOCK_TEXT_SIZE];
+  unsigned page = 0;
+  if (block_read_text(r, text) <= 0 || !block_decimal(text, &page) || page == 0) return false;
+  const unsigned first = static_cast<unsigned>(r.at - list_area.bytes);
+  bool header = false;
+  for (;;) {
+    const unsigned at = static_cast<unsigned>(r.at - list_area.bytes);
+    const int length = block_read_text(r, text);
+    LongNameBase entry;
+    if (length < 0) return false;
+    if (length == 0) {
+      state.other_bases_at = static_cast<uint16_t>(first);
+      state.other_bases_end = static_cast<uint16_t>(at);
+      state.other_bases_page = static_cast<uint16_t>(page);
+      return true;
+    }
+    if (header_index(text) >= 0)
+      header = true;
+    else if (!header || !parse_entry(text, &entry))
+      return false;
+  }
+}
 
-void put_long_names_block(BlockWriter&) {}
+// ---------------------------------------------------------------- pass 1
+
+bool find_bases(unsigned directory, unsigned* cursor) {
+  char text[BLOCK_TEXT_SIZE];
+  for (unsigned at = state.other_bases_at; state.other_bases_at != 0 && next_text(&at, text);)
+    if (header_index(text) == static_cast<long>(directory)) {
+      *cursor = at;
+      return true;
+    }
+  return false;
+}
+
+bool next_base(unsigned* cursor, LongNameBase* out) {
+  char text[BLOCK_TEXT_SIZE];
+  unsigned at = *cursor;
+  if (!next_text(&at, text) || header_index(text) >= 0 || !parse_entry(text, out)) return false;
+  *cursor = at;
+  return true;
+}

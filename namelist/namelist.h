@@ -7,6 +7,7 @@
 
 #include "namelist/blocks.h"
 #include "platform/services.h"
+#include "platform/short_names.h"
 #include "run/state.h"
 #include "walk/walk.h"
 
@@ -48,7 +49,10 @@ uint16_t check_add_bytes(uint16_t accumulator, const uint8_t* bytes, unsigned lo
 
 // Begins the list pass 2 collects: empty, the record stream starting right
 // behind the marker.  Pass 2 calls it before its walk.
-inline void begin_list() { state.list_length = LIST_MARKER_LENGTH; }
+inline void begin_list() {
+  state.list_length = LIST_MARKER_LENGTH;
+  state.bases_length = 0;
+}
 
 // Pass 2 sink: appends the record's type and DOS text at list_length; on
 // overflow prints the message and ends the run (code 1).  Names a
@@ -66,6 +70,15 @@ SinkReply store_record(const Record& record);
 // (name_too_deep).  The host path and host name of a record take part in
 // the other PC's selection and tell the dialogue which host file it is.
 SinkReply compare_record(const Record& record);
+
+// The first record of `type` in [from, to) whose text is the whole of the
+// `length` bytes of `text`, by a scan of the area: the area index of its
+// text, or -1.
+long find_stored_record(unsigned from, unsigned to, char type, const char* text, size_t length);
+
+// The directory block whose path text stands at area index `text_at`: up
+// to the next directory record's 'd', or `end` (the stream's end).
+StoredBlock stored_block_at(unsigned text_at, unsigned end);
 
 // Whether the file record `file` of the directory compare_record found
 // last counts as present in the other PC's list (its whole name in the
@@ -260,6 +273,23 @@ bool read_system_block(BlockReader& r);
 
 // ---------------------------------------------------------------- long names' bases (namelist/long_names.cc)
 
+// In pass 2, after store_record stored `record` with its type byte at
+// area index `index`: keeps the basis and extension of a long name (a
+// file's host name, or a directory's last folder, that is no 8.3 name) for
+// the LNB block, at the area's end.  A directory record begins the
+// directory whose files follow.  Ends the run with a list overflow when the
+// stream and the bases do not fit together.  Nothing on a system without
+// long names.
+void keep_long_name(const Record& record, unsigned index);
+
+// One long name of the other PC's list, as its LNB block gives it.
+struct LongNameBase {
+  bool folder;                              // the directory's own name, not one of its files
+  bool own;                                 // basis[.extension] is the name's own short name
+  char basis[SHORT_BASIS_SIZE];             // code-page bytes, upper case
+  char extension[SHORT_EXTENSION_SIZE];
+};
+
 // Forgets what an earlier reading said of the other PC's bases: none.
 void forget_other_bases();
 
@@ -267,8 +297,18 @@ void forget_other_bases();
 // false, nothing taken, when it is malformed.
 bool read_long_names_block(BlockReader& r);
 
-// The LNB block of the bases pass 2 kept (nothing when it kept none).
+// The LNB block of the bases pass 2 kept (nothing when it kept none),
+// moved from the area's end to where `w` stands; `w` may then write up to
+// the area's end.
 void put_long_names_block(BlockWriter& w);
+
+// Sets *cursor to the other PC's bases of the long names of the directory
+// whose record's type byte stands at area index `directory`; false when its
+// list holds none for it.
+bool find_bases(unsigned directory, unsigned* cursor);
+
+// The next of them into *out, the cursor moved on; false at their end.
+bool next_base(unsigned* cursor, LongNameBase* out);
 
 // ---------------------------------------------------------------- names across systems (namelist/across.cc)
 
@@ -276,6 +316,15 @@ void put_long_names_block(BlockWriter& w);
 // PC's list and so never offers: long names against a list made by another
 // name rule.  Nothing when it can compare everything.
 void tell_comparison_limits();
+
+// When the directory record `directory` of this PC has no record of its
+// whole path in the other PC's list (whose stream ends at `end`): the
+// directory blocks of that list that may stand for it all the same, each
+// folder on its path compared as held_across_systems compares a file's
+// name, into state.twins (twin_count of them; twins_beyond when there are
+// more than TWIN_LIMIT).  None when no folder on its path has another form
+// on the other PC's system.
+void find_twins(const Record& directory, unsigned end);
 
 // After the file's own name was not found in its directory's block: true
 // when it counts as there all the same, under the form the other PC's

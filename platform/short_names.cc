@@ -130,6 +130,13 @@ bool short_name_tail_form_of(const char* short_name, const char* basis, const ch
   return false;
 }
 
+bool short_name_has_tail(const char* short_name) {
+  const char* dot = strchr(short_name, '.');
+  const size_t stem = dot != nullptr ? static_cast<size_t>(dot - short_name) : strlen(short_name);
+  const size_t tilde = tail_at(short_name, stem);
+  return tilde != stem && tilde > 0;
+}
+
 bool short_name_may_be(const char* short_name, const char* name, size_t length, const CodePage* page,
                        const unsigned char* upper) {
   ShortBasis made;

@@ -64,6 +64,11 @@ bool short_name_basis(const char* name, size_t length, const CodePage* page, con
 // first 8 or 3 bytes).  False for an empty basis.
 bool short_name_tail_form_of(const char* short_name, const char* basis, const char* extension);
 
+// True when `short_name` ends its name part in a tail, `~` and a number
+// from 1 without a leading zero (`MYLETT~1.DOC`, `MY3F2A~12`): a form a
+// FAT file system gives a long name, whichever.
+bool short_name_has_tail(const char* short_name);
+
 // True when `short_name` is one a FAT file system may give the UTF-8 long
 // name `name` (`length` bytes), the code page and upper case as for
 // short_name_basis: the own name when the long name is a valid 8.3 name

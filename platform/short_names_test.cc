@@ -158,4 +158,11 @@ TEST(ShortNames, TellAShortFormByTheBasisAlone) {
   EXPECT_FALSE(short_name_tail_form_of("BASHRC~1.X", "BASHRC", ""));
 }
 
+TEST(ShortNames, TellATailWithoutTheLongName) {
+  for (const char* name : {"MYLETT~1.DOC", "MY3F2A~1.DOC", "BASHRC~1", "A~10", "MYLE~123.TXT"})
+    EXPECT_TRUE(short_name_has_tail(name)) << name;
+  for (const char* name : {"README.TXT", "MY~LETT.DOC", "~1.DOC", "A~0", "A~01.TXT", "A~.TXT", "DOC.A~1", "A~1B"})
+    EXPECT_FALSE(short_name_has_tail(name)) << name;
+}
+
 }  // namespace

@@ -108,8 +108,9 @@ struct ProgramState {
   uint16_t other_bases_at;    // list-area index of the other PC's first base text; 0: its list has no LNB block
   uint16_t other_bases_end;   // list-area index of the empty text that ends them
   uint16_t other_bases_page;  // the code page its bases are in
-  uint16_t bases_length;      // bytes of this PC's bases that pass 2 keeps at the area's end; 0 before
-  uint16_t bases_page;        // the code page this PC's bases are made in
+  uint16_t bases_length;      // bytes of this PC's bases that pass 2 keeps at the area's end; begin_list: 0
+  uint16_t bases_directory;   // list-area index of the 'd' of the directory pass 2 stored last
+  uint8_t bases_header_put;   // the bases kept hold that directory's header already
 
   // ---------------------------------------------------------------- twins of the current directory (namelist/twins.cc)
   StoredBlock twins[TWIN_LIMIT];  // the blocks of the other PC's list that may be the current directory's

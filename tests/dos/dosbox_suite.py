@@ -851,6 +851,126 @@ def scenario_list_file(work, options):
     expect(os.path.exists(os.path.join(home, "README.TXT")), "README.TXT was deleted at home")
 
 
+def mtools(*args):
+    """Runs an mtools command (Debian's mtools), which gives long names the short names Windows and
+    Linux give them; fails the scenario when it fails."""
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLS_NO_VFAT="0")
+    done = subprocess.run(list(args), env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+    expect(done.returncode == 0, "%s failed: %s" % (" ".join(args), done.stderr.decode("latin-1")))
+    return done.stdout
+
+
+def copy_to_image(image, folder):
+    """A fresh 1.44 MB FAT image holding the files and folders of the host folder `folder`, copied
+    as a FAT stick gets them: long names, and the short names their FAT driver makes."""
+    if os.path.exists(image):
+        os.remove(image)
+    mtools("mformat", "-C", "-f", "1440", "-i", image, "::")
+    names = sorted(os.listdir(folder))
+    if names:
+        mtools("mcopy", "-s", "-m", "-i", image, *[os.path.join(folder, n) for n in names], "::/")
+
+
+def image_names(image):
+    """The long (else short) names of the image's files, paths joined by a backslash."""
+    lines = mtools("mdir", "-/", "-b", "-i", image, "::").decode("latin-1").splitlines()
+    return sorted(line[3:].replace("/", "\\") for line in lines if line.startswith("::/") and not line.endswith("/"))
+
+
+def write_tree(root, paths):
+    """Files (data "x", dated 2000) of the host folder `root`."""
+    for path in paths:
+        full = os.path.join(root, *path.split("\\"))
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(b"x")
+        os.utime(full, (host_time(), host_time()))
+
+
+def scenario_long_names(work, options):
+    """One TWINLST.EXE between a Linux PC with long names and a DOS PC that got the same files over
+    a FAT stick (mtools gives them the short names Windows and Linux do): a file both PCs hold is
+    never offered on either, long-named folders are found on both, a long-named file deleted at one
+    PC is offered at the other, an 8.3 name with a letter of the code page deleted at the DOS PC is
+    offered at the Linux PC, and a list made by another name rule offers no long name and says
+    why."""
+    if shutil.which("mformat") is None or shutil.which("mcopy") is None:
+        raise Failure("mtools is not installed")
+    dos = DosSide(os.path.join(work, "dos"), options.dos_exe, True)
+    dos.linux_exe = os.path.abspath(options.linux_exe)
+    home = os.path.join(work, "home")
+    write_tree(home, ["My Letter.docx", "Report Final.docx", "NOTES.TXT", "caf\u00e9.txt",
+                      "My Folder\\notes long name.txt", "My Folder\\PLAN.TXT", "My Folder\\Old Draft.txt"])
+    image = os.path.join(dos.work, "PC.IMG")
+    copy_to_image(image, home)
+    dos.pcs["PC"] = image
+
+    def on_linux(keys, args=("C:",)):
+        r = linux_run_on_list_file(dos, home, list(args), keys)
+        expect(r.code == 0, "Linux: the run failed (%d)\n%s" % (r.code, r.output.decode("latin-1")))
+        return r
+
+    def on_dos(keys, args=("C:",)):
+        r = dos.run("PC", list(args), keys)
+        expect(r.code == 0, "DOS: the run failed (%d)\n%s" % (r.code, r.output.decode("latin-1")))
+        return r
+
+    def hop(name, run, keys, offers):
+        r = run(keys)
+        offered = re.findall(rb"\t(\S+) <-- DOS reports", r.output)
+        expect(offered == offers, "%s: offered %s, not %s\n%s" % (name, offered, offers, r.output.decode("latin-1")))
+        expect(b"Not found on other PC" not in r.output, "%s: a folder was not found\n%s" %
+               (name, r.output.decode("latin-1")))
+        return r
+
+    hop("Linux at home", on_linux, "y", [])
+    expect(stored_system(dos.program()) == [b"LINUX", b"3"], "the Linux list does not name its system")
+    hop("DOS at work, the same files", on_dos, "y", [])
+    system = stored_system(dos.program())
+    expect(system is not None and system[:3] == [b"DOS", b"3", b"437"], "the DOS list names %s" % system)
+    hop("Linux at home, the same files", on_linux, "y", [])
+    # Deleted at work: offered at home, and deleted there.
+    mtools("mdel", "-i", image, "::/MYLETT~1.DOC", "::/MYFOLD~1/OLDDRA~1.TXT", "::/caf\u00e9.txt")
+    hop("DOS at work, three files deleted", on_dos, "y", [])
+    r = hop("Linux at home", on_linux, "y" "yy" "yy" "yy", [b"CR96DD45.TXT", b"MU4JUKN0.DOC", b"OMNFI8V7.TXT"])
+    expect(b"Host name: My Letter.docx" in r.output, "the long name is not shown:\n%s" % r.output.decode("latin-1"))
+    expect(sorted(host_names(home)) == ["My Folder\\PLAN.TXT", "My Folder\\notes long name.txt", "NOTES.TXT",
+                                        "Report Final.docx"], "the wrong files are gone at home: %s" % host_names(home))
+    # Deleted at home: offered at work, and deleted there.
+    os.remove(os.path.join(home, "Report Final.docx"))
+    os.remove(os.path.join(home, "My Folder", "notes long name.txt"))
+    hop("Linux at home, two files deleted", on_linux, "y", [])
+    hop("DOS at work", on_dos, "y" "yy" "yy", [b"REPORT~1.DOC", b"NOTESL~1.TXT"])
+    expect(image_names(image) == ["My Folder\\PLAN.TXT", "NOTES.TXT"], "the wrong files are gone at work: %s" %
+           image_names(image))
+    hop("Linux at home, the same files again", on_linux, "y", [])
+    linux_saved = dos.program()
+    hop("DOS at work, the same files again", on_dos, "y", [])
+    dos_saved = dos.program()
+
+    def without_system(program):
+        """The program file as a build of another name rule saved it: no SYS block."""
+        end = program.find(b"\0", marker_offset(program) + 6)
+        found = SYSTEM_BLOCK.search(program, end)
+        expect(found is not None, "no SYS block")
+        return program[:found.start()] + b"\0" * (found.end() - found.start()) + program[found.end():]
+
+    # A list made by another name rule: new files on this PC, long and short; only the short one is
+    # offered.
+    write_tree(home, ["New Letter.docx", "NEW.TXT"])
+    copy_to_image(image, home)
+    for name, run, saved in (("Linux", on_linux, dos_saved), ("DOS", on_dos, linux_saved)):
+        dos.set_program(without_system(saved))
+        r = run("y" "n" "n" "n", ("C:", "/N2"))
+        offered = re.findall(rb"\t(\S+) <-- DOS reports", r.output)
+        expect(offered == [b"NEW.TXT"], "%s against another rule: offered %s\n%s" %
+               (name, offered, r.output.decode("latin-1")))
+        expect(b"Comparing file lists...\nThe other PC's list names long names by another rule: no long name is "
+               b"offered.\n" in r.output, "%s does not say why:\n%s" % (name, r.output.decode("latin-1")))
+    expect(b"\n\tNEWLET~1.DOC and the like here: not offered, as the other PC's list tells no long names.\n"
+           in r.output, "DOS does not say so for the folder:\n%s" % r.output.decode("latin-1"))
+
+
 SCENARIOS = {
     "build": scenario_build,
     "usage": scenario_usage,
@@ -873,6 +993,7 @@ SCENARIOS = {
     "second_letter": scenario_second_letter,
     "too_deep": scenario_too_deep,
     "list_file": scenario_list_file,
+    "long_names": scenario_long_names,
 }
 
 
