@@ -11,9 +11,9 @@
 // console's output; every answer reads as no, and each file counts as
 // updated already, so nothing is touched.
 //
-// Before the comparison, the other PC's lists are read from behind the
-// stream, as at start, so that crafted lists reach both the reading and the
-// comparison under them.
+// Before the comparison, the other PC's lists and blocks are read from
+// behind the stream, as at start, so that crafted ones reach both the
+// reading and the comparison under them.
 //
 // Checked: no read outside the area (AddressSanitizer), the area unchanged
 // by the reading and the comparison, the cursor inside the area, lists that
@@ -40,7 +40,9 @@ namespace {
 
 constexpr size_t MAX_PATH_TEXT = 200;  // longest directory path taken from the input
 
-const char* const NAMES[] = {"README.TXT", "READ", "DATA.DB", "A", "NAMES", "X.Y"};  // this PC's files
+// This PC's files; the last two may be short forms of long names, which
+// the blocks behind the stream (SYS, LNB) tell.
+const char* const NAMES[] = {"README.TXT", "READ", "DATA.DB", "A", "NAMES", "X.Y", "MYLETT~1.DOC", "CAF\x90.TXT"};
 
 HostCalls below;        // the real calls under the fuzzer's own
 char saved_area[LIST_AREA_SIZE];  // the area before the comparison

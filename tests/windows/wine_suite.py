@@ -610,6 +610,45 @@ def scenario_long_names_both(work, options):
            "the NFC and the NFD name must have one DOS name: %r" % stored)
 
 
+def scenario_letter_case(work, options):
+    """One joined TWINLST.EXE between a Linux PC (its list in the file through TWINLST_LIST_FILE) and
+    a Windows PC whose copies of the same long-named files and folders differ in letter case alone,
+    as copying between them leaves them (Windows keeps one file whatever the case of its name):
+    neither offers them; the one file only the Windows PC has is offered there, and the Linux PC,
+    after that PC's save, offers nothing."""
+    linux_exe = linux_program(options)
+    s = Scenario(work, options)
+    s.add_pc("OFFICE", ["Report Final.docx", "My Folder\\Notes Long Name.txt", "README.TXT"])
+    s.add_pc("HOME", ["report final.docx", "my folder\\notes long name.txt", "readme.txt", "Old Plan.docx"])
+    stick = os.path.join(work, "STICK")
+    os.makedirs(stick)
+    carrier = os.path.join(stick, "TWINLST.EXE")
+    shutil.copyfile(s.program, carrier)
+
+    def on_linux(keys):
+        env = {k: v for k, v in os.environ.items() if not k.startswith("TWINLST_")}
+        env.update(HOME=work, TWINLST_DRIVE_C=os.path.join(work, "OFFICE"), TWINLST_LIST_FILE=carrier)
+        done = subprocess.run([linux_exe, "C:"], input=keys.encode(), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=env, cwd=work, timeout=RUN_TIMEOUT)
+        return done.returncode, done.stdout
+
+    def on_windows(keys):
+        return windows_run(options, carrier, os.path.join(work, "HOME"), ["C:"], keys)
+
+    for name, run, keys, offers in (("Linux", on_linux, "y", []), ("Windows", on_windows, "ynnn", [b"OGGSQ7L9.DOC"]),
+                                    ("Linux again", on_linux, "y", [])):
+        code, output = run(keys)
+        expect(code == 0 and b"done." in output, "%s: the run must end with 0 (%d): %r" % (name, code, output))
+        offered = re.findall(rb"\t(\S+) <-- DOS reports", output)
+        expect(offered == offers, "%s: offered %s, not %s: %r" % (name, offered, offers, output))
+        expect(b"Not found on other PC" not in output, "%s: a folder was not found: %r" % (name, output))
+    expect(s.names("HOME") == sorted(["Old Plan.docx", "readme.txt", "report final.docx",
+                                      "my folder\\notes long name.txt"]), "home's files changed: %s" % s.names("HOME"))
+    stored = records(open(carrier, "rb").read())
+    expect((b"f", b"RH88JR5F.DOC") in stored and (b"d", b"C:\\METH430I\\") in stored,
+           "the names differing in case alone have one alias: %r" % stored)
+
+
 def scenario_answer_lines(work, options):
     """Answers from a pipe one a line, the lines ended by CR LF."""
     s = Scenario(work, options)
@@ -642,6 +681,7 @@ SCENARIOS = {
     "join": scenario_join,
     "three_systems": scenario_three_systems,
     "long_names_both": scenario_long_names_both,
+    "letter_case": scenario_letter_case,
 }
 
 
