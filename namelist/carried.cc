@@ -14,13 +14,12 @@
 //   the identity: the tag 'P' 'C' 'I' 1 and 8 bytes, each 0x80 and seven
 //   bits of the PC's digest (56 bits, low bits first; no byte of them is a
 //   zero or a character of the marker).  Left out when the PC has none.
-// Then the tagged blocks, each in the shape namelist/blocks.h gives, each
-// only when it has something to say: the system that saved the list (SYS,
-// namelist/system_block.cc; always), long names' bases (LNB,
-// namelist/long_names.cc).  Zeros follow.  A build that knows only the
-// selection reads it as before and stops behind it; one that knows the
-// identity stops behind that; the reading here passes over a block it does
-// not know.  The marker's six bytes occur nowhere behind the
+// Then the tagged blocks of namelist/blocks.h, each only when it has
+// something to say: the system that saved the list (SYS,
+// namelist/system_block.cc; always), the bases of its long names (LNB,
+// namelist/long_names.cc).
+// Zeros follow.  A build that knows only the selection reads it as before
+// and stops behind it.  The marker's six bytes occur nowhere behind the
 // marker: a pattern holding them is stored with MARKER_ESCAPE for the 'N'.
 // A program file as built, or saved without the blocks, holds zeros there.
 // The blocks came in with the program file and may hold anything: what does
@@ -89,17 +88,26 @@ bool valid_entry(const char* dir, size_t dir_length, const char* file, size_t fi
 
 // ---------------------------------------------------------------- reading
 
-using Reader = BlockReader;
+// Where the reading stands in the area; it never passes `end`.
+struct Reader {
+  const ListChar* at;   // next byte to read
+  const ListChar* end;  // the area's end
+};
 
 // Reads one zero-terminated text of at most SLOT_SIZE - 1 characters into
 // `slot`, the marker's escaped 'N' read back; its length, or -1 when no zero
-// ends it in time or it holds a control byte.
+// ends it in time.  Byte by byte, as the area may lie where no library call
+// reaches.
 int read_text(Reader& r, char* slot) {
-  char text[BLOCK_TEXT_SIZE];
-  const int length = block_read_text(r, text);
-  if (length < 0 || length >= SLOT_SIZE) return -1;
-  std::memcpy(slot, text, static_cast<size_t>(length) + 1);
-  return length;
+  for (int length = 0; length < SLOT_SIZE && r.at + length < r.end; length++) {
+    slot[length] = r.at[length];
+    if (slot[length] == 0) {
+      r.at += length + 1;
+      unescape_marker(slot, length);
+      return length;
+    }
+  }
+  return -1;
 }
 
 // Reads one list into the slots; the number of entries, or -1 when it does
@@ -119,6 +127,18 @@ int read_list(Reader& r, PatternList& list) {
   }
 }
 
+// Reads the tagged blocks from `at` on (blocks.h), each known one by its
+// own reader, until the bytes are no block or a block is malformed.
+void read_blocks(const ListChar* at, const ListChar* end) {
+  for (BlockReader r = {at, end}; block_tag_at(r);) {
+    const ListChar* block = r.at;
+    const int texts = pass_over_block(r);
+    if (texts < 0) return;
+    if (dos_list_equal(block, SYSTEM_TAG, BLOCK_TAG_LENGTH) && !read_system_block(block, texts)) return;
+    if (dos_list_equal(block, LONG_NAMES_TAG, BLOCK_TAG_LENGTH) && !read_long_names_block(block, texts)) return;
+  }
+}
+
 void clear_carried() {
   state.carried_selection = 0;
   std::memset(&state.carried, 0, sizeof state.carried);
@@ -134,13 +154,19 @@ size_t slot_length(const char* slot) {
 }
 
 // Where the storing stands; `fits` turns false once a byte would not find
-// room in the area (in front of the bases pass 2 keeps at its end),
-// `readable` once an entry would not read back.
+// room in the area, `readable` once an entry would not read back.
 struct Writer {
-  BlockWriter w;  // where it stands, and whether all fit
+  unsigned at;    // next area index to write
+  bool fits;      // everything so far was written
   bool readable;  // every entry so far reads back as the command line built it
 
-  void put(const char* bytes, size_t length) { block_put_bytes(w, bytes, length); }
+  void put(const char* bytes, size_t length) {
+    if (!fits || length > LIST_AREA_SIZE - at) {
+      fits = false;
+      return;
+    }
+    for (size_t i = 0; i < length; i++) list_area.bytes[at++] = bytes[i];
+  }
   // A list as read_list reads it: entries, then the empty pattern.
   void put_list(const PatternList& list) {
     for (int n = 0; n < LIST_SLOTS && list.dirs[n][0] != 0; n++) {
@@ -157,24 +183,6 @@ struct Writer {
 }  // namespace
 
 // ---------------------------------------------------------------- interface
-
-// Reads the tagged blocks behind the selection and the identity until the
-// next bytes are no tag: each known one by its own reader, an unknown one
-// passed over.  A malformed block ends the reading; what it would have
-// said counts as absent.
-void read_blocks(Reader& r) {
-  char letters[3];
-  while (block_read_tag(r, letters)) {
-    bool whole;
-    if (std::memcmp(letters, "SYS", 3) == 0)
-      whole = read_system_block(r);
-    else if (std::memcmp(letters, "LNB", 3) == 0)
-      whole = read_long_names_block(r);
-    else
-      whole = block_pass_over(r);
-    if (!whole) return;
-  }
-}
 
 void read_carried_selection() {
   clear_carried();
@@ -202,14 +210,14 @@ void read_carried_selection() {
     if (state.identity_known && dos_list_equal(r.at + TAG_LENGTH, identity, IDENTITY_LENGTH)) state.list_saved_here = 1;
     r.at += TAG_LENGTH + IDENTITY_LENGTH;
   }
-  read_blocks(r);
+  read_blocks(r.at, r.end);  // the tagged blocks behind them
 }
 
 void store_selection() {
   const unsigned stream_end = state.list_length < LIST_MARKER_LENGTH ? LIST_MARKER_LENGTH : state.list_length;
   state.save_length = static_cast<uint16_t>(stream_end);
   const bool lists = !selects_everything();
-  Writer w = {{stream_end, static_cast<unsigned>(LIST_AREA_SIZE - state.bases_length), true}, true};
+  Writer w = {stream_end, true, true};
   w.put("", 1);  // the zero that ends the stream
   if (lists) {
     w.put(SELECTION_TAG, TAG_LENGTH);
@@ -222,13 +230,13 @@ void store_selection() {
     w.put(IDENTITY_TAG, TAG_LENGTH);
     w.put(identity, IDENTITY_LENGTH);
   }
-  put_system_block(w.w);
-  put_long_names_block(w.w);
+  put_system_block(w.at, w.fits);
+  put_long_names_block(w.at, w.fits);
   if (!w.readable) {
     dos_printf("\nA name holds a control character: the selection cannot be stored with the list. Cancelled.\n");
     cancel_run();
   }
-  if (!w.w.fits) list_overflow();
-  keep_marker_single(stream_end, w.w.at);
-  state.save_length = static_cast<uint16_t>(w.w.at);
+  if (!w.fits) list_overflow();
+  keep_marker_single(stream_end, w.at);
+  state.save_length = static_cast<uint16_t>(w.at);
 }

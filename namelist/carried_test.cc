@@ -428,6 +428,25 @@ TEST_F(Carried, BasesAreMadeInTheCodePageADosPcTold) {
   }
 }
 
+// Records taken back in pass 2 take their bases with them: a directory
+// stored later in their place gets its own.
+TEST_F(Carried, BasesOfRecordsTakenBackGoWithThem) {
+  pass_2_of(kLongNames);
+  const std::string records(list_area.bytes + LIST_MARKER_LENGTH, state.list_length - LIST_MARKER_LENGTH);
+  const unsigned folder = LIST_MARKER_LENGTH + static_cast<unsigned>(records.find("dC:\\METH430I\\"));
+  state.list_length = static_cast<uint16_t>(folder);
+  forget_bases_from(folder);
+  Seam seam;
+  store_record({DIRECTORY_RECORD, "C:\\OJC8DHPE\\", "C:\\Other Folder\\"});
+  store_record({FILE_RECORD, "NCENK2QT.TXT", "C:\\Other Folder\\", "notes long name.txt"});
+  store_selection();
+  const std::string saved(list_area.bytes, state.save_length);
+  const std::string kept = std::string(1, 'd') + std::to_string(folder) + '\0' + "/OTHERFOL" + '\0' + "NOTESLON.TXT" +
+                           '\0' + '\0';
+  EXPECT_NE(saved.find("=CAF\x90.TXT" + std::string(1, '\0') + kept), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("/MYFOLDER"), std::string::npos) << saved;
+}
+
 // The bases count against the area: a stream that runs into them, or
 // bases that run into the stream, overflow.
 TEST_F(Carried, BasesThatDoNotFitWithTheStreamOverflow) {

@@ -92,6 +92,10 @@ long header_index(const char* text) {
 
 // ---------------------------------------------------------------- pass 2
 
+// The bases kept end in front of this index: the area's end, behind which
+// nothing else is kept.
+unsigned bases_end() { return LIST_AREA_SIZE; }
+
 // The code page this PC's bases are made in: the one a DOS PC's list told
 // (its SYS block, or the bases of a list that passed one on), DOS's own
 // where none did; a code page not known here counts as none.
@@ -128,11 +132,11 @@ bool long_host_name(const Record& record, const char** name, size_t* length) {
 // one basis (`IMG 0001.jpg`, `IMG 0002.jpg`, ...).
 bool kept_already(const char* text) {
   const size_t length = std::strlen(text);
-  for (unsigned at = LIST_AREA_SIZE - state.bases_length; at < LIST_AREA_SIZE;) {
+  for (unsigned at = bases_start(); at < bases_end();) {
     const ListChar* kept = list_area.bytes + at;
     if (kept[0] == HEADER) return false;
     if (dos_list_equal(kept, text, static_cast<unsigned>(length) + 1)) return true;
-    const ListChar* end = dos_list_find(kept, LIST_AREA_SIZE - at, 0);
+    const ListChar* end = dos_list_find(kept, bases_end() - at, 0);
     if (end == nullptr) return false;
     at = static_cast<unsigned>(end - list_area.bytes) + 1;
   }
@@ -143,8 +147,8 @@ bool kept_already(const char* text) {
 // of the bases kept before; the stream must stay in front of them.
 void keep_text(const char* text, size_t length) {
   const unsigned kept = state.bases_length + static_cast<unsigned>(length) + 1;
-  if (kept >= LIST_AREA_SIZE || LIST_AREA_SIZE - kept <= state.list_length) list_overflow();
-  for (size_t i = 0; i <= length; i++) list_area.bytes[LIST_AREA_SIZE - kept + i] = text[i];
+  if (kept >= bases_end() || bases_end() - kept <= state.list_length) list_overflow();
+  for (size_t i = 0; i <= length; i++) list_area.bytes[bases_end() - kept + i] = text[i];
   state.bases_length = static_cast<uint16_t>(kept);
 }
 
@@ -178,7 +182,7 @@ void reverse_texts(unsigned from, unsigned to) {
 bool next_text(unsigned* at, char* text) {
   if (*at >= state.other_bases_end) return false;
   BlockReader r = {list_area.bytes + *at, list_area.bytes + state.other_bases_end + 1};
-  if (block_read_text(r, text) <= 0) return false;
+  if (read_block_text(r, text) <= 0) return false;
   *at = static_cast<unsigned>(r.at - list_area.bytes);
   return true;
 }
@@ -216,23 +220,48 @@ void keep_long_name(const Record& record, unsigned index) {
   if (!kept_already(entry)) keep_text(entry, at);
 }
 
+void forget_bases_from(unsigned index) {
+  // The bases kept lie newest first: a directory's header behind its texts.
+  while (state.bases_length != 0) {
+    unsigned at = bases_start();
+    while (at < bases_end() && list_area.bytes[at] != HEADER) {
+      const ListChar* end = dos_list_find(list_area.bytes + at, bases_end() - at, 0);
+      if (end == nullptr) return;
+      at = static_cast<unsigned>(end - list_area.bytes) + 1;
+    }
+    char header[8];
+    unsigned length = 0;
+    while (at + length < bases_end() && length < sizeof header - 1 && list_area.bytes[at + length] != 0)
+      header[length] = list_area.bytes[at + length], length++;
+    header[length] = 0;
+    const long directory = header_index(header);
+    if (at >= bases_end() || (directory >= 0 && static_cast<unsigned>(directory) < index)) break;
+    state.bases_length = static_cast<uint16_t>(bases_end() - (at + length + 1));
+  }
+  if (state.bases_directory >= index) state.bases_header_put = 0;
+}
+
 // ---------------------------------------------------------------- the block
 
-void put_long_names_block(BlockWriter& w) {
+unsigned bases_start() { return bases_end() - state.bases_length; }
+
+void put_long_names_block(unsigned& at, bool& fits) {
   if (!DOS_HOST_NAMES || state.bases_length == 0) return;
-  const unsigned length = state.bases_length;
-  block_put_tag(w, "LNB");
-  block_put_decimal(w, static_cast<unsigned>(bases_page()->number));
-  if (!w.fits) return;
-  // The bases lie behind w.end, where the writing stops; they move down to
-  // where it stands, the first byte first.
-  const unsigned from = LIST_AREA_SIZE - length;
-  for (unsigned i = 0; i < length; i++) list_area.bytes[w.at + i] = list_area.bytes[from + i];
-  reverse_texts(w.at, w.at + length);
-  w.at += length;
-  w.end = LIST_AREA_SIZE;
-  state.bases_length = 0;
-  block_put_end(w);
+  const unsigned length = state.bases_length, from = bases_start();
+  BlockWriter w = {at, from, fits};
+  put_block_tag(w, LONG_NAMES_TAG);  // below the bases kept: they stay whole
+  put_block_decimal(w, static_cast<unsigned>(bases_page()->number));
+  if (w.fits) {
+    // The bases move down to where the writing stands, the first byte first.
+    for (unsigned i = 0; i < length; i++) list_area.bytes[w.at + i] = list_area.bytes[from + i];
+    reverse_texts(w.at, w.at + length);
+    w.at += length;
+    w.end = bases_end();
+    state.bases_length = 0;
+    end_block(w);
+  }
+  at = w.at;
+  fits = w.fits;
 }
 
 void forget_other_bases() {
@@ -241,15 +270,16 @@ void forget_other_bases() {
   state.other_bases_page = 0;
 }
 
-bool read_long_names_block(BlockReader& r) {
-  char text[BLOCK_TEXT_SIZE];
+bool read_long_names_block(const ListChar* block, int texts) {
+  BlockReader r = {block + BLOCK_TAG_LENGTH, list_area.bytes + LIST_AREA_SIZE};
+  char text[BLOCK_TEXT_MAX + 1];
   unsigned page = 0;
-  if (block_read_text(r, text) <= 0 || !block_decimal(text, &page) || page == 0) return false;
+  if (texts < 1 || read_block_text(r, text) <= 0 || !block_decimal(text, &page) || page == 0) return false;
   const unsigned first = static_cast<unsigned>(r.at - list_area.bytes);
   bool header = false;
   for (;;) {
     const unsigned at = static_cast<unsigned>(r.at - list_area.bytes);
-    const int length = block_read_text(r, text);
+    const int length = read_block_text(r, text);
     LongNameBase entry;
     if (length < 0) return false;
     if (length == 0) {
@@ -268,7 +298,7 @@ bool read_long_names_block(BlockReader& r) {
 // ---------------------------------------------------------------- pass 1
 
 bool find_bases(unsigned directory, unsigned* cursor) {
-  char text[BLOCK_TEXT_SIZE];
+  char text[BLOCK_TEXT_MAX + 1];
   for (unsigned at = state.other_bases_at; state.other_bases_at != 0 && next_text(&at, text);)
     if (header_index(text) == static_cast<long>(directory)) {
       *cursor = at;
@@ -278,7 +308,7 @@ bool find_bases(unsigned directory, unsigned* cursor) {
 }
 
 bool next_base(unsigned* cursor, LongNameBase* out) {
-  char text[BLOCK_TEXT_SIZE];
+  char text[BLOCK_TEXT_MAX + 1];
   unsigned at = *cursor;
   if (!next_text(&at, text) || header_index(text) >= 0 || !parse_entry(text, out)) return false;
   *cursor = at;

@@ -216,6 +216,10 @@ constexpr char MARKER_ESCAPE = 'n';
 // The marker's byte at `index` (below LIST_MARKER_LENGTH) in `form`.
 char marker_byte(unsigned index, MarkerForm form = MarkerForm::plain);
 
+// Where the byte that tells the two forms apart stands in a marker whose
+// last byte stands at `last`.
+constexpr unsigned marker_escape_index(unsigned last) { return last + 1 - LIST_MARKER_LENGTH + MARKER_ESCAPE_AT; }
+
 // The one matcher of the marker, a byte at a time, so that it runs over any
 // memory and on across blocks.  `matched`: the bytes of the marker in `form`
 // that end right in front of `byte` (0 at the start; LIST_MARKER_LENGTH,
@@ -227,6 +231,10 @@ unsigned marker_step(unsigned matched, char byte, MarkerForm form = MarkerForm::
 // Writes every occurrence of the marker among the area bytes [from, to)
 // in its escaped form.
 void keep_marker_single(unsigned from, unsigned to);
+
+// The marker as keep_marker_single stored it, in its escaped form, made the
+// marker again wherever it stands in the `length` bytes of `text`.
+void unescape_marker(char* text, int length);
 
 // Nonzero when the stored list holds a directory record (its first record
 // byte, behind the marker, is DIRECTORY_RECORD).
@@ -259,17 +267,24 @@ void store_selection();
 // state, for the save and for pass 1.  Called by read_carried_selection.
 void take_this_system();
 
-// The SYS block: this PC's system, the name rule's version and, on DOS, its
-// code page and upper-case table.  Written behind the identity.
-void put_system_block(BlockWriter& w);
+// The tag of the block of the system that saved the list.
+constexpr char SYSTEM_TAG[] = {'S', 'Y', 'S', 1};
+
+// Stores the SYS block (this PC's system, the name rule's version and, on
+// DOS, its code page and upper-case table) at area index `at`, which moves
+// behind it, below the long names' bases pass 2 keeps at the area's end;
+// `fits` turns false when it does not find room (the save then overflows).
+// Called by store_selection, behind the identity.
+void put_system_block(unsigned& at, bool& fits);
 
 // Forgets what an earlier reading said of the other PC's system: unknown,
 // name rule 2, no code page, as a list without the block says.
 void forget_other_system();
 
-// Reads a SYS block whose tag was read into state's other_ fields; false,
-// nothing taken, when it is malformed.
-bool read_system_block(BlockReader& r);
+// Reads the SYS block whose tag stands at `block`, of `texts` texts in the
+// shape of a block (pass_over_block), into state's other_ fields; false,
+// nothing taken, when they are not what the block holds.
+bool read_system_block(const ListChar* block, int texts);
 
 // ---------------------------------------------------------------- long names' bases (namelist/long_names.cc)
 
@@ -282,6 +297,16 @@ bool read_system_block(BlockReader& r);
 // long names.
 void keep_long_name(const Record& record, unsigned index);
 
+// The area index at which the bases pass 2 keeps begin: the stream and the
+// blocks in front of them must end below it (LIST_AREA_SIZE when none is
+// kept).
+unsigned bases_start();
+
+// In pass 2, when the records from area index `index` on were taken back
+// (the stream ends there again): the bases kept for them go too, so that
+// records stored there later are not taken for them.
+void forget_bases_from(unsigned index);
+
 // One long name of the other PC's list, as its LNB block gives it.
 struct LongNameBase {
   bool folder;                              // the directory's own name, not one of its files
@@ -293,14 +318,18 @@ struct LongNameBase {
 // Forgets what an earlier reading said of the other PC's bases: none.
 void forget_other_bases();
 
-// Reads an LNB block whose tag was read: where its bases lie, for pass 1;
-// false, nothing taken, when it is malformed.
-bool read_long_names_block(BlockReader& r);
+// The tag of the block of the long names' bases.
+constexpr char LONG_NAMES_TAG[] = {'L', 'N', 'B', 1};
 
-// The LNB block of the bases pass 2 kept (nothing when it kept none),
-// moved from the area's end to where `w` stands; `w` may then write up to
-// the area's end.
-void put_long_names_block(BlockWriter& w);
+// Reads the LNB block whose tag stands at `block`, of `texts` texts in the
+// shape of a block: where its bases lie, for pass 1; false, nothing taken,
+// when they are not what the block holds.
+bool read_long_names_block(const ListChar* block, int texts);
+
+// Stores the bases pass 2 kept as the LNB block at area index `at`, which
+// moves behind it (nothing when it kept none): they move from the area's
+// end to there.  `fits` turns false when the block does not find room.
+void put_long_names_block(unsigned& at, bool& fits);
 
 // Sets *cursor to the other PC's bases of the long names of the directory
 // whose record's type byte stands at area index `directory`; false when its

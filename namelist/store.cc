@@ -24,7 +24,7 @@ SinkReply store_record(const Record& record) {
   unsigned index = state.list_length;
   if (index < LIST_MARKER_LENGTH) index = LIST_MARKER_LENGTH;  // the marker is never written
   const unsigned start = index;
-  const unsigned limit = LIST_AREA_SIZE - state.bases_length;  // the long names' bases lie behind
+  const unsigned limit = bases_start();  // the long names' bases lie behind
   if (index < limit) list_area.bytes[index++] = type;
   for (const char* next = text; *next != 0 && index < limit; next++)
     list_area.bytes[index++] = *next;

@@ -62,23 +62,27 @@ void take_this_system() {
   state.upper_known = found == DOS_PAGE_AND_TABLE ? 1 : 0;
 }
 
-void put_system_block(BlockWriter& w) {
-  block_put_tag(w, "SYS");
-  block_put_text(w, DOS_SYSTEM_NAME, sizeof DOS_SYSTEM_NAME - 1);
-  block_put_decimal(w, NAME_RULE_VERSION);
+void put_system_block(unsigned& at, bool& fits) {
+  BlockWriter w = {at, bases_start(), fits};
+  put_block_tag(w, SYSTEM_TAG);
+  put_block_text(w, DOS_SYSTEM_NAME);
+  put_block_decimal(w, NAME_RULE_VERSION);
   if (state.code_page != 0) {
-    block_put_decimal(w, state.code_page);
+    put_block_decimal(w, state.code_page);
     for (int half = 0; state.upper_known && half < 2; half++) {
-      char text[HALF_TEXT_LENGTH];
+      char text[HALF_TEXT_LENGTH + 1];
       for (int i = 0; i < TABLE_HALF; i++) {
         const unsigned char byte = state.upper[half * TABLE_HALF + i];
         text[2 * i] = HEX_DIGITS[byte >> 4];
         text[2 * i + 1] = HEX_DIGITS[byte & 15];
       }
-      block_put_text(w, text, sizeof text);
+      text[HALF_TEXT_LENGTH] = 0;
+      put_block_text(w, text);
     }
   }
-  block_put_end(w);
+  end_block(w);
+  at = w.at;
+  fits = w.fits;
 }
 
 // ---------------------------------------------------------------- the other PC
@@ -91,28 +95,26 @@ void forget_other_system() {
 }
 
 // Texts a later build may add behind the ones known here are passed over.
-bool read_system_block(BlockReader& r) {
-  char text[BLOCK_TEXT_SIZE];
+bool read_system_block(const ListChar* block, int texts) {
+  BlockReader r = {block + BLOCK_TAG_LENGTH, list_area.bytes + LIST_AREA_SIZE};
+  char text[BLOCK_TEXT_MAX + 1];
   unsigned rule = 0, page = 0;
-  if (block_read_text(r, text) <= 0) return false;
+  if (texts < 2 || read_block_text(r, text) <= 0) return false;
   const SystemKind kind = kind_of(text);
-  if (block_read_text(r, text) <= 0 || !block_decimal(text, &rule) || rule > 255) return false;
+  if (read_block_text(r, text) <= 0 || !block_decimal(text, &rule) || rule > 255) return false;
   unsigned char table[DOS_UPPER_TABLE_SIZE];
   bool table_read = false;
-  int length = block_read_text(r, text);
-  if (length > 0) {
-    if (!block_decimal(text, &page) || page == 0) return false;
-    length = block_read_text(r, text);
-    // Only a system with long names compares its names in another's code
-    // page; on DOS the texts are passed over.
-    if (length > 0 && DOS_HOST_NAMES) {
-      if (!read_half(text, length, table) || !read_half(text, block_read_text(r, text), table + TABLE_HALF))
-        return false;
-      table_read = true;
-      length = block_read_text(r, text);
-    }
+  if (texts >= 3) {
+    if (read_block_text(r, text) <= 0 || !block_decimal(text, &page) || page == 0) return false;
   }
-  if (length < 0 || (length > 0 && !block_pass_over(r))) return false;
+  // Only a system with long names compares its names in another's code
+  // page; on DOS the table is passed over.
+  if (texts >= 4 && DOS_HOST_NAMES) {
+    if (texts < 5 || !read_half(text, read_block_text(r, text), table) ||
+        !read_half(text, read_block_text(r, text), table + TABLE_HALF))
+      return false;
+    table_read = true;
+  }
   state.other_system = kind;
   state.other_rule = static_cast<uint8_t>(rule);
   state.other_code_page = static_cast<uint16_t>(page);
