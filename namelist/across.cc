@@ -146,6 +146,7 @@ void dos_upper_case(char* text) {
 // such names are never compared then).
 bool base_fits(const char* name, const LongNameBase& base) {
   char mine[DOS_NAME_SIZE], basis[SHORT_BASIS_SIZE], extension[SHORT_EXTENSION_SIZE];
+  if (std::strlen(name) > SHORT_NAME_LENGTH) return false;  // no 8.3 name
   std::strcpy(mine, name);
   std::strcpy(basis, base.basis);
   std::strcpy(extension, base.extension);
