@@ -93,9 +93,9 @@ struct Reader {
 // marker again wherever it stands in `text`.
 void unescape_marker(char* text, int length) {
   unsigned matched = 0;
-  for (int at = 0; at < length; at++) {
+  for (unsigned at = 0; at < static_cast<unsigned>(length); at++) {
     matched = marker_step(matched, text[at], MarkerForm::escaped);
-    if (matched == LIST_MARKER_LENGTH) text[at + 1 - LIST_MARKER_LENGTH + MARKER_ESCAPE_AT] = marker_byte(MARKER_ESCAPE_AT);
+    if (matched == LIST_MARKER_LENGTH) text[marker_escape_index(at)] = marker_byte(MARKER_ESCAPE_AT);
   }
 }
 

@@ -200,6 +200,40 @@ TEST_F(Carried, OtherIdentitiesAreNotThisPcs) {
   EXPECT_EQ(state.list_saved_here, 0);
 }
 
+// The identity byte for byte: the tag 'P' 'C' 'I' 1, then the digest's 56
+// low bits, seven a byte from the lowest on, each byte's top bit set; its
+// top eight bits are not stored.  The digest's groups of seven bits all
+// differ, one of them all zeros and one all ones.
+TEST_F(Carried, IdentityIsStoredByteForByte) {
+  collected(kRecords, {{"?:*\\", "*.*"}}, {});
+  state.identity_known = 1;
+  state.identity = 0xA5D84E000AAABF81ull;
+  store_selection();
+  const unsigned char expected[] = {0, 'P', 'C', 'I', 0x01, 0x81, 0xFF, 0xAA, 0xD5, 0x80, 0xC0, 0x93, 0xEC};
+  const size_t stream_end = LIST_MARKER_LENGTH + kRecords.size();
+  EXPECT_EQ(std::string(list_area.bytes + stream_end, state.save_length - stream_end),
+            std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+}
+
+// Read back, the identity is this PC's only while every one of its bytes,
+// the tag's too, holds every bit as stored.
+TEST_F(Carried, EveryBitOfTheStoredIdentityIsRead) {
+  const std::string stored = this_pc();
+  set_area(kRecords, stored);
+  read_carried_selection();
+  ASSERT_EQ(state.list_saved_here, 1);
+  for (size_t at = 0; at < stored.size(); at++) {
+    for (int bit = 0; bit < 8; bit++) {
+      SCOPED_TRACE(testing::Message() << "byte " << at << ", bit " << bit);
+      std::string changed = stored;
+      changed[at] = static_cast<char>(changed[at] ^ (1 << bit));
+      set_area(kRecords, changed);
+      read_carried_selection();
+      EXPECT_EQ(state.list_saved_here, 0);
+    }
+  }
+}
+
 // The identity needs room too: without it, the same list saved again here
 // would compare with itself.
 TEST_F(Carried, IdentityThatDoesNotFitOverflows) {

@@ -191,6 +191,10 @@ constexpr char MARKER_ESCAPE = 'n';
 // The marker's byte at `index` (below LIST_MARKER_LENGTH) in `form`.
 char marker_byte(unsigned index, MarkerForm form = MarkerForm::plain);
 
+// Where the byte that tells the two forms apart stands in a marker whose
+// last byte stands at `last`.
+constexpr unsigned marker_escape_index(unsigned last) { return last + 1 - LIST_MARKER_LENGTH + MARKER_ESCAPE_AT; }
+
 // The one matcher of the marker, a byte at a time, so that it runs over any
 // memory and on across blocks.  `matched`: the bytes of the marker in `form`
 // that end right in front of `byte` (0 at the start; LIST_MARKER_LENGTH,

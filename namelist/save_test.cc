@@ -471,72 +471,64 @@ TEST_F(SaveList, ProgramFileCannotBeOpened) {
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 
-TEST_F(SaveList, TemporaryFileCannotBeCreated) {
-  std::string image = two_block_image();
-  write_all(program_, image);
-  faults.temporary_create_fails = true;
-  expect_failure(image, "\nCannot open temporary buffer file. Cancelled.\n", nullptr);
-}
-
-// The temporary file made, the layer cannot look at it: it is not left
-// behind, empty.
-TEST_F(SaveList, TemporaryFileMadeButNotLookedAt) {
-  std::string image = two_block_image();
-  write_all(program_, image);
-  faults.fstat_of_written_fails = true;
-  expect_failure(image, "\nCannot open temporary buffer file. Cancelled.\n", nullptr);
-}
-
-TEST_F(SaveList, ReadFailsInTheSecondBlock) {
-  std::string image = two_block_image();
-  write_all(program_, image);
-  faults.read_fails_at = 2;
-  expect_failure(image, read_message(), nullptr);
-}
-
-// A disk that filled after the check before pass 1 found room says so as
-// that check does.
-TEST_F(SaveList, WriteFailsWithDiskFull) {
-  std::string image = two_block_image();
-  write_all(program_, image);
-  faults.write_fails_at = 2;
-  expect_failure(image, disk_full_message(image), nullptr);
-}
-
-// A write that stores less than its block is a full disk, and says so.
-TEST_F(SaveList, ShortWriteSaysTheDiskIsFull) {
-  std::string image = two_block_image();
-  write_all(program_, image);
-  faults.write_fails_at = 1;
-  faults.write_short = true;
-  expect_failure(image, disk_full_message(image), nullptr);
-}
-
-// A write that fails for another reason after storing part of its block is
-// no full disk.
-TEST_F(SaveList, InputOutputErrorAfterAPartialWriteIsAWriteFailure) {
-  std::string image = two_block_image();
-  write_all(program_, image);
-  faults.write_fails_at = 1;
-  faults.write_short = true;
-  faults.write_error = EIO;
-  expect_failure(image, write_message(), nullptr);
-}
-
-TEST_F(SaveList, CommitFails) {
-  std::string image = two_block_image();
-  write_all(program_, image);
-  faults.fsync_error = EIO;
-  expect_failure(image, write_message(), nullptr);
-}
-
-// A file system that takes every write and finds the disk full only when
-// the copy is flushed says so as the check before pass 1 does.
-TEST_F(SaveList, CommitFindsTheDiskFull) {
-  std::string image = two_block_image();
-  write_all(program_, image);
-  faults.fsync_error = ENOSPC;
-  expect_failure(image, disk_full_message(image), nullptr);
+// A fault on the way through the save, one a row: its message, exit code
+// 2, the program file as it was, no temporary file left.
+TEST_F(SaveList, FaultOnTheWayLeavesTheProgramFile) {
+  const std::string image = two_block_image();
+  struct Row {
+    const char* label;
+    std::function<void()> arrange;  // the fault
+    std::string message;
+  };
+  const std::vector<Row> rows = {
+      {"temporary file cannot be created", [] { faults.temporary_create_fails = true; },
+       "\nCannot open temporary buffer file. Cancelled.\n"},
+      // The temporary file made, the layer cannot look at it: it is not left
+      // behind, empty.
+      {"temporary file made but not looked at", [] { faults.fstat_of_written_fails = true; },
+       "\nCannot open temporary buffer file. Cancelled.\n"},
+      {"read fails in the second block", [] { faults.read_fails_at = 2; }, read_message()},
+      // A disk that filled after the check before pass 1 found room says so as
+      // that check does.
+      {"write fails with disk full", [] { faults.write_fails_at = 2; }, disk_full_message(image)},
+      // A write that stores less than its block is a full disk, and says so.
+      {"short write says the disk is full",
+       [] {
+         faults.write_fails_at = 1;
+         faults.write_short = true;
+       },
+       disk_full_message(image)},
+      // A write that fails for another reason after storing part of its block is
+      // no full disk.
+      {"input/output error after a partial write is a write failure",
+       [] {
+         faults.write_fails_at = 1;
+         faults.write_short = true;
+         faults.write_error = EIO;
+       },
+       write_message()},
+      {"commit fails", [] { faults.fsync_error = EIO; }, write_message()},
+      // A file system that takes every write and finds the disk full only when
+      // the copy is flushed says so as the check before pass 1 does.
+      {"commit finds the disk full", [] { faults.fsync_error = ENOSPC; }, disk_full_message(image)},
+      // The copy written and flushed, its close reports that data was lost: the
+      // old program file stays and the copy goes.
+      {"close of the copy fails", [] { faults.close_error = EIO; }, write_message()},
+      {"no memory for either buffer",
+       [] {
+         faults.mallocs_failing = 2;
+         faults.largest_free = 12345;
+       },
+       "\nSorry, not enough free RAM (need 12345 Bytes)\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    clear_faults();
+    write_all(program_, image);
+    row.arrange();
+    expect_failure(image, row.message, nullptr);
+    seam_.take_output();
+  }
 }
 
 // A temporary name left as a second link to the program file is not
@@ -559,15 +551,6 @@ TEST_F(SaveList, TemporaryNameLinkedToTheProgramFileThatCannotBeUnlinked) {
   ASSERT_EQ(link(program_.c_str(), temporary_.c_str()), 0);
   faults.unlink_error = EACCES;
   expect_failure(image, "\nCannot open temporary buffer file. Cancelled.\n", &image);
-}
-
-// The copy written and flushed, its close reports that data was lost: the
-// old program file stays and the copy goes.
-TEST_F(SaveList, CloseOfTheCopyFails) {
-  std::string image = two_block_image();
-  write_all(program_, image);
-  faults.close_error = EIO;
-  expect_failure(image, write_message(), nullptr);
 }
 
 // On media that decide modes themselves (FAT mounted with showexec refuses
@@ -668,14 +651,6 @@ TEST_F(SaveList, ASignalTakesTheCopyAwayUnlessTheMessageNamedIt) {
     else
       EXPECT_EQ(read_all(temporary_), saved_image(image, kPrefix)) << "the copy the message names is gone";
   }
-}
-
-TEST_F(SaveList, NoMemoryForEitherBuffer) {
-  std::string image = two_block_image();
-  write_all(program_, image);
-  faults.mallocs_failing = 2;
-  faults.largest_free = 12345;
-  expect_failure(image, "\nSorry, not enough free RAM (need 12345 Bytes)\n", nullptr);
 }
 
 std::string checksum_message(uint16_t stored, uint16_t computed) {
