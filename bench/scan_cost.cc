@@ -119,7 +119,7 @@ double miss_cost() {
   return best_per_call(passes * paths.size(), [&] {
     const auto start = Clock::now();
     for (size_t p = 0; p < passes; p++)
-      for (const std::string& path : paths) compare_record(DIRECTORY_RECORD, path.c_str());
+      for (const std::string& path : paths) compare_record({DIRECTORY_RECORD, path.c_str()});
     return Clock::now() - start;
   });
 }
@@ -129,7 +129,7 @@ double found_cost() {
   return best_per_call(passes * directories.size(), [&] {
     const auto start = Clock::now();
     for (size_t p = 0; p < passes; p++)
-      for (const StoredDirectory& d : directories) compare_record(DIRECTORY_RECORD, d.path.c_str());
+      for (const StoredDirectory& d : directories) compare_record({DIRECTORY_RECORD, d.path.c_str()});
     return Clock::now() - start;
   });
 }
@@ -141,9 +141,9 @@ double file_cost(size_t files) {
     Clock::duration spent{};
     for (size_t p = 0; p < passes; p++)
       for (const StoredDirectory& d : directories) {
-        compare_record(DIRECTORY_RECORD, d.path.c_str());
+        compare_record({DIRECTORY_RECORD, d.path.c_str()});
         const auto start = Clock::now();
-        for (const std::string& name : d.files) compare_record(FILE_RECORD, name.c_str());
+        for (const std::string& name : d.files) compare_record({FILE_RECORD, name.c_str()});
         spent += Clock::now() - start;
       }
     return spent;

@@ -76,7 +76,7 @@ if(TWINLST_TESTS)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(${TWINLST_GTEST_SOURCE} googletest EXCLUDE_FROM_ALL)
     file(GLOB win32_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/*_test.cc
-         ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/*_fixture.cc)
+         ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/*_fixture.cc)
     add_executable(twinlst_win32_tests ${win32_test_sources} ${area_sources})
     target_link_libraries(twinlst_win32_tests PRIVATE twinlst_win32_core gtest gtest_main)
   endif()

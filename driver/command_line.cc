@@ -42,18 +42,6 @@ const Switch SWITCHES[] = {
     {"--help", SHOW_USAGE}, {"-h", SHOW_USAGE}, {"--version", SHOW_VERSION},
 };
 
-// One of the two selection lists of `state`.
-struct SelectionList {
-  char (*dirs)[SLOT_SIZE];   // directory patterns, one slot per entry
-  char (*files)[SLOT_SIZE];  // file patterns, at the same index
-};
-
-const SelectionList INCLUDE_LIST = {state.include_dirs, state.include_files};
-const SelectionList EXCLUDE_LIST = {state.exclude_dirs, state.exclude_files};
-// The other PC's lists, as its stored list carried them.
-const SelectionList CARRIED_INCLUDE_LIST = {state.carried_include_dirs, state.carried_include_files};
-const SelectionList CARRIED_EXCLUDE_LIST = {state.carried_exclude_dirs, state.carried_exclude_files};
-
 // ---------------------------------------------------------------- characters
 
 char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
@@ -122,7 +110,7 @@ struct PatternWriter {
 // Stores the full pattern in the first free slot of `list`: up to and
 // including its last backslash as the directory pattern, the rest as the
 // file pattern.  0 when the list has no free slot.
-int store_entry(const SelectionList& list, const char* pattern) {
+int store_entry(PatternList& list, const char* pattern) {
   int slot = 0;
   while (slot < LIST_SLOTS && list.dirs[slot][0] != 0) slot++;
   if (slot == LIST_SLOTS) return 0;
@@ -134,19 +122,30 @@ int store_entry(const SelectionList& list, const char* pattern) {
   return 1;
 }
 
-// A name that cannot be taken ends the run: one line naming it, exit 1.
-[[noreturn]] void refuse_name(const char* why, const char* name) {
-  dos_printf("\n%s: %s\n", why, name);
+// A name that cannot be taken ends the run: one line naming it, then the
+// lines of `hint`, if any; exit 1.
+[[noreturn]] void refuse_name(const char* why, const char* name, const char* hint = "") {
+  dos_printf("\n%s: %s\n%s", why, name, hint);
   dos_exit(1);
 }
 
+// No name holds a quote.  One that does was most often typed in cmd with a
+// backslash right before its closing quote, which the Windows command line
+// reads as a quote to keep: "D:\W\My Stuff\" reaches the program as
+// D:\W\My Stuff", and taken as it stands it would select nothing.
+constexpr char QUOTE_HINT[] =
+    "A backslash right before a closing quote makes the quote part of the name:\n"
+    "type \"D:\\W\\My Stuff\\\\\", or leave out the last backslash and add \\*.*,\n"
+    "as in \"D:\\W\\My Stuff\\*.*\".\n";
+
 // A name for the current list.  An empty argument is refused: it names
 // nothing, and read as "everything" it would silently select every file.
-void take_name(const SelectionList& list, const char* name) {
+void take_name(PatternList& list, const char* name) {
   if (name[0] == 0) {
     dos_printf("\nEmpty name on the command line.\n");
     dos_exit(1);
   }
+  if (std::strchr(name, '"') != nullptr) refuse_name("Name holds a quote", name, QUOTE_HINT);
   char pattern[SLOT_SIZE];
   if (build_full_pattern(name, pattern, SLOT_SIZE) < 0) {
     refuse_name("Name too long for a pattern of 63 characters", name);
@@ -166,7 +165,7 @@ const Switch* find_switch(const char* argument) {
   return nullptr;
 }
 
-void act_on_switch(SwitchAction action, const SelectionList** current) {
+void act_on_switch(SwitchAction action, PatternList** current) {
   switch (action) {
     case SHOW_USAGE:
       print_usage();
@@ -175,7 +174,7 @@ void act_on_switch(SwitchAction action, const SelectionList** current) {
       dos_printf("%s", VERSION_LINE);
       dos_exit(0);
     case EXCLUDE_NEXT:
-      *current = &EXCLUDE_LIST;
+      *current = &state.selection.exclude;
       break;
     case NO_EFFECT:
       break;
@@ -190,7 +189,7 @@ void act_on_switch(SwitchAction action, const SelectionList** current) {
 
 // One argument, cut to its first 63 characters: a switch, an unknown switch
 // ("/" or "--" and anything: usage, exit 1) or a name for the current list.
-void read_argument(const char* given, const SelectionList** current) {
+void read_argument(const char* given, PatternList** current) {
   char argument[ARGUMENT_SIZE];
   std::strncpy(argument, given, ARGUMENT_SIZE - 1);
   argument[ARGUMENT_SIZE - 1] = 0;
@@ -225,7 +224,7 @@ void take_program_stamp() {
 }
 
 // The entries of `list` on one line, each after a tab; 0 when it is empty.
-int list_entries(const SelectionList& list) {
+int list_entries(const PatternList& list) {
   int slot = 0;
   for (; slot < LIST_SLOTS && list.dirs[slot][0] != 0; slot++) {
     dos_printf("\t%s%s", list.dirs[slot], list.files[slot]);
@@ -234,20 +233,19 @@ int list_entries(const SelectionList& list) {
 }
 
 // One selection under its two headings; an empty exclude list shows (none).
-void list_lists(const char* included, const SelectionList& in, const char* excluded, const SelectionList& out) {
+void list_lists(const char* included, const Selection& selection, const char* excluded) {
   dos_printf("%s", included);
-  list_entries(in);
+  list_entries(selection.include);
   dos_printf("%s", excluded);
-  if (list_entries(out) == 0) dos_printf("\t(none)");
+  if (list_entries(selection.exclude) == 0) dos_printf("\t(none)");
 }
 
 // This run's selection, and then the other PC's when its list carried one
 // that differs: only what both select is compared in pass 1.
 void list_selection() {
-  list_lists("\nFiles included:\n", INCLUDE_LIST, "\nFiles EXcluded:\n", EXCLUDE_LIST);
-  if (state.carried_selection != 0 && !same_selection(carried_lists(), run_lists()))
-    list_lists("\nOther PC's files included:\n", CARRIED_INCLUDE_LIST, "\nOther PC's files EXcluded:\n",
-               CARRIED_EXCLUDE_LIST);
+  list_lists("\nFiles included:\n", state.selection, "\nFiles EXcluded:\n");
+  if (state.carried_selection != 0 && !same_selection(state.carried, state.selection))
+    list_lists("\nOther PC's files included:\n", state.carried, "\nOther PC's files EXcluded:\n");
 }
 
 // When the program file cannot be told from the other files, pass 1 offers
@@ -271,13 +269,6 @@ int confirm() {
   }
   dos_printf("\n\n--Press ESC at any time to abort--\n");
   return 1;
-}
-
-void clear_lists() {
-  std::memset(state.include_dirs, 0, sizeof state.include_dirs);
-  std::memset(state.include_files, 0, sizeof state.include_files);
-  std::memset(state.exclude_dirs, 0, sizeof state.exclude_dirs);
-  std::memset(state.exclude_files, 0, sizeof state.exclude_files);
 }
 
 }  // namespace
@@ -316,19 +307,14 @@ int build_full_pattern(const char* name, char* out, int size) {
   return w.length;
 }
 
-int parse_command_line(int argc, char** argv) {
-  read_command_line(argc, argv);
-  return confirm_command_line();
-}
-
 void read_command_line(int argc, char** argv) {
   poll_escape();
-  const SelectionList* current = &INCLUDE_LIST;
+  PatternList* current = &state.selection.include;
   state.skip_pass1 = 0;
   state.skip_pass2 = 0;
-  clear_lists();
+  std::memset(&state.selection, 0, sizeof state.selection);
   for (int i = 1; i < argc && argv[i]; i++) read_argument(argv[i], &current);
-  if (state.include_dirs[0][0] == 0) store_entry(INCLUDE_LIST, DEFAULT_PATTERN);
+  if (state.selection.include.dirs[0][0] == 0) store_entry(state.selection.include, DEFAULT_PATTERN);
 }
 
 int confirm_command_line() {

@@ -24,9 +24,9 @@ namespace {
 
 // ----- helpers
 
-// Runs parse_command_line on `args` (the program name is put in front).
-// The exit code when it ended the program, else -1; *confirmed gets its
-// result when it returned.
+// Reads `args` as the command line (the program name is put in front) and
+// asks for the confirmation, the run's two steps.  The exit code when they
+// ended the program, else -1; *confirmed gets the confirmation's result.
 int parse(const std::vector<std::string>& args, int* confirmed = nullptr) {
   std::vector<std::string> words = {"TWINLST.EXE"};
   words.insert(words.end(), args.begin(), args.end());
@@ -34,18 +34,17 @@ int parse(const std::vector<std::string>& args, int* confirmed = nullptr) {
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   return exit_code_of([&] {
-    int result = parse_command_line(static_cast<int>(words.size()), argv.data());
+    read_command_line(static_cast<int>(words.size()), argv.data());
+    const int result = confirm_command_line();
     if (confirmed) *confirmed = result;
   });
 }
 
 // Slot `slot` of a list as directory pattern + file pattern.
-std::string entry(char (*dirs)[SLOT_SIZE], char (*files)[SLOT_SIZE], int slot) {
-  return std::string(dirs[slot]) + "|" + files[slot];
-}
+std::string entry(const PatternList& list, int slot) { return std::string(list.dirs[slot]) + "|" + list.files[slot]; }
 
-std::string included(int slot) { return entry(state.include_dirs, state.include_files, slot); }
-std::string excluded(int slot) { return entry(state.exclude_dirs, state.exclude_files, slot); }
+std::string included(int slot) { return entry(state.selection.include, slot); }
+std::string excluded(int slot) { return entry(state.selection.exclude, slot); }
 
 const char PROMPT[] = "\nOkay to begin ? (y=yes, else no): ";
 
@@ -121,7 +120,7 @@ TEST_F(CommandLine, NamesAreStoredSplitAtTheLastBackslash) {
   ASSERT_EQ(parse({"c:\\dos", "x/y/z.txt"}), -1);
   EXPECT_EQ(included(0), "C:\\|DOS.*");
   EXPECT_EQ(included(1), "?:X\\Y\\|Z.TXT");
-  EXPECT_EQ(state.include_dirs[2][0], 0);
+  EXPECT_EQ(state.selection.include.dirs[2][0], 0);
 }
 
 // ----- switches
@@ -178,7 +177,7 @@ TEST_F(CommandLine, SwitchesInAnyCase) {
     EXPECT_EQ(state.skip_pass1, c.skip_pass1) << shown;
     EXPECT_EQ(state.skip_pass2, c.skip_pass2) << shown;
     EXPECT_EQ(included(0), "?:*\\|*.*") << shown;
-    EXPECT_EQ(state.exclude_dirs[0][0], 0) << shown;
+    EXPECT_EQ(state.selection.exclude.dirs[0][0], 0) << shown;
   }
 }
 
@@ -357,11 +356,36 @@ TEST_F(CommandLine, EmptyArgumentIsRefused) {
   EXPECT_EQ(seam.output(), "\nEmpty name on the command line.\n");
 }
 
+// cmd keeps the closing quote of "D:\W\My Stuff\", as the backslash before
+// it asks, and the program gets D:\W\My Stuff": a name holding a quote, in
+// either list, is refused with the two ways to type it, which both give
+// the folder and every file in it.
+TEST_F(CommandLine, NameHoldingAQuoteIsRefusedWithTheWaysToTypeIt) {
+  const std::string hint =
+      "A backslash right before a closing quote makes the quote part of the name:\n"
+      "type \"D:\\W\\My Stuff\\\\\", or leave out the last backslash and add \\*.*,\n"
+      "as in \"D:\\W\\My Stuff\\*.*\".\n";
+  const std::vector<std::string> refused[] = {
+      {"D:\\W\\My Stuff\""}, {"*.bak", "/x", "\"C:\\TEMP\\\""}, {"A\"B.TXT"}};
+  for (const std::vector<std::string>& args : refused) {
+    std::memset(&state, 0, sizeof state);
+    seam.take_output();
+    EXPECT_EQ(parse(args), 1) << args.back();
+    EXPECT_EQ(seam.output(), "\nName holds a quote: " + args.back() + "\n" + hint);
+  }
+  for (const char* typed : {"D:\\W\\My Stuff\\", "D:\\W\\My Stuff\\*.*"}) {
+    std::memset(&state, 0, sizeof state);
+    seam.type("y");
+    ASSERT_EQ(parse({typed}), -1) << typed;
+    EXPECT_EQ(included(0), "D:\\W\\MY STUFF\\|*.*") << typed;
+  }
+}
+
 // ----- confirmation
 
 struct AnswerCase {
   const char* keys;   // what is typed at the prompt ("" is the end of input)
-  int confirmed;      // parse_command_line's result
+  int confirmed;      // confirm_command_line's result
   const char* shown;  // what follows the prompt
 };
 

@@ -4,18 +4,14 @@
 // the run is in run/state.h.
 #pragma once
 
-// Fills the include and exclude lists and the switches from the command
-// line, takes the program file stamp, lists the selection and asks for
-// confirmation.  1 when the user confirmed, 0 when not.  Ends the program
-// itself (code 1) for /?, /help, an unknown switch, a name that does not fit
-// and ESC.
-int parse_command_line(int argc, char** argv);
-
-// parse_command_line in its two halves.  The first reads the arguments into
-// the lists and the switches, and ends the program for the switches that
-// only show a text and for a refused name: it needs no hold on the program
-// file.  The second takes the program file stamp, reads the carried
-// selection back, lists the selection and asks; 1 when the user confirmed.
+// The command line in the run's two steps, with the program file claimed
+// between them (run_program).  The first reads the arguments into this
+// run's selection and the switches, and ends the program itself for the
+// switches that only show a text (the usage: code 1, the version: code 0),
+// an unknown switch, a refused name and ESC (code 1): it needs no hold on
+// the program file.  The second takes the program file stamp, reads
+// the carried selection back, lists the selection and asks for
+// confirmation; 1 when the user confirmed, 0 when not.
 void read_command_line(int argc, char** argv);
 int confirm_command_line();
 

@@ -88,15 +88,13 @@ void check_cursor() {
 // with no include entry is never taken.
 void check_carried() {
   if (state.carried_selection == 0) return;
-  const char (*slots[])[SLOT_SIZE] = {state.carried_include_dirs, state.carried_include_files,
-                                      state.carried_exclude_dirs, state.carried_exclude_files};
-  for (const auto* list : slots)
+  for (const PatternList* list : {&state.carried.include, &state.carried.exclude})
     for (int i = 0; i < LIST_SLOTS; i++)
-      if (memchr(list[i], 0, SLOT_SIZE) == nullptr) {
+      if (memchr(list->dirs[i], 0, SLOT_SIZE) == nullptr || memchr(list->files[i], 0, SLOT_SIZE) == nullptr) {
         std::fprintf(stderr, "carried pattern without its zero\n");
         std::abort();
       }
-  if (state.carried_include_dirs[0][0] == 0) {
+  if (state.carried.include.dirs[0][0] == 0) {
     std::fprintf(stderr, "carried lists taken without an include entry\n");
     std::abort();
   }
@@ -109,13 +107,13 @@ struct Outcome {
 };
 
 void compare_directory(const char* path, Outcome& outcome) {
-  compare_record(DIRECTORY_RECORD, path);
+  compare_record({DIRECTORY_RECORD, path});
   check_cursor();
   char cursor[40] = "-;";  // a directory not found has no block
   if (state.directory_found != 0)
     std::snprintf(cursor, sizeof cursor, "%u %u;", unsigned{state.block_start}, unsigned{state.block_end});
   outcome.cursors += cursor;
-  for (const char* name : NAMES) compare_record(FILE_RECORD, name);
+  for (const char* name : NAMES) compare_record({FILE_RECORD, name});
 }
 
 Outcome compare_all(const std::string& path) {

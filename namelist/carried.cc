@@ -52,10 +52,10 @@ void identity_bytes(uint64_t identity, char* out) {
 // The include list holds the entry of everything and nothing is excluded:
 // stored or not, the lists read the same.
 bool selects_everything() {
-  if (state.exclude_dirs[0][0] != 0) return false;
-  for (int n = 0; n < LIST_SLOTS && state.include_dirs[n][0] != 0; n++)
-    if (std::strcmp(state.include_dirs[n], "?:*\\") == 0 && std::strcmp(state.include_files[n], "*.*") == 0)
-      return true;
+  const PatternList& include = state.selection.include;
+  if (state.selection.exclude.dirs[0][0] != 0) return false;
+  for (int n = 0; n < LIST_SLOTS && include.dirs[n][0] != 0; n++)
+    if (std::strcmp(include.dirs[n], "?:*\\") == 0 && std::strcmp(include.files[n], "*.*") == 0) return true;
   return false;
 }
 
@@ -117,27 +117,24 @@ int read_text(Reader& r, char* slot) {
 
 // Reads one list into the slots; the number of entries, or -1 when it does
 // not read as a list (a bad entry, more than LIST_SLOTS, the area's end).
-int read_list(Reader& r, char (*dirs)[SLOT_SIZE], char (*files)[SLOT_SIZE]) {
+int read_list(Reader& r, PatternList& list) {
   for (int n = 0;; n++) {
     char dir[SLOT_SIZE];
     const int dir_length = read_text(r, dir);
     if (dir_length < 0) return -1;
     if (dir_length == 0) return n;  // the empty pattern that ends the list
     if (n == LIST_SLOTS) return -1;
-    const int file_length = read_text(r, files[n]);
-    if (file_length < 0 || !valid_entry(dir, static_cast<size_t>(dir_length), files[n],
+    const int file_length = read_text(r, list.files[n]);
+    if (file_length < 0 || !valid_entry(dir, static_cast<size_t>(dir_length), list.files[n],
                                         static_cast<size_t>(file_length)))
       return -1;
-    std::memcpy(dirs[n], dir, static_cast<size_t>(dir_length) + 1);
+    std::memcpy(list.dirs[n], dir, static_cast<size_t>(dir_length) + 1);
   }
 }
 
 void clear_carried() {
   state.carried_selection = 0;
-  std::memset(state.carried_include_dirs, 0, sizeof state.carried_include_dirs);
-  std::memset(state.carried_include_files, 0, sizeof state.carried_include_files);
-  std::memset(state.carried_exclude_dirs, 0, sizeof state.carried_exclude_dirs);
-  std::memset(state.carried_exclude_files, 0, sizeof state.carried_exclude_files);
+  std::memset(&state.carried, 0, sizeof state.carried);
 }
 
 // ---------------------------------------------------------------- storing
@@ -164,13 +161,13 @@ struct Writer {
     for (size_t i = 0; i < length; i++) list_area.bytes[at++] = bytes[i];
   }
   // A list as read_list reads it: entries, then the empty pattern.
-  void put_list(const char (*dirs)[SLOT_SIZE], const char (*files)[SLOT_SIZE]) {
-    for (int n = 0; n < LIST_SLOTS && dirs[n][0] != 0; n++) {
-      const size_t dir_length = slot_length(dirs[n]);
-      const size_t file_length = slot_length(files[n]);
-      if (!valid_entry(dirs[n], dir_length, files[n], file_length)) readable = false;
-      put(dirs[n], dir_length + 1);
-      put(files[n], file_length + 1);
+  void put_list(const PatternList& list) {
+    for (int n = 0; n < LIST_SLOTS && list.dirs[n][0] != 0; n++) {
+      const size_t dir_length = slot_length(list.dirs[n]);
+      const size_t file_length = slot_length(list.files[n]);
+      if (!valid_entry(list.dirs[n], dir_length, list.files[n], file_length)) readable = false;
+      put(list.dirs[n], dir_length + 1);
+      put(list.files[n], file_length + 1);
     }
     put("", 1);
   }
@@ -191,8 +188,7 @@ void read_carried_selection() {
   Reader r = {stream_end + 1, area_end};
   if (static_cast<size_t>(r.end - r.at) >= TAG_LENGTH && dos_list_equal(r.at, SELECTION_TAG, TAG_LENGTH)) {
     r.at += TAG_LENGTH;
-    if (read_list(r, state.carried_include_dirs, state.carried_include_files) <= 0 ||
-        read_list(r, state.carried_exclude_dirs, state.carried_exclude_files) < 0) {
+    if (read_list(r, state.carried.include) <= 0 || read_list(r, state.carried.exclude) < 0) {
       clear_carried();
       return;
     }
@@ -214,8 +210,8 @@ void store_selection() {
   w.put("", 1);  // the zero that ends the stream
   if (lists) {
     w.put(SELECTION_TAG, TAG_LENGTH);
-    w.put_list(state.include_dirs, state.include_files);
-    w.put_list(state.exclude_dirs, state.exclude_files);
+    w.put_list(state.selection.include);
+    w.put_list(state.selection.exclude);
   }
   if (state.identity_known) {
     char identity[IDENTITY_LENGTH];

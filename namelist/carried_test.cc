@@ -23,16 +23,16 @@ struct Entry {
 };
 using Entries = std::vector<Entry>;
 
-void put_list(char (*dirs)[SLOT_SIZE], char (*files)[SLOT_SIZE], const Entries& entries) {
+void put_list(PatternList& list, const Entries& entries) {
   for (size_t i = 0; i < entries.size(); ++i) {
-    std::strcpy(dirs[i], entries[i].dir.c_str());
-    std::strcpy(files[i], entries[i].file.c_str());
+    std::strcpy(list.dirs[i], entries[i].dir.c_str());
+    std::strcpy(list.files[i], entries[i].file.c_str());
   }
 }
 
-Entries get_list(const char (*dirs)[SLOT_SIZE], const char (*files)[SLOT_SIZE]) {
+Entries get_list(const PatternList& list) {
   Entries entries;
-  for (int i = 0; i < LIST_SLOTS && dirs[i][0] != 0; ++i) entries.push_back({dirs[i], files[i]});
+  for (int i = 0; i < LIST_SLOTS && list.dirs[i][0] != 0; ++i) entries.push_back({list.dirs[i], list.files[i]});
   return entries;
 }
 
@@ -80,11 +80,11 @@ class Carried : public CleanRun {
   void collected(const std::string& records, const Entries& include, const Entries& exclude) {
     std::memcpy(list_area.bytes + LIST_MARKER_LENGTH, records.data(), records.size());
     state.list_length = static_cast<uint16_t>(LIST_MARKER_LENGTH + records.size());
-    put_list(state.include_dirs, state.include_files, include);
-    put_list(state.exclude_dirs, state.exclude_files, exclude);
+    put_list(state.selection.include, include);
+    put_list(state.selection.exclude, exclude);
   }
-  Entries carried_include() const { return get_list(state.carried_include_dirs, state.carried_include_files); }
-  Entries carried_exclude() const { return get_list(state.carried_exclude_dirs, state.carried_exclude_files); }
+  Entries carried_include() const { return get_list(state.carried.include); }
+  Entries carried_exclude() const { return get_list(state.carried.exclude); }
 };
 
 // The lists follow the stream's zero, and the save takes them too; read at
@@ -271,7 +271,7 @@ class Behind : public Carried, public ::testing::WithParamInterface<BehindCase> 
 TEST_P(Behind, CountAsListsOnlyWhenWhole) {
   const BehindCase& c = GetParam();
   set_area(c.records, c.behind);
-  std::memcpy(state.carried_include_dirs[0], "X:\\", 4);  // whatever an earlier reading left
+  std::memcpy(state.carried.include.dirs[0], "X:\\", 4);  // whatever an earlier reading left
   read_carried_selection();
   EXPECT_EQ(state.carried_selection, c.read ? 1 : 0);
   if (!c.read) {

@@ -6,8 +6,8 @@
 // matches, never where a longer stored name merely begins with it.  When the
 // list carried the other PC's selection, only what that selection takes in
 // too is compared: the rest was never collected there; that test sees the
-// host path and host name the walk gives beside each record, as the other
-// PC's own walk did.
+// host path and host name each record carries beside its DOS text, as the
+// other PC's own walk did.
 //
 // The stored list came in with the program file and may hold anything: every
 // search here stays inside the LIST_AREA_SIZE bytes of the area, whether or
@@ -162,28 +162,29 @@ void index_block() {
 
 // A directory that the other PC did not select is not in its list for that
 // reason alone; without carried lists every directory may be.
-bool other_pc_selects_directory(const char* path) {
+bool other_pc_selects_directory(const Record& directory) {
   if (state.carried_selection == 0) return true;
-  const SelectionLists lists = carried_lists();
-  return drive_selected_by(lists, path[0]) && directory_selected_by(lists, path, state.walk_host_path);
+  return drive_selected_by(state.carried, directory.text[0]) &&
+         directory_selected_by(state.carried, directory.text, directory.host_path);
 }
 
-bool other_pc_selects_file(const char* name) {
+bool other_pc_selects_file(const Record& file) {
   return state.carried_selection == 0 ||
-         file_selected_by(carried_lists(), state.compare_path, name, state.walk_host_path, state.walk_host_name);
+         file_selected_by(state.carried, state.compare_path, file.text, file.host_path, file.host_name);
 }
 
 // ---------------------------------------------------------------- records
 
-// Sets the comparison cursor to the stored record of `path` itself.  A
-// directory the other PC did not select is passed over as such; a path too
+// Sets the comparison cursor to the stored record of the directory's path
+// itself.  A directory the other PC did not select is passed over as such; a path too
 // long to be kept for its files' test counts as not found.
-void compare_directory(const char* path) {
+void compare_directory(const Record& directory) {
+  const char* path = directory.text;
   show_status(path);
   const size_t length = strlen(path);
   const unsigned end = state.list_index != nullptr ? state.index_stream_end : stream_end();
   state.directory_found = 0;
-  if (!other_pc_selects_directory(path)) {
+  if (!other_pc_selects_directory(directory)) {
     dos_printf("%s <-- Not selected on other PC. Skipped.\n", path);
     return;
   }
@@ -208,15 +209,16 @@ void compare_directory(const char* path) {
 // A file counts as present when a file record of the directory block holds
 // its whole name; an absent one that the other PC selected too is offered
 // for deletion.
-SinkReply compare_file(const char* name) {
+SinkReply compare_file(const Record& file) {
   if (state.directory_found == 0) return SINK_GO_ON;
   const unsigned from = state.block_start;
   const unsigned to = state.block_end;
   if (to > LIST_AREA_SIZE || from > to) return SINK_GO_ON;  // no cursor of this area
-  if (!other_pc_selects_file(name)) return SINK_GO_ON;
+  if (!other_pc_selects_file(file)) return SINK_GO_ON;
   const IndexWord* table = state.list_index + state.directory_slots;
-  if (find_name(table, state.block_slots, from, to, FILE_RECORD, name, strlen(name)) >= 0) return SINK_GO_ON;
-  return offer_delete(name);
+  if (find_name(table, state.block_slots, from, to, FILE_RECORD, file.text, strlen(file.text)) >= 0)
+    return SINK_GO_ON;
+  return offer_delete(file);
 }
 
 }  // namespace
@@ -242,13 +244,13 @@ void end_comparison() {
 
 // ---------------------------------------------------------------- compare_record
 
-SinkReply compare_record(char type, const char* text) {
+SinkReply compare_record(const Record& record) {
   poll_escape();
-  if (type == FILE_RECORD) return compare_file(text);
-  if (type == DIRECTORY_RECORD)
-    compare_directory(text);
+  if (record.type == FILE_RECORD) return compare_file(record);
+  if (record.type == DIRECTORY_RECORD)
+    compare_directory(record);
   else
-    name_too_deep(text);
+    name_too_deep(record.text);
   return SINK_GO_ON;
 }
 
@@ -321,7 +323,8 @@ SinkReply keep_file(const char* name, uint8_t attrib) {
 
 // ---------------------------------------------------------------- offer_delete
 
-SinkReply offer_delete(const char* name) {
+SinkReply offer_delete(const Record& file) {
+  const char* name = file.text;
   // The name must address exactly the entry the walk showed; a name holding
   // wildcards would be read as a pattern and could reach another file.
   if (strpbrk(name, "*?") != nullptr) return SINK_GO_ON;
@@ -333,8 +336,8 @@ SinkReply offer_delete(const char* name) {
   // either would lose the program and the list it carries.
   if (dos_is_program_file(name) != 0) return SINK_GO_ON;
   char host_name[DOS_HOST_NAME_SIZE];
-  // The walk's host name tells which of the entries under a shared name this is.
-  const bool name_the_host_file = dos_host_name(name, host_name, sizeof host_name, state.walk_host_name) == 1;
+  // The record's host name tells which of the entries under a shared name this is.
+  const bool name_the_host_file = dos_host_name(name, host_name, sizeof host_name, file.host_name) == 1;
   dos_printf("\n\t%s <-- DOS reports that this file is...", name);
   describe_attributes(description_flags(found));
   if (name_the_host_file) dos_printf("\n\t\tHost name: %s", host_name);

@@ -132,13 +132,13 @@ TEST_P(Offered, AsTheStoredListSays) {
   const PrefixCase& c = GetParam();
   set_stored(c.stored);
   for (const std::string& name : c.files) make_file(name, DOS_ARCHIVE);
-  compare_record(DIRECTORY_RECORD, c.directory.c_str());
+  compare_record({DIRECTORY_RECORD, c.directory.c_str()});
   EXPECT_EQ(state.directory_found, c.found ? 1 : 0);
   std::string not_found = c.directory + " <-- Not found on other PC. Skipped.\n";
   std::string out = seam_.take_output();
   bool line = out.size() >= not_found.size() && out.compare(out.size() - not_found.size(), not_found.size(), not_found) == 0;
   EXPECT_EQ(line, !c.found) << out;
-  for (const std::string& name : c.files) compare_record(FILE_RECORD, name.c_str());
+  for (const std::string& name : c.files) compare_record({FILE_RECORD, name.c_str()});
   EXPECT_EQ(offered(seam_.output()), c.offer);
   if (!c.found) {
     EXPECT_EQ(seam_.output(), "") << "files of a directory not found make no output";
@@ -172,9 +172,9 @@ TEST_P(Offered, TheIndexFindsWhatTheScanFinds) {
   for (const std::string& name : c.files) make_file(name, DOS_ARCHIVE);
   auto run = [&] {
     seam_.take_output();
-    compare_record(DIRECTORY_RECORD, c.directory.c_str());
+    compare_record({DIRECTORY_RECORD, c.directory.c_str()});
     Outcome o{state.directory_found, state.block_start, state.block_end, {}};
-    for (const std::string& name : c.files) compare_record(FILE_RECORD, name.c_str());
+    for (const std::string& name : c.files) compare_record({FILE_RECORD, name.c_str()});
     o.offers = offered(seam_.take_output());
     return o;
   };
@@ -285,29 +285,27 @@ TEST_F(Compare, OnlyWhatTheOtherPcSelectedIsCompared) {
   const std::string records = "dC:\\fA.BAKdC:\\OLD\\fB.BAK";
   set_stored(records);
   state.list_length = static_cast<uint16_t>(LIST_MARKER_LENGTH + records.size());
-  memset(state.include_dirs, 0, sizeof state.include_dirs);
-  memset(state.exclude_dirs, 0, sizeof state.exclude_dirs);
-  strcpy(state.include_dirs[0], "?:*\\");
-  strcpy(state.include_files[0], "*.BAK");
-  strcpy(state.exclude_dirs[0], "C:\\OLD\\");
-  strcpy(state.exclude_files[0], "*.*");
+  memset(&state.selection, 0, sizeof state.selection);
+  strcpy(state.selection.include.dirs[0], "?:*\\");
+  strcpy(state.selection.include.files[0], "*.BAK");
+  strcpy(state.selection.exclude.dirs[0], "C:\\OLD\\");
+  strcpy(state.selection.exclude.files[0], "*.*");
   store_selection();  // the other PC's save
-  memset(state.include_dirs, 0, sizeof state.include_dirs);
-  memset(state.exclude_dirs, 0, sizeof state.exclude_dirs);
+  memset(&state.selection, 0, sizeof state.selection);
   read_carried_selection();  // this PC's start
   ASSERT_EQ(state.carried_selection, 1);
 
   for (const char* name : {"A.BAK", "X.BAK", "PLAN.TXT"}) make_file(name, DOS_ARCHIVE);
-  compare_record(DIRECTORY_RECORD, "C:\\");
+  compare_record({DIRECTORY_RECORD, "C:\\"});
   ASSERT_EQ(state.directory_found, 1);
-  for (const char* name : {"A.BAK", "X.BAK", "PLAN.TXT"}) compare_record(FILE_RECORD, name);
+  for (const char* name : {"A.BAK", "X.BAK", "PLAN.TXT"}) compare_record({FILE_RECORD, name});
   EXPECT_EQ(offered(seam_.take_output()), Names{"X.BAK"});
   // A folder the other PC left out says so; one it selected but lacks is
   // not found there.
-  compare_record(DIRECTORY_RECORD, "C:\\OLD\\");
+  compare_record({DIRECTORY_RECORD, "C:\\OLD\\"});
   EXPECT_EQ(state.directory_found, 0);
   EXPECT_TRUE(seam_.take_output().ends_with("\bC:\\OLD\\ <-- Not selected on other PC. Skipped.\n"));
-  compare_record(DIRECTORY_RECORD, "C:\\NEW\\");
+  compare_record({DIRECTORY_RECORD, "C:\\NEW\\"});
   EXPECT_EQ(state.directory_found, 0);
   EXPECT_TRUE(seam_.take_output().ends_with("\bC:\\NEW\\ <-- Not found on other PC. Skipped.\n"));
 }
@@ -321,16 +319,16 @@ TEST_F(Compare, SearchesStopAtTheAreaEnd) {
   const char behind[2] = {'T', 0};
   memcpy(&list_area.check, behind, 2);
   make_file("A.TXT", DOS_ARCHIVE);
-  compare_record(DIRECTORY_RECORD, "C:\\");
+  compare_record({DIRECTORY_RECORD, "C:\\"});
   ASSERT_EQ(state.directory_found, 1);
   EXPECT_EQ(state.block_end, LIST_AREA_SIZE);
-  compare_record(FILE_RECORD, "A.TXT");
+  compare_record({FILE_RECORD, "A.TXT"});
   EXPECT_EQ(offered(seam_.output()), Names{"A.TXT"});
 
   set_stored(std::string(LIST_AREA_SIZE - LIST_MARKER_LENGTH - 7, 'X') + "dC:\\WOR");
   const char path_end[2] = {'K', '\\'};
   memcpy(&list_area.check, path_end, 2);
-  compare_record(DIRECTORY_RECORD, "C:\\WORK\\");
+  compare_record({DIRECTORY_RECORD, "C:\\WORK\\"});
   EXPECT_EQ(state.directory_found, 0);
 }
 
@@ -341,21 +339,21 @@ std::string block() {
 
 TEST_F(Compare, CursorSpansTheDirectoryBlock) {
   set_stored("dC:\\fA.TXTdC:\\SUB\\fB.TXT");
-  compare_record(DIRECTORY_RECORD, "C:\\SUB\\");
+  compare_record({DIRECTORY_RECORD, "C:\\SUB\\"});
   ASSERT_EQ(state.directory_found, 1);
   EXPECT_EQ(state.block_start, 17);
   EXPECT_EQ(block(), "C:\\SUB\\fB.TXT");
   EXPECT_EQ(list_area.bytes[state.block_end], 0);
-  compare_record(DIRECTORY_RECORD, "C:\\");
+  compare_record({DIRECTORY_RECORD, "C:\\"});
   EXPECT_EQ(block(), "C:\\fA.TXT");
 }
 
 TEST_F(Compare, FileOfAMissingDirectoryIsPassedOver) {
   set_stored("dC:\\fA.TXT");
   make_file("B.TXT");
-  compare_record(DIRECTORY_RECORD, "C:\\OTHER\\");
+  compare_record({DIRECTORY_RECORD, "C:\\OTHER\\"});
   seam_.take_output();
-  compare_record(FILE_RECORD, "B.TXT");
+  compare_record({FILE_RECORD, "B.TXT"});
   EXPECT_EQ(seam_.output(), "");
   EXPECT_TRUE(exists("B.TXT"));
 }
@@ -363,9 +361,9 @@ TEST_F(Compare, FileOfAMissingDirectoryIsPassedOver) {
 // A file that vanished between the walk and the dialogue is passed over.
 TEST_F(Compare, VanishedFileIsPassedOver) {
   set_stored("dC:\\fA.TXT");
-  compare_record(DIRECTORY_RECORD, "C:\\");
+  compare_record({DIRECTORY_RECORD, "C:\\"});
   seam_.type("y");
-  compare_record(FILE_RECORD, "GONE.TXT");
+  compare_record({FILE_RECORD, "GONE.TXT"});
   EXPECT_EQ(seam_.output().find("GONE.TXT"), std::string::npos);
   EXPECT_EQ(seam_.keys_left(), 1u);
 }
@@ -412,7 +410,7 @@ TEST_P(Dialogue, EndsAsAnswered) {
   if (c.mark_refused) host.setxattr = refuse_setxattr;
   seam_.piped(false);  // typed at a terminal, where Enter is an answer too
   seam_.type(c.keys);
-  const SinkReply reply = offer_delete("PLAN.TXT");
+  const SinkReply reply = offer_delete({FILE_RECORD, "PLAN.TXT"});
   EXPECT_EQ(seam_.keys_left(), 0u) << "a prompt too few";
   std::string out = seam_.output();
   const std::string head = "\n\tPLAN.TXT <-- DOS reports that this file is...";
@@ -481,7 +479,7 @@ INSTANTIATE_TEST_SUITE_P(
 // What the dialogue describes comes from the file itself.
 TEST_F(Compare, DescriptionOfARealFile) {
   make_file("NOTES.DOC", DOS_ARCHIVE | DOS_SYSTEM);
-  offer_delete("NOTES.DOC");
+  offer_delete({FILE_RECORD, "NOTES.DOC"});
   EXPECT_EQ(seam_.output(), "\n\tNOTES.DOC <-- DOS reports that this file is...\n\t\tUpdated or new\n\t\tSystem" +
                                 kDelete + " *** NOT deleted ***\n");
 }
@@ -509,7 +507,7 @@ TEST_P(Younger, ByDateThenTime) {
   ASSERT_LT(found.time, 0xBF7D);
   state.stamp_date = static_cast<uint16_t>(found.date + GetParam().date_step);
   state.stamp_time = static_cast<uint16_t>(found.time + GetParam().time_step);
-  offer_delete("LETTER.DOC");
+  offer_delete({FILE_RECORD, "LETTER.DOC"});
   bool younger = seam_.output().find("\n\t\tYounger than TWINLST.EXE") != std::string::npos;
   EXPECT_EQ(younger, GetParam().younger);
   EXPECT_EQ(seam_.output().find(kNormal) != std::string::npos, !GetParam().younger);

@@ -49,10 +49,10 @@ uint16_t check_add_bytes(uint16_t accumulator, const uint8_t* bytes, unsigned lo
 // behind the marker.  Pass 2 calls it before its walk.
 inline void begin_list() { state.list_length = LIST_MARKER_LENGTH; }
 
-// Pass 2 sink: appends the record at list_length; on overflow prints the
-// message and ends the run (code 1).  Names a TOO_DEEP_DIRECTORY
-// (name_too_deep).  Always answers SINK_GO_ON.
-SinkReply store_record(char type, const char* text);
+// Pass 2 sink: appends the record's type and DOS text at list_length; on
+// overflow prints the message and ends the run (code 1).  Names a
+// TOO_DEEP_DIRECTORY (name_too_deep).  Always answers SINK_GO_ON.
+SinkReply store_record(const Record& record);
 
 // The list does not fit the area: prints "Buffer Overflow" and ends the run
 // (code 1); the program file keeps its previous list.
@@ -62,8 +62,9 @@ SinkReply store_record(char type, const char* text);
 // absent from the stored block is offered for deletion, and the answer of
 // that dialogue is the sink's (SINK_SKIP_REST_OF_DIRECTORY when the user
 // gives up the rest of the directory).  Names a TOO_DEEP_DIRECTORY
-// (name_too_deep).
-SinkReply compare_record(char type, const char* text);
+// (name_too_deep).  The host path and host name of a record take part in
+// the other PC's selection and tell the dialogue which host file it is.
+SinkReply compare_record(const Record& record);
 
 // Pass 1's index of the stored list, taken before its walk and given back
 // after it: with it, a directory's record and a file's within its block are
@@ -73,10 +74,11 @@ SinkReply compare_record(char type, const char* text);
 void begin_comparison();
 void end_comparison();
 
-// The deletion dialogue for the file `name` of the current directory:
-// SINK_SKIP_REST_OF_DIRECTORY when the user gave up the rest of the
-// directory, else SINK_GO_ON.
-SinkReply offer_delete(const char* name);
+// The deletion dialogue for the file record `file` of the current
+// directory (its host name, when given, tells which of the entries under a
+// shared DOS name it is): SINK_SKIP_REST_OF_DIRECTORY when the user gave up
+// the rest of the directory, else SINK_GO_ON.
+SinkReply offer_delete(const Record& file);
 
 // Shows `text` on the status line, overwriting the last one in place; the
 // length shown stays in state.last_status_length, across the passes.
@@ -216,13 +218,13 @@ int stored_list_has_records();
 int collected_list_has_files();
 
 // Reads the other PC's include and exclude lists from behind the stored
-// stream into the carried_* fields of state; carried_selection is 1 when
+// stream into state.carried; carried_selection is 1 when
 // they were there and read as lists, else 0 with the lists empty.  Takes
 // this PC's identity and sets list_saved_here when the stored list carries
 // it.  Called at start, after dos_init, before pass 2 overwrites the area.
 void read_carried_selection();
 
-// Puts this run's include and exclude lists behind the stream that pass 2
+// Puts this run's include and exclude lists (state.selection) behind the stream that pass 2
 // collected, unless they select everything and exclude nothing, and this
 // PC's identity behind them when it has one; sets save_length to the bytes
 // the save is to take.  When they do not fit the area, prints "Buffer

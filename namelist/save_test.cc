@@ -27,7 +27,8 @@
 #include "namelist/namelist.h"
 #include "platform/services.h"
 #include "platform/posix/host.h"
-#include "platform/posix/internal.h"
+#include "platform/posix/listfile.h"
+#include "platform/posix/start.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
@@ -636,7 +637,7 @@ TEST_F(SaveList, ASignalTakesTheCopyAwayUnlessTheMessageNamedIt) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       signal(SIGTERM, SIG_DFL);
-      console_init();  // the run's handlers, standard input whatever it is
+      console_and_signals_init();  // the run's handlers, standard input whatever it is
       host.write = signalling_write;
       save();
       _exit(0);

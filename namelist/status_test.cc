@@ -139,7 +139,7 @@ TEST_F(StatusLine, BothSinksNameADirectoryTooDeepForDos) {
     begin_list();
     show_status("C:\\LONGER\\NAME\\");
     seam.take_output();
-    EXPECT_EQ(sink(TOO_DEEP_DIRECTORY, path.c_str()), SINK_GO_ON);
+    EXPECT_EQ(sink({TOO_DEEP_DIRECTORY, path.c_str()}), SINK_GO_ON);
     const std::string line = path + " <-- Too deep for DOS. Skipped.\n";
     EXPECT_EQ(seam.take_output(), path + std::string(path.size(), '\b') + line);
     EXPECT_EQ(state.list_length, LIST_MARKER_LENGTH) << "nothing stored";

@@ -6,13 +6,16 @@
 
 // ---------------------------------------------------------------- store_record
 
-// Writes the type byte at list_length and the text behind it.  One byte of
+// Writes the type byte at list_length and the DOS text behind it (the host's
+// names are not stored).  One byte of
 // the area always stays free for the zero that ends the stored stream, so a
 // record whose last byte would land on the area's last byte overflows: the
 // run is cancelled (exit code 1) and the program file keeps its previous
 // list.
-SinkReply store_record(char type, const char* text) {
+SinkReply store_record(const Record& record) {
   poll_escape();
+  const char type = record.type;
+  const char* text = record.text;
   if (type == TOO_DEEP_DIRECTORY) {
     name_too_deep(text);
     return SINK_GO_ON;

@@ -28,11 +28,11 @@ class StoreRecord : public CleanRun {
 
 // The worked example's records, in the order the walk hands them over.
 TEST_F(StoreRecord, WorkedExample) {
-  store_record(DIRECTORY_RECORD, "C:\\");
-  store_record(FILE_RECORD, "README.TXT");
-  store_record(FILE_RECORD, "NOTES.DOC");
-  store_record(DIRECTORY_RECORD, "C:\\WORK\\");
-  store_record(FILE_RECORD, "PLAN.TXT");
+  store_record({DIRECTORY_RECORD, "C:\\"});
+  store_record({FILE_RECORD, "README.TXT"});
+  store_record({FILE_RECORD, "NOTES.DOC"});
+  store_record({DIRECTORY_RECORD, "C:\\WORK\\"});
+  store_record({FILE_RECORD, "PLAN.TXT"});
   EXPECT_EQ(state.list_length, 49);
   EXPECT_EQ(area(0, 50), std::string("*NAMESdC:\\fREADME.TXTfNOTES.DOCdC:\\WORK\\fPLAN.TXT\0", 50));
 }
@@ -42,14 +42,14 @@ TEST_F(StoreRecord, BeginListStartsTheStreamRightBehindTheMarker) {
   state.list_length = 999;
   begin_list();
   EXPECT_EQ(state.list_length, LIST_MARKER_LENGTH);
-  store_record(DIRECTORY_RECORD, "C:\\");
+  store_record({DIRECTORY_RECORD, "C:\\"});
   EXPECT_EQ(area(0, state.list_length), "*NAMESdC:\\");
 }
 
 // One byte always stays free for the zero that ends the stored stream.
 TEST_F(StoreRecord, CapacityEdge) {
   state.list_length = LIST_AREA_SIZE - 10;  // 54990
-  store_record(FILE_RECORD, "ABCDEFGH");            // nine bytes: the last lands on 54998
+  store_record({FILE_RECORD, "ABCDEFGH"});            // nine bytes: the last lands on 54998
   EXPECT_EQ(state.list_length, LIST_AREA_SIZE - 1);
   EXPECT_EQ(area(LIST_AREA_SIZE - 10, 9), "fABCDEFGH");
   EXPECT_EQ(seam_.output(), "");
@@ -58,8 +58,8 @@ TEST_F(StoreRecord, CapacityEdge) {
 // A name holding the marker's six bytes (which DOS names cannot, but a host
 // may) is stored without them: the save finds the marker once.
 TEST_F(StoreRecord, NameHoldingTheMarkerIsStoredWithoutIt) {
-  store_record(DIRECTORY_RECORD, "C:\\*NAMES\\");
-  store_record(FILE_RECORD, "**NAMES*");
+  store_record({DIRECTORY_RECORD, "C:\\*NAMES\\"});
+  store_record({FILE_RECORD, "**NAMES*"});
   EXPECT_EQ(area(0, state.list_length), "*NAMESdC:\\*nAMES\\f**nAMES*");
 }
 
@@ -75,7 +75,7 @@ class StoreOverflow : public StoreRecord, public ::testing::WithParamInterface<O
 
 TEST_P(StoreOverflow, CancelsTheRun) {
   state.list_length = GetParam().list_length;
-  EXPECT_EQ(exit_code_of([] { store_record(GetParam().type, GetParam().text); }), 1);
+  EXPECT_EQ(exit_code_of([] { store_record({GetParam().type, GetParam().text}); }), 1);
   EXPECT_EQ(state.list_length, GetParam().list_length) << "an overflowing record is not counted";
   std::string out = seam_.output();
   const std::string message = "\nBuffer Overflow. Please specify fewer files to include.\n";

@@ -4,36 +4,17 @@
 // the operating system goes through these procedures, in DOS terms: drives
 // 1 = A: to 26 = Z:, 8.3 upper-case names, attribute bytes, packed date and
 // time words, 16-bit sizes.  Each host provides them in a folder of its own
-// below platform/, cut along the same lines:
-//
-//   service                                      posix/       dos/         win32/
-//   dos_init                                     drives.cc    console.cc   drives.cc
-//   dos_exit, the keyboard and the console,      console.cc   console.cc   console.cc
-//     dos_question_about, dos_remove_at_signal
-//   dos_write_error                              drives.cc    console.cc   console.cc
-//   the program file: dos_program_path           program.cc   console.cc   program.cc
-//     dos_set_temporary_paths, dos_program_known, program.cc  program.cc   program.cc
-//     dos_is_program_file, dos_lock_program
-//     dos_list_file                              listfile.cc  (dos.h)      listfile.cc
-//     dos_replace                                files.cc     files.cc     program.cc
-//   drives and directories                       drives.cc    drives.cc    drives.cc
-//     dos_host_path                              drives.cc    search.cc    drives.cc
-//   the search, dos_host_name,                   search.cc    search.cc    search.cc
-//     dos_found_host_name
-//   attributes, files, dos_replaceable,          files.cc     files.cc     files.cc
-//     dos_free_space
-//   dos_failure_reason                           listing.cc   search.cc    listing.cc
-//   memory and the comparison's index            memory.cc    memory.cc    memory.cc
-//   the list area: dos_list_find, dos_list_equal listarea.cc  string.cc    listarea.cc
-//   dos_pc_identity                              identity.cc  identity.cc  identity.cc
+// below platform/, cut along the same lines: each service lives in the file
+// of the same name on every host that provides it.
 //
 // What the hosts share lies in platform/ itself: this file (the services and
 // the DOS vocabulary: attributes, error codes, sizes, the letter case of
 // names), the name rule (names.h), host names in patterns (host_names.h),
 // the comparison's index from the heap (index_heap.h) and, for the layers
 // that walk a DOS path name by name, its parts (dos_path.h), the state of
-// a search kept in a slot (search_state.h) and dos_printf's text
-// (host_printf.h).
+// a search kept in a slot (search_state.h), dos_printf's text
+// (host_printf.h) and the list area's searches over ordinary memory
+// (listarea.cc).
 //
 // The Linux program (platform/posix/) provides them over ordinary folders;
 // the conventions are described in README.md.  The Windows program

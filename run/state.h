@@ -18,6 +18,23 @@
 constexpr int LIST_SLOTS = 65;   // entries per selection list
 constexpr int SLOT_SIZE = 64;    // bytes per pattern slot, the zero included
 
+// One list of name patterns, include or exclude: LIST_SLOTS entries, each a
+// directory pattern ("C:\DOS\", "?:*\") and a file pattern ("*.BAK") at
+// the same index, upper case.  The list is its slots up to the first empty
+// directory pattern, or all of them when none is empty.
+struct PatternList {
+  char dirs[LIST_SLOTS][SLOT_SIZE];   // directory pattern of each entry
+  char files[LIST_SLOTS][SLOT_SIZE];  // file pattern of each entry
+};
+
+// A selection: what its include list takes in and its exclude list does not
+// take out (select/select.h).  This run's, built by the command line, and
+// the other PC's, carried behind its stored list, are each one.
+struct Selection {
+  PatternList include;  // the names to take in
+  PatternList exclude;  // the names to leave out, after /x
+};
+
 // The list area begins with its marker "*NAMES", by which the save and the
 // seal step find it; the record stream, and so list_length, begins behind.
 constexpr unsigned LIST_MARKER_LENGTH = 6;
@@ -30,18 +47,14 @@ struct ProgramState {
   uint16_t stamp_date;  // program file's last-write date (packed), for the dialogue's "younger" line
   uint16_t stamp_time;  // program file's last-write time (packed)
 
-  // ---------------------------------------------------------------- this run's selection lists
-  // Built by the command line (driver/), read by the selection tests (select/).
-  char include_dirs[LIST_SLOTS][SLOT_SIZE];   // directory patterns of the include list
-  char include_files[LIST_SLOTS][SLOT_SIZE];  // file patterns of the include list
-  char exclude_dirs[LIST_SLOTS][SLOT_SIZE];   // directory patterns of the exclude list
-  char exclude_files[LIST_SLOTS][SLOT_SIZE];  // file patterns of the exclude list
+  // ---------------------------------------------------------------- this run's selection
+  // Built by the command line (driver/), read by the selection tests (select/)
+  // and stored behind the list by the save (namelist/carried.cc).
+  Selection selection;
 
   // ---------------------------------------------------------------- walk (walk/)
   char start_dir[DOS_PATH_SIZE];   // the start drive's current directory when the walk began, "" before; read by cancel_run
   char start_drive;                // drive letter current when the walk began, 0 before; read by cancel_run
-  const char* walk_host_path;      // host path of the directory whose records are handed on (dos_host_path), else nullptr; read by pass 1
-  const char* walk_host_name;      // host name of the file record being handed on (dos_found_host_name), else nullptr; read by pass 1
 
   // ---------------------------------------------------------------- comparison cursor (namelist/compare.cc)
   char compare_path[DOS_PATH_SIZE + 1];  // path text of the directory found last, for the other PC's file test
@@ -54,11 +67,8 @@ struct ProgramState {
   uint16_t block_slots;                  // slots of the matched block's file table behind it, 0: its files by scan
 
   // ---------------------------------------------------------------- carried selection (namelist/carried.cc)
-  int16_t carried_selection;                          // the stored list brought the other PC's include and exclude lists
-  char carried_include_dirs[LIST_SLOTS][SLOT_SIZE];   // directory patterns of the other PC's include list
-  char carried_include_files[LIST_SLOTS][SLOT_SIZE];  // file patterns of the other PC's include list
-  char carried_exclude_dirs[LIST_SLOTS][SLOT_SIZE];   // directory patterns of the other PC's exclude list
-  char carried_exclude_files[LIST_SLOTS][SLOT_SIZE];  // file patterns of the other PC's exclude list
+  int16_t carried_selection;  // the stored list brought the other PC's selection, in `carried`
+  Selection carried;          // the other PC's selection, both lists empty without one; read by pass 1 and the listing
   int16_t list_saved_here;   // the stored list carries this PC's identity: this PC saved it, pass 1 is skipped
   int16_t identity_known;    // dos_pc_identity gave this PC's identity, which the save stores with the list
   uint64_t identity;         // this PC's identity, taken at start

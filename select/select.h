@@ -15,20 +15,6 @@ int match_pattern(const char* text, const char* pattern);
 // nothing.  A host text never matches more than its pattern says.
 int match_host_pattern(const char* text, const char* pattern);
 
-// The include and exclude lists a test reads: LIST_SLOTS slots each, a list
-// ending at its first empty directory pattern.
-struct SelectionLists {
-  const char (*include_dirs)[SLOT_SIZE];   // directory patterns of the include list
-  const char (*include_files)[SLOT_SIZE];  // file patterns of the include list
-  const char (*exclude_dirs)[SLOT_SIZE];   // directory patterns of the exclude list
-  const char (*exclude_files)[SLOT_SIZE];  // file patterns of the exclude list
-};
-
-// This run's lists, as the command line built them.
-SelectionLists run_lists();
-// The other PC's lists, as its stored list carried them (carried_selection).
-SelectionLists carried_lists();
-
 // 1 when the drive letter ('A'..'Z') is to be walked, 0 when not.
 int drive_selected(char drive);
 
@@ -45,13 +31,14 @@ int directory_selected(const char* path, const char* host_path = nullptr);
 int file_selected(const char* path, const char* name, const char* host_path = nullptr,
                   const char* host_name = nullptr);
 
-// The same three tests over the given lists.  These do not poll for ESC;
-// the three above poll once and then ask these with this run's lists.
-int drive_selected_by(const SelectionLists& lists, char drive);
-int directory_selected_by(const SelectionLists& lists, const char* path, const char* host_path = nullptr);
-int file_selected_by(const SelectionLists& lists, const char* path, const char* name,
+// The same three tests over the given selection (state.carried, in pass 1).
+// These do not poll for ESC; the three above poll once and then ask these
+// with this run's selection (state.selection).
+int drive_selected_by(const Selection& selection, char drive);
+int directory_selected_by(const Selection& selection, const char* path, const char* host_path = nullptr);
+int file_selected_by(const Selection& selection, const char* path, const char* name,
                      const char* host_path = nullptr, const char* host_name = nullptr);
 
 // 1 when the two selections hold the same include entries and the same
 // exclude entries, in whatever order; 0 when not.
-int same_selection(const SelectionLists& a, const SelectionLists& b);
+int same_selection(const Selection& a, const Selection& b);

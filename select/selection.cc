@@ -1,6 +1,6 @@
 // The three selection tests: drive_selected, directory_selected and
 // file_selected, over this run's include and exclude lists, and the same
-// tests over any two lists (the other PC's, in pass 1).
+// tests over a given selection (the other PC's, in pass 1).
 //
 // One rule for all three: a thing is selected when some include entry takes
 // it in and no exclude entry takes it out.  The drive and directory tests are
@@ -26,18 +26,9 @@ namespace {
 // The file pattern that lets an exclude entry remove a whole directory.
 constexpr const char* ALL_FILES = "*.*";
 
-// The slots of one list: directory patterns and file patterns side by side.
-struct List {
-  const char (*dirs)[SLOT_SIZE];    // directory pattern of each slot
-  const char (*files)[SLOT_SIZE];   // file pattern of each slot
-};
-
-List include_list(const SelectionLists& lists) { return {lists.include_dirs, lists.include_files}; }
-List exclude_list(const SelectionLists& lists) { return {lists.exclude_dirs, lists.exclude_files}; }
-
 // Number of entries in `list`: up to its first empty directory pattern, or
 // all LIST_SLOTS when every slot is in use (nothing past the last is read).
-int list_count(const List& list) {
+int list_count(const PatternList& list) {
   int n = 0;
   while (n < LIST_SLOTS && list.dirs[n][0] != '\0') ++n;
   return n;
@@ -74,30 +65,21 @@ bool names_match(const Names& names, const char* pattern) {
 
 // True when entry `i` of `list` takes in the file `name` of directory `path`;
 // the file pattern is tried only when the directory pattern matched.
-bool entry_takes_file(const List& list, int i, const Names& path, const Names& name) {
+bool entry_takes_file(const PatternList& list, int i, const Names& path, const Names& name) {
   return names_match(path, list.dirs[i]) && names_match(name, list.files[i]);
 }
 
 }  // namespace
 
-SelectionLists run_lists() {
-  return {state.include_dirs, state.include_files, state.exclude_dirs, state.exclude_files};
-}
+// ---------------------------------------------------------------- the tests over a given selection
 
-SelectionLists carried_lists() {
-  return {state.carried_include_dirs, state.carried_include_files, state.carried_exclude_dirs,
-          state.carried_exclude_files};
-}
-
-// ---------------------------------------------------------------- the tests over given lists
-
-int drive_selected_by(const SelectionLists& lists, char drive) {
-  const List in = include_list(lists);
+int drive_selected_by(const Selection& selection, char drive) {
+  const PatternList& in = selection.include;
   const int in_count = list_count(in);
   int i = 0;
   while (i < in_count && !names_drive(in.dirs[i], drive)) ++i;
   if (i == in_count) return 0;
-  const List out = exclude_list(lists);
+  const PatternList& out = selection.exclude;
   const int out_count = list_count(out);
   for (int j = 0; j < out_count; ++j) {
     if (is_whole_drive(out.dirs[j], drive) && is_all_files(out.files[j])) return 0;
@@ -105,14 +87,14 @@ int drive_selected_by(const SelectionLists& lists, char drive) {
   return 1;
 }
 
-int directory_selected_by(const SelectionLists& lists, const char* dos_path, const char* host_path) {
+int directory_selected_by(const Selection& selection, const char* dos_path, const char* host_path) {
   const Names path{dos_path, host_path};
-  const List in = include_list(lists);
+  const PatternList& in = selection.include;
   const int in_count = list_count(in);
   int i = 0;
   while (i < in_count && !names_match(path, in.dirs[i])) ++i;
   if (i == in_count) return 0;
-  const List out = exclude_list(lists);
+  const PatternList& out = selection.exclude;
   const int out_count = list_count(out);
   for (int j = 0; j < out_count; ++j) {
     if (names_match(path, out.dirs[j]) && is_all_files(out.files[j])) return 0;
@@ -120,16 +102,16 @@ int directory_selected_by(const SelectionLists& lists, const char* dos_path, con
   return 1;
 }
 
-int file_selected_by(const SelectionLists& lists, const char* dos_path, const char* dos_name,
+int file_selected_by(const Selection& selection, const char* dos_path, const char* dos_name,
                      const char* host_path, const char* host_name) {
   const Names path{dos_path, host_path};
   const Names name{dos_name, host_name};
-  const List in = include_list(lists);
+  const PatternList& in = selection.include;
   const int in_count = list_count(in);
   int i = 0;
   while (i < in_count && !entry_takes_file(in, i, path, name)) ++i;
   if (i == in_count) return 0;
-  const List out = exclude_list(lists);
+  const PatternList& out = selection.exclude;
   const int out_count = list_count(out);
   for (int j = 0; j < out_count; ++j) {
     if (entry_takes_file(out, j, path, name)) return 0;
@@ -141,29 +123,29 @@ int file_selected_by(const SelectionLists& lists, const char* dos_path, const ch
 
 int drive_selected(char drive) {
   poll_escape();
-  return drive_selected_by(run_lists(), drive);
+  return drive_selected_by(state.selection, drive);
 }
 
 int directory_selected(const char* path, const char* host_path) {
   poll_escape();
-  return directory_selected_by(run_lists(), path, host_path);
+  return directory_selected_by(state.selection, path, host_path);
 }
 
 int file_selected(const char* path, const char* name, const char* host_path, const char* host_name) {
   poll_escape();
-  return file_selected_by(run_lists(), path, name, host_path, host_name);
+  return file_selected_by(state.selection, path, name, host_path, host_name);
 }
 
 // ---------------------------------------------------------------- comparing two selections
 
 namespace {
 
-bool same_entry(const List& a, int i, const List& b, int j) {
+bool same_entry(const PatternList& a, int i, const PatternList& b, int j) {
   return std::strncmp(a.dirs[i], b.dirs[j], SLOT_SIZE) == 0 && std::strncmp(a.files[i], b.files[j], SLOT_SIZE) == 0;
 }
 
 // True when every entry of `a` stands in `b` too.
-bool entries_within(const List& a, const List& b) {
+bool entries_within(const PatternList& a, const PatternList& b) {
   const int a_count = list_count(a);
   const int b_count = list_count(b);
   for (int i = 0; i < a_count; ++i) {
@@ -174,10 +156,10 @@ bool entries_within(const List& a, const List& b) {
   return true;
 }
 
-bool same_entries(const List& a, const List& b) { return entries_within(a, b) && entries_within(b, a); }
+bool same_entries(const PatternList& a, const PatternList& b) { return entries_within(a, b) && entries_within(b, a); }
 
 }  // namespace
 
-int same_selection(const SelectionLists& a, const SelectionLists& b) {
-  return same_entries(include_list(a), include_list(b)) && same_entries(exclude_list(a), exclude_list(b));
+int same_selection(const Selection& a, const Selection& b) {
+  return same_entries(a.include, b.include) && same_entries(a.exclude, b.exclude);
 }

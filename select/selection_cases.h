@@ -35,20 +35,19 @@ struct SelectionCase {
   bool (*file)(const std::string& path, const std::string& name);  // file_selected, within selected directories
 };
 
-// Fills the include and exclude lists of `state` with the case's entries.
-inline void load_selection(const SelectionCase& c) {
-  std::memset(state.include_dirs, 0, sizeof state.include_dirs);
-  std::memset(state.include_files, 0, sizeof state.include_files);
-  std::memset(state.exclude_dirs, 0, sizeof state.exclude_dirs);
-  std::memset(state.exclude_files, 0, sizeof state.exclude_files);
-  for (size_t i = 0; i < c.include.size(); ++i) {
-    std::strcpy(state.include_dirs[i], c.include[i].dir);
-    std::strcpy(state.include_files[i], c.include[i].file);
+// Fills `list` with `entries`, the slots behind them empty.
+inline void load_list(PatternList& list, const std::vector<Entry>& entries) {
+  std::memset(&list, 0, sizeof list);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::strcpy(list.dirs[i], entries[i].dir);
+    std::strcpy(list.files[i], entries[i].file);
   }
-  for (size_t i = 0; i < c.exclude.size(); ++i) {
-    std::strcpy(state.exclude_dirs[i], c.exclude[i].dir);
-    std::strcpy(state.exclude_files[i], c.exclude[i].file);
-  }
+}
+
+// Fills `selection`, this run's when not told, with the case's entries.
+inline void load_selection(const SelectionCase& c, Selection& selection = state.selection) {
+  load_list(selection.include, c.include);
+  load_list(selection.exclude, c.exclude);
 }
 
 // ---------------------------------------------------------------- the cases

@@ -67,15 +67,14 @@ TEST_F(Selection, HostPathsAndHostNamesAreMatchedToo) {
   };
   for (const HostCase& c : cases) {
     SCOPED_TRACE(c.name);
-    load_selection({c.name, {c.include}, c.exclude, "", nullptr, nullptr});
+    const SelectionCase selection{c.name, {c.include}, c.exclude, "", nullptr, nullptr};
+    load_selection(selection);
     EXPECT_EQ(directory_selected(c.path, c.host_path), c.dir);
     EXPECT_EQ(file_selected(c.path, c.file, c.host_path, c.host_name), c.dir && c.file_in);
-    std::memcpy(state.carried_include_dirs, state.include_dirs, sizeof state.include_dirs);
-    std::memcpy(state.carried_include_files, state.include_files, sizeof state.include_files);
-    std::memcpy(state.carried_exclude_dirs, state.exclude_dirs, sizeof state.exclude_dirs);
-    std::memcpy(state.carried_exclude_files, state.exclude_files, sizeof state.exclude_files);
-    EXPECT_EQ(directory_selected_by(carried_lists(), c.path, c.host_path), c.dir);
-    EXPECT_EQ(file_selected_by(carried_lists(), c.path, c.file, c.host_path, c.host_name), c.dir && c.file_in);
+    load_selection(selection, state.carried);
+    std::memset(&state.selection, 0, sizeof state.selection);  // the carried selection alone decides
+    EXPECT_EQ(directory_selected_by(state.carried, c.path, c.host_path), c.dir);
+    EXPECT_EQ(file_selected_by(state.carried, c.path, c.file, c.host_path, c.host_name), c.dir && c.file_in);
   }
 }
 
@@ -84,15 +83,17 @@ TEST_F(Selection, HostPathsAndHostNamesAreMatchedToo) {
 // With all 65 slots in use and no empty slot to end them, each list ends at
 // its last slot, and the entry there still counts.
 TEST_F(Selection, FullListEndsAtItsLastSlot) {
+  PatternList& include = state.selection.include;
+  PatternList& exclude = state.selection.exclude;
   for (int i = 0; i < LIST_SLOTS; ++i) {
-    std::strcpy(state.include_dirs[i], "X:\\NOWHERE\\");
-    std::strcpy(state.include_files[i], "*.*");
-    std::strcpy(state.exclude_dirs[i], "Y:\\NOWHERE\\");
-    std::strcpy(state.exclude_files[i], "*.*");
+    std::strcpy(include.dirs[i], "X:\\NOWHERE\\");
+    std::strcpy(include.files[i], "*.*");
+    std::strcpy(exclude.dirs[i], "Y:\\NOWHERE\\");
+    std::strcpy(exclude.files[i], "*.*");
   }
-  std::strcpy(state.include_dirs[LIST_SLOTS - 1], "C:\\");
-  std::strcpy(state.exclude_dirs[LIST_SLOTS - 1], "C:*\\");
-  std::strcpy(state.exclude_files[LIST_SLOTS - 1], "*.BAK");
+  std::strcpy(include.dirs[LIST_SLOTS - 1], "C:\\");
+  std::strcpy(exclude.dirs[LIST_SLOTS - 1], "C:*\\");
+  std::strcpy(exclude.files[LIST_SLOTS - 1], "*.BAK");
   EXPECT_EQ(drive_selected('C'), 1);
   EXPECT_EQ(drive_selected('D'), 0);
   EXPECT_EQ(directory_selected("C:\\"), 1);

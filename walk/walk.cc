@@ -6,8 +6,8 @@
 // directories in pre-order from the root, every directory record followed
 // directly by the file records of that directory, files in the order the
 // directory search gives them.  The selection sees each directory and file
-// by its host path and host name too, which pass 1 finds in the state
-// record while the records are handed on.
+// by its host path and host name too, and each record carries them to the
+// sink beside its DOS text.
 
 #include "walk/walk.h"
 
@@ -29,15 +29,6 @@ constexpr uint16_t SUBDIRECTORY_MASK = DOS_DIRECTORY;  // ordinary subdirectorie
 struct SearchGuard {
   DosFind* find;  // the search this level owns
   ~SearchGuard() { dos_find_close(find); }
-};
-
-// The host names the walk hands on beside its records hold only while the
-// records of one directory are handed on, however the scan is left.
-struct HostNamesGuard {
-  ~HostNamesGuard() {
-    state.walk_host_path = nullptr;
-    state.walk_host_name = nullptr;
-  }
 };
 
 }  // namespace
@@ -129,21 +120,14 @@ void scan_directory(RecordSink sink) {
   DosFind f;
   const int found = dos_find_first("*.*", DOS_EVERY_ENTRY, &f, FIND_NAMES);  // hidden and system too
   if (found != 0 && found != DOS_NO_MORE_FILES) return tell_unreadable(path);
-  SearchGuard guard{&f};
-  HostNamesGuard host_names;
-  state.walk_host_path = host_path;
-  // From here on the guards end the search and the host names, however the
-  // loop is left.
-  if (sink(DIRECTORY_RECORD, path) == SINK_SKIP_REST_OF_DIRECTORY || found != 0) return;
+  SearchGuard guard{&f};  // from here on it ends the search, however the loop is left
+  if (sink({DIRECTORY_RECORD, path, host_path}) == SINK_SKIP_REST_OF_DIRECTORY || found != 0) return;
   do {
     if ((f.attrib & (DOS_DIRECTORY | DOS_VOLUME)) == 0) {
       const char* host_name = dos_found_host_name(&f);
-      if (file_selected(path, f.name, host_path, host_name)) {
-        state.walk_host_name = host_name;
-        const SinkReply reply = sink(FILE_RECORD, f.name);
-        state.walk_host_name = nullptr;
-        if (reply == SINK_SKIP_REST_OF_DIRECTORY) return;
-      }
+      if (file_selected(path, f.name, host_path, host_name) &&
+          sink({FILE_RECORD, f.name, host_path, host_name}) == SINK_SKIP_REST_OF_DIRECTORY)
+        return;
     }
   } while (dos_find_next(&f) == 0);
 }
@@ -169,7 +153,7 @@ namespace {
 // passes alike.  Kept out of walk_tree, as cannot_go_back_up is.
 __attribute__((noinline)) void hand_on_too_deep(const char* name, RecordSink sink) {
   char path[SUBDIRECTORY_PATH_SIZE];
-  if (subdirectory_path(name, path) == 0 && directory_selected(path)) sink(TOO_DEEP_DIRECTORY, path);
+  if (subdirectory_path(name, path) == 0 && directory_selected(path)) sink({TOO_DEEP_DIRECTORY, path});
 }
 
 }  // namespace

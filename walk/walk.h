@@ -20,11 +20,20 @@ enum SinkReply : unsigned char {
   SINK_SKIP_REST_OF_DIRECTORY,    // no more file records of this directory; its subdirectories are still walked
 };
 
-// The record sink of a pass: receives a record type (DIRECTORY_RECORD,
-// FILE_RECORD, or TOO_DEEP_DIRECTORY) and its text, and answers.  The driver
+// One record as the walk hands it to a sink, with the host's names of what
+// it stands for beside the DOS text, which the selection tests saw too.
+// The walk fills it; the texts hold while the sink runs, no longer.
+struct Record {
+  char type;              // DIRECTORY_RECORD, FILE_RECORD or TOO_DEEP_DIRECTORY
+  const char* text;       // the directory path text, or the file name text
+  const char* host_path = nullptr;  // host path of the directory, or of the file's directory (dos_host_path); nullptr: none
+  const char* host_name = nullptr;  // host name of a file record's file (dos_found_host_name); nullptr: none
+};
+
+// The record sink of a pass: receives one record and answers.  The driver
 // chooses it: compare_record in pass 1, store_record in pass 2.  A sink may
 // end the run.
-using RecordSink = SinkReply (*)(char type, const char* text);
+using RecordSink = SinkReply (*)(const Record& record);
 
 // Walks every selected drive in ascending order, handing directory records
 // (path) and file records (name) to `sink`.  Returns with the start drive

@@ -35,14 +35,14 @@ const char* skip_after = nullptr;   // record after which the rest of its direct
 const char* escape_at = nullptr;    // directory record on which ESC is typed
 Seam* typing = nullptr;             // where that ESC goes
 
-SinkReply record(char type, const char* text) {
-  if (type == TOO_DEEP_DIRECTORY) {
-    too_deep.push_back(text);
+SinkReply record(const Record& r) {
+  if (r.type == TOO_DEEP_DIRECTORY) {
+    too_deep.push_back(r.text);
     return SINK_GO_ON;
   }
-  records.push_back(std::string(1, type) + text);
-  if (escape_at && type == DIRECTORY_RECORD && std::strcmp(text, escape_at) == 0) typing->type("\x1b");
-  if (skip_after && std::strcmp(text, skip_after) == 0) return SINK_SKIP_REST_OF_DIRECTORY;
+  records.push_back(std::string(1, r.type) + r.text);
+  if (escape_at && r.type == DIRECTORY_RECORD && std::strcmp(r.text, escape_at) == 0) typing->type("\x1b");
+  if (skip_after && std::strcmp(r.text, skip_after) == 0) return SINK_SKIP_REST_OF_DIRECTORY;
   return SINK_GO_ON;
 }
 
@@ -156,17 +156,15 @@ TEST_F(Walk, AFolderTooDeepForDosIsHandedOnAndSkipped) {
     fs::create_directories(host('C', rel + f).parent_path());
     file('C', rel + f);
   }
-  std::strcpy(state.include_dirs[0], "?:*\\");
-  std::strcpy(state.include_files[0], "*.*");
-  std::strcpy(state.exclude_dirs[0], "C:*\\EXCLUDED\\");
-  std::strcpy(state.exclude_files[0], "*.*");
+  load_list(state.selection.include, {{"?:*\\", "*.*"}});
+  load_list(state.selection.exclude, {{"C:*\\EXCLUDED\\", "*.*"}});
   start('C');
   Seam seam;
   walk_drives(record);
   std::string fits = "d";
   fits += dos_path;
   fits += "ABC\\";
-  EXPECT_EQ(records.size(), 29u + 2) << "the root, the 28 folders, ABC and its file";
+  ASSERT_EQ(records.size(), 29u + 2) << "the root, the 28 folders, ABC and its file";
   EXPECT_EQ(records[records.size() - 2], fits);
   EXPECT_EQ(records.back(), "fFITS.TXT");
   EXPECT_EQ(too_deep, std::vector<std::string>{dos_path + "TOODEEP\\"}) << "EXCLUDED is not named";
@@ -196,10 +194,8 @@ class SmallTree : public Walk {
     }
     make_hidden(host('C', "SECRET.SYS"));
     make_hidden(host('C', "HIDE"));
-    std::strcpy(state.include_dirs[0], "?:*\\");
-    std::strcpy(state.include_files[0], "*.*");
-    std::strcpy(state.exclude_dirs[0], "C:\\OLD\\");
-    std::strcpy(state.exclude_files[0], "*.*");
+    load_list(state.selection.include, {{"?:*\\", "*.*"}});
+    load_list(state.selection.exclude, {{"C:\\OLD\\", "*.*"}});
     start('C', "DOS");
     ASSERT_EQ(dos_change_directory("D:\\SUB"), 0);
   }
@@ -377,6 +373,7 @@ TEST_F(SmallTree, EscDuringWalkOfDPutsBackStartOnly) {
   typing = &seam;
   escape_at = "D:\\SUB\\DEEP\\";  // below D:'s own current directory, D:\SUB
   EXPECT_EQ(exit_code_of([] { walk_drives(record); }), 1);
+  ASSERT_FALSE(records.empty());
   EXPECT_EQ(records.back(), "dD:\\SUB\\DEEP\\");
   EXPECT_EQ(seam.output(), "\nESC key pressed --> Cancelled.\n");
   EXPECT_EQ(dos_current_drive(), 3);
@@ -401,9 +398,9 @@ int failing_openat(int dirfd, const char* path, int flags, mode_t mode) {
   return real_openat(dirfd, path, flags, mode);
 }
 
-SinkReply record_then_block(char type, const char* text) {
-  record(type, text);
-  if (type == DIRECTORY_RECORD && std::strcmp(text, blocked_after) == 0) opens_to_fail = 2;
+SinkReply record_then_block(const Record& r) {
+  record(r);
+  if (r.type == DIRECTORY_RECORD && std::strcmp(r.text, blocked_after) == 0) opens_to_fail = 2;
   return SINK_GO_ON;
 }
 
@@ -416,6 +413,7 @@ TEST_F(SmallTree, FailedWayBackUpCancelsTheRunWithTheStartPositionPutBack) {
   ::host.openat = real_openat;
   EXPECT_EQ(code, 1);
   EXPECT_EQ(opens_to_fail, 0);
+  ASSERT_FALSE(records.empty());
   EXPECT_EQ(records.back(), "fU.EXE");  // nothing after the directory it could not leave
   EXPECT_EQ(seam.output(), "\nCannot go back up from C:\\DOS\\UTIL. Cancelled.\n");
   EXPECT_EQ(dos_current_drive(), 3);

@@ -1,75 +1,23 @@
-// DOS services of the DOS build, by int 21h: the start of the run (command
-// line and program path from the program segment prefix), the keyboard,
-// the console and the end of the run.
+// The keyboard and the console of the DOS build, by int 21h: keys by
+// function 06h, standard input redirected from a file as a pipe, and text
+// to handles 1 and 2.
 #include <cstdarg>
 #include <cstring>
 
-#include "platform/dos/internal.h"
+#include "platform/dos/console.h"
+#include "platform/dos/int21.h"
 #include "platform/services.h"
 
 namespace {
 
-// ---------------------------------------------------------------- the start
-
-constexpr uint16_t PSP_ENVIRONMENT = 0x2C;  // word: segment of the environment
-constexpr uint16_t PSP_TAIL_LENGTH = 0x80;  // byte: length of the command tail
-constexpr uint16_t PSP_TAIL = 0x81;         // the command tail, up to 127 bytes
-constexpr int TAIL_SIZE = 128;
-constexpr int MAX_ARGS = TAIL_SIZE / 2 + 2;  // program path, arguments, nullptr
-
+// What the console found at start (console_start), and a key read ahead.
 struct Console {
-  char program_path[DOS_PATH_SIZE];  // from behind the environment's strings
-  char tail[TAIL_SIZE];              // the command tail, split in place
-  char* argv[MAX_ARGS];              // program path, then each argument
-  int argc;
-  bool input_is_device;              // standard input is not redirected from a file
-  bool output_is_device;             // standard output is not redirected to a file
-  int held_key;                      // a key dos_key_waiting read, for the next read; -1 none
+  bool input_is_device;   // standard input is not redirected from a file
+  bool output_is_device;  // standard output is not redirected to a file
+  int held_key;           // a key dos_key_waiting read, for the next read; -1 none
 };
 
 Console console;
-
-uint16_t peek_word(uint16_t segment, uint16_t offset) {
-  return static_cast<uint16_t>(peek_far(segment, offset) | peek_far(segment, offset + 1) << 8);
-}
-
-// The environment block: strings "NAME=value", each with its zero, and an
-// empty one; then (DOS 3 and later) a word count and the program's full
-// path.  A block that does not hold them leaves the path "".
-void read_program_path() {
-  const uint16_t env = peek_word(dos_psp_segment, PSP_ENVIRONMENT);
-  uint16_t at = 0;
-  while (at < 0x7FF0 && (peek_far(env, at) != 0 || peek_far(env, at + 1) != 0)) at++;
-  at += 2;
-  if (at >= 0x7FF0 || peek_word(env, at) == 0) return;
-  at += 2;
-  int i = 0;
-  for (; i < DOS_PATH_SIZE - 1; i++) {
-    char c = static_cast<char>(peek_far(env, static_cast<uint16_t>(at + i)));
-    if (c == 0) break;
-    console.program_path[i] = c;
-  }
-  console.program_path[i] = 0;
-}
-
-// The arguments are the words of the command tail, split at blanks and tabs
-// (the shell has taken the redirections out).
-void read_arguments() {
-  int length = peek_far(dos_psp_segment, PSP_TAIL_LENGTH);
-  if (length > TAIL_SIZE - 1) length = TAIL_SIZE - 1;
-  for (int i = 0; i < length; i++) console.tail[i] = static_cast<char>(peek_far(dos_psp_segment, PSP_TAIL + i));
-  console.tail[length] = 0;
-  console.argv[0] = console.program_path;
-  console.argc = 1;
-  char* at = console.tail;
-  while (*at != 0 && console.argc < MAX_ARGS - 1) {
-    while (*at == ' ' || *at == '\t' || *at == '\r') *at++ = 0;
-    if (*at == 0) break;
-    console.argv[console.argc++] = at;
-    while (*at != 0 && *at != ' ' && *at != '\t' && *at != '\r') at++;
-  }
-  console.argv[console.argc] = nullptr;
-}
 
 // IOCTL function 0 on `handle`: bit 7 of the device word is set for a
 // device, clear for a file.
@@ -193,10 +141,10 @@ constexpr int NO_KEY = -1;
 // or Ctrl-S, so the key comes to the program as it was typed.  NO_KEY
 // when none is waiting (DOS sets the zero flag).
 int direct_key() {
-  uint16_t ax = 0x0600;
-  uint8_t none;
-  asm volatile("int $0x21\n\tsetz %1" : "+a"(ax), "=qm"(none) : "d"(uint16_t{0xFF}) : "cc", "memory");
-  return none ? NO_KEY : (ax & 0xFF);
+  DosRegisters r{};
+  r.ax = 0x0600;
+  r.dx = 0xFF;
+  return (dos_int21(&r) & DOS_ZERO) != 0 ? NO_KEY : (r.ax & 0xFF);
 }
 
 // The next key of the keyboard, NO_KEY when none waits; a Ctrl-C typed, or
@@ -231,84 +179,12 @@ int read_input_byte() {
 
 }  // namespace
 
-// ---------------------------------------------------------------- start and end
-
-int console_args(char*** argv) {
-  *argv = console.argv;
-  return console.argc;
-}
+// ---------------------------------------------------------------- start
 
 void console_start() {
   console.held_key = NO_KEY;
-  read_program_path();
-  read_arguments();
   console.input_is_device = is_device(0);
   console.output_is_device = is_device(1);
-  install_handlers();
-}
-
-// ---------------------------------------------------------------- the run's handlers
-
-namespace {
-
-struct Vector {
-  uint16_t offset, segment;
-};
-
-Vector old_break, old_critical;  // the handlers before the run; segment 0 while none was taken
-
-// Function 35h: the handler of interrupt `number` (it gives it in ES:BX).
-Vector get_vector(uint8_t number) {
-  Vector v;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %%cx\n\tpopw %%es"
-               : "=b"(v.offset), "=c"(v.segment)
-               : "a"(static_cast<uint16_t>(0x3500 | number))
-               : "cc", "memory");
-  return v;
-}
-
-// Function 25h: interrupt `number` goes to `v` (DOS takes it in DS:DX).
-void set_vector(uint8_t number, Vector v) {
-  asm volatile("pushw %%ds\n\tmovw %%cx, %%ds\n\tint $0x21\n\tpopw %%ds"
-               :
-               : "a"(static_cast<uint16_t>(0x2500 | number)), "c"(v.segment), "d"(v.offset)
-               : "cc", "memory");
-}
-
-uint16_t main_segment() {
-  uint16_t cs;
-  asm("movw %%cs, %0" : "=r"(cs));
-  return cs;
-}
-
-}  // namespace
-
-void install_handlers() {
-  old_break = get_vector(0x23);
-  old_critical = get_vector(0x24);
-  set_vector(0x23, {near_offset(reinterpret_cast<const void*>(&dos_break)), main_segment()});
-  set_vector(0x24, {near_offset(reinterpret_cast<const void*>(&dos_critical_error)), main_segment()});
-}
-
-// Harmless before install_handlers and twice over: only handlers taken are
-// given back.
-void restore_handlers() {
-  if (old_critical.segment != 0) set_vector(0x24, old_critical);
-  if (old_break.segment != 0) set_vector(0x23, old_break);
-  old_critical.segment = old_break.segment = 0;
-}
-
-// Everything was set up at start (console_start); DOS maps its own drives.
-int dos_init() { return 0; }
-
-const char* dos_program_path() { return console.program_path; }
-
-void dos_exit(int code) {
-  restore_handlers();
-  DosRegisters r = {static_cast<uint16_t>(0x4C00 | (code & 0xFF)), 0, 0, 0, 0, 0};
-  int21(r);
-  for (;;) {
-  }
 }
 
 // ---------------------------------------------------------------- keyboard and console
@@ -362,9 +238,6 @@ int dos_console_width() { return console.output_is_device ? 80 : 0; }
 // DOS stops no program to go on later: no question is shown again.
 void dos_question_about(const char*) {}
 
-// No signal ends a DOS run: nothing to arrange.
-void dos_remove_at_signal(const char*) {}
-
 void dos_write_console(const char* text, int count) {
   Output out;
   out.length = 0;
@@ -389,14 +262,4 @@ void dos_write_error(const char* text) {
   }
   out.put('\n');
   out.flush();
-}
-
-// ---------------------------------------------------------------- the C++ entry
-
-// Called by the entry code (start.S) with the segments set and the
-// program's data cleared: reads the start-up facts and hands the entry code
-// the argument count for main; *argv gets the arguments.
-extern "C" int dos_start(char*** argv) {
-  console_start();
-  return console_args(argv);
 }

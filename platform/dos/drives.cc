@@ -2,7 +2,7 @@
 // the current directory, and the change of either.
 #include <cstring>
 
-#include "platform/dos/internal.h"
+#include "platform/dos/int21.h"
 #include "platform/services.h"
 
 // ---------------------------------------------------------------- drives and directories
@@ -78,3 +78,8 @@ int dos_change_directory(const char* path) {
   if (too_deep(path)) return DOS_TOO_DEEP;
   return path_call(0x3B00, path);
 }
+
+// ---------------------------------------------------------------- host names for the selection
+
+// The DOS path is the only one: no folder has a host name besides it.
+const char* dos_host_path(const char* path) { return path; }

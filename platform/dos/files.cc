@@ -3,15 +3,10 @@
 // stand; DOS itself checks them.
 #include <cstring>
 
-#include "platform/dos/internal.h"
+#include "platform/dos/int21.h"
 #include "platform/services.h"
 
 // ---------------------------------------------------------------- calls
-
-int path_call(uint16_t ax, const char* path, uint16_t cx) {
-  DosRegisters r = {ax, 0, cx, near_offset(path), 0, 0};
-  return int21(r) ? (r.ax != 0 ? r.ax : 1) : 0;
-}
 
 namespace {
 

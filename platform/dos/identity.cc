@@ -8,7 +8,7 @@
 // labels alone tell nothing either, as two PCs often share one ("C_DRIVE"
 // in DOSBox, "MS-DOS_6" or none on real PCs).  When no disk has a telling
 // serial, there is no identity, and the lists compare as without one.
-#include "platform/dos/internal.h"
+#include "platform/dos/int21.h"
 #include "platform/services.h"
 
 namespace {

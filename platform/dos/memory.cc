@@ -2,7 +2,7 @@
 // own for the comparison's index.
 #include <cstdint>
 
-#include "platform/dos/internal.h"
+#include "platform/dos/int21.h"
 #include "platform/services.h"
 
 // ---------------------------------------------------------------- memory
@@ -86,8 +86,8 @@ IndexWord* dos_index_alloc(uint16_t words) {
 
 void dos_index_free(IndexWord* block) {
   if (block == nullptr || index_segment == 0) return;
-  uint16_t ax = 0x4900;
-  asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tint $0x21\n\tpopw %%es"
-               : "+a"(ax) : "r"(index_segment) : "cc", "memory");
+  DosRegisters r{};
+  r.ax = 0x4900;
+  dos_int21_segment(&r, index_segment);
   index_segment = 0;
 }

@@ -1,9 +1,47 @@
-// The program file on DOS: told among the entries by its full name, and the
-// run's lock, which DOS needs none of.
+// The program file on DOS: its path, from behind the environment's strings;
+// told among the entries by its full name; and the run's lock, which DOS
+// needs none of.
 #include <cstring>
 
-#include "platform/dos/internal.h"
+#include "platform/dos/int21.h"
+#include "platform/dos/program.h"
 #include "platform/services.h"
+
+// ---------------------------------------------------------------- the program file's path
+
+namespace {
+
+constexpr uint16_t PSP_ENVIRONMENT = 0x2C;  // word: segment of the environment
+
+char program_path[DOS_PATH_SIZE];  // "" while none was found
+
+uint16_t peek_word(uint16_t segment, uint16_t offset) {
+  return static_cast<uint16_t>(peek_far(segment, offset) | peek_far(segment, offset + 1) << 8);
+}
+
+}  // namespace
+
+// The environment block: strings "NAME=value", each with its zero, and an
+// empty one; then (DOS 3 and later) a word count and the program's full
+// path.  A block that does not hold them leaves the path "".
+char* program_start() {
+  const uint16_t env = peek_word(dos_psp_segment, PSP_ENVIRONMENT);
+  uint16_t at = 0;
+  while (at < 0x7FF0 && (peek_far(env, at) != 0 || peek_far(env, at + 1) != 0)) at++;
+  at += 2;
+  if (at >= 0x7FF0 || peek_word(env, at) == 0) return program_path;
+  at += 2;
+  int i = 0;
+  for (; i < DOS_PATH_SIZE - 1; i++) {
+    char c = static_cast<char>(peek_far(env, static_cast<uint16_t>(at + i)));
+    if (c == 0) break;
+    program_path[i] = c;
+  }
+  program_path[i] = 0;
+  return program_path;
+}
+
+const char* dos_program_path() { return program_path; }
 
 // ---------------------------------------------------------------- the program file among the entries
 

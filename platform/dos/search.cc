@@ -1,9 +1,10 @@
 // The directory search of the DOS build (functions 4Eh and 4Fh through the
-// disk transfer area), what lies behind a DOS name, and the reason of the
-// last failure.
+// disk transfer area), and what lies behind a DOS name.  A search that
+// fails notes DOS's error code for dos_failure_reason (failure.h).
 #include <cstring>
 
-#include "platform/dos/internal.h"
+#include "platform/dos/failure.h"
+#include "platform/dos/int21.h"
 #include "platform/services.h"
 
 // ---------------------------------------------------------------- directory search
@@ -41,8 +42,6 @@ struct SearchNeed {
 constexpr int SEARCH_SLOTS = 40;
 SearchNeed needs[SEARCH_SLOTS];
 
-uint16_t last_error = 0;  // DOS error code of the last failed search, for dos_failure_reason
-
 SearchNeed* need_of(const DosFind* f) {
   for (SearchNeed& slot : needs)
     if (slot.find == f) return &slot;
@@ -71,8 +70,9 @@ int search(bool first, const char* pattern, uint16_t mask, DosFind* f) {
     if (int21(r)) {
       forget_search(f);
       if (r.ax == DOS_NO_MORE_FILES || r.ax == DOS_ERR_FILE_NOT_FOUND) return DOS_NO_MORE_FILES;
-      last_error = r.ax != 0 ? r.ax : 1;
-      return last_error;
+      const uint16_t code = r.ax != 0 ? r.ax : 1;
+      note_failure(code);
+      return code;
     }
     if (need == FIND_SUBDIRS && (transfer.attrib & DOS_DIRECTORY) == 0) continue;
     break;
@@ -130,22 +130,5 @@ int dos_host_name(const char* name, char* out, int size, const char*) {
 
 // ---------------------------------------------------------------- host names for the selection
 
-// The DOS forms are the only ones.
-const char* dos_host_path(const char* path) { return path; }
-
+// A DOS name is the entry's only name.
 const char* dos_found_host_name(const DosFind* f) { return f->name; }
-
-// DOS gives a code, not words: "DOS error 21".
-void dos_failure_reason(char* out, int size) {
-  char text[] = "DOS error 00000";
-  char* end = text + sizeof text - 1;
-  char* at = end;
-  unsigned code = last_error;
-  do *--at = static_cast<char>('0' + code % 10); while ((code /= 10) != 0);
-  memmove(text + 10, at, static_cast<size_t>(end - at) + 1);
-  if (size <= 0) return;
-  const size_t room = static_cast<size_t>(size) - 1;
-  const size_t length = strlen(text) < room ? strlen(text) : room;
-  memcpy(out, text, length);
-  out[length] = 0;
-}

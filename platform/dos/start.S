@@ -74,7 +74,7 @@ _start:
 dos_psp_segment:
         .word   0
 
-// The handlers the run installs (console.cc) and gives back on its way
+// The handlers the run installs (start.cc) and gives back on its way
 // out.  DOS calls them in the middle of one of its functions, with the
 // program's registers but any DS: what they touch they reach through a DS
 // of their own, the main segment right behind the code, and give DOS's
@@ -112,40 +112,76 @@ dos_break:
 dos_break_pending:
         .byte   0
 
-// int dos_int21(DosRegisters* r): calls int 21h with AX, BX, CX, DX, SI and
-// DI from *r and stores what it returns there; 1 when DOS set the carry
-// flag (failure), else 0.  DS and ES stay at the main segment.
+// Every int 21h of the layer goes through dos_int21_entry, a pointer in
+// the data that holds dos_int21_real from the start; a test program may put
+// an entry of its own there, which answers a call itself or hands it on.
+// (The checks above run before it, with 8086 code: they call int 21h
+// directly.)
+//
+// uint32_t dos_int21(DosRegisters* r): the call with the main segment in DS
+// and ES.  uint32_t dos_int21_segment(DosRegisters* r, uint16_t segment):
+// with `segment` in DS and ES (0: the main segment).  Both return what the
+// entry returns.
         .section .text.dos_int21, "ax"
-        .globl  dos_int21
+        .globl  dos_int21, dos_int21_segment, dos_int21_real
 dos_int21:
+        xorl    %edx, %edx
+dos_int21_segment:
+        jmpl    *dos_int21_entry
+
+// uint32_t dos_int21_real(DosRegisters* r, uint16_t segment): calls int 21h
+// with AX, BX, CX, DX, SI and DI from *r (in EAX, -mregparm=3) and DS and
+// ES as above (`segment` in EDX), and stores the registers DOS returns in
+// *r.  Returns DOS's flags in the lower half (bit 0 the carry: failure;
+// bit 6 the zero flag) and the ES it returned in the upper half.  DS and ES
+// are the main segment (SS) again on return.
+dos_int21_real:
         pushl   %ebp
         pushl   %ebx
         pushl   %esi
         pushl   %edi
-        movl    %eax, %ebp              // r, in EAX (-mregparm=3)
-        movw    0(%ebp), %ax
+        movl    %eax, %ebp
+        testw   %dx, %dx
+        jnz     1f
+        movw    %ds, %dx
+1:      pushw   %dx                     // DS and ES for the call
+        movw    0(%ebp), %ax            // (%ebp) is reached through SS
         movw    2(%ebp), %bx
         movw    4(%ebp), %cx
         movw    6(%ebp), %dx
         movw    8(%ebp), %si
         movw    10(%ebp), %di
+        popw    %es
+        pushw   %es
+        popw    %ds
         pushl   %ebp
         int     $0x21
         popl    %ebp
+        pushw   %es
+        pushfw
+        pushw   %ss
+        popw    %ds
+        pushw   %ss
+        popw    %es
         movw    %ax, 0(%ebp)
         movw    %bx, 2(%ebp)
         movw    %cx, 4(%ebp)
         movw    %dx, 6(%ebp)
         movw    %si, 8(%ebp)
         movw    %di, 10(%ebp)
-        movl    $0, %eax
-        adcl    $0, %eax
+        popl    %eax                    // the flags, and ES above them
         cld
         popl    %edi
         popl    %esi
         popl    %ebx
         popl    %ebp
         retl
+
+        .section .data.dos_int21_entry, "aw"
+        .balign 4
+        .globl  dos_int21_entry
+dos_int21_entry:
+        .long   dos_int21_real
 
 // dos_check_processor: AX = the flags after clearing bits 12 to 15, BX =
 // the flags after setting bits 12 to 14.  Returns on a 386 or later; else

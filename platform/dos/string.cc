@@ -4,8 +4,6 @@
 // records and arrays.
 #include <cstring>
 
-#include "platform/services.h"
-
 extern "C" {
 
 void* memcpy(void* to, const void* from, size_t count) {
@@ -93,17 +91,3 @@ const char* strpbrk(const char* text, const char* set) {
 }
 
 }  // extern "C"
-
-// ---------------------------------------------------------------- the list area's searches
-
-const ListChar* dos_list_find(const ListChar* from, unsigned count, char c) {
-  for (; count > 0; count--, from++)
-    if (*from == c) return from;
-  return nullptr;
-}
-
-int dos_list_equal(const ListChar* at, const char* text, unsigned count) {
-  for (; count > 0; count--, at++, text++)
-    if (*at != *text) return 0;
-  return 1;
-}

@@ -1,22 +1,19 @@
 // The console side of the host layer: the keyboard over standard input, the
-// console over standard output and its width, the terminal's mode for the
-// run, its return on every way out and across Ctrl-Z, and the end of the
-// program.
+// console over standard output and its width, notices on standard error,
+// and the terminal's mode for the run with its ways back (console.h): on
+// every way out, and across a stop by Ctrl-Z, whose signals start.cc
+// handles.
 //
-// Keys and text go through the host table (`host.read`, `host.write`,
-// `host.poll`, `host.exit`), so that a test can feed keys and catch what is
-// shown.  The terminal's settings and the signal handlers
-// are host facts with no slot in the table; they are taken here directly.
-#include <atomic>
-#include <climits>
+// Keys, text and the terminal go through the host table (`host.read`,
+// `host.write`, `host.poll`, `host.tcsetattr`, ...), so that a test can
+// feed keys, catch what is shown and make the terminal fail.
+#include "platform/posix/console.h"
+
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -25,7 +22,6 @@
 #include "platform/services.h"
 #include "platform/host_printf.h"
 #include "platform/posix/host.h"
-#include "platform/posix/internal.h"
 
 namespace {
 
@@ -43,7 +39,7 @@ struct ConsoleState {
   struct termios saved;        // the terminal's settings before the run
   struct termios run_mode;     // the settings the run reads keys in
   int terminal_changed;        // `saved` must be put back on the way out
-  int stdin_terminal;          // standard input is a terminal (set by console_init)
+  int stdin_terminal;          // standard input is a terminal (set by console_keep_terminal)
   int terminal_override;       // a test's answer for stdin_terminal: -1 none, 0 or 1
   int held_key;                // a byte read after a lone ESC, to be given next; -1 none
 };
@@ -64,17 +60,6 @@ struct Question {
 
 Question question = {{0}, 0, {0}, 0, 0};
 
-// The file a signal that ends the run removes (the save's temporary copy):
-// its host path, set while `removal_armed` is 0, so that the handler never
-// sees half a path.
-char removal_path[PATH_MAX];
-volatile sig_atomic_t removal_armed = 0;
-
-// The ways out a signal takes: interrupt, termination, hang-up, the
-// terminal's quit key (live, as the interrupt key is, in the run's mode) and
-// a reader of standard output that went away.
-const int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-
 int input_is_terminal() {
   if (console.terminal_override >= 0) return console.terminal_override;
   return console.stdin_terminal;
@@ -82,62 +67,11 @@ int input_is_terminal() {
 
 // ---------------------------------------------------------------- terminal mode
 
-// A signal that ends the run: the terminal comes back and the save's copy
-// goes, then the program dies of the same signal with the default action,
-// so that its parent sees it.  The handler was installed one-shot, so the
-// raised signal takes the default action as soon as the handler returns
-// and unblocks it.  Only calls that are safe in a handler.
-void restore_and_die(int sig) {
-  if (console.terminal_changed) tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
-  if (removal_armed) host.unlinkat(AT_FDCWD, removal_path, 0);
-  raise(sig);
-}
-
-// Installs `handler` for `sig` with `flags`, blocking no further signals.
-void install_handler(int sig, void (*handler)(int), int flags) {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  sigaction(sig, &action, nullptr);
-}
-
-// Installs restore_and_die for the signals that end a run, except where the
-// signal was ignored when the program started (nohup, a background job).
-void install_signal_handlers() {
-  for (int sig : HANDLED_SIGNALS) {
-    struct sigaction old_action;
-    if (sigaction(sig, nullptr, &old_action) != 0) continue;
-    if (old_action.sa_handler == SIG_IGN) continue;
-    install_handler(sig, restore_and_die, SA_RESETHAND);
-  }
-}
-
 // Nonzero when the run's process group owns the terminal: a job sent to
 // the background leaves the terminal's settings to the job in front.
-int terminal_is_ours() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+int terminal_is_ours() { return host.tcgetpgrp(STDIN_FILENO) == host.getpgrp(); }
 
-void install_stop_handler();
-
-// Ctrl-Z: the terminal gets its settings from before the run back, for the
-// shell, and the program then stops for real, by the signal's default
-// action.  It goes on here once continued, or at once where the system
-// will not stop it (a process group that no shell watches): the terminal
-// then waits for SIGCONT to be put in the run's mode again.
-void stop_with_terminal_back(int) {
-  const int saved_errno = errno;
-  if (console.terminal_changed && terminal_is_ours())
-    tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
-  signal(SIGTSTP, SIG_DFL);
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);
-  install_stop_handler();
-  errno = saved_errno;
-}
+void restore_at_exit() { console_restore(); }
 
 // The question that waits, shown again on lines of its own: what it is
 // about, then the question.
@@ -150,30 +84,6 @@ void show_question_again() {
   }
   write_all_to(STDOUT_FILENO, question.line, static_cast<size_t>(question.line_length));
 }
-
-// The program was continued (fg): the terminal goes back to the run's mode,
-// and a question that waits is shown again, since the shell has written
-// over it meanwhile.
-void resume_run_mode(int) {
-  const int saved_errno = errno;
-  if (console.terminal_changed && terminal_is_ours())
-    tcsetattr(STDIN_FILENO, TCSANOW, &console.run_mode);
-  if (question.waiting) show_question_again();
-  errno = saved_errno;
-}
-
-void install_stop_handler() { install_handler(SIGTSTP, stop_with_terminal_back, SA_RESTART); }
-
-// Ctrl-Z and its way back, unless stopping was ignored when the program
-// started (a shell without job control).
-void install_job_control_handlers() {
-  struct sigaction old_action;
-  if (sigaction(SIGTSTP, nullptr, &old_action) != 0 || old_action.sa_handler == SIG_IGN) return;
-  install_handler(SIGCONT, resume_run_mode, SA_RESTART);
-  install_stop_handler();
-}
-
-void restore_at_exit() { console_restore(); }
 
 // ---------------------------------------------------------------- output
 
@@ -289,14 +199,32 @@ void write_all_to(int fd, const char* text, size_t count) {
   }
 }
 
-// ---------------------------------------------------------------- start and end of the run
+// Writes the text in runs, each control byte as its \xNN escape.
+void write_escaped_error(const char* text) {
+  const char* run = text;  // bytes not yet written that need no escape
+  for (const char* p = text;; p++) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c != 0 && c >= 0x20 && c != 0x7F) continue;
+    write_all_to(STDERR_FILENO, run, static_cast<size_t>(p - run));
+    if (c == 0) break;
+    char escape[5];
+    std::snprintf(escape, sizeof escape, "\\x%02X", c);
+    write_all_to(STDERR_FILENO, escape, 4);
+    run = p + 1;
+  }
+}
 
-void console_init() {
-  console.stdin_terminal = isatty(STDIN_FILENO);
-  // On a pipe too: a signal during the save must not leave its copy behind.
-  install_signal_handlers();
-  if (!console.stdin_terminal || console.terminal_changed) return;
-  if (tcgetattr(STDIN_FILENO, &console.saved) != 0) return;
+void dos_write_error(const char* text) {
+  write_escaped_error(text);
+  write_all_to(STDERR_FILENO, "\n", 1);
+}
+
+// ---------------------------------------------------------------- the terminal's mode for the run
+
+bool console_keep_terminal() {
+  console.stdin_terminal = host.isatty(STDIN_FILENO);
+  if (!console.stdin_terminal || console.terminal_changed) return false;
+  if (host.tcgetattr(STDIN_FILENO, &console.saved) != 0) return false;
   struct termios raw = console.saved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
@@ -305,39 +233,39 @@ void console_init() {
   // The way back is in place before the mode changes, so that a signal at
   // any moment finds it; putting back settings not yet changed is harmless.
   console.terminal_changed = 1;
-  install_job_control_handlers();
+  return true;
+}
+
+bool console_enter_run_mode() {
   // TCSANOW: keys typed ahead stay in the input, for the prompts and polls.
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+  if (host.tcsetattr(STDIN_FILENO, TCSANOW, &console.run_mode) != 0) {
     console.terminal_changed = 0;
-    return;
+    return false;
   }
-  std::atexit(restore_at_exit);
+  host.atexit(restore_at_exit);
+  return true;
 }
 
 void console_restore() {
   if (!console.terminal_changed) return;
-  tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
+  host.tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
   console.terminal_changed = 0;
 }
 
-void dos_remove_at_signal(const char* path) {
-  removal_armed = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (path == nullptr || path[0] != '/' || std::strlen(path) >= sizeof removal_path) return;
-  std::strcpy(removal_path, path);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  removal_armed = 1;
+void console_settings_back(bool only_when_ours) {
+  if (console.terminal_changed && (!only_when_ours || terminal_is_ours()))
+    host.tcsetattr(STDIN_FILENO, TCSANOW, &console.saved);
+}
+
+void console_continued() {
+  if (console.terminal_changed && terminal_is_ours())
+    host.tcsetattr(STDIN_FILENO, TCSANOW, &console.run_mode);
+  if (question.waiting) show_question_again();
 }
 
 void console_test_terminal(int mode) {
   console.terminal_override = mode;
   console.held_key = KEY_NONE;
-}
-
-void dos_exit(int code) {
-  console_restore();
-  if (host.exit) host.exit(code);
-  _exit(code);
 }
 
 // ---------------------------------------------------------------- keyboard
@@ -376,7 +304,7 @@ int dos_read_key_echo() {
 void dos_printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  print_formatted(write_all, std::malloc, std::free, format, args);
+  print_formatted(write_all, host.malloc, host.free, format, args);
   va_end(args);
 }
 

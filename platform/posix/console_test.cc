@@ -10,15 +10,22 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/services.h"
+#include "platform/posix/console.h"
 #include "platform/posix/host.h"
-#include "platform/posix/internal.h"
+#include "platform/posix/start.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
 #include "tests/support/temp_dir.h"
+
+// The cases every host layer meets alike.
+#include "platform/services_cases.h"
 
 namespace {
 
@@ -56,45 +63,30 @@ TEST_F(Console, KeysAndEscapeSequences) {
   }
 }
 
-// Through a pipe there is no keyboard sending sequences: each read is one
-// byte, so an answer ESC never eats the answers sent after it.
+// Through a pipe each byte is one answer, read with or without the echo
+// (the cases every layer meets alike).
 TEST_F(Console, ThroughAPipeEachReadIsOneByte) {
-  Seam seam;
-  seam.piped();
-  seam.type("\x1bOy\x1b[Ay");
-  for (int key : std::vector<int>{27, 'O', 'y', 27, '[', 'A', 'y', -1}) {
-    EXPECT_EQ(dos_read_key(), key);
+  for (const services_cases::PipeCase& c : services_cases::kPipeAnswers) {
+    for (bool echo : {false, true}) {
+      SCOPED_TRACE(testing::PrintToString(c.typed) + (echo ? " with the echo" : ""));
+      Seam seam;
+      seam.piped();
+      seam.type(c.typed);
+      EXPECT_EQ(dos_key_waiting(), 0);
+      for (size_t i = 0; i < c.keys.size(); i++)
+        EXPECT_EQ(echo ? dos_read_key_echo() : dos_read_key(), c.keys[i]) << "answer " << i;
+      EXPECT_EQ(seam.output(), echo ? c.echo : "");
+    }
   }
 }
 
-// Answers sent ahead come one a byte or one a line: through a pipe a CR or
-// LF only separates them, so a line end never shifts the answers after it.
-// On a terminal Enter is typed as an answer of its own, a no.
-struct AnswerCase {
-  bool terminal;          // standard input is a terminal
-  const char* typed;      // bytes on standard input
-  std::vector<int> keys;  // what successive dos_read_key_echo calls give
-  const char* echo;       // what the echo shows
-};
-
-const AnswerCase ANSWER_CASES[] = {
-    {false, "y\nn\ny\n", {'y', 'n', 'y', -1}, "yny"},
-    {false, "y\r\nn\r\n\r\ny", {'y', 'n', 'y', -1}, "yny"},
-    {false, "yn\n", {'y', 'n', -1}, "yn"},
-    {false, "\n\r\n", {-1}, ""},           // empty lines are no answers; the end is a no
-    {false, "\rx", {'x', -1}, "x"},
-    {true, "\ny\r", {'\n', 'y', '\r', -1}, "\ny\r"},  // Enter on a terminal
-};
-
-TEST_F(Console, LineEndsSeparateAnswersOnlyWhenInputIsNoTerminal) {
-  for (const AnswerCase& c : ANSWER_CASES) {
-    SCOPED_TRACE(testing::PrintToString(c.typed) + (c.terminal ? " on a terminal" : " through a pipe"));
-    Seam seam;
-    seam.piped(!c.terminal);
-    seam.type(c.typed);
-    for (size_t i = 0; i < c.keys.size(); i++) EXPECT_EQ(dos_read_key_echo(), c.keys[i]) << "answer " << i;
-    EXPECT_EQ(seam.output(), c.echo);
-  }
+// On a terminal Enter is typed as an answer of its own, a no: line ends
+// separate answers only when input is no terminal.
+TEST_F(Console, OnATerminalEnterIsAnAnswerOfItsOwn) {
+  Seam seam;
+  seam.type("\ny\r");
+  for (int key : std::vector<int>{'\n', 'y', '\r', -1}) EXPECT_EQ(dos_read_key_echo(), key);
+  EXPECT_EQ(seam.output(), "\ny\r");
 }
 
 TEST_F(Console, EchoShowsTheKeyButNotEscOrASequenceOrTheEnd) {
@@ -150,6 +142,24 @@ TEST_F(Console, LongTextIsShownWhole) {
   std::string long_text(5000, 'L');
   dos_printf("<%s>", long_text.c_str());
   EXPECT_EQ(seam.output(), "<" + long_text + ">");
+}
+
+void* no_memory(size_t) {
+  errno = ENOMEM;
+  return nullptr;
+}
+
+// A text too long for dos_printf's own buffer takes a block of the heap;
+// without one, its beginning is shown all the same.
+TEST_F(Console, LongTextWithoutMemoryIsShownAsFarAsTheBufferHoldsIt) {
+  Seam seam;
+  host.malloc = no_memory;
+  const std::string long_text = "<" + std::string(5000, 'L') + ">";
+  dos_printf("%s", long_text.c_str());
+  const std::string shown = seam.output();
+  EXPECT_GT(shown.size(), 0u);
+  EXPECT_LT(shown.size(), long_text.size());
+  EXPECT_EQ(long_text.compare(0, shown.size(), shown), 0) << "not the text's beginning";
 }
 
 // The terminal size that the fake query reports, and the descriptor asked.
@@ -224,7 +234,7 @@ constexpr int CHILD_EXIT_CODE = 2;      // what the child passes to dos_exit
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(sig, SIG_DFL);
   if (c.ending == Ending::IGNORED_SIGNAL) signal(c.sig, SIG_IGN);
   host_reset();
-  console_init();
+  console_and_signals_init();
   struct termios mode;
   if (tcgetattr(STDIN_FILENO, &mode) != 0 || (mode.c_lflag & (ICANON | ECHO)) != 0 ||
       (mode.c_oflag & OPOST) == 0) {
@@ -265,6 +275,75 @@ TEST_F(Console, TerminalSettingsComeBackOnEveryWayOut) {
   }
 }
 
+// ----- a terminal that fails
+
+// A terminal whose settings cannot be read or set, or standard input that
+// cannot be told to be one: the run goes on with the terminal as it was,
+// and nothing is put back on the way out.
+struct TerminalFault {
+  const char* what;
+  int is_terminal;               // what isatty gives
+  bool settings_read;            // tcgetattr succeeds
+  bool mode_taken;               // tcsetattr succeeds
+  bool keys_as_on_a_terminal;    // a key typed ahead is waiting, as on a terminal (a pipe has none)
+  std::vector<bool> modes_set;   // each mode tcsetattr was asked for: true with line editing
+};
+
+const TerminalFault TERMINAL_FAULTS[] = {
+    {"a terminal", 1, true, true, true, {false, true}},  // the run's mode, then the settings back
+    {"the run's mode refused", 1, true, false, true, {false}},
+    {"settings that cannot be read", 1, false, true, true, {}},
+    {"standard input not told to be a terminal", 0, true, true, false, {}},
+};
+
+const TerminalFault* terminal_fault = nullptr;
+std::vector<bool> modes_set;
+
+int fake_isatty(int) {
+  if (!terminal_fault->is_terminal) errno = ENOTTY;
+  return terminal_fault->is_terminal;
+}
+
+int fake_tcgetattr(int, struct termios* mode) {
+  if (!terminal_fault->settings_read) return errno = EIO, -1;
+  *mode = {};
+  mode->c_lflag = ICANON | ECHO;
+  return 0;
+}
+
+int fake_tcsetattr(int, int, const struct termios* mode) {
+  modes_set.push_back((mode->c_lflag & ICANON) != 0);
+  return terminal_fault->mode_taken ? 0 : (errno = EIO, -1);
+}
+
+// The run's handlers are kept out of the test program.
+int no_handlers(int, const struct sigaction*, struct sigaction* old) {
+  if (old != nullptr) *old = {};  // SIG_DFL
+  return 0;
+}
+
+int no_atexit(void (*)()) { return 0; }
+
+TEST_F(Console, ATerminalThatFailsIsLeftAsItWas) {
+  for (const TerminalFault& c : TERMINAL_FAULTS) {
+    SCOPED_TRACE(c.what);
+    Seam seam;
+    console_test_terminal(-1);  // what the console finds counts
+    terminal_fault = &c;
+    modes_set.clear();
+    host.isatty = fake_isatty;
+    host.tcgetattr = fake_tcgetattr;
+    host.tcsetattr = fake_tcsetattr;
+    host.sigaction = no_handlers;
+    host.atexit = no_atexit;
+    console_and_signals_init();
+    seam.type("x");
+    EXPECT_EQ(dos_key_waiting() != 0, c.keys_as_on_a_terminal);
+    EXPECT_EQ(exit_code_of([] { dos_exit(0); }), 0);
+    EXPECT_EQ(modes_set, c.modes_set);
+  }
+}
+
 // ----- the save's copy when a signal ends the run
 
 struct RemovalCase {
@@ -285,7 +364,7 @@ const RemovalCase REMOVAL_CASES[] = {
   dup2(input, STDIN_FILENO);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(sig, SIG_DFL);
   host_reset();
-  console_init();
+  console_and_signals_init();
   dos_remove_at_signal(path.c_str());
   if (!c.armed) dos_remove_at_signal(nullptr);
   kill(getpid(), c.sig);
@@ -319,6 +398,55 @@ TEST_F(Console, ASignalThatEndsTheRunRemovesTheFileHandedOver) {
     EXPECT_EQ(access(path.c_str(), F_OK) == 0, !c.armed);
     for (int fd : {master, input, pipe_ends[1]})
       if (fd >= 0) close(fd);
+    unlink(path.c_str());
+  }
+  rmdir(folder.c_str());
+}
+
+// The handlers of the run, caught as they are put in place, and the
+// signals they raise, kept from reaching the test program.
+void (*caught_handlers[NSIG])(int);
+std::vector<int> raised;
+
+int catch_handlers(int sig, const struct sigaction* action, struct sigaction* old) {
+  if (old != nullptr) *old = {};  // SIG_DFL
+  if (action != nullptr) caught_handlers[sig] = action->sa_handler;
+  return 0;
+}
+
+int record_raise(int sig) {
+  raised.push_back(sig);
+  return 0;
+}
+
+int no_terminal(int) { return errno = ENOTTY, 0; }
+
+int refuse_unlink(int, const char*, int) { return errno = EACCES, -1; }
+
+// A copy that cannot be removed keeps no signal from ending the run.
+TEST_F(Console, ASignalEndsTheRunWhenTheFileHandedOverCannotBeRemoved) {
+  const std::string folder = make_temp_dir("twinlst-removal");
+  ASSERT_FALSE(folder.empty());
+  const std::string path = folder + "/TWINLST.TMP";
+  for (const bool removable : {true, false}) {
+    SCOPED_TRACE(removable ? "removable" : "not removable");
+    FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    std::fill(std::begin(caught_handlers), std::end(caught_handlers), nullptr);
+    raised.clear();
+    host.isatty = no_terminal;
+    host.sigaction = catch_handlers;
+    host.raise = record_raise;
+    if (!removable) host.unlinkat = refuse_unlink;
+    console_and_signals_init();
+    dos_remove_at_signal(path.c_str());
+    ASSERT_NE(caught_handlers[SIGTERM], nullptr);
+    caught_handlers[SIGTERM](SIGTERM);
+    EXPECT_EQ(raised, std::vector<int>{SIGTERM}) << "the run ends by the signal that came";
+    EXPECT_EQ(access(path.c_str(), F_OK) == 0, !removable);
+    dos_remove_at_signal(nullptr);
+    host_reset();
     unlink(path.c_str());
   }
   rmdir(folder.c_str());

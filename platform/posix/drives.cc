@@ -8,22 +8,28 @@
 // the folder.  Names are resolved through the folder's DOS view (a listing),
 // and folders are opened relative to their parent fd with O_NOFOLLOW, so a
 // symbolic link is never entered and host paths of any depth work.
+#include "platform/posix/drives.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/services.h"
 #include "platform/dos_path.h"
-#include "platform/posix/fs_internal.h"
+#include "platform/posix/console.h"
+#include "platform/posix/failure.h"
 #include "platform/posix/host.h"
-#include "platform/posix/internal.h"
+#include "platform/posix/listing.h"
 
 namespace {
+
+// Longest current-directory text ("C:\A\B"), its zero not counted: with the
+// walk's trailing backslash and the zero it still fits DOS_PATH_SIZE.
+constexpr size_t DOS_DIRECTORY_MAX = 258;
 
 // ---------------------------------------------------------------- drive table
 
@@ -50,6 +56,17 @@ bool drive_exists(int drive) {
   return drive >= 1 && drive <= DRIVE_COUNT && table.drives[drive].root_fd >= 0;
 }
 
+// True when the folder with this identity is the current drive's current
+// directory or one of the folders above it (the walk's active folders).
+bool folder_on_current_path(dev_t dev, ino_t ino, bool is_root) {
+  if (!drive_exists(table.current)) return false;
+  const Drive& d = table.drives[table.current];
+  if (is_root) return d.root_dev == dev && d.root_ino == ino;
+  for (const FolderStep& step : d.current.steps)
+    if (step.dev == dev && step.ino == ino) return true;
+  return false;
+}
+
 // Closes an fd of the layer's own; an error there loses nothing.
 void close_fd(int fd) {
   if (fd >= 0) host.close(fd);
@@ -59,21 +76,6 @@ void drive_forget(Drive* drive) {
   folder_release(&drive->current);
   close_fd(drive->root_fd);
   *drive = Drive{};
-}
-
-// Writes `text` to standard error, control bytes written as \xNN.
-void write_escaped_error(const char* text) {
-  const char* run = text;  // bytes not yet written that need no escape
-  for (const char* p = text;; p++) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c != 0 && c >= 0x20 && c != 0x7F) continue;
-    write_all_to(STDERR_FILENO, run, static_cast<size_t>(p - run));
-    if (c == 0) break;
-    char escape[5];
-    std::snprintf(escape, sizeof escape, "\\x%02X", c);
-    write_all_to(STDERR_FILENO, escape, 4);
-    run = p + 1;
-  }
 }
 
 // One line on standard error, so that standard output keeps the program's
@@ -327,7 +329,7 @@ void take_start_position() {
 
 }  // namespace
 
-// ---------------------------------------------------------------- shared with the layer's other files
+// ---------------------------------------------------------------- folders, for the layer's other files
 
 int drive_root_fd(int drive) { return drive_exists(drive) ? table.drives[drive].root_fd : -1; }
 
@@ -365,57 +367,33 @@ int folder_of_path(const char* path, Folder* folder, std::string* name) {
   return 0;
 }
 
-bool folder_on_current_path(dev_t dev, ino_t ino, bool is_root) {
-  if (!drive_exists(table.current)) return false;
-  const Drive& d = table.drives[table.current];
-  if (is_root) return d.root_dev == dev && d.root_ino == ino;
-  for (const FolderStep& step : d.current.steps)
-    if (step.dev == dev && step.ino == ino) return true;
-  return false;
-}
-
 std::shared_ptr<Listing> listing_of(const Folder& folder, const std::shared_ptr<Listing>& candidate) {
   dev_t dev;
   ino_t ino;
   if (folder_identity(folder, &dev, &ino) != 0) return nullptr;
   const bool on_path = folder_on_current_path(dev, ino, folder.steps.empty());
-  return listing_held_or_read(folder, dev, ino, on_path, candidate);
+  return listing_held_or_read(folder.fd, folder.steps.empty(), dev, ino, on_path, candidate);
 }
 
-// ---------------------------------------------------------------- start of the run
+// ---------------------------------------------------------------- start and end of the run
 
-int dos_init() {
-  layer_forget();
+void drives_init() {
   bool any_set = false;
   char variable[] = "TWINLST_DRIVE_?";
   for (int drive = 1; drive <= DRIVE_COUNT; drive++) {
     variable[sizeof variable - 2] = dos_drive_letter(drive);
-    const char* value = std::getenv(variable);
+    const char* value = host.getenv(variable);
     if (value == nullptr) continue;
     any_set = true;
     drive_open(drive, value);
   }
-  if (!any_set) drive_open(3, std::getenv("HOME"));
+  if (!any_set) drive_open(3, host.getenv("HOME"));
   take_start_position();
-  console_init();
-  program_path_init();
-  list_file_init();
-  program_identity_init();
-  return table.current != 0 ? 0 : 1;
 }
 
-void dos_write_error(const char* text) {
-  write_escaped_error(text);
-  write_all_to(STDERR_FILENO, "\n", 1);
-}
-
-void layer_forget() {
-  searches_reset();
+void drives_forget() {
   for (Drive& d : table.drives) drive_forget(&d);
   table.current = 0;
-  program_path_forget();
-  list_file_forget();
-  program_identity_forget();
 }
 
 // ---------------------------------------------------------------- drives

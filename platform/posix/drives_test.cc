@@ -1,7 +1,10 @@
 // The host layer's drives and directories on real temporary folders: the
 // drive mapping, the start position, the forms of change directory and the
 // DOS path limit.
-#include "platform/posix/layer_fixture.h"
+#include "tests/posix/layer_fixture.h"
+
+// The cases every host layer meets alike.
+#include "platform/services_cases.h"
 
 namespace layer_test {
 namespace {
@@ -74,6 +77,23 @@ TEST_F(Layer, NoFolderAtAllFailsTheStart) {
   EXPECT_NE(dos_init(), 0);
 }
 
+char* no_variable(const char*) { return nullptr; }
+
+// A run started without any variable, HOME neither (env -i, a bare service
+// manager), has no drive and no list file, and says nothing of a mapping.
+TEST_F(Layer, AnEmptyEnvironmentMapsNoDrive) {
+  map('C', "");
+  setenv("TWINLST_LIST_FILE", at("list").c_str(), 1);
+  notices.clear();
+  host.write = capture_stderr;
+  host.getenv = no_variable;
+  EXPECT_NE(dos_init(), 0);
+  host_reset();
+  EXPECT_EQ(dos_current_drive(), 0);
+  EXPECT_STREQ(dos_list_file(), "");
+  EXPECT_EQ(notices, "");
+}
+
 // ---------------------------------------------------------------- start position
 
 TEST_F(Layer, StartsInTheWorkingFolder) {
@@ -127,10 +147,8 @@ class ChangeDirectory : public Layer {
  protected:
   void SetUp() override {
     Layer::SetUp();
-    make_dir("c/DOS/UTIL");
-    make_dir("c/Work");
-    make_file("c/file.txt");
-    make_dir("d/Data/Old");
+    for (const char* folder : services_cases::kChdirFolders) make_dir(folder);
+    make_file(services_cases::kChdirFile);
     ASSERT_EQ(symlink(at("c/DOS").c_str(), at("c/dirlink").c_str()), 0);
     map('C', "c");
     map('D', "d");
@@ -139,37 +157,8 @@ class ChangeDirectory : public Layer {
   }
 };
 
-struct ChdirCase {
-  const char* before;  // current directory of C: first
-  const char* path;    // what is changed into
-  const char* after;   // C:'s current directory afterwards, nullptr when it fails
-};
-
 TEST_F(ChangeDirectory, AcceptsTheDosForms) {
-  const ChdirCase cases[] = {
-      {"\\", "DOS", "C:\\DOS"},
-      {"\\", "dos", "C:\\DOS"},
-      {"\\DOS", "UTIL", "C:\\DOS\\UTIL"},
-      {"\\DOS\\UTIL", "..", "C:\\DOS"},
-      {"\\DOS\\UTIL", "..\\..\\WORK", "C:\\WORK"},
-      {"\\DOS", "\\WORK", "C:\\WORK"},
-      {"\\WORK", "C:\\DOS\\UTIL", "C:\\DOS\\UTIL"},
-      {"\\WORK", "c:/dos/util", "C:\\DOS\\UTIL"},
-      {"\\WORK", "\\DOS\\", "C:\\DOS"},
-      {"\\DOS", ".", "C:\\DOS"},
-      {"\\DOS", "\\", "C:\\"},
-      {"\\DOS", "C:..", "C:\\"},
-      {"\\", "FILE.TXT", nullptr},
-      {"\\", "NOWHERE", nullptr},
-      {"\\", "DIRLINK", nullptr},
-      {"\\", "..", nullptr},
-      {"\\", "C:", nullptr},
-      {"\\", "", nullptr},
-      {"\\", "DOS\\\\UTIL", nullptr},
-      {"\\", "Q:\\", nullptr},
-      {"\\", "\\DOS\\UTIL\\NOWHERE", nullptr},
-  };
-  for (const ChdirCase& c : cases) {
+  for (const services_cases::ChdirCase& c : services_cases::kChdirCases) {
     ASSERT_EQ(dos_change_directory(c.before), 0) << c.before;
     int status = dos_change_directory(c.path);
     if (c.after == nullptr) {
@@ -180,6 +169,10 @@ TEST_F(ChangeDirectory, AcceptsTheDosForms) {
       EXPECT_EQ(current_directory(), c.after) << c.path;
     }
   }
+  // The Linux layer's own: a link to a folder is a file, never entered.
+  ASSERT_EQ(dos_change_directory("\\"), 0);
+  EXPECT_NE(dos_change_directory("DIRLINK"), 0);
+  EXPECT_EQ(current_directory(), "C:\\");
 }
 
 TEST_F(ChangeDirectory, AnotherDrivesPathLeavesTheDriveUnselected) {

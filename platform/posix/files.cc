@@ -1,7 +1,7 @@
 // Files of the host layer: attributes (the owner's write bit, a leading dot
-// and user.DOSATTRIB), dates, delete, rename, replace, open, create, read,
-// write, commit, close, length, end-of-file test, whether a file can be
-// replaced, and free space.
+// and user.DOSATTRIB, as attributes.cc reads them), delete, rename,
+// replace, open, create, read, write, commit, close, length, end-of-file
+// test, whether a file can be replaced, and free space.
 //
 // A DOS path names an entry through the DOS view of its folder, so that a
 // name the search showed reaches exactly the host entry it was shown for; a
@@ -14,8 +14,6 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/statvfs.h>
-#include <sys/xattr.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,46 +23,13 @@
 #include <vector>
 
 #include "platform/services.h"
-#include "platform/posix/fs_internal.h"
+#include "platform/posix/attributes.h"
+#include "platform/posix/drives.h"
+#include "platform/posix/failure.h"
 #include "platform/posix/host.h"
-#include "platform/posix/internal.h"
+#include "platform/posix/listing.h"
 
 namespace {
-
-constexpr const char* DOSATTRIB = "user.DOSATTRIB";  // where the stored attributes live
-constexpr uint8_t STORED_BITS = DOS_HIDDEN | DOS_SYSTEM | DOS_ARCHIVE;  // what it holds for us
-constexpr size_t SHORT_VALUE = 256;  // most values fit; a longer one is read in full
-
-// ---------------------------------------------------------------- stored attributes
-
-bool is_hex(char c, unsigned* digit) {
-  if (c >= '0' && c <= '9') return *digit = static_cast<unsigned>(c - '0'), true;
-  if (c >= 'a' && c <= 'f') return *digit = static_cast<unsigned>(c - 'a' + 10), true;
-  if (c >= 'A' && c <= 'F') return *digit = static_cast<unsigned>(c - 'A' + 10), true;
-  return false;
-}
-
-// The leading hexadecimal text of a value ("0x20", "0x2\0..."), up to its
-// first zero byte or other character.  False when it holds no digit.
-bool parse_stored(const char* value, size_t length, uint8_t* stored) {
-  size_t at = 0;
-  if (length >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) at = 2;
-  uint32_t bits = 0;
-  size_t digits = 0;
-  unsigned digit;
-  for (; at < length && is_hex(value[at], &digit); at++, digits++) bits = bits << 4 | digit;
-  if (digits == 0) return false;
-  *stored = static_cast<uint8_t>(bits & 0xFF);
-  return true;
-}
-
-// The path that names `host_name` of folder `dirfd` for the xattr calls,
-// into out; false when it does not fit.
-bool xattr_path(int dirfd, const char* host_name, char* out, size_t size) {
-  int length = dirfd < 0 ? snprintf(out, size, "%s", host_name)
-                         : snprintf(out, size, "/proc/self/fd/%d/%s", dirfd, host_name);
-  return length > 0 && static_cast<size_t>(length) < size;
-}
 
 // ---------------------------------------------------------------- entries named by a path
 
@@ -168,8 +133,6 @@ int entry_stat(const Entry& e, struct stat* st) {
   return 0;
 }
 
-bool read_only(const struct stat& st) { return !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR); }
-
 // ---------------------------------------------------------------- setting attributes
 
 // chmod of the entry, never through a link.
@@ -269,78 +232,6 @@ int handle_of(int fd) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- shared with the layer's other files
-
-StoredState read_stored_attributes(int dirfd, const char* host_name, uint8_t* stored,
-                                   std::string* raw) {
-  char where[PATH_MAX + 32];
-  if (!xattr_path(dirfd, host_name, where, sizeof where)) return STORED_ABSENT;
-  char value[SHORT_VALUE];
-  ssize_t length = host.getxattr(where, DOSATTRIB, value, sizeof value);
-  std::string long_value;
-  if (length < 0 && errno == ERANGE) {
-    ssize_t size = host.getxattr(where, DOSATTRIB, nullptr, 0);
-    if (size > 0 && size <= XATTR_SIZE_MAX) {
-      long_value.resize(static_cast<size_t>(size));
-      length = host.getxattr(where, DOSATTRIB, long_value.data(), long_value.size());
-    }
-  }
-  if (length < 0) {
-    if (errno == ENOENT) return STORED_VANISHED;
-    // No such attribute, a file system without them, or a file this user
-    // may not read (whose attributes only its owner's rights reach): none
-    // stored.
-    const bool none = errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EACCES;
-    return none ? STORED_ABSENT : STORED_UNREAD;
-  }
-  const char* text = long_value.empty() ? value : long_value.data();
-  if (raw != nullptr) raw->assign(text, static_cast<size_t>(length));
-  size_t end = 0;
-  while (end < static_cast<size_t>(length) && text[end] != 0) end++;
-  return parse_stored(text, end, stored) ? STORED_PRESENT : STORED_ABSENT;
-}
-
-EntryIdentity identity_of(const struct stat& st) {
-  EntryIdentity id;
-  id.type = static_cast<uint8_t>((st.st_mode & S_IFMT) >> 12);
-  id.dev = st.st_dev;
-  id.ino = st.st_ino;
-  id.mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  return id;
-}
-
-uint8_t attributes_from(const struct stat& st, const char* host_name, StoredState state,
-                        uint8_t stored) {
-  bool directory = S_ISDIR(st.st_mode);
-  uint8_t attrib = directory ? DOS_DIRECTORY : 0;
-  if (read_only(st)) attrib |= DOS_READ_ONLY;
-  if (host_name[0] == '.') attrib |= DOS_HIDDEN;
-  if (state == STORED_PRESENT)
-    attrib |= stored & STORED_BITS;
-  else if (!directory)
-    attrib |= DOS_ARCHIVE;  // new or changed, as the other DOS layers report a file without it
-  return attrib;
-}
-
-void pack_dos_time(const struct timespec& when, uint16_t* date, uint16_t* time) {
-  struct tm local;
-  time_t seconds = when.tv_sec;
-  if (localtime_r(&seconds, &local) == nullptr || local.tm_year + 1900 < 1980) {
-    *date = (1 << 5) | 1;  // 1 January 1980
-    *time = 0;
-    return;
-  }
-  int year = local.tm_year + 1900;
-  if (year > 2107) {
-    *date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
-    *time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
-    return;
-  }
-  int second = local.tm_sec > 59 ? 59 : local.tm_sec;
-  *date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-  *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (second / 2));
-}
 
 // ---------------------------------------------------------------- attributes
 

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 
-#include "platform/posix/layer_fixture.h"
+#include "tests/posix/layer_fixture.h"
+
+// The cases every host layer meets alike.
+#include "platform/services_cases.h"
 
 namespace layer_test {
 namespace {
@@ -339,14 +342,11 @@ TEST_F(Layer, WriteReportsAFullDisk) {
   int handle = dos_create("OUT");
   ASSERT_GE(handle, 0);
   host.write = full_disk_write;
-  first_write = 0;
-  EXPECT_EQ(dos_write(handle, "abcdef", 6), 0) << "nothing written";
-  first_write = 4;
-  EXPECT_EQ(dos_write(handle, "abcdef", 6), 4) << "a short count";
-  first_write = 4;
-  write_error = EIO;
-  EXPECT_EQ(dos_write(handle, "abcdef", 6), -1) << "no full disk: a failure";
-  write_error = ENOSPC;
+  for (const services_cases::ShortWriteCase& c : services_cases::kShortWrites) {
+    first_write = c.stored;
+    write_error = c.disk_full ? ENOSPC : EIO;
+    EXPECT_EQ(dos_write(handle, "abcdef", 6), c.result) << c.stored << (c.disk_full ? " and a full disk" : "");
+  }
   host.write = interrupted_write;
   interrupted = false;
   EXPECT_EQ(dos_write(handle, "xy", 2), 2) << "an interrupted write goes on";

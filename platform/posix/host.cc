@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <linux/fs.h>
@@ -12,6 +13,8 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +34,8 @@ int real_window_size(int fd, struct winsize* size) { return ::ioctl(fd, TIOCGWIN
 size_t real_largest_free() { return 65535; }
 
 void real_exit(int code) { _exit(code); }
+
+int real_atexit(void (*at_end)()) { return ::atexit(at_end); }
 
 constexpr HostCalls real_calls() {
   HostCalls calls{};
@@ -60,12 +65,23 @@ constexpr HostCalls real_calls() {
   calls.readlink = ::readlink;
   calls.realpath = ::realpath;
   calls.poll = ::poll;
+  calls.isatty = ::isatty;
+  calls.tcgetattr = ::tcgetattr;
+  calls.tcsetattr = ::tcsetattr;
+  calls.tcgetpgrp = ::tcgetpgrp;
+  calls.getpgrp = ::getpgrp;
   calls.window_size = real_window_size;
+  calls.sigaction = ::sigaction;
+  calls.sigprocmask = ::sigprocmask;
+  calls.raise = ::raise;
   calls.malloc = ::malloc;
   calls.free = ::free;
   calls.largest_free = real_largest_free;
   calls.exit = real_exit;
+  calls.atexit = real_atexit;
+  calls.getenv = ::getenv;
   calls.gethostname = ::gethostname;
+  calls.localtime = ::localtime_r;
   return calls;
 }
 

@@ -12,10 +12,13 @@
 
 #include <dirent.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
+#include <termios.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -58,13 +61,30 @@ struct HostCalls {
   ssize_t (*readlink)(const char* path, char* buf, size_t size);    // readlink(2)
   char* (*realpath)(const char* path, char* resolved);              // realpath(3)
   int (*poll)(struct pollfd* fds, nfds_t nfds, int timeout);        // poll(2)
+  // The terminal behind a descriptor.
+  int (*isatty)(int fd);                                            // isatty(3)
+  int (*tcgetattr)(int fd, struct termios* mode);                   // tcgetattr(3)
+  int (*tcsetattr)(int fd, int when, const struct termios* mode);   // tcsetattr(3)
+  pid_t (*tcgetpgrp)(int fd);                                       // tcgetpgrp(3)
+  pid_t (*getpgrp)();                                               // getpgrp(2)
   // The terminal's size behind `fd`: ioctl(fd, TIOCGWINSZ, size), ioctl(2).
   int (*window_size)(int fd, struct winsize* size);
+  // Signals.  A replacement of raise that returns lets the caller go on
+  // as after a signal whose action returned.
+  int (*sigaction)(int sig, const struct sigaction* action, struct sigaction* old);  // sigaction(2)
+  int (*sigprocmask)(int how, const sigset_t* set, sigset_t* old);  // sigprocmask(2)
+  int (*raise)(int sig);                                            // raise(3)
   void* (*malloc)(size_t size);                                     // malloc(3)
   void (*free)(void* block);                                        // free(3)
   size_t (*largest_free)();          // what the heap can give at most (65535 here)
+  // The way out: the end of the process, and what runs at a normal end.
   void (*exit)(int code);            // _exit-like end; a test may throw instead
+  int (*atexit)(void (*at_end)());                                  // atexit(3)
+  // What the process was started with, and the machine.
+  char* (*getenv)(const char* name);                                // getenv(3)
   int (*gethostname)(char* name, size_t size);                      // gethostname(2)
+  // The local time of `when`, as the time zone of the machine has it.
+  struct tm* (*localtime)(const time_t* when, struct tm* out);      // localtime_r(3)
 };
 
 extern HostCalls host;

@@ -9,7 +9,7 @@
 
 #include "platform/services.h"
 #include "platform/fnv.h"
-#include "platform/posix/fs_internal.h"
+#include "platform/posix/drives.h"
 #include "platform/posix/host.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // same digest, another mapping or another machine another one; without a
 // machine identity the host name stands in, and without either there is
 // none.
-#include "platform/posix/layer_fixture.h"
+#include "tests/posix/layer_fixture.h"
 
 namespace layer_test {
 namespace {

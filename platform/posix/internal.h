@@ -1,47 +1,32 @@
-// What the host layer's own files share with one another (not for callers
-// outside platform/).
+// The Linux host layer's files and their order (nothing here is for callers
+// outside platform/).  What a file offers the layer's other files is
+// declared in the header of its name beside it (drives.h for drives.cc);
+// this file includes nothing and declares nothing.
+//
+// The files' order, from the top floor down: a file calls only files of
+// the floors below its own.
+//   floor: start.cc
+//   floor: program.cc
+//   floor: search.cc files.cc identity.cc
+//   floor: drives.cc
+//   floor: listing.cc
+//   floor: attributes.cc console.cc listfile.cc memory.cc
+//   floor: failure.cc host.cc
+//
+// What the floors share:
+// - start.cc begins and ends the run: dos_init sets up the drives, the
+//   console with the signals' handlers, the program file and the list file
+//   in that order, and layer_forget forgets them all again.  The handlers
+//   are start.cc's; the terminal's settings they put back are console.cc's.
+// - The program file's entries are told among a folder's by the search
+//   (shown_entry_that), which program.cc hands the test to apply.
+// - A folder is the chain of host names from its drive's root (drives.cc,
+//   Folder), read into a listing of its DOS view (listing.cc), whose
+//   entries the search and the files look at through attributes.cc.  The
+//   drives tell the listings what the current path is; a listing never
+//   asks.
+// - A host failure that a service reports is noted, by the file whose call
+//   failed, for dos_failure_reason (failure.cc).
+// - Every call to the system goes through `host` (host.h, host.cc), so that
+//   a test can make any of them fail.
 #pragma once
-
-#include <cstddef>
-
-// Puts the keyboard in the mode the run needs (no line editing, no echo) when
-// standard input is a terminal, and arranges for the terminal's settings to
-// come back on every way out (normal end, dos_exit, SIGINT, SIGTERM, SIGHUP),
-// and across a stop (back on SIGTSTP, the run's mode again on SIGCONT).
-// The signals that end a run are caught whatever standard input is, for
-// the file dos_remove_at_signal names.  Called once by dos_init.
-void console_init();
-
-// Puts the terminal's settings back (harmless when nothing was changed).
-void console_restore();
-
-// Resolves the program file's full host path; called once by dos_init.
-void program_path_init();
-
-// Forgets the program path: dos_program_path gives "" again.
-void program_path_forget();
-
-// Takes the list file's path from TWINLST_LIST_FILE; called by dos_init
-// before the program file's identity is taken.
-void list_file_init();
-
-// Forgets the list file: dos_list_file gives "" again.
-void list_file_forget();
-
-// Forgets every drive, every search and the program path: the layer is as
-// it was before the first dos_init.  dos_init starts with it; a test calls
-// it to leave nothing of its run to the next.
-void layer_forget();
-
-// Test hook: makes standard input count as a terminal (1) or not (0) for the
-// key-waiting test, without touching any terminal; -1 goes back to what
-// console_init found.  Also forgets a key held back after a lone ESC.
-void console_test_terminal(int mode);
-
-// Writes all `count` bytes of `text` to the host descriptor `fd` through
-// host.write (standard output for the console, standard error for notices).
-void write_all_to(int fd, const char* text, size_t count);
-
-// Notes `error` (an errno value) as the reason of the failure a service is
-// about to report, for dos_failure_reason.
-void note_failure(int error);

@@ -2,15 +2,13 @@
 // TWINLST_LIST_FILE names, whose list area the run uses in place of the one
 // in its own program file (a program installed in a folder of programs
 // cannot replace its own file; a stick's TWINLST.EXE travels).
-#include <climits>
-#include <cstdlib>
-#include <cstring>
+#include "platform/posix/listfile.h"
 
-#include <errno.h>
+#include <climits>
+#include <cstring>
 
 #include "platform/services.h"
 #include "platform/posix/host.h"
-#include "platform/posix/internal.h"
 
 namespace {
 char list_path[PATH_MAX];  // "" when the list is in the program file itself
@@ -23,7 +21,7 @@ char list_path[PATH_MAX];  // "" when the list is in the program file itself
 // no file the core can read.
 void list_file_init() {
   list_path[0] = 0;
-  const char* value = std::getenv("TWINLST_LIST_FILE");
+  const char* value = host.getenv("TWINLST_LIST_FILE");
   if (value == nullptr || value[0] == 0) return;
   if (host.realpath(value, list_path) != nullptr) return;
   list_path[0] = 0;

@@ -1,4 +1,5 @@
-// The DOS view of host folders, and the listings the layer holds.
+// The DOS view of host folders, and the listings the layer holds
+// (listing.h).
 //
 // Names: the name rule of platform/names.h, the alias made from the name's
 // NFC form (utf8proc).  Entries that still share a DOS name (case twins such
@@ -20,9 +21,11 @@
 //
 // The listings the layer holds are those of its live searches (search.cc
 // runs them; their slots are kept here) and the last one a search gave
-// back.  What the current path is, the caller says (drives.cc knows
-// it), so that this file stands below the drives and the search and calls
-// neither.
+// back.  What the current path is, and which folder a listing is of,
+// the caller says (drives.cc knows them), so that this file stands below
+// the drives and the search and calls neither.
+#include "platform/posix/listing.h"
+
 #include <dirent.h>
 #include <endian.h>
 #include <fcntl.h>
@@ -33,14 +36,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/services.h"
-#include "platform/posix/fs_internal.h"
-#include "platform/posix/internal.h"
+#include "platform/posix/failure.h"
 #include "platform/posix/host.h"
 #include "platform/names.h"
 #include "platform/search_state.h"
@@ -171,12 +172,12 @@ void add_dot_entries(Listing* listing) {
   listing->first_named = 2;
 }
 
-std::shared_ptr<Listing> build_listing(const Folder& folder, dev_t dev, ino_t ino) {
+std::shared_ptr<Listing> build_listing(int folder_fd, bool is_root, dev_t dev, ino_t ino) {
   auto listing = std::make_shared<Listing>();
   listing->dev = dev;
   listing->ino = ino;
-  listing->is_root = folder.steps.empty();
-  listing->fd = host.openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  listing->is_root = is_root;
+  listing->fd = host.openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (listing->fd < 0 || !read_folder(listing.get())) {
     note_failure(errno != 0 ? errno : EIO);
     return nullptr;
@@ -256,7 +257,7 @@ bool nfc_form(const char* name, size_t length, std::string* out) {
   if (got < 0) return false;
   const bool differs = static_cast<size_t>(got) != length || memcmp(nfc, name, length) != 0;
   if (differs) out->assign(reinterpret_cast<const char*>(nfc), static_cast<size_t>(got));
-  std::free(nfc);
+  std::free(nfc);  // utf8proc's block, from the C library's own heap: not the layer's memory
   return differs;
 }
 
@@ -282,10 +283,9 @@ const char* listing_host_name(const Listing& listing, uint32_t index) {
   return listing.names.data() + listing.entries[index].host_at;
 }
 
-std::shared_ptr<Listing> listing_held_or_read(const Folder& folder, dev_t dev, ino_t ino,
+std::shared_ptr<Listing> listing_held_or_read(int folder_fd, bool is_root, dev_t dev, ino_t ino,
                                               bool on_current_path,
                                               const std::shared_ptr<Listing>& candidate) {
-  bool is_root = folder.steps.empty();
   auto fits = [&](const std::shared_ptr<Listing>& l) {
     return l && !l->stale && l->dev == dev && l->ino == ino && l->is_root == is_root;
   };
@@ -294,7 +294,7 @@ std::shared_ptr<Listing> listing_held_or_read(const Folder& folder, dev_t dev, i
       if (s.generation != 0 && fits(s.listing)) return s.listing;
     if (fits(candidate)) return candidate;
   }
-  return build_listing(folder, dev, ino);
+  return build_listing(folder_fd, is_root, dev, ino);
 }
 
 int listing_find(const Listing& listing, const char* dos_name, int* count) {
@@ -399,16 +399,3 @@ bool dos_name_is_alias(const char* host_name, size_t length) {
 }
 
 bool shown_type(mode_t mode) { return S_ISREG(mode) || S_ISDIR(mode) || S_ISLNK(mode); }
-
-// ---------------------------------------------------------------- why a service failed
-
-namespace {
-int last_failure = 0;  // errno of the last failure noted, 0 none
-}  // namespace
-
-void note_failure(int error) { last_failure = error; }
-
-void dos_failure_reason(char* out, int size) {
-  if (size <= 0) return;
-  snprintf(out, static_cast<size_t>(size), "%s", last_failure != 0 ? strerror(last_failure) : "reason unknown");
-}

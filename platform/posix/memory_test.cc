@@ -1,5 +1,5 @@
 // The host layer's memory: 16-bit sizes from the heap.
-#include "platform/posix/layer_fixture.h"
+#include "tests/posix/layer_fixture.h"
 
 namespace layer_test {
 namespace {

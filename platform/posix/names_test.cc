@@ -1,15 +1,17 @@
-// The host-independent name rule against the shared table of names, and
-// against the Linux layer's own rule on the same names, so that the Windows
-// layer, which uses the rule, gives every name the alias Linux gives it.
+// The name rule (platform/names.h), which the Linux and the Windows
+// layers name their entries by, against the shared table of names
+// (platform/names_cases.h), and the Linux layer's searches against the
+// same table; the Windows layer's tests hold its searches to the table
+// too, so that both layers show every name under one DOS name.
 #include "platform/names.h"
 
 #include <strings.h>
 
 #include <cstring>
 
-#include "platform/posix/fs_internal.h"
-#include "platform/posix/layer_fixture.h"
 #include "platform/names_cases.h"
+#include "platform/posix/listing.h"
+#include "tests/posix/layer_fixture.h"
 
 namespace layer_test {
 namespace {

@@ -2,6 +2,8 @@
 // and inode, and its folder's), taken at start, which tells the program file
 // and its temporary copy among the entries of a listing, and the run's lock
 // on it and on the files that share its temporary copy's name.
+#include "platform/posix/program.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -14,9 +16,10 @@
 #include <vector>
 
 #include "platform/services.h"
-#include "platform/posix/fs_internal.h"
+#include "platform/posix/failure.h"
 #include "platform/posix/host.h"
-#include "platform/posix/internal.h"
+#include "platform/posix/listing.h"
+#include "platform/posix/search.h"
 
 // ---------------------------------------------------------------- the program path
 
@@ -102,8 +105,6 @@ void program_identity_init() {
   }
 }
 
-bool program_identity_known() { return program.known; }
-
 void dos_set_temporary_paths(const char* program_temporary, const char* list_temporary) {
   program.temporary = name_of_copy(program_temporary);
   list_file.temporary = name_of_copy(list_temporary);
@@ -116,6 +117,8 @@ void program_identity_forget() {
 
 int dos_program_known() { return program.known ? 0 : 1; }
 
+namespace {
+
 // True when entry `index` of the listing is the program file or the list
 // file (by its file identity) or the temporary copy of either (by name, in
 // its folder, in any letter case), or when the entry cannot be looked at.
@@ -127,8 +130,10 @@ bool listing_entry_is_program(const Listing& listing, uint32_t index) {
          (list_file.known && is_identity(list_file, listing, host_name, st));
 }
 
+}  // namespace
+
 int dos_is_program_file(const char* name) {
-  if (!program_identity_known()) return 1;
+  if (!program.known) return 1;
   return shown_entry_that(name, listing_entry_is_program) != 0 ? 1 : 0;
 }
 

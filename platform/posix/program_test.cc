@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <map>
 
-#include "platform/posix/internal.h"
-#include "platform/posix/layer_fixture.h"
+#include "platform/posix/program.h"
+#include "tests/posix/layer_fixture.h"
 
 namespace layer_test {
 namespace {

@@ -6,13 +6,15 @@
 // number and a generation that identify the search's slot, so that any
 // number of searches can be active at once.  A search that runs to its end,
 // is closed, or whose DosFind starts a new search gives its slot back.
-// Attributes, times and sizes are fetched per delivered entry, and only when
-// the caller's `need` or the mask asks for them.
+// Attributes, times and sizes (attributes.cc) are fetched per delivered
+// entry, and only when the caller's `need` or the mask asks for them.
 //
 // Behind a DOS name: the host name of the entry it shows, for the dialogue
 // (with the host path when a folder on the way has an alias), the host name
 // of the entry a search delivered, for the selection, and whether an entry
 // a DOS name stands for passes a test (program.cc: the program file).
+#include "platform/posix/search.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,11 +23,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/services.h"
-#include "platform/posix/fs_internal.h"
 #include "platform/host_names.h"
+#include "platform/posix/attributes.h"
+#include "platform/posix/drives.h"
 #include "platform/posix/host.h"
+#include "platform/posix/listing.h"
 
 namespace {
 

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/posix/internal.h"
-#include "platform/posix/layer_fixture.h"
+#include "tests/posix/layer_fixture.h"
+
+// The cases every host layer meets alike.
+#include "platform/services_cases.h"
 
 namespace layer_test {
 namespace {
@@ -232,6 +234,7 @@ TEST_F(Layer, DeletingKeepsTheOtherNamesOfTheFolder) {
 
 // ---------------------------------------------------------------- what lies behind a DOS name
 
+// The cases every layer meets alike, and those of names only Linux holds.
 TEST_F(Layer, TheHostNameIsToldWhenTheDosNameTellsLess) {
   struct HostNameCase {
     std::string host;     // name on the host
@@ -240,18 +243,21 @@ TEST_F(Layer, TheHostNameIsToldWhenTheDosNameTellsLess) {
     const char* shown;    // the host name as the console gets it
   };
   const HostNameCase cases[] = {
-      {"readme.txt", "README.TXT", 0, "readme.txt"},
-      {"My Letter.docx", "MS7SVJLT.DOC", 1, "My Letter.docx"},
-      {"\xC3\xA9t\xC3\xA9.doc", "_N5NB088.DOC", 1, "\xC3\xA9t\xC3\xA9.doc"},
       {"ctrl\x01\x1b[2Jx\x7f", "CUGHQNOS", 1, "ctrl\\x01\\x1B[2Jx\\x7F"},
       {"bad\xff\xfeutf8 \xC2\x9B \xE0\x80\xAF \xED\xA0\x80 \xC3", "B6KD830T", 1,
        "bad\\xFF\\xFEutf8 \\xC2\\x9B \\xE0\\x80\\xAF \\xED\\xA0\\x80 \\xC3"},
       {"back\\slash", "BQQ4TVUF", 1, "back\\\\slash"},
       {"TWIN.TXT", "TWIN.TXT", 1, "TWIN.TXT"},  // its case twin below shares the name
   };
+  for (const services_cases::HostNameCase& c : services_cases::kHostNames) make_file(c.host, c.host);
   for (const HostNameCase& c : cases) make_file(c.host, c.host);
   make_file("twin.txt");
   start_on_c();
+  for (const services_cases::HostNameCase& c : services_cases::kHostNames) {
+    char out[64];
+    EXPECT_EQ(dos_host_name(c.dos, out, sizeof out), c.result) << c.dos;
+    EXPECT_STREQ(out, c.host) << c.dos;
+  }
   for (const HostNameCase& c : cases) {
     char out[64];
     EXPECT_EQ(dos_host_name(c.dos, out, sizeof out), c.result) << c.dos;
@@ -469,23 +475,20 @@ TEST_F(Layer, AHostPathNamesOneFile) {
 TEST_F(Layer, DatesArePackedAndClamped) {
   setenv("TZ", "UTC0", 1);
   tzset();
-  struct DateCase {
-    const char* name;
-    time_t when;
-    uint16_t date, time;
-  };
-  const DateCase cases[] = {
-      {"normal", 981173106, (21 << 9) | (2 << 5) | 3, (4 << 11) | (5 << 5) | 3},  // 2001-02-03 04:05:06
-      {"old", 86400, (1 << 5) | 1, 0},                                              // 1970
-      {"future", 7258118400, (127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29},  // 2200
-  };
-  for (const DateCase& c : cases) {
+  for (const services_cases::DateCase& c : services_cases::kDates) {
     make_file(c.name);
-    struct timespec times[2] = {{0, UTIME_OMIT}, {c.when, 0}};
+    struct tm when = {};
+    when.tm_year = c.year - 1900;
+    when.tm_mon = c.month - 1;
+    when.tm_mday = c.day;
+    when.tm_hour = c.hour;
+    when.tm_min = c.minute;
+    when.tm_sec = c.second;
+    struct timespec times[2] = {{0, UTIME_OMIT}, {timegm(&when), 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, at(c.name).c_str(), times, 0), 0);
   }
   start_on_c();
-  for (const DateCase& c : cases) {
+  for (const services_cases::DateCase& c : services_cases::kDates) {
     DosFind f;
     std::string dos = c.name;
     for (char& ch : dos) ch = static_cast<char>(toupper(ch));
@@ -493,6 +496,21 @@ TEST_F(Layer, DatesArePackedAndClamped) {
     EXPECT_EQ(f.date, c.date) << c.name;
     EXPECT_EQ(f.time, c.time) << c.name;
   }
+}
+
+struct tm* no_local_time(const time_t*, struct tm*) {
+  errno = EOVERFLOW;
+  return nullptr;
+}
+
+TEST_F(Layer, ATimeWithoutALocalTimeIsTheFirstDosDate) {
+  make_file("when");
+  start_on_c();
+  host.localtime = no_local_time;
+  DosFind f;
+  ASSERT_EQ(dos_find_first("WHEN", 0, &f), 0);
+  EXPECT_EQ(f.date, (1 << 5) | 1) << "1 January 1980";
+  EXPECT_EQ(f.time, 0);
 }
 
 TEST_F(Layer, SizesAreClampedTo32Bits) {

@@ -1,5 +1,5 @@
 // The console side of the Windows host layer: the keyboard, the text shown,
-// the console's width and the end of the program.
+// the notices and the console's width.
 //
 // A console is polled (PeekConsoleInputW) and read by its events
 // (ReadConsoleInputW): one key per key press, nothing echoed by Windows,
@@ -10,23 +10,18 @@
 // but CR and LF, which separate answers, is one answer, the ESC polls see
 // no key, and at the end of the input every prompt reads as no.  Text goes to a console as UTF-16
 // (WriteConsoleW), so host names show as they are, and to a pipe or file as
-// the UTF-8 bytes it is.
-//
-// The end of a run by Ctrl-C, Ctrl-Break, the console's close, a logoff or
-// a shutdown comes through the console's control handler, which Windows
-// runs on a thread of its own: it waits for the save's step under way (a
-// rename of the program file aside and the move of the copy into its place
-// are never cut in two), removes the save's copy, and ends the run.  The
-// console's mode was never changed, so nothing needs putting back.  There
-// is no stop by Ctrl-Z to come back from, so no question is shown again.
+// the UTF-8 bytes it is.  There is no stop by Ctrl-Z to come back from, so
+// no question is shown again.
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <string>
+
+#include "platform/win32/console.h"
 
 #include "platform/host_printf.h"
+#include "platform/services.h"
 #include "platform/win32/host.h"
-#include "platform/win32/internal.h"
+#include "platform/win32/text.h"
 
 namespace {
 
@@ -46,11 +41,6 @@ struct Console {
 };
 
 Console console;
-
-// The file a catchable end of the run removes first (dos_remove_at_signal),
-// "" for none.  Written by the run and read by the control handler's thread
-// under the save's step.
-std::wstring removal_path;
 
 bool is_console(HANDLE h) {
   DWORD mode;
@@ -88,6 +78,18 @@ void write_to(HANDLE h, bool to_console, const char* text, size_t count) {
     text += written;
     count -= written;
   }
+}
+
+// All `count` bytes to standard output (UTF-16 to a console, bytes as they
+// stand to a pipe or file) or to standard error.
+void write_out(const char* text, size_t count) {
+  know_console();
+  write_to(console.output, console.output_console, text, count);
+}
+
+void write_err(const char* text, size_t count) {
+  know_console();
+  write_to(console.error, console.error_console, text, count);
 }
 
 // The key an input event gives: a key press's character, KEY_OTHER for an
@@ -135,33 +137,7 @@ int read_key() {
 
 }  // namespace
 
-void console_init() {
-  know_console();
-  win32.set_console_ctrl_handler(console_ctrl, TRUE);
-}
-
-BOOL WINAPI console_ctrl(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT: case CTRL_BREAK_EVENT: case CTRL_CLOSE_EVENT: case CTRL_LOGOFF_EVENT: case CTRL_SHUTDOWN_EVENT:
-      break;
-    default:
-      return FALSE;
-  }
-  win32.enter_save_step();  // held to the end: the run's thread ends with the process
-  if (!removal_path.empty()) win32.delete_file(removal_path.c_str());
-  win32.exit(CONTROL_C_EXIT);  // as Windows' own handler ends a run
-  win32.leave_save_step();  // only when a test's exit returns
-  return TRUE;
-}
-
-void dos_remove_at_signal(const char* path) {
-  win32.enter_save_step();
-  if (path != nullptr && is_host_path(path))
-    removal_path = widen(path, strlen(path));
-  else
-    removal_path.clear();
-  win32.leave_save_step();
-}
+void console_init() { know_console(); }
 
 void dos_question_about(const char*) {}
 
@@ -180,25 +156,7 @@ void dos_write_error(const char* text) {
   write_err(line.data(), line.size());
 }
 
-void console_forget() {
-  console = Console{};
-  removal_path.clear();
-}
-
-void write_out(const char* text, size_t count) {
-  know_console();
-  write_to(console.output, console.output_console, text, count);
-}
-
-void write_err(const char* text, size_t count) {
-  know_console();
-  write_to(console.error, console.error_console, text, count);
-}
-
-void dos_exit(int code) {
-  win32.exit(static_cast<unsigned>(code));
-  ExitProcess(static_cast<unsigned>(code));
-}
+void console_forget() { console = Console{}; }
 
 // ---------------------------------------------------------------- keyboard
 

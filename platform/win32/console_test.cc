@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/layer_fixture.h"
+#include "platform/services_cases.h"
+#include "tests/windows/layer_fixture.h"
 
 namespace win32_test {
 namespace {
@@ -114,17 +115,20 @@ TEST_F(Keyboard, AConsoleGivesOneKeyPerKeyPress) {
   EXPECT_EQ(dos_read_key(), -1) << "the console's input gone";
 }
 
+// Standard input that is no console is read as a pipe, with or without the
+// echo (the cases every layer meets alike).
 TEST_F(Keyboard, StandardInputThatIsNoConsoleIsReadAsAPipe) {
-  begin(false);
-  stubs.bytes = std::string("y\x1b[\r\nn\n\r\ny", 10);
-  EXPECT_EQ(dos_key_waiting(), 0) << "the ESC polls see no key";
-  EXPECT_EQ(dos_read_key(), 'y');
-  EXPECT_EQ(dos_read_key(), 27) << "every byte is one answer";
-  EXPECT_EQ(dos_read_key(), '[');
-  EXPECT_EQ(dos_read_key(), 'n') << "CR and LF only separate answers";
-  EXPECT_EQ(dos_read_key_echo(), 'y');
-  EXPECT_EQ(dos_read_key(), -1) << "at the end of the input every prompt reads as no";
-  EXPECT_EQ(dos_read_key_echo(), -1);
+  for (const services_cases::PipeCase& c : services_cases::kPipeAnswers) {
+    for (bool echo : {false, true}) {
+      SCOPED_TRACE(testing::PrintToString(c.typed) + (echo ? " with the echo" : ""));
+      begin(false);
+      stubs.bytes = c.typed;
+      EXPECT_EQ(dos_key_waiting(), 0);
+      for (size_t i = 0; i < c.keys.size(); i++)
+        EXPECT_EQ(echo ? dos_read_key_echo() : dos_read_key(), c.keys[i]) << "answer " << i;
+      EXPECT_EQ(stubs.output, echo ? c.echo : "");
+    }
+  }
 }
 
 TEST_F(Keyboard, TextGoesToAPipeAsItsUtf8Bytes) {

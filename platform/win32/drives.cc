@@ -9,17 +9,22 @@
 // the process's working folder, so the run leaves the current drive and
 // every drive's current folder as it found them.  A drive with no medium
 // (an empty card reader, floppy or CD drive) cannot be selected and is
-// passed over silently: SetErrorMode(SEM_FAILCRITICALERRORS) keeps Windows
-// from asking the user.
-#include <cstdio>
+// passed over silently: the start's SetErrorMode(SEM_FAILCRITICALERRORS)
+// keeps Windows from asking the user.
+#include "platform/win32/drives.h"
+
 #include <cstring>
 
 #include "platform/dos_path.h"
-#include "platform/names.h"
 #include "platform/win32/host.h"
-#include "platform/win32/internal.h"
+#include "platform/win32/listing.h"
+#include "platform/win32/text.h"
 
 namespace {
+
+// Longest current-directory text ("C:\A\B"), its zero not counted: with the
+// walk's trailing backslash and the zero it still fits DOS_PATH_SIZE.
+constexpr size_t DOS_DIRECTORY_MAX = 258;
 
 // One step of a current directory below its drive's root.
 struct Step {
@@ -173,7 +178,8 @@ std::vector<Step> start_steps(const DosPath& path) {
   return path.absolute ? std::vector<Step>() : table.drives[path.drive].current;
 }
 
-void after_move() { listings_left_path(current_folder()); }
+// Tells the listings where the current directory is now.
+void after_move() { listings_follow_path(current_folder()); }
 
 // ---------------------------------------------------------------- start position
 
@@ -184,6 +190,7 @@ void take_start_position() {
   table.current = 0;
   for (int drive = 1; drive <= DRIVE_COUNT && table.current == 0; drive++)
     if (drive_exists(drive)) table.current = drive;
+  after_move();
   DWORD size = win32.get_current_directory(0, nullptr);
   if (size == 0) return;
   std::wstring cwd(size, L'\0');
@@ -201,6 +208,7 @@ void take_start_position() {
   }
   if (best == 0) return;
   table.current = best;
+  after_move();
   Drive& d = table.drives[best];
   std::vector<Step> steps;
   size_t at = d.root.size();
@@ -289,26 +297,12 @@ std::vector<std::string> current_host_folders(bool* alias) {
   return folders;
 }
 
-void layer_forget() {
+void drives_forget() {
   for (Drive& d : table.drives) d = Drive{};
   table.current = 0;
-  searches_forget();
-  files_forget();
-  listings_reset();
-  program_forget();
-  list_file_forget();
-  console_forget();
 }
 
-// ---------------------------------------------------------------- start
-
-int dos_init() {
-  layer_forget();
-  win32.set_error_mode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  console_init();
-  program_path_init();
-  list_file_init();
-  program_file_init();
+int drives_init() {
   make_drive_table();
   take_start_position();
   return table.current == 0 ? 1 : 0;

@@ -4,7 +4,8 @@
 // change of directory.
 #include <string>
 
-#include "platform/win32/layer_fixture.h"
+#include "platform/services_cases.h"
+#include "tests/windows/layer_fixture.h"
 
 namespace win32_test {
 namespace {
@@ -93,34 +94,22 @@ TEST_F(Layer, TheRunStartsInTheWorkingFolderInDosNames) {
   EXPECT_EQ(narrow(after), narrow(before)) << "the process's own working folder is never changed";
 }
 
+// The forms every layer takes alike; another drive's path leaves that drive
+// unselected.
 TEST_F(Layer, ChangeDirectoryTakesNamesDotDotRootsAndOtherDrives) {
-  make_dir("c");
-  make_dir("c/Work");
-  make_dir("c/Work/old");
-  make_dir("d");
-  make_dir("d/dos");
+  for (const char* folder : services_cases::kChdirFolders) make_dir(folder);
+  make_file(services_cases::kChdirFile);
   map('C', "c");
   map('D', "d");
   work_in("c");
   ASSERT_EQ(dos_init(), 0);
-  struct Step {
-    const char* path;
-    int ok;
-    const char* then;  // the current directory afterwards
-  };
-  const Step steps[] = {
-      {"WORK", 1, "C:\\WORK"},      {"old", 1, "C:\\WORK\\OLD"}, {"..", 1, "C:\\WORK"},
-      {"\\", 1, "C:\\"},            {"\\WORK\\OLD", 1, "C:\\WORK\\OLD"},
-      {"NONE", 0, "C:\\WORK\\OLD"}, {"..\\..\\..", 0, "C:\\WORK\\OLD"},
-      {"D:\\DOS", 1, "C:\\WORK\\OLD"},  // D:'s own directory, D: not selected
-      {"Q:\\", 0, "C:\\WORK\\OLD"},
-  };
-  for (const Step& s : steps) {
-    EXPECT_EQ(dos_change_directory(s.path) == 0, s.ok == 1) << s.path;
-    EXPECT_EQ(current_directory(), s.then) << s.path;
+  for (const services_cases::ChdirCase& c : services_cases::kChdirCases) {
+    ASSERT_EQ(dos_change_directory(c.before), 0) << c.before;
+    EXPECT_EQ(dos_change_directory(c.path) == 0, c.after != nullptr) << c.path;
+    EXPECT_EQ(current_directory(), c.after != nullptr ? c.after : std::string("C:") + c.before) << c.path;
   }
   ASSERT_EQ(dos_select_drive(4), 0);
-  EXPECT_EQ(current_directory(), "D:\\DOS");
+  EXPECT_EQ(current_directory(), "D:\\DATA");
 }
 
 // A folder whose DOS path would pass 258 characters is refused as too deep,

@@ -1,16 +1,32 @@
 // The file services of the Windows host layer: attributes with the real
 // bits (read-only, hidden, system, archive, which Windows keeps itself),
-// delete, rename, open, create, read and write, the free space of a disk.
+// delete, rename, the save's replace, open, create, read and write, the
+// free space of a disk.
 //
 // A change through a DOS name acts on the one entry the user was shown: a
 // name that stands for several entries is refused, and an entry that a
 // search delivered in full is changed only while its name still holds
 // that entry as it was then (the same creation and last-write time).
+//
+// Windows refuses to delete or overwrite a running program file but lets it
+// be renamed.  So the replace renames the program file aside (its name with
+// ".OLD" added), moves the copy, written and flushed by the save, into its
+// place (MoveFileExW with MOVEFILE_WRITE_THROUGH), and then removes the
+// aside file; Windows refuses that while the old program still runs, so
+// the next run removes it at its start (program.cc).  When the copy cannot
+// be moved into place, the aside file is moved back; only when that fails
+// too does no program file stand at its name, and the message then says
+// which file to rename to it.
+#include "platform/win32/files.h"
+
 #include <cstring>
 
 #include "platform/names.h"
+#include "platform/win32/drives.h"
+#include "platform/win32/failure.h"
 #include "platform/win32/host.h"
-#include "platform/win32/internal.h"
+#include "platform/win32/listing.h"
+#include "platform/win32/text.h"
 
 namespace {
 
@@ -24,6 +40,8 @@ bool files_ready = false;
 constexpr DWORD DOS_BITS = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                            FILE_ATTRIBUTE_ARCHIVE;
 constexpr DWORD KEPT_BITS = FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
+
+constexpr const wchar_t ASIDE_SUFFIX[] = L".OLD";
 
 void ready_files() {
   if (files_ready) return;
@@ -124,7 +142,29 @@ bool give_up_other_links(const std::wstring& path) {
   return !linked || win32.delete_file(path.c_str());
 }
 
+// ---------------------------------------------------------------- the save's replace
+
+// Says which file to rename to the program file's name, when neither the
+// copy nor the aside file could be put there.
+void tell_which_file_to_rename(const std::wstring& from, const std::wstring& to, const std::wstring& aside) {
+  dos_printf("\nNo program file stands at %s now: rename %s (with the new list) or %s (the old one) to it.\n",
+             narrow(to).c_str(), narrow(from).c_str(), narrow(aside).c_str());
+}
+
+// The program file renamed aside and the copy moved into its place; when
+// the copy cannot be moved, the aside file back.
+int swap_in(const std::wstring& source, const std::wstring& target, const std::wstring& aside) {
+  if (!win32.move_file(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return note_failure(GetLastError()), DOS_ERR_ACCESS_DENIED;
+  if (win32.move_file(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+  note_failure(GetLastError());
+  if (!win32.move_file(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+    tell_which_file_to_rename(source, target, aside);
+  return DOS_ERR_ACCESS_DENIED;
+}
+
 }  // namespace
+
+std::wstring aside_path(const std::wstring& path) { return path + ASIDE_SUFFIX; }
 
 void files_forget() {
   ready_files();
@@ -195,6 +235,27 @@ int dos_rename(const char* from, const char* to) {
     return dos_error(GetLastError());
   listings_changed(folder_of(source));
   return 0;
+}
+
+int dos_replace(const char* from, const char* to) {
+  std::wstring source = widen(from, strlen(from));
+  std::wstring target = widen(to, strlen(to));
+  if (!is_host_path(from) || !is_host_path(to)) return DOS_ERR_PATH_NOT_FOUND;
+  std::wstring aside = aside_path(target);
+  DWORD kept = win32.get_file_attributes(target.c_str());
+  if (kept == INVALID_FILE_ATTRIBUTES) return DOS_ERR_FILE_NOT_FOUND;
+  if (kept & FILE_ATTRIBUTE_READONLY) return DOS_ERR_ACCESS_DENIED;
+  // The copy takes the program file's hidden and system bits.
+  DWORD bits = kept & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  if (bits != 0) win32.set_file_attributes(source.c_str(), bits | FILE_ATTRIBUTE_ARCHIVE);
+  win32.delete_file(aside.c_str());  // a stale one, if Windows lets it go
+  // The renames are one step for the end of a run by Ctrl-C, which waits.
+  win32.enter_save_step();
+  int status = swap_in(source, target, aside);
+  win32.leave_save_step();
+  listings_changed(host_folder_of(target));
+  if (status == 0) win32.delete_file(aside.c_str());  // refused while the old program runs: the next start removes it
+  return status;
 }
 
 int dos_open_read(const char* path) {

@@ -3,7 +3,8 @@
 // failures of the writes through the host table.
 #include <string>
 
-#include "platform/win32/layer_fixture.h"
+#include "platform/services_cases.h"
+#include "tests/windows/layer_fixture.h"
 
 namespace win32_test {
 namespace {
@@ -56,14 +57,11 @@ TEST_F(Layer, CreateWritesReadsAndRenamesThroughDosNames) {
   EXPECT_EQ(dos_open_read("NEW.TXT"), -1);
 }
 
-BOOL WINAPI disk_full_write(HANDLE, LPCVOID, DWORD count, LPDWORD written, LPOVERLAPPED) {
-  *written = count / 2;
-  SetLastError(ERROR_DISK_FULL);
-  return FALSE;
-}
-BOOL WINAPI failing_write(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) {
-  *written = 0;
-  SetLastError(ERROR_ACCESS_DENIED);
+// The case the host's write plays: it stores some bytes, then fails.
+services_cases::ShortWriteCase write_case;
+BOOL WINAPI short_write(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) {
+  *written = write_case.stored;
+  SetLastError(write_case.disk_full ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
   return FALSE;
 }
 BOOL WINAPI failing_flush(HANDLE) {
@@ -79,10 +77,11 @@ TEST_F(Layer, AFullDiskGivesAShortWriteAndOtherFailuresMinusOne) {
   start_on_c();
   int handle = dos_create("F.TXT");
   ASSERT_GE(handle, 0);
-  win32.write_file = disk_full_write;
-  EXPECT_EQ(dos_write(handle, "12345678", 8), 4);
-  win32.write_file = failing_write;
-  EXPECT_EQ(dos_write(handle, "12345678", 8), -1);
+  win32.write_file = short_write;
+  for (const services_cases::ShortWriteCase& c : services_cases::kShortWrites) {
+    write_case = c;
+    EXPECT_EQ(dos_write(handle, "abcdef", 6), c.result) << c.stored << (c.disk_full ? " and a full disk" : "");
+  }
   win32.flush_file_buffers = failing_flush;
   EXPECT_NE(dos_commit(handle), 0);
   EXPECT_NE(dos_commit(handle), DOS_DISK_FULL);

@@ -60,6 +60,11 @@ Win32Calls real_calls() {
   calls.get_computer_name = ::GetComputerNameW;
   calls.get_volume_information = ::GetVolumeInformationW;
   calls.normalize_string = ::NormalizeString;
+  calls.multi_byte_to_wide_char = ::MultiByteToWideChar;
+  calls.wide_char_to_multi_byte = ::WideCharToMultiByte;
+  calls.compare_string_ordinal = ::CompareStringOrdinal;
+  calls.file_time_to_local_file_time = ::FileTimeToLocalFileTime;
+  calls.file_time_to_system_time = ::FileTimeToSystemTime;
   calls.enter_save_step = real_enter_save_step;
   calls.leave_save_step = real_leave_save_step;
   calls.malloc = std::malloc;

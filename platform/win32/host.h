@@ -5,7 +5,9 @@
 // running program file was renamed aside, feed console key events, catch
 // what is written.  win32_reset() puts the real calls back.  A replacement
 // keeps the slot's signature and results, and sets the last error
-// (SetLastError) where the real call would.
+// (SetLastError) where the real call would: the thread's last error is how
+// every slot answers, so the layer reads it (GetLastError) and a
+// replacement sets it directly, never through the table.
 #pragma once
 
 #include <windows.h>
@@ -50,6 +52,11 @@ struct Win32Calls {
   decltype(&::GetComputerNameW) get_computer_name;
   decltype(&::GetVolumeInformationW) get_volume_information;
   decltype(&::NormalizeString) normalize_string;
+  decltype(&::MultiByteToWideChar) multi_byte_to_wide_char;
+  decltype(&::WideCharToMultiByte) wide_char_to_multi_byte;
+  decltype(&::CompareStringOrdinal) compare_string_ordinal;
+  decltype(&::FileTimeToLocalFileTime) file_time_to_local_file_time;
+  decltype(&::FileTimeToSystemTime) file_time_to_system_time;
   void (*enter_save_step)();         // the save's steps and the end of a run by Ctrl-C exclude
   void (*leave_save_step)();         // each other (a critical section)
   void* (*malloc)(size_t size);

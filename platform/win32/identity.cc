@@ -11,8 +11,9 @@
 // serial number (a drive without its medium with its letter alone).
 #include "platform/services.h"
 #include "platform/fnv.h"
+#include "platform/win32/drives.h"
 #include "platform/win32/host.h"
-#include "platform/win32/internal.h"
+#include "platform/win32/text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // machine or another mapping is another PC.
 #include <cstring>
 
-#include "platform/win32/layer_fixture.h"
+#include "tests/windows/layer_fixture.h"
 
 namespace win32_test {
 namespace {

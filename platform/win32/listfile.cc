@@ -2,11 +2,13 @@
 // that TWINLST_LIST_FILE names, whose list area the run uses in place of the
 // one in its own program file.  Its lock and its place among the program
 // files are program.cc's.
+#include "platform/win32/listfile.h"
+
 #include <string>
 
 #include "platform/services.h"
 #include "platform/win32/host.h"
-#include "platform/win32/internal.h"
+#include "platform/win32/text.h"
 
 namespace {
 std::string list_path;  // UTF-8 host path, "" when the list is in the program file itself
@@ -43,11 +45,11 @@ std::wstring final_path(const std::wstring& path) {
 // program inside the file of the DOS program (TWINLST_AREA_IN_FILE) uses
 // the DOS program's list area, which lies in its own program file: without
 // the variable, that file is its list file.
-void list_file_init() {
+void list_file_init([[maybe_unused]] const char* program_path) {
   list_path.clear();
   const std::wstring value = list_variable();
 #if defined(TWINLST_AREA_IN_FILE)
-  if (value.empty()) list_path = dos_program_path();
+  if (value.empty()) list_path = program_path;
 #endif
   if (value.empty()) return;
   const std::wstring full = long_host_path(value);

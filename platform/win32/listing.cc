@@ -9,13 +9,15 @@
 // subdirectory cost one read of the folder.  A delete through the layer
 // takes the entry out of every listing of its folder; the other names never
 // change.
+#include "platform/win32/listing.h"
+
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/names.h"
+#include "platform/win32/failure.h"
 #include "platform/win32/host.h"
-#include "platform/win32/internal.h"
+#include "platform/win32/text.h"
 
 namespace {
 
@@ -33,6 +35,10 @@ void hold(const std::shared_ptr<Listing>& listing) {
 // Strong references: the listings of folders on the current path stay even
 // when no search holds them.
 std::vector<std::shared_ptr<Listing>> on_path;
+
+// The current directory as the drives last told it (listings_follow_path),
+// "" before that.
+std::wstring current_path;
 
 bool is_dots(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
@@ -106,109 +112,12 @@ ListEntry entry_from(const WIN32_FIND_DATAW& data) {
   return e;
 }
 
-// ---------------------------------------------------------------- text
-
-std::wstring widen(const char* text, size_t length) {
-  if (length == 0) return std::wstring();
-  int count = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0);
-  std::wstring out(static_cast<size_t>(count > 0 ? count : 0), L'\0');
-  if (count > 0) MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), out.data(), count);
-  return out;
-}
-
-std::wstring widen(const std::string& text) { return widen(text.data(), text.size()); }
-
-std::string narrow(const wchar_t* text, size_t length) {
-  if (length == 0) return std::string();
-  int count = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(count > 0 ? count : 0), '\0');
-  if (count > 0)
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), count, nullptr, nullptr);
-  return out;
-}
-
-std::string narrow(const std::wstring& text) { return narrow(text.data(), text.size()); }
-
-bool is_host_path(const char* path) { return path[0] == '\\' && path[1] == '\\'; }
-
-std::wstring long_host_path(const std::wstring& path) {
-  if (path.rfind(L"\\\\?\\", 0) == 0) return path;
-  DWORD size = win32.get_full_path_name(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return std::wstring();
-  std::wstring full(size, L'\0');
-  DWORD got = win32.get_full_path_name(path.c_str(), size, full.data(), nullptr);
-  if (got == 0 || got >= size) return std::wstring();
-  full.resize(got);
-  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
-}
-
-std::wstring host_folder_of(const std::wstring& path) {
-  size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-}
-
-bool same_name_but_case(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
-                              TRUE) == CSTR_EQUAL;
-}
-
-size_t nfc_utf8(const char* name, size_t length, char* out, size_t size) {
-  std::wstring wide = widen(name, length);
-  int room = win32.normalize_string(NormalizationC, wide.data(), static_cast<int>(wide.size()), nullptr, 0);
-  if (room <= 0) return 0;
-  std::wstring nfc(static_cast<size_t>(room), L'\0');
-  int got = win32.normalize_string(NormalizationC, wide.data(), static_cast<int>(wide.size()), nfc.data(), room);
-  if (got <= 0) return 0;
-  nfc.resize(static_cast<size_t>(got));
-  std::string utf8 = narrow(nfc);
-  if (utf8.size() > size || (utf8.size() == length && memcmp(utf8.data(), name, length) == 0)) return 0;
-  memcpy(out, utf8.data(), utf8.size());
-  return utf8.size();
-}
-
-std::string nfc_of(const std::string& name) {
-  char nfc[NAME_RULE_NFC_SIZE];
-  size_t length = name_rule_non_ascii(name.data(), name.size()) ? nfc_utf8(name.data(), name.size(), nfc, sizeof nfc) : 0;
-  return length > 0 ? std::string(nfc, length) : name;
-}
-
-// ---------------------------------------------------------------- why a service failed
-
-namespace {
-DWORD last_failure = 0;  // the Win32 error of the last failure noted, 0 none
-}  // namespace
-
-void note_failure(DWORD error) { last_failure = error; }
-
-// Windows' own words for the error (FormatMessageW), else its number.
-void dos_failure_reason(char* out, int size) {
-  if (size <= 0) return;
-  std::string text;
-  wchar_t words[512];
-  DWORD length = last_failure == 0 ? 0
-                     : win32.format_message(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                            last_failure, 0, words, sizeof words / sizeof words[0], nullptr);
-  if (length > 0) {
-    text = narrow(words, length);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
-      text.pop_back();
-  }
-  if (text.empty()) {
-    char number[32];
-    std::snprintf(number, sizeof number, "Windows error %lu", static_cast<unsigned long>(last_failure));
-    text = last_failure != 0 ? number : "reason unknown";
-  }
-  std::snprintf(out, static_cast<size_t>(size), "%s", text.c_str());
-}
-
 // ---------------------------------------------------------------- listings
 
 std::shared_ptr<Listing> listing_of(const std::wstring& folder, bool is_root) {
   for (const std::weak_ptr<Listing>& w : held) {
     std::shared_ptr<Listing> l = w.lock();
-    if (l && !l->stale && l->is_root == is_root && l->folder == folder &&
-        on_path_of(folder, current_folder()))
+    if (l && !l->stale && l->is_root == is_root && l->folder == folder && on_path_of(folder, current_path))
       return l;
   }
   auto listing = std::make_shared<Listing>();
@@ -216,7 +125,7 @@ std::shared_ptr<Listing> listing_of(const std::wstring& folder, bool is_root) {
   listing->is_root = is_root;
   if (!read_folder(listing.get())) return nullptr;
   hold(listing);
-  if (on_path_of(folder, current_folder())) on_path.push_back(listing);
+  if (on_path_of(folder, current_path)) on_path.push_back(listing);
   return listing;
 }
 
@@ -259,7 +168,8 @@ void listings_changed(const std::wstring& folder) {
   }
 }
 
-void listings_left_path(const std::wstring& current) {
+void listings_follow_path(const std::wstring& current) {
+  current_path = current;
   std::erase_if(on_path, [&](const std::shared_ptr<Listing>& l) { return !on_path_of(l->folder, current); });
   for (const std::weak_ptr<Listing>& w : held) {
     std::shared_ptr<Listing> l = w.lock();
@@ -270,23 +180,5 @@ void listings_left_path(const std::wstring& current) {
 void listings_reset() {
   held.clear();
   on_path.clear();
-}
-
-// ---------------------------------------------------------------- times
-
-void pack_dos_time(const FILETIME& written, uint16_t* date, uint16_t* time) {
-  FILETIME local;
-  SYSTEMTIME t;
-  if (!FileTimeToLocalFileTime(&written, &local) || !FileTimeToSystemTime(&local, &t) || t.wYear < 1980) {
-    *date = (1 << 5) | 1;  // 1 January 1980
-    *time = 0;
-    return;
-  }
-  if (t.wYear > 2107) {
-    *date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
-    *time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
-    return;
-  }
-  *date = static_cast<uint16_t>(((t.wYear - 1980) << 9) | (t.wMonth << 5) | t.wDay);
-  *time = static_cast<uint16_t>((t.wHour << 11) | (t.wMinute << 5) | (t.wSecond / 2));
+  current_path.clear();
 }

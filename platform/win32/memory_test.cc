@@ -1,9 +1,21 @@
-// The Windows layer's memory: pass 1's index from the heap, one block at a
-// time.
-#include "platform/win32/layer_fixture.h"
+// The Windows layer's memory: blocks from the heap slot of the host table,
+// and pass 1's index from it, one block at a time.
+#include "tests/windows/layer_fixture.h"
 
 namespace win32_test {
 namespace {
+
+TEST_F(Layer, BlocksComeFromTheHeapSlotInSixteenBitSizes) {
+  void* block = dos_alloc(65535);
+  ASSERT_NE(block, nullptr);
+  static_cast<char*>(block)[65534] = 1;
+  dos_free(block);
+  dos_free(nullptr);
+  win32.malloc = [](size_t) -> void* { return nullptr; };
+  EXPECT_EQ(dos_alloc(16), nullptr) << "a heap that refuses gives no block";
+  win32.largest_free = []() -> size_t { return 100000; };
+  EXPECT_EQ(dos_largest_free(), 65535) << "clamped to 16 bits";
+}
 
 TEST_F(Layer, PassOnesIndexIsOneBlockAtATime) {
   IndexWord* block = dos_index_alloc(32752);

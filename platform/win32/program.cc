@@ -1,27 +1,26 @@
 // The program file on Windows: its path (GetModuleFileNameW, in the long
-// form), its identity (volume and file index), the run's lock on it, and
-// the save's replace.
+// form), its identity (volume and file index), how it and its copies are
+// told among the entries, and the run's lock on it.
 //
-// Windows refuses to delete or overwrite a running program file but lets it
-// be renamed.  So the replace renames the program file aside (its name with
-// ".OLD" added), moves the copy, written and flushed by the save, into its
-// place (MoveFileExW with MOVEFILE_WRITE_THROUGH), and then removes the
-// aside file; Windows refuses that while the old program still runs, so
-// the next run removes it at its start.  When the copy cannot be moved into
-// place, the aside file is moved back; only when that fails too does no
-// program file stand at its name, and the message then says which file to
-// rename to it.
+// The save's replace (files.cc) renames the program file aside, as Windows
+// refuses to delete or overwrite a running program file; Windows refuses
+// to remove the aside file while the old program still runs, so the next
+// run removes it at its start.
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/services.h"
+#include "platform/win32/failure.h"
+#include "platform/win32/files.h"
 #include "platform/win32/host.h"
-#include "platform/win32/internal.h"
+#include "platform/win32/program.h"
+#include "platform/win32/search.h"
+#include "platform/win32/text.h"
 
 namespace {
 
 constexpr DWORD MAX_LONG_PATH = 32768;  // UTF-16 units of any Windows path
-constexpr const wchar_t ASIDE_SUFFIX[] = L".OLD";
 
 struct FileIdentity {
   bool known = false;
@@ -65,8 +64,6 @@ FileIdentity identity_of(const std::wstring& path) {
   win32.close_handle(h);
   return id;
 }
-
-std::wstring aside_path(const std::wstring& path) { return path + ASIDE_SUFFIX; }
 
 // The aside file of an earlier save, when Windows would not let it go then:
 // removed when it is still a program (it begins with the EXE header "MZ").
@@ -158,22 +155,6 @@ void release_locks() {
   program.sibling_locks.clear();
 }
 
-void tell_which_file_to_rename(const std::wstring& from, const std::wstring& to, const std::wstring& aside) {
-  dos_printf("\nNo program file stands at %s now: rename %s (with the new list) or %s (the old one) to it.\n",
-             narrow(to).c_str(), narrow(from).c_str(), narrow(aside).c_str());
-}
-
-// The program file renamed aside and the copy moved into its place; when
-// the copy cannot be moved, the aside file back.
-int swap_in(const std::wstring& source, const std::wstring& target, const std::wstring& aside) {
-  if (!win32.move_file(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return note_failure(GetLastError()), DOS_ERR_ACCESS_DENIED;
-  if (win32.move_file(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
-  note_failure(GetLastError());
-  if (!win32.move_file(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
-    tell_which_file_to_rename(source, target, aside);
-  return DOS_ERR_ACCESS_DENIED;
-}
-
 }  // namespace
 
 void program_path_init() {
@@ -202,7 +183,7 @@ namespace {
 void describe(ProgramFile* file) {
   std::wstring folder = host_folder_of(file->wpath);
   std::wstring base = file->wpath.substr(folder.size());
-  file->aside = base + ASIDE_SUFFIX;
+  file->aside = aside_path(base);
   file->identity = identity_of(file->wpath);
   file->folder = identity_of(folder);
   remove_stale_aside(*file);
@@ -217,6 +198,17 @@ bool is_file_or_copy(const ProgramFile& file, const FileIdentity& entry, const s
   return same_name_but_case(name, file.temporary) || same_name_but_case(name, file.aside);
 }
 
+// True when the host entry `folder` + `name` is the program file (by file
+// identity), its temporary copy or its aside file (by name, in the program
+// file's folder, in any letter case), the list file or one of its copies,
+// or cannot be looked at.
+bool host_entry_is_program(const std::wstring& folder, const std::wstring& name) {
+  FileIdentity entry = identity_of(folder + name);
+  if (!entry.known || dos_program_known() != 0) return true;
+  return is_file_or_copy(program, entry, folder, name) ||
+         (!list_file.wpath.empty() && is_file_or_copy(list_file, entry, folder, name));
+}
+
 }  // namespace
 
 // The list file, when there is one, must be known as well: an entry that
@@ -227,13 +219,6 @@ void program_file_init() {
   if (list[0] == 0) return;
   list_file.wpath = widen(list, strlen(list));
   describe(&list_file);
-}
-
-bool host_entry_is_program(const std::wstring& folder, const std::wstring& name) {
-  FileIdentity entry = identity_of(folder + name);
-  if (!entry.known || dos_program_known() != 0) return true;
-  return is_file_or_copy(program, entry, folder, name) ||
-         (!list_file.wpath.empty() && is_file_or_copy(list_file, entry, folder, name));
 }
 
 void program_forget() {
@@ -287,23 +272,13 @@ int dos_lock_program() {
   return 0;
 }
 
-int dos_replace(const char* from, const char* to) {
-  std::wstring source = widen(from, strlen(from));
-  std::wstring target = widen(to, strlen(to));
-  if (!is_host_path(from) || !is_host_path(to)) return DOS_ERR_PATH_NOT_FOUND;
-  std::wstring aside = aside_path(target);
-  DWORD kept = win32.get_file_attributes(target.c_str());
-  if (kept == INVALID_FILE_ATTRIBUTES) return DOS_ERR_FILE_NOT_FOUND;
-  if (kept & FILE_ATTRIBUTE_READONLY) return DOS_ERR_ACCESS_DENIED;
-  // The copy takes the program file's hidden and system bits.
-  DWORD bits = kept & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-  if (bits != 0) win32.set_file_attributes(source.c_str(), bits | FILE_ATTRIBUTE_ARCHIVE);
-  win32.delete_file(aside.c_str());  // a stale one, if Windows lets it go
-  // The renames are one step for the end of a run by Ctrl-C, which waits.
-  win32.enter_save_step();
-  int status = swap_in(source, target, aside);
-  win32.leave_save_step();
-  listings_changed(host_folder_of(target));
-  if (status == 0) win32.delete_file(aside.c_str());  // refused while the old program runs: the next start removes it
-  return status;
+int dos_is_program_file(const char* name) {
+  std::shared_ptr<Listing> listing;
+  int count = 0;
+  int index = current_entry(name, &listing, &count);
+  if (index < 0) return 1;
+  const std::vector<ListEntry>& entries = listing->entries;
+  for (size_t i = static_cast<size_t>(index); i < entries.size() && strcmp(entries[i].dos, entries[index].dos) == 0; i++)
+    if (!entries[i].gone && host_entry_is_program(listing->folder, entries[i].whost)) return 1;
+  return 0;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/layer_fixture.h"
+#include "tests/windows/layer_fixture.h"
 
 namespace win32_test {
 namespace {

@@ -1,20 +1,22 @@
 // The directory search of the Windows host layer, and what lies behind a
-// DOS name: the host name for the dialogue, and whether an entry is the
-// program file or one of its copies.
+// DOS name: the entry shown under it in the current directory, and its host
+// name for the dialogue.
 //
 // A search runs over the listing of its folder (listing.cc).  The 21-byte
 // state of a DosFind holds a slot number and a generation that identify the
 // search's slot, so that any number of searches can be active at once.  An
 // entry delivered in full is looked at again (GetFileAttributesExW), so that
 // its record is exact and the layer remembers what it showed.
-#include <cstdio>
+#include "platform/win32/search.h"
+
 #include <cstring>
 
 #include "platform/host_names.h"
 #include "platform/names.h"
 #include "platform/search_state.h"
+#include "platform/win32/drives.h"
 #include "platform/win32/host.h"
-#include "platform/win32/internal.h"
+#include "platform/win32/text.h"
 
 namespace {
 
@@ -78,6 +80,27 @@ uint8_t dos_attributes(DWORD attributes, bool is_directory) {
   if (attributes & FILE_ATTRIBUTE_ARCHIVE) attrib |= DOS_ARCHIVE;
   if (is_directory) attrib |= DOS_DIRECTORY;
   return attrib;
+}
+
+// Packs a last-write time into DOS date and time words, in local time
+// (clamped to 1980-01-01 00:00:00 and 2107-12-31 23:59:58; a time Windows
+// cannot turn into local time reads as the first of them).
+void pack_dos_time(const FILETIME& written, uint16_t* date, uint16_t* time) {
+  FILETIME local;
+  SYSTEMTIME t;
+  if (!win32.file_time_to_local_file_time(&written, &local) || !win32.file_time_to_system_time(&local, &t) ||
+      t.wYear < 1980) {
+    *date = (1 << 5) | 1;  // 1 January 1980
+    *time = 0;
+    return;
+  }
+  if (t.wYear > 2107) {
+    *date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+    *time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+    return;
+  }
+  *date = static_cast<uint16_t>(((t.wYear - 1980) << 9) | (t.wMonth << 5) | t.wDay);
+  *time = static_cast<uint16_t>((t.wHour << 11) | (t.wMinute << 5) | (t.wSecond / 2));
 }
 
 // Fills `f` for entry `index` when the mask lets it through.
@@ -145,20 +168,6 @@ std::shared_ptr<Listing> host_file_listing(const char* path) {
   return listing;
 }
 
-// The entry shown as `name` in the current directory: its listing and
-// index, and how many entries share the name.
-int current_entry(const char* name, std::shared_ptr<Listing>* listing, int* count) {
-  bool is_root = false;
-  std::wstring folder = current_folder(&is_root);
-  if (folder.empty()) return -1;
-  *listing = listing_of(folder, is_root);
-  if (!*listing) return -1;
-  std::string upper(name);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return listing_find(**listing, upper.c_str(), count);
-}
-
 // True when entry `index` shares its DOS name with a neighbour.
 bool shares_name(const Listing& listing, size_t index) {
   const std::vector<ListEntry>& entries = listing.entries;
@@ -186,6 +195,18 @@ size_t entry_of_host(const Listing& listing, size_t first, int count, const char
 std::string found_host;
 
 }  // namespace
+
+int current_entry(const char* name, std::shared_ptr<Listing>* listing, int* count) {
+  bool is_root = false;
+  std::wstring folder = current_folder(&is_root);
+  if (folder.empty()) return -1;
+  *listing = listing_of(folder, is_root);
+  if (!*listing) return -1;
+  std::string upper(name);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return listing_find(**listing, upper.c_str(), count);
+}
 
 void searches_forget() {
   slots.clear();
@@ -264,15 +285,4 @@ const char* dos_found_host_name(const DosFind* f) {
   if (index < s->listing->first_named || !(e.alias || shares_name(*s->listing, index))) return f->name;
   found_host = nfc_of(e.host);
   return found_host.c_str();
-}
-
-int dos_is_program_file(const char* name) {
-  std::shared_ptr<Listing> listing;
-  int count = 0;
-  int index = current_entry(name, &listing, &count);
-  if (index < 0) return 1;
-  const std::vector<ListEntry>& entries = listing->entries;
-  for (size_t i = static_cast<size_t>(index); i < entries.size() && strcmp(entries[i].dos, entries[index].dos) == 0; i++)
-    if (!entries[i].gone && host_entry_is_program(listing->folder, entries[i].whost)) return 1;
-  return 0;
 }

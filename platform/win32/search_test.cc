@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "platform/names_cases.h"
-#include "platform/win32/layer_fixture.h"
+#include "platform/services_cases.h"
+#include "tests/windows/layer_fixture.h"
 
 namespace win32_test {
 namespace {
@@ -79,32 +80,51 @@ TEST_F(Layer, SettingAttributesWritesTheRealBits) {
   EXPECT_EQ(attributes("f.txt") & 0x27, DWORD{FILE_ATTRIBUTE_ARCHIVE});
 }
 
+// Sets the last-write time of `path` to the local time of `c`.
+void set_written(const std::wstring& path, const services_cases::DateCase& c) {
+  const SYSTEMTIME local = {c.year, c.month, 0, c.day, c.hour, c.minute, c.second, 0};
+  SYSTEMTIME utc;
+  FILETIME when;
+  ASSERT_TRUE(TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc));
+  ASSERT_TRUE(SystemTimeToFileTime(&utc, &when));
+  HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &when));
+  CloseHandle(h);
+}
+
+// The times every layer packs alike.
 TEST_F(Layer, LastWriteTimesAreLocalDosWords) {
-  struct Case {
-    WORD year, month, day, hour, minute, second;
-    uint16_t date, time;
-  };
-  const Case cases[] = {
-      {2024, 2, 29, 13, 45, 31, ((2024 - 1980) << 9) | (2 << 5) | 29, (13 << 11) | (45 << 5) | 15},
-      {1975, 6, 1, 12, 0, 0, (1 << 5) | 1, 0},  // before 1980: its first moment
-  };
-  make_file("f.txt");
-  start_on_c();
-  for (const Case& c : cases) {
-    SYSTEMTIME local = {c.year, c.month, 0, c.day, c.hour, c.minute, c.second, 0};
-    SYSTEMTIME utc;
-    FILETIME when;
-    ASSERT_TRUE(TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc));
-    ASSERT_TRUE(SystemTimeToFileTime(&utc, &when));
-    HANDLE h = CreateFileW(at("f.txt").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &when));
-    CloseHandle(h);
-    DosFind f;
-    ASSERT_EQ(dos_find_first("F.TXT", DOS_EVERY_ENTRY, &f), 0);
-    EXPECT_EQ(f.date, c.date) << c.year;
-    EXPECT_EQ(f.time, c.time) << c.year;
+  for (const services_cases::DateCase& c : services_cases::kDates) {
+    make_file(c.name);
+    set_written(at(c.name), c);
   }
+  start_on_c();
+  for (const services_cases::DateCase& c : services_cases::kDates) {
+    std::string dos = c.name;
+    for (char& ch : dos) ch = static_cast<char>(toupper(ch));
+    DosFind f;
+    ASSERT_EQ(dos_find_first(dos.c_str(), DOS_EVERY_ENTRY, &f), 0) << c.name;
+    EXPECT_EQ(f.date, c.date) << c.name;
+    EXPECT_EQ(f.time, c.time) << c.name;
+  }
+}
+
+// A last-write time that Windows cannot turn into local time reads as the
+// first moment of 1980.
+BOOL WINAPI no_local_time(const FILETIME*, LPFILETIME) {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+TEST_F(Layer, ALastWriteTimeWithoutLocalTimeReadsAs1980) {
+  make_file("f.txt");  // written now
+  win32.file_time_to_local_file_time = no_local_time;
+  start_on_c();
+  DosFind f;
+  ASSERT_EQ(dos_find_first("F.TXT", DOS_EVERY_ENTRY, &f), 0);
+  EXPECT_EQ(f.date, (1 << 5) | 1);
+  EXPECT_EQ(f.time, 0);
 }
 
 TEST_F(Layer, ANameSharedByTwoEntriesIsListedTwiceAndChangesNothing) {
@@ -166,21 +186,11 @@ TEST_F(Layer, HostNamesForTheSelectionComeInNfcAndHostPathsNameAliasedFolders) {
   EXPECT_STREQ(host, "Downloads/caf\xC3\xA9.txt") << "the name as it stands before the one whose NFC form it is";
 }
 
+// The names every layer tells alike.
 TEST_F(Layer, TheHostNameBehindADosName) {
-  struct Case {
-    const char* host;
-    const char* dos;
-    int result;
-  };
-  const Case cases[] = {
-      {"README.TXT", "README.TXT", 0},
-      {"readme2.txt", "README2.TXT", 0},
-      {"My Letter.docx", "MS7SVJLT.DOC", 1},
-      {"\xC3\x9Cn\xC3\xAF" "code.txt", "_67SKGCH.TXT", 1},
-  };
-  for (const Case& c : cases) make_file(c.host);
+  for (const services_cases::HostNameCase& c : services_cases::kHostNames) make_file(c.host);
   start_on_c();
-  for (const Case& c : cases) {
+  for (const services_cases::HostNameCase& c : services_cases::kHostNames) {
     char host[DOS_HOST_NAME_SIZE];
     EXPECT_EQ(dos_host_name(c.dos, host, sizeof host), c.result) << c.host;
     EXPECT_STREQ(host, c.host);

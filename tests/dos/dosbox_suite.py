@@ -529,7 +529,7 @@ def scenario_checksum(work, options):
 def code_offset(side, options):
     """The file offset of the first byte of the pass 2 sink's code, which no
     step before the save's check runs."""
-    symbol = "_Z12store_recordcPKc"
+    symbol = "_Z12store_recordRK6Record"
     if isinstance(side, DosSide):  # its ELF file lies beside it
         value, _, _ = elf_symbol(os.path.join(os.path.dirname(options.dos_exe), "twinlst_dos_elf"), symbol)
         header = side.program()
@@ -590,19 +590,25 @@ def scenario_handlers(work, options):
     answered Fail and the old handler comes back on the way out; Ctrl-Break (int 23h) cancels at
     the next ESC poll as ESC does, back in the start folder, exit code 1; a letter that shares its
     floppy drive with the letter using it (B: beside A:) is passed over, as DOS would ask for its
-    diskette."""
+    diskette; a DOS function failing, brought about through the layer's int 21h entry, fails the
+    service as its contract says, and the service works again once DOS's entry is back."""
     s = Scenario(work, options)
     s.dos.add_pc("PC", Tree(files("README.TXT")))
     probe(s.dos, options)
     os.makedirs(s.dos.stick_file("SUB"))
-    critical, ctrl_break, folder, shared = s.dos.run_commands(
-        "PC", ["PROBE CRITICAL", "PROBE BREAK SUB", "CD", "PROBE SHARED"])
+    critical, ctrl_break, folder, shared, failing = s.dos.run_commands(
+        "PC", ["PROBE CRITICAL", "PROBE BREAK SUB", "CD", "PROBE SHARED", "PROBE FAIL"])
     expect(critical.output == b"installed: yes\nanswer: 3\nrestored: yes\n", "int 24h: %r" % critical.output)
     expect(ctrl_break.output == b"after int 23h\n\nESC key pressed --> Cancelled.\n" and ctrl_break.code == 1,
            "int 23h: %r, exit code %d" % (ctrl_break.output, ctrl_break.code))
     expect(folder.output == b"D:\\\n", "the start folder was not put back: %r" % folder.output)
     expect(shared.output == b"owner 4: passed over\nowner 3: selected\nowner 0: selected\n",
            "a letter sharing its drive: %r" % shared.output)
+    expect(failing.output == b"create: -1 with the answer, 0 from DOS\n"
+                             b"write: -1 with the answer, 1 from DOS\n"
+                             b"free space: 15 with the answer, 0 from DOS\n" and failing.code == 0,
+           "a DOS function failing: %r, exit code %d" % (failing.output, failing.code))
+    expect(not os.path.exists(s.dos.stick_file("WRITTEN.TMP")), "the probe's file was left behind")
 
 
 def scenario_ctrl_c(work, options):

@@ -9,9 +9,11 @@
 //   PROBE BREAK DIR         int 23h in the folder DIR, then an ESC poll
 //   PROBE KEYS              types x, y and Ctrl-C for the next program
 //   PROBE SHARED            C: as a letter that shares its floppy drive
+//   PROBE FAIL              services while an int 21h function fails
 #include <cstring>
 
-#include "platform/dos/internal.h"
+#include "platform/dos/int21.h"
+#include "platform/dos/start.h"
 #include "platform/services.h"
 #include "run/state.h"
 
@@ -140,6 +142,64 @@ int shared_drive() {
   return 0;
 }
 
+// An entry to int 21h in front of DOS's, through the layer's own pointer:
+// the function `answer.function` (AH) gets AX = `answer.ax` and the flags
+// `answer.flags` without reaching DOS; every other goes on to DOS.
+struct Answer {
+  uint8_t function;
+  uint16_t ax;
+  uint32_t flags;
+};
+Answer answer;
+
+uint32_t answering_entry(DosRegisters* r, uint16_t segment) {
+  if (r->ax >> 8 != answer.function) return dos_int21_real(r, segment);
+  r->ax = answer.ax;
+  return answer.flags;
+}
+
+// The services each answer reaches, as their contracts give the outcome.
+int create_file(int) {  // 0 for a handle (the file is removed again), else -1
+  const int handle = dos_create("CREATED.TMP");
+  if (handle < 0) return handle;
+  dos_close(handle);
+  dos_delete("CREATED.TMP");
+  return 0;
+}
+int write_byte(int handle) { return dos_write(handle, "x", 1); }
+int free_space(int) {
+  uint32_t bytes;
+  return dos_free_space("C:", &bytes);
+}
+
+struct FailingCall {
+  const char* service;
+  Answer answer;
+  int (*call)(int handle);
+};
+constexpr FailingCall FAILING_CALLS[] = {
+    {"create", {0x3C, DOS_ERR_ACCESS_DENIED, DOS_CARRY}, create_file},
+    {"write", {0x40, DOS_ERR_ACCESS_DENIED, DOS_CARRY}, write_byte},
+    {"free space", {0x36, 0xFFFF, 0}, free_space},  // 36h's "no such drive"
+};
+
+// Each service once with its function answered by answering_entry, and
+// once with DOS's own entry put back; a file written meanwhile is removed.
+int failing_calls() {
+  const int handle = dos_create("WRITTEN.TMP");
+  if (handle < 0) return 2;
+  for (const FailingCall& c : FAILING_CALLS) {
+    answer = c.answer;
+    dos_int21_entry = answering_entry;
+    const int failed = c.call(handle);
+    dos_int21_entry = dos_int21_real;
+    dos_printf("%s: %d with the answer, %d from DOS\n", c.service, failed, c.call(handle));
+  }
+  dos_close(handle);
+  dos_delete("WRITTEN.TMP");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +208,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "BREAK") == 0) dos_exit(ctrl_break(argv[2]));
   if (argc == 2 && strcmp(argv[1], "KEYS") == 0) dos_exit(type_keys());
   if (argc == 2 && strcmp(argv[1], "SHARED") == 0) dos_exit(shared_drive());
-  dos_printf("usage: PROBE CPU 8086|286|386 | CRITICAL | BREAK DIR | KEYS | SHARED\n");
+  if (argc == 2 && strcmp(argv[1], "FAIL") == 0) dos_exit(failing_calls());
+  dos_printf("usage: PROBE CPU 8086|286|386 | CRITICAL | BREAK DIR | KEYS | SHARED | FAIL\n");
   dos_exit(2);
 }

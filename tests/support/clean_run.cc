@@ -9,8 +9,9 @@
 #include <string>
 
 #include "namelist/namelist.h"
+#include "platform/posix/console.h"
 #include "platform/posix/host.h"
-#include "platform/posix/internal.h"
+#include "platform/posix/start.h"
 #include "run/state.h"
 #include "tests/support/temp_dir.h"
 

@@ -5,8 +5,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/posix/console.h"
 #include "platform/posix/host.h"
-#include "platform/posix/internal.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The Windows layer tests' fixture (layer_fixture.h).
-#include "platform/win32/layer_fixture.h"
+#include "tests/windows/layer_fixture.h"
 
 #include <cstdio>
 
@@ -74,7 +74,11 @@ std::wstring Layer::at(const std::string& rel) const {
   return path;
 }
 
-void Layer::make_dir(const std::string& rel) { ASSERT_TRUE(CreateDirectoryW(at(rel).c_str(), nullptr)) << rel; }
+void Layer::make_dir(const std::string& rel) {
+  for (size_t slash = rel.find('/'); slash != std::string::npos; slash = rel.find('/', slash + 1))
+    if (!exists(rel.substr(0, slash))) make_dir(rel.substr(0, slash));
+  ASSERT_TRUE(CreateDirectoryW(at(rel).c_str(), nullptr)) << rel;
+}
 
 void Layer::make_file(const std::string& rel, const std::string& bytes) {
   HANDLE h = CreateFileW(at(rel).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -13,7 +13,8 @@
 
 #include "platform/services.h"
 #include "platform/win32/host.h"
-#include "platform/win32/internal.h"
+#include "platform/win32/start.h"
+#include "platform/win32/text.h"
 
 namespace win32_test {
 
@@ -26,6 +27,7 @@ class Layer : public ::testing::Test {
   std::wstring at(const std::string& rel) const;
   std::string at_utf8(const std::string& rel) const { return narrow(at(rel)); }
 
+  // Makes the folder `rel`, and the folders above it that are missing.
   void make_dir(const std::string& rel);
   void make_file(const std::string& rel, const std::string& bytes = "");
   std::string read_file(const std::string& rel) const;

@@ -1,4 +1,7 @@
-// The list area's two searches over ordinary memory, as on Linux.
+// The list area's two searches over ordinary memory, for the Linux and the
+// Windows layers: the C library's, which are the fastest the host has.  The
+// DOS program reaches its list area through a segment of its own and has
+// searches of its own.
 #include <cstring>
 
 #include "platform/services.h"

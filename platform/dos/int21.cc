@@ -1,0 +1,7 @@
+// The calls of DOS that several files of the layer make alike (int21.h).
+#include "platform/dos/int21.h"
+
+int path_call(uint16_t ax, const char* path, uint16_t cx) {
+  DosRegisters r = {ax, 0, cx, near_offset(path), 0, 0};
+  return int21(r) ? (r.ax != 0 ? r.ax : 1) : 0;
+}

@@ -1,0 +1,67 @@
+// The layer's way to DOS (int21.cc and the entry code, start.S): every
+// int 21h of the layer goes through one entry, which a test program can
+// replace to make any call fail; beside it what the entry code leaves for
+// the other files.  Not for callers outside platform/dos/ but the DOSBox
+// suite's probe program (tests/dos/probe.cc).
+#pragma once
+
+#include <cstdint>
+
+// The registers of one int 21h call, in and out.  Pointers are offsets into
+// the main segment, where DS and ES point for the whole run (the code has a
+// segment of its own).
+struct DosRegisters {
+  uint16_t ax, bx, cx, dx, si, di;
+};
+
+// The flags an int 21h call returns that the layer looks at.
+constexpr int DOS_CARRY = 0x01;  // the call failed; AX holds the error code
+constexpr int DOS_ZERO = 0x40;   // function 06h: no key was waiting
+
+// An entry to int 21h: calls it with `r` and leaves the registers it
+// returns in `r`; DS and ES hold `segment` for the call (function 25h takes
+// DS:DX, 49h ES), the main segment when it is 0.  Returns the flags DOS
+// left in the lower half (DOS_CARRY, DOS_ZERO) and the ES it returned in
+// the upper half (35h gives ES:BX).
+using DosEntry = uint32_t (*)(DosRegisters* r, uint16_t segment);
+
+// The entry every call goes through; it holds dos_int21_real, DOS's own,
+// from the start (start.S).  A test program may put its own in place,
+// which answers a call itself or hands it on to dos_int21_real.
+extern "C" DosEntry dos_int21_entry;
+extern "C" uint32_t dos_int21_real(DosRegisters* r, uint16_t segment);
+
+// A call through dos_int21_entry (start.S), with the main segment or with
+// `segment`.
+extern "C" uint32_t dos_int21(DosRegisters* r);
+extern "C" uint32_t dos_int21_segment(DosRegisters* r, uint16_t segment);
+
+// Nonzero when DOS reports failure (the carry flag); AX then holds the
+// error code.
+inline int int21(DosRegisters& r) { return dos_int21(&r) & DOS_CARRY; }
+
+// A call that takes a path in DS:DX and gives only a status: 0, else the
+// DOS error code.
+int path_call(uint16_t ax, const char* path, uint16_t cx = 0);
+
+// The offset of `p` in the main segment, as DOS takes it in a register.
+inline uint16_t near_offset(const void* p) {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+// A byte of another segment (the program segment prefix, the environment).
+// FS is put back: it holds the comparison's index (dos_index_alloc).
+inline uint8_t peek_far(uint16_t segment, uint16_t offset) {
+  uint8_t value;
+  uint32_t at = offset;  // a full 32-bit register: its upper half is zero
+  asm volatile("pushw %%fs\n\tmov %w1, %%fs\n\tmovb %%fs:(%k2), %0\n\tpopw %%fs"
+               : "=q"(value) : "r"(segment), "r"(at));
+  return value;
+}
+
+// Set by the entry code (start.S) before the C++ entry runs.
+extern "C" uint16_t dos_psp_segment;  // the program segment prefix
+
+// Set by the run's handler of int 23h (Ctrl-C, Ctrl-Break; start.S), for
+// the console's next ESC poll, which clears it.
+extern "C" volatile uint8_t dos_break_pending;

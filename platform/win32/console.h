@@ -1,0 +1,9 @@
+// What the console of the Windows host layer offers the layer's other
+// files: finding out what standard input, output and error are.
+#pragma once
+
+// Finds out what standard input and output are (console or not).
+void console_init();
+
+// Forgets what console_init found (a test's next dos_init looks again).
+void console_forget();

@@ -1,0 +1,89 @@
+// The start and the end of a run on Windows: dos_init, which sets the
+// layer up from nothing, and the two ways out, dos_exit and the end by
+// Ctrl-C, Ctrl-Break, the console's close, a logoff or a shutdown.
+//
+// Those come through the console's control handler, which Windows runs on
+// a thread of its own: it waits for the save's step under way (a rename of
+// the program file aside and the move of the copy into its place are never
+// cut in two), removes the save's copy, and ends the run.  The console's
+// mode was never changed, so nothing needs putting back.
+#include "platform/win32/start.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/services.h"
+#include "platform/win32/console.h"
+#include "platform/win32/drives.h"
+#include "platform/win32/files.h"
+#include "platform/win32/host.h"
+#include "platform/win32/listfile.h"
+#include "platform/win32/listing.h"
+#include "platform/win32/program.h"
+#include "platform/win32/search.h"
+#include "platform/win32/text.h"
+
+namespace {
+
+// The file a catchable end of the run removes first (dos_remove_at_signal),
+// "" for none.  Written by the run and read by the control handler's thread
+// under the save's step.
+std::wstring removal_path;
+
+}  // namespace
+
+void layer_forget() {
+  drives_forget();
+  searches_forget();
+  files_forget();
+  listings_reset();
+  program_forget();
+  list_file_forget();
+  console_forget();
+  removal_path.clear();
+}
+
+// The list file is taken before the identities, so that an entry that
+// might be it is never offered; it is handed the program file's path,
+// which is its list file too when the list area lies in the program file.
+int dos_init() {
+  layer_forget();
+  win32.set_error_mode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  console_init();
+  win32.set_console_ctrl_handler(console_ctrl, TRUE);
+  program_path_init();
+  list_file_init(dos_program_path());
+  program_file_init();
+  return drives_init();
+}
+
+BOOL WINAPI console_ctrl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT: case CTRL_BREAK_EVENT: case CTRL_CLOSE_EVENT: case CTRL_LOGOFF_EVENT: case CTRL_SHUTDOWN_EVENT:
+      break;
+    default:
+      return FALSE;
+  }
+  win32.enter_save_step();  // held to the end: the run's thread ends with the process
+  if (!removal_path.empty()) win32.delete_file(removal_path.c_str());
+  win32.exit(CONTROL_C_EXIT);  // as Windows' own handler ends a run
+  win32.leave_save_step();  // only when a test's exit returns
+  return TRUE;
+}
+
+void dos_remove_at_signal(const char* path) {
+  win32.enter_save_step();
+  if (path != nullptr && is_host_path(path))
+    removal_path = widen(path, strlen(path));
+  else
+    removal_path.clear();
+  win32.leave_save_step();
+}
+
+// Only a test's replacement of the exit slot returns: the run ends all the
+// same.
+void dos_exit(int code) {
+  win32.exit(static_cast<unsigned>(code));
+  std::_Exit(code);
+}
