@@ -378,7 +378,7 @@ TEST_F(Compare, NameThatFindsAnotherEntryIsPassedOver) {
   seam_.type("y");
   for (const char* name : {"plan.txt", "Plan.Txt", "SUB\\NOTES.DOC", "\\PLAN.TXT", "C:PLAN.TXT"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(offer_delete(name), SINK_GO_ON);
+    EXPECT_EQ(offer_delete({FILE_RECORD, name}), SINK_GO_ON);
     EXPECT_EQ(seam_.take_output(), "");
     EXPECT_EQ(seam_.keys_left(), 1u);
   }
