@@ -124,9 +124,10 @@ void claim_carrier();
 // With a list file, reads its list area into list_area and its check value
 // into list_area.check, once the whole file has been read through the
 // save's marker search and check: the marker once, the area whole, the
-// check value right.  Else prints why and ends the program with code 2,
-// nothing touched.  Without a list file, nothing.  Called at start, after
-// claim_carrier, before read_carried_selection.
+// check value right; the area then begins with the whole marker, whatever
+// the image was built with.  Else prints why and ends the program with code
+// 2, nothing touched.  Without a list file, nothing.  Called at start,
+// after claim_carrier, before read_carried_selection.
 void load_list_file();
 
 // Works out the paths of the temporary copies of the program file and of
@@ -167,8 +168,8 @@ struct AreaPolicy {
   // and a file without the marker or with a second one is refused as no
   // program file of TWINLST.  Else a file without it fails the check.
   bool one_marker;
-  // How the messages name the file ("Cannot read the list file ... (why)"),
-  // as the carrier's word; nullptr: by its path alone.
+  // How the messages name the file, "list file" or "program file" ("Cannot
+  // read the list file ... (why)"); nullptr: by its path alone.
   const char* named_as;
 };
 
