@@ -47,27 +47,6 @@ const char* carrier_path() { return dos_list_file()[0] != 0 ? dos_list_file() : 
 
 // ---------------------------------------------------------------- temporary paths
 
-// Drive, directory up to the last '\' or '/', base name, and the extension
-// from the last '.' behind the directory; the extension becomes TMP.  The
-// directory part always ends in its separator, so the parts join again as
-// everything in front of the extension followed by ".TMP".
-int make_temporary_path(const char* path, char* out) {
-  size_t length = strlen(path);
-  size_t directory_end = (length >= 2 && path[1] == ':') ? 2 : 0;
-  for (size_t i = 0; i < length; i++)
-    if (path[i] == '\\' || path[i] == '/') directory_end = i + 1;
-  size_t stem_end = length;
-  for (size_t i = directory_end; i < length; i++)
-    if (path[i] == '.') stem_end = i;
-  if (stem_end + sizeof ".TMP" > DOS_PATH_SIZE) {
-    out[0] = 0;
-    return 1;
-  }
-  memcpy(out, path, stem_end);
-  memcpy(out + stem_end, ".TMP", sizeof ".TMP");
-  return 0;
-}
-
 void tell_temporary_paths() {
   char program_temporary[DOS_PATH_SIZE];
   char list_temporary[DOS_PATH_SIZE];

@@ -136,12 +136,12 @@ void load_list_file();
 // claim_carrier; a test of the layer calls it after dos_init.
 void tell_temporary_paths();
 
+// ---------------------------------------------------------------- the save (namelist/save.cc)
+
 // Forms the temporary file's path beside `path`: the same drive, directory
 // and base name, the extension TMP.  `out` holds DOS_PATH_SIZE (260) bytes.
 // 0 on success; nonzero when the path would not fit, and out then holds "".
 int make_temporary_path(const char* path, char* out);
-
-// ---------------------------------------------------------------- the save (namelist/save.cc)
 
 // Writes the list area into the carrier at `carrier_path` through its
 // temporary copy.  Returns only on success, after "done.\n"; every failure

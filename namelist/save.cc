@@ -310,6 +310,29 @@ void form_temporary_path(const char* carrier_path) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- the temporary copy's name
+
+// Drive, directory up to the last '\' or '/', base name, and the extension
+// from the last '.' behind the directory; the extension becomes TMP.  The
+// directory part always ends in its separator, so the parts join again as
+// everything in front of the extension followed by ".TMP".
+int make_temporary_path(const char* path, char* out) {
+  size_t length = strlen(path);
+  size_t directory_end = (length >= 2 && path[1] == ':') ? 2 : 0;
+  for (size_t i = 0; i < length; i++)
+    if (path[i] == '\\' || path[i] == '/') directory_end = i + 1;
+  size_t stem_end = length;
+  for (size_t i = directory_end; i < length; i++)
+    if (path[i] == '.') stem_end = i;
+  if (stem_end + sizeof ".TMP" > DOS_PATH_SIZE) {
+    out[0] = 0;
+    return 1;
+  }
+  memcpy(out, path, stem_end);
+  memcpy(out + stem_end, ".TMP", sizeof ".TMP");
+  return 0;
+}
+
 // ---------------------------------------------------------------- the pass without a copy
 
 void pass_through(const char* path, const AreaPolicy& policy) {
