@@ -474,63 +474,78 @@ TEST_F(SaveList, ProgramFileCannotBeOpened) {
 
 // A fault on the way through the save, one a row: its message, exit code
 // 2, the program file as it was, no temporary file left.
-TEST_F(SaveList, FaultOnTheWayLeavesTheProgramFile) {
-  const std::string image = two_block_image();
-  struct Row {
-    const char* label;
-    std::function<void()> arrange;  // the fault
-    std::string message;
-  };
-  const std::vector<Row> rows = {
-      {"temporary file cannot be created", [] { faults.temporary_create_fails = true; },
-       "\nCannot open temporary buffer file. Cancelled.\n"},
-      // The temporary file made, the layer cannot look at it: it is not left
-      // behind, empty.
-      {"temporary file made but not looked at", [] { faults.fstat_of_written_fails = true; },
-       "\nCannot open temporary buffer file. Cancelled.\n"},
-      {"read fails in the second block", [] { faults.read_fails_at = 2; }, read_message()},
-      // A disk that filled after the check before pass 1 found room says so as
-      // that check does.
-      {"write fails with disk full", [] { faults.write_fails_at = 2; }, disk_full_message(image)},
-      // A write that stores less than its block is a full disk, and says so.
-      {"short write says the disk is full",
-       [] {
-         faults.write_fails_at = 1;
-         faults.write_short = true;
-       },
-       disk_full_message(image)},
-      // A write that fails for another reason after storing part of its block is
-      // no full disk.
-      {"input/output error after a partial write is a write failure",
-       [] {
-         faults.write_fails_at = 1;
-         faults.write_short = true;
-         faults.write_error = EIO;
-       },
-       write_message()},
-      {"commit fails", [] { faults.fsync_error = EIO; }, write_message()},
-      // A file system that takes every write and finds the disk full only when
-      // the copy is flushed says so as the check before pass 1 does.
-      {"commit finds the disk full", [] { faults.fsync_error = ENOSPC; }, disk_full_message(image)},
-      // The copy written and flushed, its close reports that data was lost: the
-      // old program file stays and the copy goes.
-      {"close of the copy fails", [] { faults.close_error = EIO; }, write_message()},
-      {"no memory for either buffer",
-       [] {
-         faults.mallocs_failing = 2;
-         faults.largest_free = 12345;
-       },
-       "\nSorry, not enough free RAM (need 12345 Bytes)\n"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.label);
-    clear_faults();
-    write_all(program_, image);
-    row.arrange();
-    expect_failure(image, row.message, nullptr);
-    seam_.take_output();
+enum class Says { cannot_open_temporary, cannot_read, disk_full, cannot_write, no_ram };
+
+struct SaveFault {
+  const char* label;
+  void (*arrange)();  // the fault
+  Says says;
+};
+
+const SaveFault kSaveFaults[] = {
+    {"temporary_file_cannot_be_created", [] { faults.temporary_create_fails = true; }, Says::cannot_open_temporary},
+    // The temporary file made, the layer cannot look at it: it is not left
+    // behind, empty.
+    {"temporary_file_made_but_not_looked_at", [] { faults.fstat_of_written_fails = true; },
+     Says::cannot_open_temporary},
+    {"read_fails_in_the_second_block", [] { faults.read_fails_at = 2; }, Says::cannot_read},
+    // A disk that filled after the check before pass 1 found room says so as
+    // that check does.
+    {"write_fails_with_disk_full", [] { faults.write_fails_at = 2; }, Says::disk_full},
+    // A write that stores less than its block is a full disk, and says so.
+    {"short_write_says_the_disk_is_full",
+     [] {
+       faults.write_fails_at = 1;
+       faults.write_short = true;
+     },
+     Says::disk_full},
+    // A write that fails for another reason after storing part of its block is
+    // no full disk.
+    {"input_output_error_after_a_partial_write_is_a_write_failure",
+     [] {
+       faults.write_fails_at = 1;
+       faults.write_short = true;
+       faults.write_error = EIO;
+     },
+     Says::cannot_write},
+    {"commit_fails", [] { faults.fsync_error = EIO; }, Says::cannot_write},
+    // A file system that takes every write and finds the disk full only when
+    // the copy is flushed says so as the check before pass 1 does.
+    {"commit_finds_the_disk_full", [] { faults.fsync_error = ENOSPC; }, Says::disk_full},
+    // The copy written and flushed, its close reports that data was lost: the
+    // old program file stays and the copy goes.
+    {"close_of_the_copy_fails", [] { faults.close_error = EIO; }, Says::cannot_write},
+    {"no_memory_for_either_buffer",
+     [] {
+       faults.mallocs_failing = 2;
+       faults.largest_free = 12345;
+     },
+     Says::no_ram},
+};
+
+class SaveFaults : public SaveList, public ::testing::WithParamInterface<SaveFault> {
+ protected:
+  std::string message(const std::string& image) const {
+    switch (GetParam().says) {
+      case Says::cannot_open_temporary: return "\nCannot open temporary buffer file. Cancelled.\n";
+      case Says::cannot_read: return read_message();
+      case Says::disk_full: return disk_full_message(image);
+      case Says::cannot_write: return write_message();
+      case Says::no_ram: return "\nSorry, not enough free RAM (need 12345 Bytes)\n";
+    }
+    return "";
   }
+};
+
+TEST_P(SaveFaults, LeaveTheProgramFile) {
+  const std::string image = two_block_image();
+  write_all(program_, image);
+  GetParam().arrange();
+  expect_failure(image, message(image), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(OnTheWay, SaveFaults, ::testing::ValuesIn(kSaveFaults),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // A temporary name left as a second link to the program file is not
 // written through: the program file stays whole until the new one replaces it.
