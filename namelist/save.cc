@@ -308,6 +308,26 @@ void form_temporary_path(const char* carrier_path) {
   }
 }
 
+// Whether the copy can take the carrier's place, as far as the host can
+// tell without the replace: else the message names the file in the way,
+// the carrier or, where the host's replace puts the old file aside first,
+// the file at the aside name.
+void check_replaceable(const char* carrier_path) {
+  const int status = dos_replaceable(carrier_path);
+  if (status == 0) return;
+  char aside[DOS_PATH_SIZE];  // the run is near its start: the stack has room for it
+  if (DOS_REPLACEABLE_TELLS_WHY && status == DOS_ASIDE_IN_THE_WAY && make_aside_path(carrier_path, aside) == 0)
+    dos_printf("\nCannot save the list: the file %s is in the way of the save (it is read-only, in use,"
+               " or no program): rename or remove it. Cancelled.\n", aside);
+  else if (DOS_REPLACEABLE_TELLS_WHY && status == DOS_HELD_OPEN)
+    dos_printf("\nCannot save the list: the program file %s is held open by another program"
+               " and cannot be replaced. Cancelled.\n", carrier_path);
+  else
+    dos_printf("\nCannot save the list: the program file %s cannot be replaced"
+               " (it is read-only, or its folder does not allow it). Cancelled.\n", carrier_path);
+  give_up();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the pass without a copy
@@ -353,11 +373,7 @@ void save_list(const char* carrier_path) {
 void check_save(const char* carrier_path) {
   form_temporary_path(carrier_path);
   pass_through(carrier_path, REPLACE_AREA);
-  if (dos_replaceable(carrier_path) != 0) {
-    dos_printf("\nCannot save the list: the program file %s cannot be replaced"
-               " (it is read-only, or its folder does not allow it). Cancelled.\n", carrier_path);
-    give_up();
-  }
+  check_replaceable(carrier_path);
   // A copy left by an earlier run goes with it.
   create_temporary(carrier_path);
   dos_close(held.temporary);
