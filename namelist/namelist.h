@@ -131,8 +131,9 @@ void claim_carrier();
 void load_list_file();
 
 // Works out the paths of the temporary copies of the program file and of
-// the list file (make_temporary_path) and tells them to the layer
-// (dos_set_temporary_paths), which hides them and locks by them.  Called by
+// the list file (make_temporary_path) and of their aside files
+// (make_aside_path) and tells them to the layer (dos_set_temporary_paths,
+// dos_set_aside_paths), which hides them and locks by them.  Called by
 // claim_carrier; a test of the layer calls it after dos_init.
 void tell_temporary_paths();
 
@@ -143,6 +144,11 @@ void tell_temporary_paths();
 // 0 on success; nonzero when the path would not fit, and out then holds "".
 int make_temporary_path(const char* path, char* out);
 
+// Forms the aside file's path beside `path` as make_temporary_path forms
+// the temporary one, with the extension OLD: where the Windows save puts
+// the old file while the new one takes its name.  The same results.
+int make_aside_path(const char* path, char* out);
+
 // Writes the list area into the carrier at `carrier_path` through its
 // temporary copy.  Returns only on success, after "done.\n"; every failure
 // prints its message and ends the program with code 2.
@@ -150,9 +156,12 @@ void save_list(const char* carrier_path);
 
 // Tries, before pass 1 touches anything, what save_list will need: the
 // carrier read whole with its marker and check value right, the temporary
-// file made beside it and removed again, the carrier replaceable, room on
+// file made beside it and removed again, the carrier replaceable (where the
+// host's replace puts the old file aside first, the carrier free to be
+// renamed and its aside name free, or an old aside file removed), room on
 // its disk for the copy.  Returns when all hold; else prints the save's
-// message for the first that fails and ends the program with code 2.
+// message for the first that fails (the file in the way named) and ends
+// the program with code 2.
 void check_save(const char* carrier_path);
 
 // What one pass through a file (pass_through) does with its list area, as

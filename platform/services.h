@@ -178,6 +178,19 @@ constexpr bool DOS_AREA_IN_FILE_ONLY = false;
 // search or lock.
 void dos_set_temporary_paths(const char* program_temporary, const char* list_temporary);
 
+// Tells the layer the full paths of the aside files of the program file and
+// of the list file, as the name list works them out (the file's name with
+// the extension OLD, TWINLST.OLD beside TWINLST.EXE); "" for none.  The
+// Windows save puts the old file there while the new one takes its name
+// (dos_replace), and a file left there travels with the program file to
+// every host: every layer keeps copies of the names and never offers those
+// files (dos_is_program_file).  On Windows dos_lock_program removes, once
+// the lock is held, an aside file of an earlier save that is still a
+// program (it begins with "MZ"); dos_replace and dos_replaceable take the
+// aside file of their `to` and `path` from here.  Called once, with
+// dos_set_temporary_paths.
+void dos_set_aside_paths(const char* program_aside, const char* list_aside);
+
 // Ends the program with `code` (0, 1 or 2); the terminal's settings are put
 // back first.  Does not return.
 [[noreturn]] void dos_exit(int code);
@@ -277,9 +290,9 @@ int dos_host_name(const char* name, char* out, int size, const char* host = null
 constexpr int DOS_HOST_NAME_SIZE = 4 * 255 + 1;
 
 // Nonzero when the entry shown as `name` in the current directory is the
-// program file itself or its temporary copy (or the list file or its
-// temporary copy), told by the host's file
-// identity, not by the name; also nonzero when that cannot be told, so that
+// program file itself, its temporary copy or its aside file (or the list
+// file or one of its two), the file told by the host's file identity, its
+// copies by name in its folder; also nonzero when that cannot be told, so that
 // a caller that must never touch the program file stays off it.  0 when it
 // is some other entry.
 int dos_is_program_file(const char* name);
@@ -399,8 +412,23 @@ int dos_lock_program();
 // Whether a file made beside `path` can take its place through dos_replace.
 // 0 on success (a regular file, not read-only, that neither its own flags
 // nor its folder's keep in place, nor a mount over its name; in a sticky
-// folder, ours or the folder's), else nonzero.
+// folder, ours or the folder's), else nonzero.  On Windows, whose replace
+// renames `path` to its aside file first (dos_set_aside_paths), also
+// DOS_HELD_OPEN: another program holds `path` open and keeps it from being
+// renamed; and DOS_ASIDE_IN_THE_WAY: a file stands at the aside name that
+// cannot be removed (read-only, held open, running, or no program), an
+// aside file of an earlier save that can be having been removed.
 int dos_replaceable(const char* path);
+
+// Whether dos_replaceable may tell DOS_HELD_OPEN and DOS_ASIDE_IN_THE_WAY
+// from its other refusals (only the Windows layer gives them): not on DOS,
+// where no other program holds a file open and the replace puts nothing
+// aside, so that the DOS program leaves out their messages.
+#if defined(TWINLST_DOS)
+constexpr bool DOS_REPLACEABLE_TELLS_WHY = false;
+#else
+constexpr bool DOS_REPLACEABLE_TELLS_WHY = true;
+#endif
 
 // Free bytes this user may fill on the disk holding `path`, clamped to 32
 // bits, into *bytes.  0 on success, else nonzero.
@@ -508,6 +536,12 @@ constexpr int DOS_IN_USE = 32;            // dos_lock_program: another run holds
 constexpr int DOS_TEMPORARY_IN_USE = 33;  // dos_lock_program: another run's program file in the same
                                           // folder has the same temporary copy's name
 constexpr int DOS_DISK_FULL = 39;         // dos_commit: the disk had no room for what was written
+// dos_replaceable's two refusals of the rename aside (no DOS error code has
+// their values, so that no ordinary failure reads as one of them):
+constexpr int DOS_HELD_OPEN = 0x101;         // another program holds the file open and keeps it from
+                                             // being renamed (a sharing violation)
+constexpr int DOS_ASIDE_IN_THE_WAY = 0x102;  // the name the old file is to be put under holds a file
+                                             // that cannot be removed
 
 // Why the last service that failed with a host failure did, in the host's
 // words ("Permission denied"; on DOS its error code), into `out` (`size`

@@ -689,14 +689,16 @@ def scenario_stale_tmp(work, options):
 
 
 def scenario_program_inside(work, options):
-    """The program file inside the walked drive is never offered, though the other PC's list lacks it."""
+    """The program file inside the walked drive is never offered, though the other PC's list lacks it;
+    nor is its aside file TWINLST.OLD, which a save on Windows leaves beside it."""
     s = Scenario(work, options)
     s.add_pc("OFFICE", Tree(files("README.TXT")))
     s.run("OFFICE", ["C:"], "y")
-    s.add_pc("HOME", Tree(files("README.TXT", "OLD.TXT")), program=ARCHIVE)
+    s.add_pc("HOME", Tree(files("README.TXT", "OLD.TXT", "TWINLST.OLD")), program=ARCHIVE)
     r = s.run("HOME", ["C:"], "y" "n")
     expect(b"OLD.TXT <-- DOS reports" in r.output, "OLD.TXT must be offered")
     expect(b"TWINLST.EXE <--" not in r.output, "the program file was offered")
+    expect(b"TWINLST.OLD <--" not in r.output, "the aside file was offered")
     expect(r.code == 0 and b"done." in r.output, "the save did not go through")
     expect((b"f", b"TWINLST.EXE") in records(s.dos.program()), "the program file is not in its own list")
 

@@ -295,12 +295,19 @@ def scenario_program_inside(work, options):
     """The program file inside a drive: neither it nor its aside file is offered."""
     s = Scenario(work, options, program_in="PC")
     s.add_pc("PC", ["README.TXT", "WORK\\PLAN.TXT"])
-    code, output = s.run("PC", ["C:"], "y")
-    expect(code == 0, "the run must end with 0: %r" % output)
+    s.add_pc("OFFICE", ["README.TXT", "WORK\\PLAN.TXT"])
+    code, output = s.run("OFFICE", ["C:"], "y")
+    expect(code == 0, "the office run must end with 0: %r" % output)
     # An aside file that the next start leaves alone (it is no program) and
-    # that the list does not hold: pass 1 must not offer it.
-    with open(s.program + ".OLD", "wb") as f:
+    # that the office's list does not hold: pass 1 must not offer it (a save
+    # would stop at it, so pass 1 runs alone).
+    aside = os.path.join(os.path.dirname(s.program), "TWINLST.OLD")
+    with open(aside, "wb") as f:
         f.write(b"left aside")
+    code, output = s.run("PC", ["C:", "/N2"], "y")
+    expect(code == 0 and b"Pass 1 out of 2: Comparing file lists..." in output, "pass 1 must compare: %r" % output)
+    expect(b"<-- DOS reports" not in output, "nothing may be offered: %r" % output)
+    os.remove(aside)
     code, output = s.run("PC", ["C:"], "y")
     expect(code == 0, "the run must end with 0: %r" % output)
     expect(b"<-- DOS reports" not in output, "nothing may be offered: %r" % output)
@@ -310,6 +317,46 @@ def scenario_program_inside(work, options):
     with open(s.program, "rb") as f:
         computed, kept = check_value(f.read())
     expect(computed == kept, "the saved program file is no longer sealed")
+
+
+def scenario_aside(work, options):
+    """The aside file TWINLST.OLD, where a save puts the running program
+    file: none is left after a good save, or the next start removes it; a
+    read-only one stops the run before pass 1 with its name, nothing deleted
+    and the program file as it was; once it may go, the run goes through."""
+    s = Scenario(work, options)
+    s.add_pc("OFFICE", ["README.TXT"])
+    s.add_pc("HOME", ["README.TXT", "NOTES.TXT"])
+    aside = os.path.join(work, "TWINLST.OLD")
+
+    def saved_and_aside_gone(pc, keys):
+        code, saved = s.run(pc, ["C:"], keys)
+        expect(code == 0 and b"done." in saved, "the %s run must end with 0: %r" % (pc, saved))
+        if os.path.exists(aside):  # Windows would not let the old program go while it ran
+            code, output = s.run(pc, ["C:"], "n")
+            expect(code == 1, "an unconfirmed run ends with 1: %r" % output)
+        expect(not os.path.exists(aside), "%s: TWINLST.OLD is still there after the next start" % pc)
+        return saved
+
+    saved_and_aside_gone("OFFICE", "y")
+    with open(aside, "wb") as f:
+        f.write(b"MZ an older program")
+    os.chmod(aside, 0o444)
+    with open(s.program, "rb") as f:
+        before = f.read()
+    code, output = s.run("HOME", ["C:"], "yy")
+    expect(code == 2 and re.search(rb"\nCannot save the list: the file \S*TWINLST\.OLD is in the way of the save "
+                                   rb"\(it is read-only, in use, or no program\): rename or remove it\. Cancelled\.\n",
+                                   output), "the read-only aside file must stop the run with 2: %d %r" % (code, output))
+    expect(b"Pass 1" not in output and "NOTES.TXT" in s.names("HOME"), "pass 1 began: %r" % output)
+    with open(s.program, "rb") as f:
+        expect(f.read() == before, "the program file changed")
+    expect(os.path.exists(aside) and not os.path.exists(os.path.join(work, "TWINLST.TMP")),
+           "the aside file went, or a copy was left")
+    os.chmod(aside, 0o644)
+    output = saved_and_aside_gone("HOME", "yy")
+    expect(b"NOTES.TXT <-- DOS reports" in output and "NOTES.TXT" not in s.names("HOME"),
+           "NOTES.TXT was not deleted once the save could go through: %r" % output)
 
 
 SAVED_HERE = b"Pass 1 out of 2: (skipped: the list was saved on this PC)\n"
@@ -479,7 +526,7 @@ def scenario_one_file(work, options):
         expect(offered == offers, "%s: offered %s, not %s" % (name, offered, offers))
         expect_saved_in_area(name, built, dos.program())
         # The aside file of a Windows save may stay while that run ends: its next start removes it.
-        left = set(os.listdir(dos.stick)) - {"TWINLST.EXE", "TWINLST.EXE.OLD"}
+        left = set(os.listdir(dos.stick)) - {"TWINLST.EXE", "TWINLST.OLD"}
         expect(not left, "%s: files were left: %s" % (name, left))
 
     hop("DOS at the office", on_dos, "OFFICE", "y", [])
@@ -541,7 +588,7 @@ def scenario_three_systems(work, options):
         expect(offered == offers, "%s: offered %s, not %s" % (name, offered, offers))
         after = dos.program()
         expect_saved_in_area(name, built, after)
-        left = set(os.listdir(dos.stick)) - {"TWINLST.EXE", "TWINLST.EXE.OLD"}
+        left = set(os.listdir(dos.stick)) - {"TWINLST.EXE", "TWINLST.OLD"}
         expect(not left, "%s: files were left on the stick: %s" % (name, left))
         kept[pc] -= set(deleted)
         for other in systems:
@@ -634,6 +681,7 @@ SCENARIOS = {
     "round_trip": scenario_round_trip,
     "lock": scenario_lock,
     "program_inside": scenario_program_inside,
+    "aside": scenario_aside,
     "same_pc": scenario_same_pc,
     "long_names": scenario_long_names,
     "answer_lines": scenario_answer_lines,
