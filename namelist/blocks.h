@@ -1,0 +1,75 @@
+// The tagged blocks behind the stored stream's selection and identity, each
+// only when it has something to say, in one shape, so that a reader passes
+// over a block it does not know: a tag of three upper-case letters and the
+// version byte 1; zero-terminated texts of 1 to BLOCK_TEXT_MAX bytes, none
+// holding a control byte (below 0x20, or 0x7F); an empty text (a lone zero)
+// ends the block.  A block holds no zero but its texts' ends.  The marker's
+// six bytes, where a text holds them, are stored in their escaped form
+// (keep_marker_single) and read back whole.
+//
+// The blocks came in with the program file and may hold anything: a reader
+// never reads outside the area, and what does not have the shape counts as
+// no block.
+#pragma once
+
+#include "platform/services.h"
+
+constexpr unsigned BLOCK_TAG_LENGTH = 4;  // three letters and the version byte
+constexpr int BLOCK_TEXT_MAX = 255;       // bytes of a text, its zero not counted
+
+// The tag of the folders a PC left out (namelist/left_out.cc).
+constexpr char LEFT_OUT_TAG[] = {'O', 'U', 'T', 1};
+
+// ---------------------------------------------------------------- reading
+
+// Where the reading of the blocks stands in the area; it never passes `end`.
+struct BlockReader {
+  const ListChar* at;   // next byte to read
+  const ListChar* end;  // the area's end
+};
+
+// True when the bytes at r.at have a tag's shape (and lie inside the area).
+bool block_tag_at(const BlockReader& r);
+
+// True when the tag at r.at is `tag` (BLOCK_TAG_LENGTH bytes).
+bool block_is(const BlockReader& r, const char* tag);
+
+// Reads one text at r.at into `text` (BLOCK_TEXT_MAX + 1 bytes), the
+// marker's escaped form made the marker again, and goes behind its zero:
+// its length, 0 for the empty text that ends a block; -1 when no zero ends
+// it in time or in the area, or it holds a control byte (r then stays).
+int read_block_text(BlockReader& r, char* text);
+
+// Goes behind the block whose tag stands at r.at, text by text: true when
+// it has the shape; false when it has not (r then stays).
+bool pass_over_block(BlockReader& r);
+
+// Reads the blocks from `at` on, up to `end` at most, each known one by its
+// own reader, until the bytes are no block (a zero, the area's end, a
+// malformed block, which counts as absent).  Called by
+// read_carried_selection, behind the selection and the identity.
+void read_blocks(const ListChar* at, const ListChar* end);
+
+// ---------------------------------------------------------------- storing
+
+// Where the storing of blocks stands; `fits` turns false once a byte would
+// not find room below `end` (the area's end, or where the bytes begin that
+// the storing must not reach).
+struct BlockWriter {
+  unsigned at;   // next area index to write
+  unsigned end;  // the first index not to write
+  bool fits;     // everything so far was written
+};
+
+// Puts the tag `tag` (BLOCK_TAG_LENGTH bytes).
+void put_block_tag(BlockWriter& w, const char* tag);
+
+// Puts `text` and its zero.  False, with nothing put, for a text a block
+// cannot hold: empty, longer than BLOCK_TEXT_MAX, or holding a control byte.
+bool put_block_text(BlockWriter& w, const char* text);
+
+// True when `text` (`length` bytes) is one a block can hold.
+bool block_text_valid(const char* text, unsigned length);
+
+// Puts the empty text that ends a block.
+void end_block(BlockWriter& w);

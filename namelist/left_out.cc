@@ -1,0 +1,163 @@
+// The folders a PC left out (left_out.h): kept by pass 2 at the area's end
+// while the stream grows toward them, stored by the save as their block,
+// and looked up by pass 1 on the other PC.
+//
+// The folders kept lie at the area's very end, state.left_out_length bytes,
+// in walk order and in the block's own form: each its path text and its
+// reason word, both with their zero.  So the save moves them into their
+// block as they stand, toward the area's start, where no byte is read again.
+#include "namelist/left_out.h"
+
+#include <cstring>
+
+#include "namelist/blocks.h"
+#include "namelist/namelist.h"
+#include "platform/services.h"
+#include "run/state.h"
+#include "walk/walk.h"
+
+namespace {
+
+// Each reason's word in the block, and what pass 1 says of it on the other PC.
+struct Reason {
+  LeftOut why;
+  const char* word;
+  const char* said;
+};
+constexpr Reason REASONS[] = {
+    {LEFT_OUT_UNREADABLE, "unreadable", "could not be read"},
+    {LEFT_OUT_CASE_TWINS, "case-twins", "case twins"},
+    {LEFT_OUT_NAME_CLASH, "name-clash", "name shared with another entry"},
+    {LEFT_OUT_TOO_DEEP, "too-deep", "too deep for DOS"},
+    {LEFT_OUT_LOOP, "loop", "link loop"},
+    {LEFT_OUT_SECOND_WAY, "second-way", "second way to a folder"},
+};
+
+const char* word_of(LeftOut why) {
+  for (const Reason& r : REASONS)
+    if (r.why == why) return r.word;
+  return REASONS[0].word;
+}
+
+// ---------------------------------------------------------------- the area's bytes
+
+// Copies `count` area bytes from `from` to `to`, whichever way they overlap.
+void move_area(unsigned to, unsigned from, unsigned count) {
+  if (to < from)
+    for (unsigned i = 0; i < count; i++) list_area.bytes[to + i] = list_area.bytes[from + i];
+  else
+    for (unsigned i = count; i > 0; i--) list_area.bytes[to + i - 1] = list_area.bytes[from + i - 1];
+}
+
+// True when the area's text at `at` (up to `end`) begins with `path`.
+bool area_begins_with(unsigned at, unsigned end, const char* path, unsigned length) {
+  return at <= end && end - at >= length && dos_list_equal(list_area.bytes + at, path, length);
+}
+
+// ---------------------------------------------------------------- pass 2
+
+// The stream's records of `path` and below it stand at its end: its last
+// directory records, as long as they lie at or below it, go with their
+// files.
+void take_back(const char* path, unsigned length) {
+  unsigned end = state.list_length;
+  for (unsigned at = end; at > LIST_MARKER_LENGTH;) {
+    at--;
+    if (list_area.bytes[at] != DIRECTORY_RECORD) continue;
+    if (!area_begins_with(at + 1, end, path, length)) break;
+    end = at;
+  }
+  state.list_length = static_cast<uint16_t>(end);
+}
+
+// The index of the last folder kept: behind its path's zero, going back,
+// stands the zero that ends its reason, then the one before its path (or
+// the start of the folders kept).
+unsigned last_kept() {
+  const unsigned start = left_out_start();
+  unsigned at = LIST_AREA_SIZE - 1;  // the reason's zero
+  for (int zeros = 0; at > start; at--)
+    if (list_area.bytes[at - 1] == 0 && ++zeros == 2) break;
+  return at;
+}
+
+// The folders kept below `path`, which lies above them all, go.
+void drop_below(const char* path, unsigned length) {
+  while (state.left_out_length > 0) {
+    const unsigned last = last_kept();
+    if (!area_begins_with(last, LIST_AREA_SIZE, path, length)) return;
+    const unsigned start = left_out_start();
+    const unsigned size = LIST_AREA_SIZE - last;
+    move_area(start + size, start, last - start);
+    state.left_out_length = static_cast<uint16_t>(state.left_out_length - size);
+  }
+}
+
+}  // namespace
+
+unsigned left_out_start() { return LIST_AREA_SIZE - state.left_out_length; }
+
+void keep_left_out(const Record& folder) {
+  const char* word = word_of(folder.left_out);
+  const size_t length = strlen(folder.text);
+  if (length >= LIST_AREA_SIZE) return;  // no stream holds it
+  const unsigned path_length = static_cast<unsigned>(length);
+  take_back(folder.text, path_length);
+  if (!block_text_valid(folder.text, path_length)) return;
+  drop_below(folder.text, path_length);
+  const unsigned size = path_length + 1 + static_cast<unsigned>(strlen(word)) + 1;
+  const unsigned start = left_out_start();
+  if (start < size || start - size <= state.list_length) list_overflow();  // the stream's zero below them
+  move_area(start - size, start, LIST_AREA_SIZE - start);
+  BlockWriter w = {LIST_AREA_SIZE - size, LIST_AREA_SIZE, true};
+  put_block_text(w, folder.text);
+  put_block_text(w, word);
+  state.left_out_length = static_cast<uint16_t>(state.left_out_length + size);
+}
+
+void put_left_out_block(unsigned& at, bool& fits) {
+  if (state.left_out_length == 0) return;
+  const unsigned start = left_out_start();
+  BlockWriter w = {at, start, fits};
+  put_block_tag(w, LEFT_OUT_TAG);  // below the folders kept: they stay whole
+  if (w.fits) {
+    move_area(w.at, start, state.left_out_length);  // toward the area's start
+    w.at += state.left_out_length;
+    w.end = LIST_AREA_SIZE;
+    end_block(w);
+  }
+  at = w.at;
+  fits = w.fits;
+}
+
+// ---------------------------------------------------------------- the other PC's
+
+bool read_left_out_block(BlockReader& r) {
+  state.carried_left_out = 0;
+  BlockReader texts = {r.at + BLOCK_TAG_LENGTH, r.end};
+  char text[BLOCK_TEXT_MAX + 1];
+  int length;
+  while ((length = read_block_text(texts, text)) > 0)
+    if (read_block_text(texts, text) <= 0) return false;  // a folder without its reason
+  if (length < 0) return false;
+  state.carried_left_out = static_cast<uint16_t>(r.at + BLOCK_TAG_LENGTH - list_area.bytes);
+  r = texts;
+  return true;
+}
+
+bool say_left_out_on_other_pc(const char* path) {
+  if (state.carried_left_out == 0) return false;
+  BlockReader r = {list_area.bytes + state.carried_left_out, list_area.bytes + LIST_AREA_SIZE};
+  char folder[BLOCK_TEXT_MAX + 1], word[BLOCK_TEXT_MAX + 1];
+  while (read_block_text(r, folder) > 0 && read_block_text(r, word) > 0) {
+    if (strncmp(path, folder, strlen(folder)) != 0) continue;
+    for (const Reason& reason : REASONS) {
+      if (strcmp(word, reason.word) != 0) continue;
+      dos_printf("%s <-- Left out on other PC (%s). Skipped.\n", path, reason.said);
+      return true;
+    }
+    dos_printf("%s <-- Left out on other PC. Skipped.\n", path);
+    return true;
+  }
+  return false;
+}
