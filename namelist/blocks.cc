@@ -25,10 +25,6 @@ bool block_tag_at(const BlockReader& r) {
   return upper_letter(r.at[0]) && upper_letter(r.at[1]) && upper_letter(r.at[2]) && r.at[3] == 1;
 }
 
-bool block_is(const BlockReader& r, const char* tag) {
-  return block_tag_at(r) && dos_list_equal(r.at, tag, BLOCK_TAG_LENGTH);
-}
-
 // Byte by byte, as the area may lie where no library call reaches.
 int read_block_text(BlockReader& r, char* text) {
   for (int length = 0; length <= BLOCK_TEXT_MAX && r.at + length < r.end; length++) {
@@ -43,39 +39,34 @@ int read_block_text(BlockReader& r, char* text) {
   return -1;
 }
 
-bool pass_over_block(BlockReader& r) {
+int pass_over_block(BlockReader& r) {
   BlockReader texts = {r.at + BLOCK_TAG_LENGTH, r.end};
   char text[BLOCK_TEXT_MAX + 1];
-  int length;
-  while ((length = read_block_text(texts, text)) > 0) {
-  }
-  if (length < 0) return false;
+  int count = 0, length;
+  while ((length = read_block_text(texts, text)) > 0) count++;
+  if (length < 0) return -1;
   r = texts;
-  return true;
+  return count;
 }
 
 void read_blocks(const ListChar* at, const ListChar* end) {
   for (BlockReader r = {at, end}; block_tag_at(r);) {
-    const bool whole = block_is(r, LEFT_OUT_TAG) ? read_left_out_block(r) : pass_over_block(r);
-    if (!whole) return;
+    const ListChar* block = r.at;
+    const int texts = pass_over_block(r);
+    if (texts < 0) return;
+    if (dos_list_equal(block, LEFT_OUT_TAG, BLOCK_TAG_LENGTH) && !read_left_out_block(block, texts)) return;
   }
 }
 
 // ---------------------------------------------------------------- storing
 
-namespace {
-
-void put(BlockWriter& w, const char* bytes, unsigned length) {
+void put_block_bytes(BlockWriter& w, const char* bytes, unsigned length) {
   if (!w.fits || w.at > w.end || length > w.end - w.at) {
     w.fits = false;
     return;
   }
   for (unsigned i = 0; i < length; i++) list_area.bytes[w.at++] = bytes[i];
 }
-
-}  // namespace
-
-void put_block_tag(BlockWriter& w, const char* tag) { put(w, tag, BLOCK_TAG_LENGTH); }
 
 bool block_text_valid(const char* text, unsigned length) {
   if (length == 0 || length > static_cast<unsigned>(BLOCK_TEXT_MAX)) return false;
@@ -88,8 +79,6 @@ bool put_block_text(BlockWriter& w, const char* text) {
   const size_t length = strlen(text);
   if (length > static_cast<size_t>(BLOCK_TEXT_MAX) || !block_text_valid(text, static_cast<unsigned>(length)))
     return false;
-  put(w, text, static_cast<unsigned>(length) + 1);
+  put_block_bytes(w, text, static_cast<unsigned>(length) + 1);
   return true;
 }
-
-void end_block(BlockWriter& w) { put(w, "", 1); }

@@ -31,23 +31,23 @@ struct BlockReader {
 // True when the bytes at r.at have a tag's shape (and lie inside the area).
 bool block_tag_at(const BlockReader& r);
 
-// True when the tag at r.at is `tag` (BLOCK_TAG_LENGTH bytes).
-bool block_is(const BlockReader& r, const char* tag);
-
 // Reads one text at r.at into `text` (BLOCK_TEXT_MAX + 1 bytes), the
 // marker's escaped form made the marker again, and goes behind its zero:
 // its length, 0 for the empty text that ends a block; -1 when no zero ends
 // it in time or in the area, or it holds a control byte (r then stays).
 int read_block_text(BlockReader& r, char* text);
 
-// Goes behind the block whose tag stands at r.at, text by text: true when
-// it has the shape; false when it has not (r then stays).
-bool pass_over_block(BlockReader& r);
+// Goes behind the block whose tag stands at r.at, text by text: the number
+// of its texts (the empty one that ends it not counted); -1 when it has not
+// the shape (r then stays).
+int pass_over_block(BlockReader& r);
 
-// Reads the blocks from `at` on, up to `end` at most, each known one by its
-// own reader, until the bytes are no block (a zero, the area's end, a
-// malformed block, which counts as absent).  Called by
-// read_carried_selection, behind the selection and the identity.
+// Reads the blocks from `at` on, up to `end` at most, until the bytes are no
+// block (a zero, the area's end) or a block has not the shape: each is
+// passed over, and a known one then read by its own reader from its tag on,
+// which may find it malformed (a malformed block counts as absent and ends
+// the reading).  Called by read_carried_selection, behind the selection and
+// the identity.
 void read_blocks(const ListChar* at, const ListChar* end);
 
 // ---------------------------------------------------------------- storing
@@ -61,8 +61,11 @@ struct BlockWriter {
   bool fits;     // everything so far was written
 };
 
+// Puts the `length` bytes of `bytes` as they stand.
+void put_block_bytes(BlockWriter& w, const char* bytes, unsigned length);
+
 // Puts the tag `tag` (BLOCK_TAG_LENGTH bytes).
-void put_block_tag(BlockWriter& w, const char* tag);
+inline void put_block_tag(BlockWriter& w, const char* tag) { put_block_bytes(w, tag, BLOCK_TAG_LENGTH); }
 
 // Puts `text` and its zero.  False, with nothing put, for a text a block
 // cannot hold: empty, longer than BLOCK_TEXT_MAX, or holding a control byte.
@@ -72,4 +75,4 @@ bool put_block_text(BlockWriter& w, const char* text);
 bool block_text_valid(const char* text, unsigned length);
 
 // Puts the empty text that ends a block.
-void end_block(BlockWriter& w);
+inline void end_block(BlockWriter& w) { put_block_bytes(w, "", 1); }

@@ -6,6 +6,9 @@
 // in walk order and in the block's own form: each its path text and its
 // reason word, both with their zero.  So the save moves them into their
 // block as they stand, toward the area's start, where no byte is read again.
+// A folder kept below one left out later stays (on DOS: one too deep, below
+// a folder whose reading then fails): the other PC finds it first, and
+// either says what is true of it.
 #include "namelist/left_out.h"
 
 #include <cstring>
@@ -41,12 +44,10 @@ const char* word_of(LeftOut why) {
 
 // ---------------------------------------------------------------- the area's bytes
 
-// Copies `count` area bytes from `from` to `to`, whichever way they overlap.
-void move_area(unsigned to, unsigned from, unsigned count) {
-  if (to < from)
-    for (unsigned i = 0; i < count; i++) list_area.bytes[to + i] = list_area.bytes[from + i];
-  else
-    for (unsigned i = count; i > 0; i--) list_area.bytes[to + i - 1] = list_area.bytes[from + i - 1];
+// Copies `count` area bytes from `from` down to `to` (below it), which
+// may overlap.
+void move_down(unsigned to, unsigned from, unsigned count) {
+  for (unsigned i = 0; i < count; i++) list_area.bytes[to + i] = list_area.bytes[from + i];
 }
 
 // True when the area's text at `at` (up to `end`) begins with `path`.
@@ -70,29 +71,6 @@ void take_back(const char* path, unsigned length) {
   state.list_length = static_cast<uint16_t>(end);
 }
 
-// The index of the last folder kept: behind its path's zero, going back,
-// stands the zero that ends its reason, then the one before its path (or
-// the start of the folders kept).
-unsigned last_kept() {
-  const unsigned start = left_out_start();
-  unsigned at = LIST_AREA_SIZE - 1;  // the reason's zero
-  for (int zeros = 0; at > start; at--)
-    if (list_area.bytes[at - 1] == 0 && ++zeros == 2) break;
-  return at;
-}
-
-// The folders kept below `path`, which lies above them all, go.
-void drop_below(const char* path, unsigned length) {
-  while (state.left_out_length > 0) {
-    const unsigned last = last_kept();
-    if (!area_begins_with(last, LIST_AREA_SIZE, path, length)) return;
-    const unsigned start = left_out_start();
-    const unsigned size = LIST_AREA_SIZE - last;
-    move_area(start + size, start, last - start);
-    state.left_out_length = static_cast<uint16_t>(state.left_out_length - size);
-  }
-}
-
 }  // namespace
 
 unsigned left_out_start() { return LIST_AREA_SIZE - state.left_out_length; }
@@ -104,11 +82,10 @@ void keep_left_out(const Record& folder) {
   const unsigned path_length = static_cast<unsigned>(length);
   take_back(folder.text, path_length);
   if (!block_text_valid(folder.text, path_length)) return;
-  drop_below(folder.text, path_length);
   const unsigned size = path_length + 1 + static_cast<unsigned>(strlen(word)) + 1;
   const unsigned start = left_out_start();
   if (start < size || start - size <= state.list_length) list_overflow();  // the stream's zero below them
-  move_area(start - size, start, LIST_AREA_SIZE - start);
+  move_down(start - size, start, LIST_AREA_SIZE - start);
   BlockWriter w = {LIST_AREA_SIZE - size, LIST_AREA_SIZE, true};
   put_block_text(w, folder.text);
   put_block_text(w, word);
@@ -121,7 +98,7 @@ void put_left_out_block(unsigned& at, bool& fits) {
   BlockWriter w = {at, start, fits};
   put_block_tag(w, LEFT_OUT_TAG);  // below the folders kept: they stay whole
   if (w.fits) {
-    move_area(w.at, start, state.left_out_length);  // toward the area's start
+    move_down(w.at, start, state.left_out_length);
     w.at += state.left_out_length;
     w.end = LIST_AREA_SIZE;
     end_block(w);
@@ -132,16 +109,9 @@ void put_left_out_block(unsigned& at, bool& fits) {
 
 // ---------------------------------------------------------------- the other PC's
 
-bool read_left_out_block(BlockReader& r) {
-  state.carried_left_out = 0;
-  BlockReader texts = {r.at + BLOCK_TAG_LENGTH, r.end};
-  char text[BLOCK_TEXT_MAX + 1];
-  int length;
-  while ((length = read_block_text(texts, text)) > 0)
-    if (read_block_text(texts, text) <= 0) return false;  // a folder without its reason
-  if (length < 0) return false;
-  state.carried_left_out = static_cast<uint16_t>(r.at + BLOCK_TAG_LENGTH - list_area.bytes);
-  r = texts;
+bool read_left_out_block(const ListChar* block, int texts) {
+  if (texts % 2 != 0) return false;  // a folder without its reason
+  state.carried_left_out = static_cast<uint16_t>(block + BLOCK_TAG_LENGTH - list_area.bytes);
   return true;
 }
 
@@ -151,12 +121,10 @@ bool say_left_out_on_other_pc(const char* path) {
   char folder[BLOCK_TEXT_MAX + 1], word[BLOCK_TEXT_MAX + 1];
   while (read_block_text(r, folder) > 0 && read_block_text(r, word) > 0) {
     if (strncmp(path, folder, strlen(folder)) != 0) continue;
-    for (const Reason& reason : REASONS) {
-      if (strcmp(word, reason.word) != 0) continue;
-      dos_printf("%s <-- Left out on other PC (%s). Skipped.\n", path, reason.said);
-      return true;
-    }
-    dos_printf("%s <-- Left out on other PC. Skipped.\n", path);
+    const char* said = nullptr;
+    for (const Reason& reason : REASONS)
+      if (strcmp(word, reason.word) == 0) said = reason.said;
+    dos_printf("%s <-- Left out on other PC%s%s%s. Skipped.\n", path, said ? " (" : "", said ? said : "", said ? ")" : "");
     return true;
   }
   return false;

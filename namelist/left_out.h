@@ -18,7 +18,7 @@
 // The folder `folder` (a LEFT_OUT_DIRECTORY) was left out: the records that
 // pass 2 stored of it and below it (at the stream's end, as the walk hands
 // them in pre-order) are taken back, and the folder is kept, at the area's
-// end, in place of the folders kept below it.  A folder the walk left out
+// end.  A folder the walk left out
 // that the area cannot keep beside the stream ends the run ("Buffer
 // Overflow"); one whose path is no text a block can hold (longer than 255
 // bytes: deeper than any PC walks) is not kept.
@@ -36,10 +36,11 @@ void put_left_out_block(unsigned& at, bool& fits);
 
 // ---------------------------------------------------------------- the other PC's
 
-// Reads the block LEFT_OUT_TAG at r.at (read_blocks): true, with r behind
-// it and state.carried_left_out naming its first text, when it holds pairs
-// of texts; false when it does not (the other PC left none out, then).
-bool read_left_out_block(BlockReader& r);
+// Reads the block LEFT_OUT_TAG whose tag stands at `block`, of `texts`
+// texts in the shape of a block (read_blocks): true, with
+// state.carried_left_out naming its first text, when they are pairs; false
+// when they are not (the other PC left none out, then).
+bool read_left_out_block(const ListChar* block, int texts);
 
 // When the directory `path` is, or lies below, a folder the other PC left
 // out, prints "<path> <-- Left out on other PC (<why>). Skipped." (without

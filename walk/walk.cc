@@ -41,11 +41,6 @@ namespace {
 // walk_tree reads no further in it.
 bool scan_left_out = false;
 
-// The path of the folder left out last in this walk, so that a DOS name
-// that several subdirectories share is left out once.  Not on the stack of
-// the recursion.
-char last_left_out[DOS_PATH_SIZE + 16];
-
 // Appends `text` to the `size` bytes of `out`, of which `*at` are taken,
 // as far as it fits with the zero.
 void append(char* out, size_t size, size_t* at, const char* text) {
@@ -53,54 +48,55 @@ void append(char* out, size_t size, size_t* at, const char* text) {
   out[*at] = '\0';
 }
 
-// What the walk says of a folder it leaves out, behind its path.
+// Writes the `count` pieces as one line on standard error.  Kept out of
+// walk_tree, so that its buffer never sits on the stack of the recursion.
+__attribute__((noinline)) void tell(const char* const* pieces, size_t count) {
+  char line[DOS_PATH_SIZE + 200];
+  size_t at = 0;
+  for (size_t i = 0; i < count; i++) append(line, sizeof line, &at, pieces[i]);
+  dos_write_error(line);
+}
+
+// What the walk says of a folder it leaves out, behind its path.  The
+// folders of a host with names of its own may be case twins, share a name
+// or be links; DOS leaves out only folders it cannot read or that are too
+// deep for it.
 const char* left_out_words(LeftOut why) {
-  switch (why) {
-    case LEFT_OUT_CASE_TWINS: return " stands for folders whose names differ in letter case alone";
-    case LEFT_OUT_NAME_CLASH: return " shares its DOS name with another entry";
-    case LEFT_OUT_TOO_DEEP: return " is too deep for DOS";
-    case LEFT_OUT_LOOP: return " is a link to a folder it lies in";
-    case LEFT_OUT_SECOND_WAY: return " leads to a folder the walk reaches by another way";
-    case LEFT_OUT_UNREADABLE: break;
+  if (why == LEFT_OUT_TOO_DEEP) return " is too deep for DOS";
+  if constexpr (DOS_HOST_NAMES) {
+    switch (why) {
+      case LEFT_OUT_CASE_TWINS: return " stands for folders whose names differ in letter case alone";
+      case LEFT_OUT_NAME_CLASH: return " shares its DOS name with another entry";
+      case LEFT_OUT_LOOP: return " is a link to a folder it lies in";
+      case LEFT_OUT_SECOND_WAY: return " leads to a folder the walk reaches by another way";
+      default: break;
+    }
   }
   return "";
 }
 
-// Writes one line on standard error: "twinlst: ", the pieces, then what the
-// pass does with it.  Kept out of walk_tree, so that its buffer never sits
-// on the stack of the recursion.
-__attribute__((noinline)) void tell(const char* const* pieces, size_t count, const char* outcome) {
-  char line[DOS_PATH_SIZE + 200];
-  size_t at = 0;
-  append(line, sizeof line, &at, "twinlst: ");
-  for (size_t i = 0; i < count; i++) append(line, sizeof line, &at, pieces[i]);
-  append(line, sizeof line, &at, outcome);
-  dos_write_error(line);
-}
-
 // Names the folder `path`, left out for `why` (an unreadable one with the
-// host's reason), on standard error.  Pass 2 leaves it and everything below
-// it out of the list, pass 1 compares nothing in it.
+// host's reason), on standard error, "twinlst: cannot read <path> (<why>):"
+// or "twinlst: <path> is too deep for DOS:", then "it is left out of the
+// list": pass 2 leaves it and everything below it out of the list; in
+// pass 1 "nothing in it is compared".
 __attribute__((noinline)) void tell_left_out(const char* path, LeftOut why) {
-  const char* outcome = state.pass_index == 0 ? ": nothing in it is compared" : ": it is left out of the list";
-  if (why == LEFT_OUT_UNREADABLE) {
-    char reason[80];
-    dos_failure_reason(reason, sizeof reason);
-    const char* const pieces[] = {"cannot read ", path, " (", reason, ")"};
-    tell(pieces, 5, outcome);
-  } else {
-    const char* const pieces[] = {path, left_out_words(why)};
-    tell(pieces, 2, outcome);
-  }
+  const bool unreadable = why == LEFT_OUT_UNREADABLE;
+  char reason[80] = "";
+  if (unreadable) dos_failure_reason(reason, sizeof reason);
+  const char* const pieces[] = {"twinlst: ",
+                                unreadable ? "cannot read " : "",
+                                path,
+                                unreadable ? " (" : left_out_words(why),
+                                reason,
+                                unreadable ? ")" : "",
+                                state.pass_index == 0 ? ": nothing in it is compared" : ": it is left out of the list"};
+  tell(pieces, sizeof pieces / sizeof pieces[0]);
 }
 
 // Names the folder `path` as left out and hands it to the sink, which in
-// pass 2 takes back what it stored of it; once, for a DOS name that several
-// subdirectories share.
+// pass 2 takes back what it stored of it.
 void leave_out(const char* path, LeftOut why, bool selected, RecordSink sink) {
-  if (std::strcmp(path, last_left_out) == 0) return;
-  size_t at = 0;
-  append(last_left_out, sizeof last_left_out, &at, path);
   tell_left_out(path, why);
   sink({LEFT_OUT_DIRECTORY, path, nullptr, nullptr, why, selected});
 }
@@ -109,7 +105,6 @@ void leave_out(const char* path, LeftOut why, bool selected, RecordSink sink) {
 // directory: the current directory, a backslash, an 8.3 name, a backslash.
 constexpr size_t SUBDIRECTORY_PATH_SIZE = DOS_PATH_SIZE + 16;
 static_assert(SUBDIRECTORY_PATH_SIZE >= DOS_PATH_SIZE + sizeof(DosFind::name) + 2, "the longest one fits");
-static_assert(sizeof last_left_out >= SUBDIRECTORY_PATH_SIZE, "every path left out fits");
 
 // Writes the directory path text of the current directory (`name` null) or
 // of its subdirectory `name`, an 8.3 name, into `path`
@@ -143,22 +138,22 @@ __attribute__((noinline)) void leave_out_at(const char* name, LeftOut why, Recor
 // Why dos_change_directory's status `entered` leaves a folder out; false
 // when it is no folder that is there (gone since the search, no folder).
 bool left_out_by(int entered, LeftOut* why) {
-  switch (entered) {
-    case DOS_READ_FAULT: *why = LEFT_OUT_UNREADABLE; return true;
-    case DOS_TOO_DEEP: *why = LEFT_OUT_TOO_DEEP; return true;
-    case DOS_CASE_TWINS: *why = LEFT_OUT_CASE_TWINS; return true;
-    case DOS_NAME_CLASH: *why = LEFT_OUT_NAME_CLASH; return true;
-    case DOS_LINK_LOOP: *why = LEFT_OUT_LOOP; return true;
-    case DOS_SECOND_WAY: *why = LEFT_OUT_SECOND_WAY; return true;
-    default: return false;
+  if (entered == DOS_READ_FAULT) return *why = LEFT_OUT_UNREADABLE, true;
+  if (entered == DOS_TOO_DEEP) return *why = LEFT_OUT_TOO_DEEP, true;
+  if constexpr (DOS_HOST_NAMES) {
+    constexpr int STATUSES[] = {DOS_CASE_TWINS, DOS_NAME_CLASH, DOS_LINK_LOOP, DOS_SECOND_WAY};
+    constexpr LeftOut WHY[] = {LEFT_OUT_CASE_TWINS, LEFT_OUT_NAME_CLASH, LEFT_OUT_LOOP, LEFT_OUT_SECOND_WAY};
+    for (size_t i = 0; i < sizeof STATUSES / sizeof STATUSES[0]; i++)
+      if (entered == STATUSES[i]) return *why = WHY[i], true;
   }
+  return false;
 }
 
 // Names the entry `name` of the directory `path`, a link that leads
 // nowhere, on standard error: it is neither stored nor offered.
 __attribute__((noinline)) void pass_over_link(const char* path, const char* name) {
-  const char* const pieces[] = {path, name, " is a link that leads nowhere"};
-  tell(pieces, 3, ": it is passed over");
+  const char* const pieces[] = {"twinlst: ", path, name, " is a link that leads nowhere: it is passed over"};
+  tell(pieces, sizeof pieces / sizeof pieces[0]);
 }
 
 }  // namespace
@@ -197,7 +192,7 @@ void scan_directory(RecordSink sink) {
     if ((f.attrib & (DOS_DIRECTORY | DOS_VOLUME)) == 0) {
       const char* host_name = dos_found_host_name(&f);
       if (!file_selected(path, f.name, host_path, host_name)) continue;
-      if (f.attrib & DOS_LINK_TO_NOTHING) {
+      if (DOS_HOST_NAMES && (f.attrib & DOS_LINK_TO_NOTHING)) {
         pass_over_link(path, f.name);
         continue;
       }
@@ -263,7 +258,6 @@ void walk_tree(const char* name, RecordSink sink) {
 // ---------------------------------------------------------------- drives
 
 void walk_drives(RecordSink sink) {
-  last_left_out[0] = '\0';
   state.start_drive = dos_drive_letter(dos_current_drive());
   if (dos_current_directory(state.start_dir) != 0) state.start_dir[0] = '\0';
 
