@@ -94,9 +94,20 @@ __attribute__((noinline)) void tell_left_out(const char* path, LeftOut why) {
   tell(pieces, sizeof pieces / sizeof pieces[0]);
 }
 
+// The path of the folder left out last in this walk, where a DOS name may
+// stand for several subdirectories (host names of their own): the search
+// delivers it once for each, and it is left out once.  Not on the stack of
+// the recursion.
+char last_left_out[DOS_PATH_SIZE + 16];
+
 // Names the folder `path` as left out and hands it to the sink, which in
 // pass 2 takes back what it stored of it.
 void leave_out(const char* path, LeftOut why, bool selected, RecordSink sink) {
+  if constexpr (DOS_HOST_NAMES) {
+    if (std::strcmp(path, last_left_out) == 0) return;
+    size_t at = 0;
+    append(last_left_out, sizeof last_left_out, &at, path);
+  }
   tell_left_out(path, why);
   sink({LEFT_OUT_DIRECTORY, path, nullptr, nullptr, why, selected});
 }
@@ -258,6 +269,7 @@ void walk_tree(const char* name, RecordSink sink) {
 // ---------------------------------------------------------------- drives
 
 void walk_drives(RecordSink sink) {
+  if constexpr (DOS_HOST_NAMES) last_left_out[0] = '\0';
   state.start_drive = dos_drive_letter(dos_current_drive());
   if (dos_current_directory(state.start_dir) != 0) state.start_dir[0] = '\0';
 
