@@ -2,7 +2,14 @@
 // keeps it, the save stores them behind the stream, and pass 1 on the
 // other PC says of each that it was left out there, whatever the bytes
 // behind the stream hold.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -11,9 +18,11 @@
 #include <gtest/gtest.h>
 
 #include "namelist/namelist.h"
+#include "platform/posix/host.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"
 #include "tests/support/seam.h"
+#include "tests/support/temp_dir.h"
 #include "walk/walk.h"
 
 namespace {
@@ -210,6 +219,45 @@ INSTANTIATE_TEST_SUITE_P(
                  kNotFound},
         ReadCase{"cut_by_the_area_end", stream_before_the_end(1), block({{"C:\\A\\", "loop"}}), kNotFound}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A folder the host layer cannot list, in a real walk of pass 2: stored
+// as left out, nothing of it as a record, the folders beside it as before.
+std::string unlisted_folder;  // the host folder whose listing fails
+ssize_t (*real_getdents64)(int, void*, size_t) = nullptr;
+
+ssize_t unlisted_getdents64(int fd, void* buf, size_t count) {
+  char link[64], target[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n > 0 && std::string(target, static_cast<size_t>(n)) == unlisted_folder) return errno = EIO, -1;
+  return real_getdents64(fd, buf, count);
+}
+
+TEST_F(LeftOutFolders, AFolderTheHostCannotListIsStoredAsLeftOut) {
+  namespace fs = std::filesystem;
+  const std::string root = make_temp_dir("twinlst-left-out");
+  ASSERT_FALSE(root.empty());
+  for (const char* f : {"README.TXT", "WORK/X.TXT", "WORK/SUB/Y.TXT", "ZZ/Z.TXT"}) {
+    fs::create_directories(fs::path(root + "/" + f).parent_path());
+    std::ofstream(root + "/" + f).put('x');
+  }
+  unlisted_folder = fs::canonical(root + "/WORK").string();
+  ASSERT_EQ(setenv("TWINLST_DRIVE_C", root.c_str(), 1), 0);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(root);
+  ASSERT_EQ(dos_init(), 0);
+  real_getdents64 = ::host.getdents64;
+  ::host.getdents64 = unlisted_getdents64;
+  state.pass_index = 1;
+  walk_drives(store_record);
+  ::host.getdents64 = real_getdents64;
+  store_selection();
+  EXPECT_EQ(stream(), "dC:\\fREADME.TXTdC:\\ZZ\\fZ.TXT");
+  EXPECT_EQ(behind(), block({{"C:\\WORK\\", "unreadable"}}));
+  fs::current_path(cwd);
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
 
 // Folders left out need room beside the stream as records do: a folder
 // that finds none, a record that would reach them, and a block that does

@@ -98,7 +98,7 @@ __attribute__((noinline)) void tell_left_out(const char* path, LeftOut why) {
 // stand for several subdirectories (host names of their own): the search
 // delivers it once for each, and it is left out once.  Not on the stack of
 // the recursion.
-char last_left_out[DOS_PATH_SIZE + 16];
+[[maybe_unused]] char last_left_out[DOS_PATH_SIZE + 16];
 
 // Names the folder `path` as left out and hands it to the sink, which in
 // pass 2 takes back what it stored of it.
