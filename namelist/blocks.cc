@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "namelist/left_out.h"
 #include "namelist/namelist.h"
 
 namespace {
@@ -47,15 +46,6 @@ int pass_over_block(BlockReader& r) {
   if (length < 0) return -1;
   r = texts;
   return count;
-}
-
-void read_blocks(const ListChar* at, const ListChar* end) {
-  for (BlockReader r = {at, end}; block_tag_at(r);) {
-    const ListChar* block = r.at;
-    const int texts = pass_over_block(r);
-    if (texts < 0) return;
-    if (dos_list_equal(block, LEFT_OUT_TAG, BLOCK_TAG_LENGTH) && !read_left_out_block(block, texts)) return;
-  }
 }
 
 // ---------------------------------------------------------------- storing

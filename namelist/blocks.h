@@ -17,9 +17,6 @@
 constexpr unsigned BLOCK_TAG_LENGTH = 4;  // three letters and the version byte
 constexpr int BLOCK_TEXT_MAX = 255;       // bytes of a text, its zero not counted
 
-// The tag of the folders a PC left out (namelist/left_out.cc).
-constexpr char LEFT_OUT_TAG[] = {'O', 'U', 'T', 1};
-
 // ---------------------------------------------------------------- reading
 
 // Where the reading of the blocks stands in the area; it never passes `end`.
@@ -39,16 +36,12 @@ int read_block_text(BlockReader& r, char* text);
 
 // Goes behind the block whose tag stands at r.at, text by text: the number
 // of its texts (the empty one that ends it not counted); -1 when it has not
-// the shape (r then stays).
+// the shape (r then stays).  read_carried_selection reads the blocks so, in
+// a loop, until the bytes are no block (a zero, the area's end) or a block
+// has not the shape; a known one is then read by its own reader from its
+// tag on, which may find it malformed (a malformed block counts as absent
+// and ends the reading).
 int pass_over_block(BlockReader& r);
-
-// Reads the blocks from `at` on, up to `end` at most, until the bytes are no
-// block (a zero, the area's end) or a block has not the shape: each is
-// passed over, and a known one then read by its own reader from its tag on,
-// which may find it malformed (a malformed block counts as absent and ends
-// the reading).  Called by read_carried_selection, behind the selection and
-// the identity.
-void read_blocks(const ListChar* at, const ListChar* end);
 
 // ---------------------------------------------------------------- storing
 

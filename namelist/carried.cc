@@ -126,6 +126,17 @@ int read_list(Reader& r, PatternList& list) {
   }
 }
 
+// Reads the tagged blocks from `at` on (blocks.h), each known one by its
+// own reader, until the bytes are no block or a block is malformed.
+void read_blocks(const ListChar* at, const ListChar* end) {
+  for (BlockReader r = {at, end}; block_tag_at(r);) {
+    const ListChar* block = r.at;
+    const int texts = pass_over_block(r);
+    if (texts < 0) return;
+    if (dos_list_equal(block, LEFT_OUT_TAG, BLOCK_TAG_LENGTH) && !read_left_out_block(block, texts)) return;
+  }
+}
+
 void clear_carried() {
   state.carried_selection = 0;
   std::memset(&state.carried, 0, sizeof state.carried);

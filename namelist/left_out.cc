@@ -75,21 +75,22 @@ void take_back(const char* path, unsigned length) {
 
 unsigned left_out_start() { return LIST_AREA_SIZE - state.left_out_length; }
 
-void keep_left_out(const Record& folder) {
+bool keep_left_out(const Record& folder) {
   const char* word = word_of(folder.left_out);
   const size_t length = strlen(folder.text);
-  if (length >= LIST_AREA_SIZE) return;  // no stream holds it
+  if (length >= LIST_AREA_SIZE) return true;  // no stream holds it
   const unsigned path_length = static_cast<unsigned>(length);
   take_back(folder.text, path_length);
-  if (!block_text_valid(folder.text, path_length)) return;
+  if (!block_text_valid(folder.text, path_length)) return true;
   const unsigned size = path_length + 1 + static_cast<unsigned>(strlen(word)) + 1;
   const unsigned start = left_out_start();
-  if (start < size || start - size <= state.list_length) list_overflow();  // the stream's zero below them
+  if (start < size || start - size <= state.list_length) return false;  // the stream's zero below them
   move_down(start - size, start, LIST_AREA_SIZE - start);
   BlockWriter w = {LIST_AREA_SIZE - size, LIST_AREA_SIZE, true};
   put_block_text(w, folder.text);
   put_block_text(w, word);
   state.left_out_length = static_cast<uint16_t>(state.left_out_length + size);
+  return true;
 }
 
 void put_left_out_block(unsigned& at, bool& fits) {

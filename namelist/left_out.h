@@ -13,16 +13,18 @@
 #include "namelist/blocks.h"
 #include "walk/walk.h"
 
+// The tag of the block of the folders a PC left out.
+constexpr char LEFT_OUT_TAG[] = {'O', 'U', 'T', 1};
+
 // ---------------------------------------------------------------- pass 2
 
 // The folder `folder` (a LEFT_OUT_DIRECTORY) was left out: the records that
 // pass 2 stored of it and below it (at the stream's end, as the walk hands
 // them in pre-order) are taken back, and the folder is kept, at the area's
-// end.  A folder the walk left out
-// that the area cannot keep beside the stream ends the run ("Buffer
-// Overflow"); one whose path is no text a block can hold (longer than 255
-// bytes: deeper than any PC walks) is not kept.
-void keep_left_out(const Record& folder);
+// end.  False when the area has no room for it beside the stream (the run
+// then overflows); a folder whose path is no text a block can hold (longer
+// than 255 bytes: deeper than any PC walks) is not kept, and gives true.
+bool keep_left_out(const Record& folder);
 
 // The index of the area at which the folders kept lie: the stream must end
 // below it (LIST_AREA_SIZE when none is kept).
@@ -37,7 +39,7 @@ void put_left_out_block(unsigned& at, bool& fits);
 // ---------------------------------------------------------------- the other PC's
 
 // Reads the block LEFT_OUT_TAG whose tag stands at `block`, of `texts`
-// texts in the shape of a block (read_blocks): true, with
+// texts in the shape of a block (pass_over_block): true, with
 // state.carried_left_out naming its first text, when they are pairs; false
 // when they are not (the other PC left none out, then).
 bool read_left_out_block(const ListChar* block, int texts);

@@ -20,7 +20,7 @@ SinkReply store_record(const Record& record) {
   const char* text = record.text;
   if (type == LEFT_OUT_DIRECTORY) {
     name_left_out(record);
-    keep_left_out(record);
+    if (!keep_left_out(record)) list_overflow();
     return SINK_GO_ON;
   }
   const unsigned end = left_out_start();  // the folders left out lie behind the stream
