@@ -234,8 +234,10 @@ int collected_list_has_files();
 void read_carried_selection();
 
 // Puts this run's include and exclude lists (state.selection) behind the stream that pass 2
-// collected, unless they select everything and exclude nothing, and this
-// PC's identity behind them when it has one; sets save_length to the bytes
-// the save is to take.  When they do not fit the area, prints "Buffer
-// Overflow" and ends the run (code 1), as for a stream that does not fit.
+// collected, unless they select everything and exclude nothing, this PC's
+// identity behind them when it has one, and the tagged blocks behind that
+// (the folders pass 2 left out, namelist/left_out.h); sets save_length to
+// the bytes the save is to take.  When they do not fit the area, prints
+// "Buffer Overflow" and ends the run (code 1), as for a stream that does
+// not fit.
 void store_selection();
