@@ -22,8 +22,11 @@ constexpr char LEFT_OUT_TAG[] = {'O', 'U', 'T', 1};
 // pass 2 stored of it and below it (at the stream's end, as the walk hands
 // them in pre-order) are taken back, and the folder is kept, at the area's
 // end.  False when the area has no room for it beside the stream (the run
-// then overflows); a folder whose path is no text a block can hold (longer
-// than 255 bytes: deeper than any PC walks) is not kept, and gives true.
+// then overflows).  A folder whose path is no text a block can hold (longer
+// than 255 bytes) is not kept, and gives true: a folder too deep for DOS
+// on Linux or Windows, which no PC walks, or one of the few whose path
+// text of 256 to 259 bytes those PCs still walk, which the other PC then
+// reads as not found.
 bool keep_left_out(const Record& folder);
 
 // The index of the area at which the folders kept lie: the stream must end
