@@ -13,7 +13,9 @@
 //   which reads as no selection;
 //   the identity: the tag 'P' 'C' 'I' 1 and 8 bytes, each 0x80 and seven
 //   bits of the PC's digest (56 bits, low bits first; no byte of them is a
-//   zero or a character of the marker).  Left out when the PC has none.
+//   zero or a character of the marker).  Left out when the PC has none;
+//   then the tagged blocks of namelist/blocks.h, each only when it has
+//   something to say: the folders this PC left out (namelist/left_out.cc).
 // Zeros follow.  A build that knows only the selection reads it as before
 // and stops behind it.  The marker's six bytes occur nowhere behind the
 // marker: a pattern holding them is stored with MARKER_ESCAPE for the 'N'.
@@ -23,6 +25,8 @@
 // nothing is read outside the area.
 #include <cstring>
 
+#include "namelist/blocks.h"
+#include "namelist/left_out.h"
 #include "namelist/namelist.h"
 #include "platform/services.h"
 #include "run/state.h"
@@ -89,16 +93,6 @@ struct Reader {
   const ListChar* end;  // the area's end
 };
 
-// The marker as keep_marker_single stored it, in its escaped form, made the
-// marker again wherever it stands in `text`.
-void unescape_marker(char* text, int length) {
-  unsigned matched = 0;
-  for (unsigned at = 0; at < static_cast<unsigned>(length); at++) {
-    matched = marker_step(matched, text[at], MarkerForm::escaped);
-    if (matched == LIST_MARKER_LENGTH) text[marker_escape_index(at)] = marker_byte(MARKER_ESCAPE_AT);
-  }
-}
-
 // Reads one zero-terminated text of at most SLOT_SIZE - 1 characters into
 // `slot`, the marker's escaped 'N' read back; its length, or -1 when no zero
 // ends it in time.  Byte by byte, as the area may lie where no library call
@@ -132,9 +126,21 @@ int read_list(Reader& r, PatternList& list) {
   }
 }
 
+// Reads the tagged blocks from `at` on (blocks.h), each known one by its
+// own reader, until the bytes are no block or a block is malformed.
+void read_blocks(const ListChar* at, const ListChar* end) {
+  for (BlockReader r = {at, end}; block_tag_at(r);) {
+    const ListChar* block = r.at;
+    const int texts = pass_over_block(r);
+    if (texts < 0) return;
+    if (dos_list_equal(block, LEFT_OUT_TAG, BLOCK_TAG_LENGTH) && !read_left_out_block(block, texts)) return;
+  }
+}
+
 void clear_carried() {
   state.carried_selection = 0;
   std::memset(&state.carried, 0, sizeof state.carried);
+  state.carried_left_out = 0;
 }
 
 // ---------------------------------------------------------------- storing
@@ -196,16 +202,18 @@ void read_carried_selection() {
   }
   char identity[IDENTITY_LENGTH];
   identity_bytes(state.identity, identity);
-  if (state.identity_known && static_cast<size_t>(r.end - r.at) >= TAG_LENGTH + IDENTITY_LENGTH &&
-      dos_list_equal(r.at, IDENTITY_TAG, TAG_LENGTH) && dos_list_equal(r.at + TAG_LENGTH, identity, IDENTITY_LENGTH))
-    state.list_saved_here = 1;
+  if (static_cast<size_t>(r.end - r.at) >= TAG_LENGTH + IDENTITY_LENGTH && dos_list_equal(r.at, IDENTITY_TAG, TAG_LENGTH)) {
+    if (state.identity_known && dos_list_equal(r.at + TAG_LENGTH, identity, IDENTITY_LENGTH)) state.list_saved_here = 1;
+    r.at += TAG_LENGTH + IDENTITY_LENGTH;
+  }
+  read_blocks(r.at, r.end);  // the tagged blocks behind them
 }
 
 void store_selection() {
   const unsigned stream_end = state.list_length < LIST_MARKER_LENGTH ? LIST_MARKER_LENGTH : state.list_length;
   state.save_length = static_cast<uint16_t>(stream_end);
   const bool lists = !selects_everything();
-  if (!lists && !state.identity_known) return;
+  if (!lists && !state.identity_known && state.left_out_length == 0) return;
   Writer w = {stream_end, true, true};
   w.put("", 1);  // the zero that ends the stream
   if (lists) {
@@ -219,6 +227,7 @@ void store_selection() {
     w.put(IDENTITY_TAG, TAG_LENGTH);
     w.put(identity, IDENTITY_LENGTH);
   }
+  put_left_out_block(w.at, w.fits);
   if (!w.readable) {
     dos_printf("\nA name holds a control character: the selection cannot be stored with the list. Cancelled.\n");
     cancel_run();

@@ -14,6 +14,7 @@
 // not they hold the zero that ends the stream, and nothing writes into it.
 #include <cstring>
 
+#include "namelist/left_out.h"
 #include "namelist/namelist.h"
 #include "platform/services.h"
 #include "run/state.h"
@@ -192,7 +193,7 @@ void compare_directory(const Record& directory) {
   if (length < sizeof state.compare_path)
     match = find_name(state.list_index, state.directory_slots, 0, end, DIRECTORY_RECORD, path, length);
   if (match < 0) {
-    dos_printf("%s <-- Not found on other PC. Skipped.\n", path);
+    if (!say_left_out_on_other_pc(path)) dos_printf("%s <-- Not found on other PC. Skipped.\n", path);
     return;
   }
   memcpy(state.compare_path, path, length + 1);
@@ -250,7 +251,7 @@ SinkReply compare_record(const Record& record) {
   if (record.type == DIRECTORY_RECORD)
     compare_directory(record);
   else
-    name_too_deep(record.text);
+    name_left_out(record);
   return SINK_GO_ON;
 }
 

@@ -34,3 +34,11 @@ unsigned marker_step(unsigned matched, char byte, MarkerForm form) {
   if (matched < LIST_MARKER_LENGTH && byte == marker_byte(matched, form)) return matched + 1;
   return byte == ESCAPED_MARKER[0] ? 1 : 0;
 }
+
+void unescape_marker(char* text, int length) {
+  unsigned matched = 0;
+  for (unsigned at = 0; at < static_cast<unsigned>(length); at++) {
+    matched = marker_step(matched, text[at], MarkerForm::escaped);
+    if (matched == LIST_MARKER_LENGTH) text[marker_escape_index(at)] = marker_byte(MARKER_ESCAPE_AT);
+  }
+}

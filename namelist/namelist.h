@@ -46,12 +46,17 @@ static_assert(CHECK_GAP_END == sizeof(ListArea), "the check value lies right beh
 uint16_t check_add_bytes(uint16_t accumulator, const uint8_t* bytes, unsigned long count);
 
 // Begins the list pass 2 collects: empty, the record stream starting right
-// behind the marker.  Pass 2 calls it before its walk.
-inline void begin_list() { state.list_length = LIST_MARKER_LENGTH; }
+// behind the marker, no folder left out.  Pass 2 calls it before its walk.
+inline void begin_list() {
+  state.list_length = LIST_MARKER_LENGTH;
+  state.left_out_length = 0;
+}
 
 // Pass 2 sink: appends the record's type and DOS text at list_length; on
-// overflow prints the message and ends the run (code 1).  Names a
-// TOO_DEEP_DIRECTORY (name_too_deep).  Always answers SINK_GO_ON.
+// overflow prints the message and ends the run (code 1).  A
+// LEFT_OUT_DIRECTORY takes back what was stored of the folder and keeps it
+// among the folders left out (namelist/left_out.h); it is named
+// (name_left_out).  Always answers SINK_GO_ON.
 SinkReply store_record(const Record& record);
 
 // The list does not fit the area: prints "Buffer Overflow" and ends the run
@@ -61,9 +66,12 @@ SinkReply store_record(const Record& record);
 // Pass 1 sink: a directory record sets the comparison cursor; a file record
 // absent from the stored block is offered for deletion, and the answer of
 // that dialogue is the sink's (SINK_SKIP_REST_OF_DIRECTORY when the user
-// gives up the rest of the directory).  Names a TOO_DEEP_DIRECTORY
-// (name_too_deep).  The host path and host name of a record take part in
-// the other PC's selection and tell the dialogue which host file it is.
+// gives up the rest of the directory).  Names a LEFT_OUT_DIRECTORY
+// (name_left_out).  A directory absent from the stored list is "Not found
+// on other PC", or "Left out on other PC" when it is, or lies below, a
+// folder the other PC left out.  The host path and host name of a record
+// take part in the other PC's selection and tell the dialogue which host
+// file it is.
 SinkReply compare_record(const Record& record);
 
 // Pass 1's index of the stored list, taken before its walk and given back
@@ -88,9 +96,10 @@ void show_status(const char* text);
 // it stands behind the text that follows; a pipe or a file gets nothing.
 void clear_status();
 
-// Names the directory `path`, passed over as too deep for DOS, on the
-// status line: "<path> <-- Too deep for DOS. Skipped.".
-void name_too_deep(const char* path);
+// Names the folder left out `folder` (a LEFT_OUT_DIRECTORY) on the status
+// line when it is selected and too deep for DOS: "<path> <-- Too deep for
+// DOS. Skipped."; the walk names every other one on standard error.
+void name_left_out(const Record& folder);
 
 // What the deletion dialogue says about a file: one line of
 // describe_attributes for each flag.  A file with no attribute and not
@@ -219,6 +228,10 @@ unsigned marker_step(unsigned matched, char byte, MarkerForm form = MarkerForm::
 // in its escaped form.
 void keep_marker_single(unsigned from, unsigned to);
 
+// The marker as keep_marker_single stored it, in its escaped form, made the
+// marker again wherever it stands in the `length` bytes of `text`.
+void unescape_marker(char* text, int length);
+
 // Nonzero when the stored list holds a directory record (its first record
 // byte, behind the marker, is DIRECTORY_RECORD).
 int stored_list_has_records();
@@ -235,8 +248,10 @@ int collected_list_has_files();
 void read_carried_selection();
 
 // Puts this run's include and exclude lists (state.selection) behind the stream that pass 2
-// collected, unless they select everything and exclude nothing, and this
-// PC's identity behind them when it has one; sets save_length to the bytes
-// the save is to take.  When they do not fit the area, prints "Buffer
-// Overflow" and ends the run (code 1), as for a stream that does not fit.
+// collected, unless they select everything and exclude nothing, this PC's
+// identity behind them when it has one, and the tagged blocks behind that
+// (the folders pass 2 left out, namelist/left_out.h); sets save_length to
+// the bytes the save is to take.  When they do not fit the area, prints
+// "Buffer Overflow" and ends the run (code 1), as for a stream that does
+// not fit.
 void store_selection();

@@ -212,17 +212,40 @@ int dos_current_directory(char* buf);
 // Changes directory: a name in the current directory, "..", a path from the
 // root ("\DOS\UTIL"), or a path with a drive letter ("D:\DOS", which changes
 // D:'s current directory without selecting D:).  0 on success; DOS_READ_FAULT
-// when a folder on the way is there but cannot be opened or looked at (the
-// reason for dos_failure_reason); else nonzero (not a directory, no such
-// drive, or the DOS path would not fit).
+// when a folder on the way is there but cannot be opened or looked at (on
+// DOS: a critical error answered Fail on the way), the reason for
+// dos_failure_reason; one of the statuses below for a folder that is there
+// but is not entered; else nonzero (not a directory, no such drive, or the
+// DOS path would not fit).
 int dos_change_directory(const char* path);
 
-// ---------------------------------------------------------------- too deep for DOS
+// ---------------------------------------------------------------- folders that are there but not entered
 
-// dos_change_directory's status for a folder that is there but whose DOS
-// path would pass DOS's path limit (on DOS 66 characters, "C:\" and 63;
-// here 258), so that the walk can name it.  No DOS error code has this value.
+// dos_change_directory's statuses for a folder that is there but is not
+// entered, so that the walk can name it and leave it out.  No DOS error code
+// has these values.
+//   DOS_TOO_DEEP: its DOS path would pass DOS's path limit (on DOS 66
+//   characters, "C:\" and 63; elsewhere 258).
+//   DOS_CASE_TWINS: its DOS name stands for several folders whose host
+//   names differ in letter case alone (Photos and photos on Linux).
+//   DOS_NAME_CLASH: its DOS name stands for another entry too: a file, or a
+//   folder whose host name is not its twin but for letter case.
+//   DOS_LINK_LOOP: a link to a folder on the way to it (itself, its parent,
+//   a drive's root).
+//   DOS_SECOND_WAY: the folder was entered before by another DOS path of
+//   its drive (a link to a folder reached by another way, or the folder
+//   reached before through such a link).
 constexpr int DOS_TOO_DEEP = 0x100;
+constexpr int DOS_CASE_TWINS = 0x101;
+constexpr int DOS_NAME_CLASH = 0x102;
+constexpr int DOS_LINK_LOOP = 0x103;
+constexpr int DOS_SECOND_WAY = 0x104;
+
+// An attribute bit no DOS entry has: a search delivers it (in every `need`)
+// for a link that leads nowhere (its target is missing, or it cannot be
+// followed), neither file nor folder; the walk names it and passes it over.
+// Only the Linux layer gives it.
+constexpr uint8_t DOS_LINK_TO_NOTHING = 0x80;
 
 // ---------------------------------------------------------------- directory search
 
@@ -239,8 +262,9 @@ struct DosFind {
 // What the caller of a search will look at; the layer fetches no more.
 enum DosFindNeed : unsigned {
   FIND_FULL = 0,     // every field of the record, exact
-  FIND_NAMES = 1,    // name and the directory bit of attrib only; time, date,
-                     // size and the other attribute bits are left 0
+  FIND_NAMES = 1,    // name and the directory bit of attrib only (and
+                     // DOS_LINK_TO_NOTHING); time, date, size and the other
+                     // attribute bits are left 0
   FIND_SUBDIRS = 2,  // as FIND_NAMES, and only subdirectory entries are
                      // delivered (the caller passes over everything else)
 };
@@ -261,7 +285,12 @@ int dos_find_first(const char* pattern, uint16_t mask, DosFind* f,
 // rename) fails as for an entry that is gone once the host has put another
 // entry under that name or the entry was written to since.
 
-// Next entry of the search in `f`.  0 while an entry is delivered.
+// Next entry of the search in `f`.  0 while an entry is delivered;
+// DOS_NO_MORE_FILES at the true end of the folder; another nonzero code when
+// the folder could not be read to its end (on DOS a disk error, noted by the
+// critical-error handler's Fail, or any other error of function 4Fh; the
+// reason for dos_failure_reason).  The layers that read a folder whole
+// (Linux, Windows) fail in dos_find_first instead.
 int dos_find_next(DosFind* f);
 
 // Ends a search early and gives back what the layer held for it.  A search

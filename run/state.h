@@ -72,10 +72,12 @@ struct ProgramState {
   int16_t list_saved_here;   // the stored list carries this PC's identity: this PC saved it, pass 1 is skipped
   int16_t identity_known;    // dos_pc_identity gave this PC's identity, which the save stores with the list
   uint64_t identity;         // this PC's identity, taken at start
+  uint16_t carried_left_out;  // list-area index of the first text of the other PC's folders left out, 0: none; read by pass 1
 
   // ---------------------------------------------------------------- collected list and save (namelist/)
   uint16_t list_length;  // bytes of the list area in use, marker included: store_record's end; begin_list sets it
   uint16_t save_length;  // area bytes the save takes (stream, its zero, this run's lists); below list_length: list_length
+  uint16_t left_out_length;  // bytes at the area's very end holding the folders pass 2 left out (namelist/left_out.cc)
 
   // ---------------------------------------------------------------- status line (namelist/status.cc)
   int16_t last_status_length;  // length of the text show_status showed last; kept across the passes

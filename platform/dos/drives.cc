@@ -2,6 +2,7 @@
 // the current directory, and the change of either.
 #include <cstring>
 
+#include "platform/dos/failure.h"
 #include "platform/dos/int21.h"
 #include "platform/services.h"
 
@@ -73,10 +74,19 @@ bool too_deep(const char* name) {
 
 }  // namespace
 
+// A folder on the way that DOS could not read (a critical error answered
+// Fail) is a read fault, with that error's code as the reason.
 int dos_change_directory(const char* path) {
   if (strlen(path) >= DOS_PATH_SIZE) return 1;
   if (too_deep(path)) return DOS_TOO_DEEP;
-  return path_call(0x3B00, path);
+  DosRegisters r = {0x3B00, 0, 0, near_offset(path), 0, 0};
+  uint8_t failed;
+  const int carry = int21_noting_fail(r, &failed);
+  if (failed != 0) {
+    note_failure(failed);
+    return DOS_READ_FAULT;
+  }
+  return carry ? (r.ax != 0 ? r.ax : 1) : 0;
 }
 
 // ---------------------------------------------------------------- host names for the selection

@@ -152,7 +152,8 @@ int enter(const Drive& d, std::vector<Step>* steps, const std::string& dos_name)
   if (!listing) return DOS_READ_FAULT;
   int count = 0;
   int index = listing_find(*listing, dos_name.c_str(), &count);
-  if (index < 0 || count > 1 || !listing->entries[index].is_directory) return DOS_ERR_PATH_NOT_FOUND;
+  if (index >= 0 && count > 1) return DOS_NAME_CLASH;  // never entered: which folder would it be?
+  if (index < 0 || !listing->entries[index].is_directory) return DOS_ERR_PATH_NOT_FOUND;
   steps->push_back(Step{listing->entries[index].whost, dos_name, listing->entries[index].alias});
   return 0;
 }

@@ -2,9 +2,12 @@
 // set, else the real ones (a drive without its medium passed over, and no
 // system dialogue), the start position from the working folder, and the
 // change of directory.
+#include <cstring>
 #include <string>
 
+#include "namelist/namelist.h"
 #include "platform/services_cases.h"
+#include "run/state.h"
 #include "tests/windows/layer_fixture.h"
 
 namespace win32_test {
@@ -148,6 +151,38 @@ TEST_F(Layer, FoldersTooDeepForDosAndFoldersWindowsWillNotListAreToldApart) {
   EXPECT_STREQ(reason, "Windows error 5");
   DosFind f;
   EXPECT_EQ(dos_find_first("LOCKED\\*.*", DOS_EVERY_ENTRY, &f), DOS_READ_FAULT);
+}
+
+// A folder that Windows stops listing part-way (the layer reads a folder
+// whole, so it cannot be read at all) is stored by a walk of pass 2 as left
+// out, and nothing of it as a record; the folders beside it as before.
+BOOL WINAPI fail_in_locked(HANDLE find, LPWIN32_FIND_DATAW data) {
+  if (!FindNextFileW(find, data)) return FALSE;
+  if (std::wstring(data->cFileName) != L"B.TXT") return TRUE;
+  SetLastError(ERROR_FILE_CORRUPT);
+  return FALSE;
+}
+
+TEST_F(Layer, AFolderWindowsStopsListingIsStoredAsLeftOut) {
+  make_dir("LOCKED");
+  make_dir("ZZ");
+  for (const char* file : {"README.TXT", "LOCKED/A.TXT", "LOCKED/B.TXT", "LOCKED/C.TXT", "ZZ/Z.TXT"}) make_file(file);
+  start_on_c();
+  std::memset(&state, 0, sizeof state);
+  std::strcpy(state.selection.include.dirs[0], "?:*\\");
+  std::strcpy(state.selection.include.files[0], "*.*");
+  state.pass_index = 1;
+  win32.find_next_file = fail_in_locked;
+  begin_list();
+  walk_drives(store_record);
+  win32.find_next_file = FindNextFileW;
+  store_selection();
+  const std::string stored(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH);
+  const std::string stream = "dC:\\fREADME.TXTdC:\\ZZ\\fZ.TXT";
+  EXPECT_EQ(stored, stream + '\0' + std::string("OUT\x01", 4) + "C:\\LOCKED\\" + '\0' + "unreadable" + '\0' + '\0');
+  std::memset(&state, 0, sizeof state);
+  std::memset(list_area.bytes + LIST_MARKER_LENGTH, 0, LIST_AREA_SIZE - LIST_MARKER_LENGTH);
+  list_area.bytes[LIST_MARKER_LENGTH] = '*';
 }
 
 }  // namespace

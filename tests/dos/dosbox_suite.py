@@ -390,11 +390,11 @@ def files(*paths, attrib=ARCHIVE):
 
 
 def scenario_build(work, options):
-    """The program file as built: marker once, the check value right behind the area, under 80 KB."""
+    """The program file as built: marker once, the check value right behind the area, under 84 KB."""
     with open(options.dos_exe, "rb") as f:
         program = f.read()
     expect(program[:2] == b"MZ", "TWINLST.EXE has no EXE header")
-    expect(len(program) < 80 * 1024, "TWINLST.EXE is %d bytes, not under 80 KB" % len(program))
+    expect(len(program) < 84 * 1024, "TWINLST.EXE is %d bytes, not under 84 KB" % len(program))
     computed, stored = check_value(program)
     expect(computed == stored, "the stored check %04x is not the file's %04x" % (stored, computed))
     expect(list_area(program)[:7] == b"*NAMES*", "the list area is not as built")
@@ -587,7 +587,8 @@ def scenario_old_machines(work, options):
 
 def scenario_handlers(work, options):
     """What a real PC does that DOSBox does not, brought about by PROBE.EXE: a critical error is
-    answered Fail and the old handler comes back on the way out; Ctrl-Break (int 23h) cancels at
+    answered Fail, noted with DOS's error code of the failure, and the old handler comes back on the
+    way out; Ctrl-Break (int 23h) cancels at
     the next ESC poll as ESC does, back in the start folder, exit code 1; a letter that shares its
     floppy drive with the letter using it (B: beside A:) is passed over, as DOS would ask for its
     diskette; a DOS function failing, brought about through the layer's int 21h entry, fails the
@@ -598,7 +599,7 @@ def scenario_handlers(work, options):
     os.makedirs(s.dos.stick_file("SUB"))
     critical, ctrl_break, folder, shared, failing = s.dos.run_commands(
         "PC", ["PROBE CRITICAL", "PROBE BREAK SUB", "CD", "PROBE SHARED", "PROBE FAIL"])
-    expect(critical.output == b"installed: yes\nanswer: 3\nrestored: yes\n", "int 24h: %r" % critical.output)
+    expect(critical.output == b"installed: yes\nanswer: 3\nnoted: 21\nrestored: yes\n", "int 24h: %r" % critical.output)
     expect(ctrl_break.output == b"after int 23h\n\nESC key pressed --> Cancelled.\n" and ctrl_break.code == 1,
            "int 23h: %r, exit code %d" % (ctrl_break.output, ctrl_break.code))
     expect(folder.output == b"D:\\\n", "the start folder was not put back: %r" % folder.output)
@@ -671,6 +672,55 @@ def scenario_too_deep(work, options):
            "no line for the folder too deep, or not exit code 0:\n%s" % r.output.decode("latin-1"))
     stored = records(s.dos.program())
     expect((b"f", b"FITS.TXT") in stored and (b"f", b"LOST.TXT") not in stored, "the wrong files were stored: %s" % stored)
+
+
+def with_list_of(program, carrier):
+    """The program file `program` with the list area (behind the marker) of the file `carrier`."""
+    at, source = marker_offset(program), marker_offset(carrier)
+    return program[:at + len(MARKER)] + carrier[source + len(MARKER):source + LIST_AREA_SIZE] + \
+        program[at + LIST_AREA_SIZE:]
+
+
+LEFT_OUT_BLOCK = re.compile(rb"OUT\x01((?:[^\0]+\0[^\0]+\0)*)\0")
+
+
+def left_out(program):
+    """The folders the stored list says were left out, as (path, reason word)."""
+    area = list_area(program)
+    found = LEFT_OUT_BLOCK.search(area, area.find(b"\0", 6))
+    texts = found.group(1).split(b"\0")[:-1] if found else []
+    return list(zip(texts[::2], texts[1::2]))
+
+
+def scenario_part_way(work, options):
+    """A folder that cannot be read to its end: a disk error answered Fail ends DOS's search of it as
+    "no more files" (brought about by PROBE.EXE in front of int 21h, which raises int 24h on the
+    fourth search call in C:\\WORK, with its record and A.TXT stored).  The run takes them back and
+    keeps the folder as left out; the other PC, DOS or Linux, says so of it and of the folder below
+    it and offers none of their files (DOS only: the Linux program reads a folder whole)."""
+    s = Scenario(work, options, image=True)
+    tree = Tree(files("README.TXT", "WORK\\A.TXT", "WORK\\B.TXT", "WORK\\C.TXT", "WORK\\SUB\\D.TXT"))
+    s.add_pc("PC", tree)
+    probe(s.dos, options)
+    with open(s.dos.stick_file("KEYS.TXT"), "wb") as f:
+        f.write(b"y")
+    run, = s.dos.run_commands("PC", ["PROBE FAILDIR WORK 4 C: < KEYS.TXT"])
+    expect(run.code == 0 and run.output.endswith(b"done.\n"), "the run failed (%d):\n%s" %
+           (run.code, run.output.decode("latin-1")))
+    with open(s.dos.stick_file("PROBE.EXE"), "rb") as f:
+        carrier = f.read()
+    expect(records(carrier) == [(b"d", b"C:\\"), (b"f", b"README.TXT")],
+           "what was read of WORK was not taken back: %s" % records(carrier))
+    expect(left_out(carrier) == [(b"C:\\WORK\\", b"unreadable")], "WORK is not kept as left out: %s" %
+           left_out(carrier))
+    for side in s.sides:
+        side.set_program(with_list_of(side.program(), carrier))
+    s.add_pc("TWIN", tree)
+    r = s.run("TWIN", ["C:", "/N2"], "y" + "n" * 8)
+    for path in (b"C:\\WORK\\", b"C:\\WORK\\SUB\\"):
+        expect(path + b" <-- Left out on other PC (could not be read). Skipped.\n" in r.output,
+               "%s is not said to be left out:\n%s" % (path, r.output.decode("latin-1")))
+    expect(b"<-- DOS reports" not in r.output, "a file of WORK was offered:\n%s" % r.output.decode("latin-1"))
 
 
 def scenario_stale_tmp(work, options):
@@ -855,6 +905,7 @@ SCENARIOS = {
     "lower_case": scenario_lower_case,
     "second_letter": scenario_second_letter,
     "too_deep": scenario_too_deep,
+    "part_way": scenario_part_way,
     "list_file": scenario_list_file,
 }
 
