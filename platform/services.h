@@ -191,6 +191,15 @@ int dos_current_drive();
 // nonzero (no drive behind that letter).
 int dos_select_drive(int drive);
 
+// Whether `drive` (1..26) can be read now: a drive is behind the letter
+// and its root can be listed (on DOS: a disk is in it).  On DOS, where one
+// floppy drive serves two letters (A: and B:), the letter is first claimed
+// for its drive (IOCTL 440Fh), so that dos_select_drive takes it; a letter
+// whose drive serves another letter claimed so in this run cannot be read.
+// 0 when it can, else nonzero.  The run asks it of each drive that its
+// include list names by the letter, before pass 1.
+int dos_drive_readable(int drive);
+
 // Writes the current directory of the current drive into `buf` (DOS_PATH_SIZE
 // bytes): "C:\" at a root, "C:\WORK\SUB" below it, upper case, no trailing
 // backslash.  0 on success, else nonzero and buf holds "" .

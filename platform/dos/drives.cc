@@ -39,6 +39,32 @@ int dos_select_drive(int drive) {
   return dos_current_drive() == drive ? 0 : 1;
 }
 
+namespace {
+
+uint32_t claimed_letters = 0;  // bit n: dos_drive_readable claimed drive n for its floppy drive
+
+}  // namespace
+
+// A letter that shares its floppy drive with the letter using it is
+// claimed for the drive (440Fh), unless the letter using it was claimed in
+// this run: reading both would need a disk change.  The drive can be read
+// when function 36h finds its disk: with no disk in it, the critical error
+// that DOS raises is answered Fail, and 36h gives FFFFh, as for no drive.
+int dos_drive_readable(int drive) {
+  if (drive < 1 || drive > 26) return DOS_ERR_INVALID_DRIVE;
+  DosRegisters owner = {0x440E, static_cast<uint16_t>(drive), 0, 0, 0, 0};
+  const int using_letter = int21(owner) ? 0 : owner.ax & 0xFF;
+  if (using_letter != 0 && using_letter != drive) {
+    if (claimed_letters & (1ul << using_letter)) return DOS_ERR_INVALID_DRIVE;
+    DosRegisters claim = {0x440F, static_cast<uint16_t>(drive), 0, 0, 0, 0};
+    int21(claim);
+  }
+  claimed_letters |= 1ul << drive;
+  DosRegisters space = {0x3600, 0, 0, static_cast<uint16_t>(drive), 0, 0};
+  int21(space);
+  return space.ax == 0xFFFF ? DOS_ERR_INVALID_DRIVE : 0;
+}
+
 // DOS gives the path below the root without drive and backslash, in at
 // most 64 bytes; the three bytes "C:\" go in front of it.
 int dos_current_directory(char* buf) {

@@ -756,6 +756,26 @@ def scenario_identity(work, options):
     expect(b"Pass 1 out of 2: Comparing file lists..." in r.output, "the other PC must compare")
 
 
+def scenario_named_drive(work, options):
+    """A drive named by its letter that cannot be read (A:, which DOSBox leaves without a disk and
+    the Linux side leaves unmapped) ends the run before pass 1 with 2, nothing touched.  A letter
+    that shares its floppy drive with the letter using it is claimed for the drive first, so that it
+    can be read and walked; the other letter of that drive then cannot be read in the same run
+    (PROBE.EXE answers the drive-map functions as a PC with one floppy drive does)."""
+    s = Scenario(work, options)
+    s.add_pc("PC", Tree(files("README.TXT")))
+    before = list_area(s.dos.program())
+    r = s.run("PC", ["A:"], "y")
+    expect(r.code == 2 and r.output.endswith(b"\nDrive A: cannot be read (no disk in it, or no such drive?)."
+                                             b" Cancelled.\n"),
+           "no message, or not exit code 2:\n%s" % r.output.decode("latin-1"))
+    expect(b"Pass 1" not in r.output, "pass 1 began")
+    expect(list_area(s.dos.program()) == before, "the program file changed")
+    probe(s.dos, options)
+    claim, = s.dos.run_commands("PC", ["PROBE CLAIM"])
+    expect(claim.output == b"C: read, selected, owner 3\nD: not read\n", "the claim of a drive: %r" % claim.output)
+
+
 def linux_run_on_list_file(side, tree_path, args, keys):
     """The Linux program, installed apart, on the PC folder `tree_path` as C:, with its list in
     the DOS side's program file on the stick (TWINLST_LIST_FILE)."""
@@ -847,6 +867,7 @@ SCENARIOS = {
     "read_only_program": scenario_read_only_program,
     "full_disk": scenario_full_disk,
     "identity": scenario_identity,
+    "named_drive": scenario_named_drive,
     "old_machines": scenario_old_machines,
     "handlers": scenario_handlers,
     "ctrl_c": scenario_ctrl_c,

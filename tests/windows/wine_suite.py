@@ -331,6 +331,23 @@ def scenario_same_pc(work, options):
     expect(b"NOTES.TXT <-- DOS reports" in output, "NOTES.TXT is not at the office: %r" % output)
 
 
+def scenario_named_drive(work, options):
+    """A drive named by its letter that cannot be read (D:, which no variable maps) ends the run
+    before pass 1 with 2, the program file untouched; a wildcard drive walks the drives there."""
+    s = Scenario(work, options)
+    s.add_pc("PC", ["README.TXT"])
+    with open(s.program, "rb") as f:
+        before = f.read()
+    code, output = s.run("PC", ["D:"], "y")
+    expect(code == 2 and output.endswith(b"\nDrive D: cannot be read (no disk in it, or no such drive?). Cancelled.\n"),
+           "no message, or not exit code 2: %r" % output)
+    expect(b"Pass 1" not in output, "pass 1 began: %r" % output)
+    with open(s.program, "rb") as f:
+        expect(f.read() == before, "the program file changed")
+    code, output = s.run("PC", ["*.TXT"], "y")
+    expect(code == 0 and (b"f", b"README.TXT") in s.stored(), "a wildcard drive must walk C: %r" % output)
+
+
 def scenario_long_names(work, options):
     """Patterns take host names: a long-named folder excluded by its host
     name; a name written in NFD stored under the alias of its NFC form."""
@@ -635,6 +652,7 @@ SCENARIOS = {
     "lock": scenario_lock,
     "program_inside": scenario_program_inside,
     "same_pc": scenario_same_pc,
+    "named_drive": scenario_named_drive,
     "long_names": scenario_long_names,
     "answer_lines": scenario_answer_lines,
     "list_file": scenario_list_file,
