@@ -24,7 +24,7 @@ void check_named_drives() {
     const char letter = include.dirs[n][0];
     if (letter < 'A' || letter > 'Z' || !drive_selected_by(state.selection, letter)) continue;
     if (dos_drive_readable(dos_drive_number(letter)) == 0) continue;
-    dos_printf("\nDrive %c: cannot be read (no disk in it, or no such drive?). Cancelled.\n", letter);
+    dos_printf("\nDrive %c: cannot be read (no disk in it?). Cancelled.\n", letter);
     dos_exit(2);
   }
 }
@@ -32,13 +32,17 @@ void check_named_drives() {
 // ---------------------------------------------------------------- the passes
 
 // Pass 1, Delete Files: only when the list brought from the other PC holds
-// a directory record, was not saved on this PC, and not under /n1.  The
-// walk hands its records to compare_record.
+// a directory record, was not saved on this PC, and not under /n1.  A PC
+// whose identity cannot be read cannot tell its own list from the other
+// PC's, and would offer its own files against it: it compares nothing.
+// The walk hands its records to compare_record.
 void run_pass1() {
   state.pass_index = 0;
   dos_printf("Pass 1 out of 2: ");
   if (state.skip_pass1) {
     dos_printf("(skipped due to user request)\n");
+  } else if (DOS_DRIVE_IDENTITIES && stored_list_has_records() && state.identity_unreadable) {
+    dos_printf("(skipped: this PC cannot tell whether it saved the list)\n");
   } else if (stored_list_has_records() && state.list_saved_here) {
     dos_printf("(skipped: the list was saved on this PC)\n");
   } else if (stored_list_has_records()) {

@@ -13,7 +13,9 @@
 //   which reads as no selection;
 //   the identity: the tag 'P' 'C' 'I' 1 and 8 bytes, each 0x80 and seven
 //   bits of the PC's digest (56 bits, low bits first; no byte of them is a
-//   zero or a character of the marker).  Left out when the PC has none.
+//   zero or a character of the marker).  Left out when the PC has none;
+//   the tagged blocks (blocks.h), each only when it has something to say:
+//   the machine block (namelist.h, machine.cc).
 // Zeros follow.  A build that knows only the selection reads it as before
 // and stops behind it.  The marker's six bytes occur nowhere behind the
 // marker: a pattern holding them is stored with MARKER_ESCAPE for the 'N'.
@@ -181,6 +183,7 @@ void read_carried_selection() {
   clear_carried();
   state.list_saved_here = 0;
   state.identity_known = dos_pc_identity(&state.identity) == 0 ? 1 : 0;
+  take_machine_identity();
   const ListChar* area_end = list_area.bytes + LIST_AREA_SIZE;
   const ListChar* stream_end =
       dos_list_find(list_area.bytes + LIST_MARKER_LENGTH, LIST_AREA_SIZE - LIST_MARKER_LENGTH, 0);
@@ -196,9 +199,17 @@ void read_carried_selection() {
   }
   char identity[IDENTITY_LENGTH];
   identity_bytes(state.identity, identity);
-  if (state.identity_known && static_cast<size_t>(r.end - r.at) >= TAG_LENGTH + IDENTITY_LENGTH &&
-      dos_list_equal(r.at, IDENTITY_TAG, TAG_LENGTH) && dos_list_equal(r.at + TAG_LENGTH, identity, IDENTITY_LENGTH))
-    state.list_saved_here = 1;
+  const bool pci = static_cast<size_t>(r.end - r.at) >= TAG_LENGTH + IDENTITY_LENGTH &&
+                   dos_list_equal(r.at, IDENTITY_TAG, TAG_LENGTH);
+  const bool pci_here = pci && state.identity_known && dos_list_equal(r.at + TAG_LENGTH, identity, IDENTITY_LENGTH);
+  if (pci) r.at += TAG_LENGTH + IDENTITY_LENGTH;
+  // The tagged blocks behind them, each read by its own reader, one this
+  // build does not know passed over; a malformed one ends them.
+  BlockReader blocks = {r.at, r.end};
+  while (block_tag_at(blocks) &&
+         (block_tag_at(blocks, "PCM") ? read_machine_block(blocks) : pass_over_block(blocks))) {
+  }
+  state.list_saved_here = state.machine_block ? state.machine_saved_here : pci_here ? 1 : 0;
 }
 
 void store_selection() {
@@ -219,6 +230,10 @@ void store_selection() {
     w.put(IDENTITY_TAG, TAG_LENGTH);
     w.put(identity, IDENTITY_LENGTH);
   }
+  BlockWriter blocks = {w.at, w.fits};
+  put_machine_block(blocks);
+  w.at = blocks.at;
+  w.fits = blocks.fits;
   if (!w.readable) {
     dos_printf("\nA name holds a control character: the selection cannot be stored with the list. Cancelled.\n");
     cancel_run();

@@ -162,7 +162,7 @@ TEST_F(Spine, ADriveNamedThatCannotBeReadEndsTheRunBeforePass1) {
       {"excluded_again", {"C:", "D:", "/x", "D:"}, false, 0},
       {"no_pass_walks", {"/n1", "/n2", "D:"}, false, 0},
   };
-  const std::string message = "\nDrive D: cannot be read (no disk in it, or no such drive?). Cancelled.\n";
+  const std::string message = "\nDrive D: cannot be read (no disk in it?). Cancelled.\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     program_ = sb_.program(std::string("stick-") + c.label + "/twinlst");

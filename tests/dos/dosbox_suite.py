@@ -63,22 +63,30 @@ def list_area(program):
 
 
 IDENTITY = re.compile(rb"PCI\x01[\x80-\xff]{8}")
+MACHINE = re.compile(rb"PCM\x01(?:[^\x00-\x1f\x7f]+\x00)*\x00")
+
+
+def stored_block(program, block):
+    """The block `block` (a pattern) behind the stored stream, or None."""
+    area = list_area(program)
+    end = area.find(b"\0", 6)
+    found = block.search(area, end) if end >= 0 else None
+    return found.group(0) if found else None
 
 
 def stored_identity(program):
     """The identity block behind the stored stream (tag and digest), or None."""
-    area = list_area(program)
-    end = area.find(b"\0", 6)
-    found = IDENTITY.search(area, end) if end >= 0 else None
-    return found.group(0) if found else None
+    return stored_block(program, IDENTITY)
 
 
 def comparable_area(program):
-    """The list area with its identity block zeroed: the identity is each
-    PC's own, and the two systems tell their PCs apart differently."""
+    """The list area with its identity and machine blocks zeroed: they are
+    each PC's own, and the systems tell their PCs apart differently."""
     area = list_area(program)
-    identity = stored_identity(program)
-    return area.replace(identity, b"\0" * len(identity)) if identity else area
+    for block in (IDENTITY, MACHINE):
+        found = stored_block(program, block)
+        area = area.replace(found, b"\0" * len(found)) if found else area
+    return area
 
 
 def records(program):
@@ -745,8 +753,9 @@ def scenario_identity(work, options):
     linux.add_tree("OFFICE", office)
     for side in (dos, linux):
         expect(side.run("OFFICE", ["C:"], "y").code == 0, "the office run must end with 0")
-    expect(stored_identity(dos.program()) is None, "DOS stored an identity that tells nothing")
-    expect(stored_identity(linux.program()) is not None, "Linux stored no identity")
+    for block in (IDENTITY, MACHINE):
+        expect(stored_block(dos.program(), block) is None, "DOS stored an identity that tells nothing")
+        expect(stored_block(linux.program(), block) is not None, "Linux stored no identity")
     # The day's new file at the office, the same disk with the same serial.
     dos.add_tree("OFFICE", Tree(office.entries + files("WORK\\OFFER.DOC")), 0x1A2B3C4D)
     r = dos.run("OFFICE", ["C:", "/N2"], "y" "n" "n")
@@ -766,8 +775,7 @@ def scenario_named_drive(work, options):
     s.add_pc("PC", Tree(files("README.TXT")))
     before = list_area(s.dos.program())
     r = s.run("PC", ["A:"], "y")
-    expect(r.code == 2 and r.output.endswith(b"\nDrive A: cannot be read (no disk in it, or no such drive?)."
-                                             b" Cancelled.\n"),
+    expect(r.code == 2 and r.output.endswith(b"\nDrive A: cannot be read (no disk in it?). Cancelled.\n"),
            "no message, or not exit code 2:\n%s" % r.output.decode("latin-1"))
     expect(b"Pass 1" not in r.output, "pass 1 began")
     expect(list_area(s.dos.program()) == before, "the program file changed")
