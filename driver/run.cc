@@ -41,7 +41,7 @@ void run_pass1() {
   dos_printf("Pass 1 out of 2: ");
   if (state.skip_pass1) {
     dos_printf("(skipped due to user request)\n");
-  } else if (DOS_DRIVE_IDENTITIES && stored_list_has_records() && state.identity_unreadable) {
+  } else if (DOS_MACHINE_BLOCK && stored_list_has_records() && state.identity_unreadable) {
     dos_printf("(skipped: this PC cannot tell whether it saved the list)\n");
   } else if (stored_list_has_records() && state.list_saved_here) {
     dos_printf("(skipped: the list was saved on this PC)\n");

@@ -47,21 +47,22 @@ void tell_unreadable(char letter) {
 // gave one, the unreadable told for `letter`.
 void take_text(int status, uint64_t digest, char* text, char letter) {
   if (status == 0) digest_text(digest, text);
-  if (DOS_DRIVE_IDENTITIES && status == DOS_IDENTITY_UNREADABLE) tell_unreadable(letter);
+  if (status == DOS_IDENTITY_UNREADABLE) tell_unreadable(letter);
 }
 
 }  // namespace
 
 void take_machine_identity() {
   state.machine_text[0] = 0;  // digest_text fills it whole
-  if (DOS_DRIVE_IDENTITIES) std::memset(state.drive_texts, 0, sizeof state.drive_texts);
   state.identity_unreadable = 0;
   state.machine_block = 0;
   state.machine_saved_here = 0;
+  if (!DOS_MACHINE_BLOCK) return;
+  std::memset(state.drive_texts, 0, sizeof state.drive_texts);
   uint64_t digest = 0;
   const int status = dos_machine_identity(&digest);
   take_text(status, digest, state.machine_text, 0);
-  if (state.machine_text[0] == 0 || !DOS_DRIVE_IDENTITIES) return;
+  if (state.machine_text[0] == 0) return;
   for (int drive = 1; drive <= 26; drive++) {
     const char letter = dos_drive_letter(drive);
     if (!drive_selected_by(state.selection, letter)) continue;
@@ -74,16 +75,16 @@ void take_machine_identity() {
 
 // Every text is read whole before the state takes what the block says.
 // A drive whose text this PC has not (one this run does not select, or
-// that stands for no fixed folder here) counts for nothing; on DOS every
-// drive does, and the drives' texts are passed over.
+// that stands for no fixed folder here) counts for nothing.  The DOS
+// program passes over the block (DOS_MACHINE_BLOCK).
 bool read_machine_block(BlockReader& r) {
+  if (!DOS_MACHINE_BLOCK) return pass_over_block(r);
   r.at += BLOCK_TAG_LENGTH;
   char text[BLOCK_TEXT_MAX + 1];
   int length = read_block_text(r, text);
   if (length != DIGEST_DIGITS) return false;
   bool same = std::strcmp(text, state.machine_text) == 0;
   while ((length = read_block_text(r, text)) > 0) {
-    if (!DOS_DRIVE_IDENTITIES) continue;
     if (length != DRIVE_TEXT || text[0] < 'A' || text[0] > 'Z' || text[1] != '=') return false;
     const char* ours = state.drive_texts[text[0] - 'A'];
     if (ours[0] != 0 && std::strcmp(text, ours) != 0) same = false;
@@ -95,10 +96,10 @@ bool read_machine_block(BlockReader& r) {
 }
 
 void put_machine_block(BlockWriter& w) {
-  if (state.machine_text[0] == 0) return;
+  if (!DOS_MACHINE_BLOCK || state.machine_text[0] == 0) return;
   put_block_tag(w, "PCM");
   put_block_text(w, state.machine_text);
   for (const char* text : state.drive_texts)
-    if (DOS_DRIVE_IDENTITIES && text[0] != 0) put_block_text(w, text);
+    if (text[0] != 0) put_block_text(w, text);
   put_block_text(w, "");
 }

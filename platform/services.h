@@ -480,15 +480,18 @@ void dos_write_console(const char* text, int count);
 constexpr int DOS_NO_IDENTITY = 1;          // nothing tells it apart: lists compare as without one
 constexpr int DOS_IDENTITY_UNREADABLE = 2;  // it is there but cannot be read (the reason for dos_failure_reason)
 
-// Whether a drive can stand for something of its own beside the machine
-// (dos_drive_identity), and an identity be unreadable: not on DOS, where
-// the machine's digest holds the serial and label of every fixed disk, so
-// that no drive adds to it, and a disk tells its serial or nothing.  The
-// code for both is left out there.
+// Whether the machine block tells this PC better than the one digest of
+// the PCI block (dos_pc_identity): not on DOS, where both are the digest of
+// the fixed disks' serials and labels, a drive adds nothing to it (every
+// fixed disk is in it; dos_drive_identity gives DOS_NO_IDENTITY) and
+// nothing can be unreadable.  The DOS program writes no machine block and
+// passes over one it reads, deciding by the PCI block as the builds before
+// do: a list with a machine block was saved on another system, never on a
+// DOS PC.  The code for the block is left out there.
 #if defined(TWINLST_DOS)
-constexpr bool DOS_DRIVE_IDENTITIES = false;
+constexpr bool DOS_MACHINE_BLOCK = false;
 #else
-constexpr bool DOS_DRIVE_IDENTITIES = true;
+constexpr bool DOS_MACHINE_BLOCK = true;
 #endif
 
 // The machine's digest into *digest (0 unless the result is 0).  On Linux
@@ -510,7 +513,7 @@ int dos_machine_identity(uint64_t* digest);
 // CD; on Linux a folder on a removable or USB disk), a network drive (on
 // Linux a folder of NFS, SMB or another network file system), whose folder
 // or disk may change from one run to the next; and every drive on DOS
-// (DOS_DRIVE_IDENTITIES).  DOS_IDENTITY_UNREADABLE when it cannot be told.
+// (DOS_MACHINE_BLOCK).  DOS_IDENTITY_UNREADABLE when it cannot be told.
 int dos_drive_identity(int drive, uint64_t* digest);
 
 // The one digest of the whole PC that the PCI block carries for the builds

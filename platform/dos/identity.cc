@@ -12,7 +12,8 @@
 // That digest is the machine's too.  As it holds the serial and label of
 // every fixed disk, a drive stands for nothing beyond it: a fixed disk's
 // letter is in it, and a floppy, a network drive and a CD drive (which DOS
-// reaches through a network redirector) count for nothing anyway.
+// reaches through a network redirector) count for nothing anyway.  So the
+// DOS program keeps to the PCI block (DOS_MACHINE_BLOCK).
 #include "platform/dos/int21.h"
 #include "platform/services.h"
 
