@@ -1,5 +1,5 @@
-// The tagged blocks' shape (blocks.h): their tags and texts read and
-// written byte by byte, as the area may lie where no library call reaches.
+// The shape of the tagged blocks behind the stored stream (blocks.h): their
+// reading, which passes over a block it does not know, and their storing.
 #include "namelist/blocks.h"
 
 #include <cstring>
@@ -8,9 +8,7 @@
 
 namespace {
 
-constexpr char BLOCK_VERSION = 1;
-
-bool letter(char c) { return c >= 'A' && c <= 'Z'; }
+bool upper_letter(char c) { return c >= 'A' && c <= 'Z'; }
 
 bool control_byte(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
@@ -19,55 +17,61 @@ bool control_byte(char c) {
 
 }  // namespace
 
-bool block_tag_at(const BlockReader& r, const char* name) {
-  if (r.end - r.at < static_cast<long>(BLOCK_TAG_LENGTH) || r.at[3] != BLOCK_VERSION) return false;
-  for (unsigned i = 0; i < 3; i++)
-    if (!letter(r.at[i]) || (name != nullptr && r.at[i] != name[i])) return false;
-  return true;
+// ---------------------------------------------------------------- reading
+
+bool block_tag_at(const BlockReader& r) {
+  if (r.end - r.at < static_cast<long>(BLOCK_TAG_LENGTH)) return false;
+  return upper_letter(r.at[0]) && upper_letter(r.at[1]) && upper_letter(r.at[2]) && r.at[3] == 1;
 }
 
-// The marker, stored with its 'N' escaped, is made whole again as the text
-// is read: each time the escaped form ends, its escaped byte goes back.
+// Byte by byte, as the area may lie where no library call reaches; the
+// marker's escaped form is made whole as it ends, its escaped byte put back.
 int read_block_text(BlockReader& r, char* text) {
   unsigned matched = 0;
   for (int length = 0; length <= BLOCK_TEXT_MAX && r.at + length < r.end; length++) {
-    const char c = r.at[length];
-    text[length] = c;
-    if (c == 0) {
+    text[length] = r.at[length];
+    if (text[length] == 0) {
       r.at += length + 1;
       return length;
     }
-    if (control_byte(c)) return -1;
-    matched = marker_step(matched, c, MarkerForm::escaped);
+    if (control_byte(text[length])) return -1;
+    matched = marker_step(matched, text[length], MarkerForm::escaped);
     if (matched == LIST_MARKER_LENGTH) text[length + 1 - LIST_MARKER_LENGTH + MARKER_ESCAPE_AT] = marker_byte(MARKER_ESCAPE_AT);
   }
   return -1;
 }
 
-bool pass_over_block(BlockReader& r) {
-  r.at += BLOCK_TAG_LENGTH;
+int pass_over_block(BlockReader& r) {
+  BlockReader texts = {r.at + BLOCK_TAG_LENGTH, r.end};
   char text[BLOCK_TEXT_MAX + 1];
-  for (;;) {
-    const int length = read_block_text(r, text);
-    if (length <= 0) return length == 0;
-  }
+  int count = 0, length;
+  while ((length = read_block_text(texts, text)) > 0) count++;
+  if (length < 0) return -1;
+  r = texts;
+  return count;
 }
 
-namespace {
+// ---------------------------------------------------------------- storing
 
-void put_bytes(BlockWriter& w, const char* bytes, unsigned count) {
-  if (!w.fits || count > LIST_AREA_SIZE - w.at) {
+void put_block_bytes(BlockWriter& w, const char* bytes, unsigned length) {
+  if (!w.fits || w.at > w.end || length > w.end - w.at) {
     w.fits = false;
     return;
   }
-  for (unsigned i = 0; i < count; i++) list_area.bytes[w.at++] = bytes[i];
+  for (unsigned i = 0; i < length; i++) list_area.bytes[w.at++] = bytes[i];
 }
 
-}  // namespace
-
-void put_block_tag(BlockWriter& w, const char* name) {
-  put_bytes(w, name, BLOCK_TAG_LENGTH - 1);
-  put_bytes(w, &BLOCK_VERSION, 1);
+bool block_text_valid(const char* text, unsigned length) {
+  if (length == 0 || length > static_cast<unsigned>(BLOCK_TEXT_MAX)) return false;
+  for (unsigned i = 0; i < length; i++)
+    if (text[i] == 0 || control_byte(text[i])) return false;
+  return true;
 }
 
-void put_block_text(BlockWriter& w, const char* text) { put_bytes(w, text, static_cast<unsigned>(std::strlen(text)) + 1); }
+bool put_block_text(BlockWriter& w, const char* text) {
+  const size_t length = strlen(text);
+  if (length > static_cast<size_t>(BLOCK_TEXT_MAX) || !block_text_valid(text, static_cast<unsigned>(length)))
+    return false;
+  put_block_bytes(w, text, static_cast<unsigned>(length) + 1);
+  return true;
+}

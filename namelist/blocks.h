@@ -1,52 +1,71 @@
-// The shape of the tagged blocks behind the stored stream (blocks.cc), which
-// follow the selection and the PCI identity: one shape for every block, so
-// that a reader passes over a block it does not know.
+// The tagged blocks behind the stored stream's selection and identity, each
+// only when it has something to say, in one shape, so that a reader passes
+// over a block it does not know: a tag of three upper-case letters and the
+// version byte 1; zero-terminated texts of 1 to BLOCK_TEXT_MAX bytes, none
+// holding a control byte (below 0x20, or 0x7F); an empty text (a lone zero)
+// ends the block.  A block holds no zero but its texts' ends.  The marker's
+// six bytes, where a text holds them, are stored in their escaped form
+// (keep_marker_single) and read back whole.
 //
-// A block is a tag of BLOCK_TAG_LENGTH bytes (three upper-case letters and
-// the version byte 1), then texts, each of 1 to BLOCK_TEXT_MAX bytes and a
-// zero, none holding a control byte (below 0x20, or 0x7F); an empty text
-// (a lone zero) ends it.  A block so holds no zero but its texts' ends.
-// Numbers are written as text.  The save escapes the marker wherever it
-// would stand (keep_marker_single), and a text read back has it whole.
-// Every reading stays inside the area, whatever the program file holds.
+// The blocks came in with the program file and may hold anything: a reader
+// never reads outside the area, and what does not have the shape counts as
+// no block.
 #pragma once
 
 #include "platform/services.h"
 
 constexpr unsigned BLOCK_TAG_LENGTH = 4;  // three letters and the version byte
-constexpr int BLOCK_TEXT_MAX = 255;       // bytes of a text at most, its zero not counted
+constexpr int BLOCK_TEXT_MAX = 255;       // bytes of a text, its zero not counted
 
-// Where a reading of the area stands; it never passes `end`.
+// ---------------------------------------------------------------- reading
+
+// Where the reading of the blocks stands in the area; it never passes `end`.
 struct BlockReader {
-  const ListChar* at;   // the next byte to read
+  const ListChar* at;   // next byte to read
   const ListChar* end;  // the area's end
 };
 
-// Where a writing into the area stands; `fits` turns false once a byte
-// would not find room in the area, and nothing more is written.
-struct BlockWriter {
-  unsigned at;  // the next area index to write
-  bool fits;    // everything so far was written
-};
+// True when the bytes at r.at have a tag's shape (and lie inside the area).
+bool block_tag_at(const BlockReader& r);
 
-// True when the bytes at r.at are a block's tag (three of A..Z, then the
-// version byte 1), and, with `name` (three letters), that block's.
-bool block_tag_at(const BlockReader& r, const char* name = nullptr);
-
-// Reads the next text of a block into `text` (BLOCK_TEXT_MAX + 1 bytes),
-// r.at passed on behind its zero: its length, 0 for the empty text that
-// ends the block; -1 when no text stands there (a control byte, more than
-// BLOCK_TEXT_MAX bytes, the area's end before its zero), r.at then left
-// where it was.
+// Reads one text at r.at into `text` (BLOCK_TEXT_MAX + 1 bytes), the
+// marker's escaped form made the marker again, and goes behind its zero:
+// its length, 0 for the empty text that ends a block; -1 when no zero ends
+// it in time or in the area, or it holds a control byte (r then stays).
 int read_block_text(BlockReader& r, char* text);
 
-// Passes over the block whose tag stands at r.at, text by text: true, r.at
-// behind its ending text; false when one of its texts is malformed.
-bool pass_over_block(BlockReader& r);
+// Goes behind the block whose tag stands at r.at, text by text: the number
+// of its texts (the empty one that ends it not counted); -1 when it has not
+// the shape (r then stays).  read_carried_selection reads the blocks so, in
+// a loop, until the bytes are no block (a zero, the area's end) or a block
+// has not the shape; a known one is then read by its own reader from its
+// tag on, which may find it malformed (a malformed block counts as absent
+// and ends the reading).
+int pass_over_block(BlockReader& r);
 
-// Puts the tag of the block `name` (three upper-case letters).
-void put_block_tag(BlockWriter& w, const char* name);
+// ---------------------------------------------------------------- storing
 
-// Puts `text` and its zero: 1 to BLOCK_TEXT_MAX bytes of no control byte,
-// or "" for the empty text that ends a block.
-void put_block_text(BlockWriter& w, const char* text);
+// Where the storing of blocks stands; `fits` turns false once a byte would
+// not find room below `end` (the area's end, or where the bytes begin that
+// the storing must not reach).
+struct BlockWriter {
+  unsigned at;   // next area index to write
+  unsigned end;  // the first index not to write
+  bool fits;     // everything so far was written
+};
+
+// Puts the `length` bytes of `bytes` as they stand.
+void put_block_bytes(BlockWriter& w, const char* bytes, unsigned length);
+
+// Puts the tag `tag` (BLOCK_TAG_LENGTH bytes).
+inline void put_block_tag(BlockWriter& w, const char* tag) { put_block_bytes(w, tag, BLOCK_TAG_LENGTH); }
+
+// Puts `text` and its zero.  False, with nothing put, for a text a block
+// cannot hold: empty, longer than BLOCK_TEXT_MAX, or holding a control byte.
+bool put_block_text(BlockWriter& w, const char* text);
+
+// True when `text` (`length` bytes) is one a block can hold.
+bool block_text_valid(const char* text, unsigned length);
+
+// Puts the empty text that ends a block.
+inline void end_block(BlockWriter& w) { put_block_bytes(w, "", 1); }

@@ -14,8 +14,8 @@
 //   the identity: the tag 'P' 'C' 'I' 1 and 8 bytes, each 0x80 and seven
 //   bits of the PC's digest (56 bits, low bits first; no byte of them is a
 //   zero or a character of the marker).  Left out when the PC has none;
-//   the tagged blocks (blocks.h), each only when it has something to say:
-//   the machine block (namelist.h, machine.cc).
+//   then the tagged blocks of namelist/blocks.h, each only when it has
+//   something to say: this PC's machine and drives (namelist/machine.cc).
 // Zeros follow.  A build that knows only the selection reads it as before
 // and stops behind it.  The marker's six bytes occur nowhere behind the
 // marker: a pattern holding them is stored with MARKER_ESCAPE for the 'N'.
@@ -25,6 +25,8 @@
 // nothing is read outside the area.
 #include <cstring>
 
+#include "namelist/blocks.h"
+#include "namelist/machine.h"
 #include "namelist/namelist.h"
 #include "platform/services.h"
 #include "run/state.h"
@@ -134,6 +136,17 @@ int read_list(Reader& r, PatternList& list) {
   }
 }
 
+// Reads the tagged blocks from `at` on (blocks.h), each known one by its
+// own reader, until the bytes are no block or a block is malformed.
+void read_blocks(const ListChar* at, const ListChar* end) {
+  for (BlockReader r = {at, end}; block_tag_at(r);) {
+    const ListChar* block = r.at;
+    const int texts = pass_over_block(r);
+    if (texts < 0) return;
+    if (dos_list_equal(block, MACHINE_TAG, BLOCK_TAG_LENGTH) && !read_machine_block(block, texts)) return;
+  }
+}
+
 void clear_carried() {
   state.carried_selection = 0;
   std::memset(&state.carried, 0, sizeof state.carried);
@@ -199,17 +212,12 @@ void read_carried_selection() {
   }
   char identity[IDENTITY_LENGTH];
   identity_bytes(state.identity, identity);
-  const bool pci = static_cast<size_t>(r.end - r.at) >= TAG_LENGTH + IDENTITY_LENGTH &&
-                   dos_list_equal(r.at, IDENTITY_TAG, TAG_LENGTH);
-  const bool pci_here = pci && state.identity_known && dos_list_equal(r.at + TAG_LENGTH, identity, IDENTITY_LENGTH);
-  if (pci) r.at += TAG_LENGTH + IDENTITY_LENGTH;
-  // The tagged blocks behind them, each read by its own reader, one this
-  // build does not know passed over; a malformed one ends them.
-  BlockReader blocks = {r.at, r.end};
-  while (block_tag_at(blocks) &&
-         (block_tag_at(blocks, "PCM") ? read_machine_block(blocks) : pass_over_block(blocks))) {
+  if (static_cast<size_t>(r.end - r.at) >= TAG_LENGTH + IDENTITY_LENGTH && dos_list_equal(r.at, IDENTITY_TAG, TAG_LENGTH)) {
+    if (state.identity_known && dos_list_equal(r.at + TAG_LENGTH, identity, IDENTITY_LENGTH)) state.list_saved_here = 1;
+    r.at += TAG_LENGTH + IDENTITY_LENGTH;
   }
-  state.list_saved_here = state.machine_block ? state.machine_saved_here : pci_here ? 1 : 0;
+  read_blocks(r.at, r.end);  // the tagged blocks behind them
+  if (state.machine_block) state.list_saved_here = state.machine_saved_here;  // it decides over the PCI block
 }
 
 void store_selection() {
@@ -230,10 +238,7 @@ void store_selection() {
     w.put(IDENTITY_TAG, TAG_LENGTH);
     w.put(identity, IDENTITY_LENGTH);
   }
-  BlockWriter blocks = {w.at, w.fits};
-  put_machine_block(blocks);
-  w.at = blocks.at;
-  w.fits = blocks.fits;
+  put_machine_block(w.at, w.fits);
   if (!w.readable) {
     dos_printf("\nA name holds a control character: the selection cannot be stored with the list. Cancelled.\n");
     cancel_run();

@@ -1,9 +1,11 @@
 // This PC's machine and the folders behind its drives, as the list carries
-// them in the machine block (namelist.h), and the test whether a stored
+// them in the machine block (machine.h), and the test whether a stored
 // list is this PC's own: a run never compares with a list it saved itself,
 // and a list saved under another mapping of a drive both runs select is
 // the other PC's, even on this machine (two folders on one machine as two
 // PCs).
+#include "namelist/machine.h"
+
 #include <cstring>
 
 #include "namelist/namelist.h"
@@ -77,29 +79,30 @@ void take_machine_identity() {
 // A drive whose text this PC has not (one this run does not select, or
 // that stands for no fixed folder here) counts for nothing.  The DOS
 // program passes over the block (DOS_MACHINE_BLOCK).
-bool read_machine_block(BlockReader& r) {
-  if (!DOS_MACHINE_BLOCK) return pass_over_block(r);
-  r.at += BLOCK_TAG_LENGTH;
+bool read_machine_block(const ListChar* block, int texts) {
+  if (!DOS_MACHINE_BLOCK) return true;
+  BlockReader r = {block + BLOCK_TAG_LENGTH, list_area.bytes + LIST_AREA_SIZE};
   char text[BLOCK_TEXT_MAX + 1];
-  int length = read_block_text(r, text);
-  if (length != DIGEST_DIGITS) return false;
+  if (texts < 1 || read_block_text(r, text) != DIGEST_DIGITS) return false;
   bool same = std::strcmp(text, state.machine_text) == 0;
-  while ((length = read_block_text(r, text)) > 0) {
-    if (length != DRIVE_TEXT || text[0] < 'A' || text[0] > 'Z' || text[1] != '=') return false;
+  for (int n = 1; n < texts; n++) {
+    if (read_block_text(r, text) != DRIVE_TEXT || text[0] < 'A' || text[0] > 'Z' || text[1] != '=') return false;
     const char* ours = state.drive_texts[text[0] - 'A'];
     if (ours[0] != 0 && std::strcmp(text, ours) != 0) same = false;
   }
-  if (length < 0) return false;
   state.machine_block = 1;
   state.machine_saved_here = same ? 1 : 0;
   return true;
 }
 
-void put_machine_block(BlockWriter& w) {
+void put_machine_block(unsigned& at, bool& fits) {
   if (!DOS_MACHINE_BLOCK || state.machine_text[0] == 0) return;
-  put_block_tag(w, "PCM");
+  BlockWriter w = {at, LIST_AREA_SIZE, fits};
+  put_block_tag(w, MACHINE_TAG);
   put_block_text(w, state.machine_text);
   for (const char* text : state.drive_texts)
     if (text[0] != 0) put_block_text(w, text);
-  put_block_text(w, "");
+  end_block(w);
+  at = w.at;
+  fits = w.fits;
 }

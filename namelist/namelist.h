@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "namelist/blocks.h"
 #include "platform/services.h"
 #include "run/state.h"
 #include "walk/walk.h"
@@ -227,35 +226,3 @@ void read_carried_selection();
 // the save is to take.  When they do not fit the area, prints "Buffer
 // Overflow" and ends the run (code 1), as for a stream that does not fit.
 void store_selection();
-
-// ---------------------------------------------------------------- this PC's machine and drives (namelist/machine.cc)
-
-// The machine block, 'P' 'C' 'M' 1 (blocks.h), behind the PCI identity:
-// the machine's digest as 16 upper-case hex digits, then one text
-// "<letter>=<16 hex digits>" for each drive the saving run selected that
-// stands for a fixed local folder or volume (dos_drive_identity).  A list
-// counts as this PC's when its machine is this one and every drive that
-// both this run and the saving run selected stands for the same folder;
-// a drive only one of them selected, or a removable or network one, counts
-// for nothing.  The list's PCI block decides for a list without it, and in
-// the DOS program, whose PCI digest is its machine's (DOS_MACHINE_BLOCK).
-
-// Takes this PC's machine digest and, for each drive this run selects
-// (state.selection), the digest of what stands behind it, into the state's
-// machine fields; what cannot be read is named on standard error, and
-// identity_unreadable set.  Called by read_carried_selection, before it
-// reads the blocks.
-void take_machine_identity();
-
-// Reads the machine block whose tag stands at r.at, r.at passed on behind
-// it: sets machine_block, and machine_saved_here when it tells this PC
-// (the DOS program passes over it).  False when the block is malformed: it
-// then counts as absent, and the state keeps what it held.
-bool read_machine_block(BlockReader& r);
-
-// Puts the machine block when this PC's machine is known, but in the DOS
-// program: its digest and each drive this run selected whose digest is
-// known.  A PC whose machine
-// is known has its whole digest too (dos_pc_identity), so the block never
-// stands without the PCI block in front of it.
-void put_machine_block(BlockWriter& w);
