@@ -75,7 +75,7 @@ struct ProgramState {
 
   // ---------------------------------------------------------------- this PC's machine and drives (namelist/machine.cc)
   // Taken at start by read_carried_selection, as the machine block's texts
-  // (namelist.h); the save stores them.
+  // (namelist/machine.h); the save stores them.
   char machine_text[17];           // this PC's machine digest in 16 hex digits, "" when it has none
   char drive_texts[26][19];        // "C=" and the digest of what stands behind each drive this run selects
                                    // (A: first), "" for one not selected or standing for no fixed folder
