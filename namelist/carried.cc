@@ -15,7 +15,8 @@
 //   bits of the PC's digest (56 bits, low bits first; no byte of them is a
 //   zero or a character of the marker).  Left out when the PC has none;
 //   then the tagged blocks of namelist/blocks.h, each only when it has
-//   something to say: the folders this PC left out (namelist/left_out.cc).
+//   something to say: the folders this PC left out (namelist/left_out.cc),
+//   this PC's machine and drives (namelist/machine.cc).
 // Zeros follow.  A build that knows only the selection reads it as before
 // and stops behind it.  The marker's six bytes occur nowhere behind the
 // marker: a pattern holding them is stored with MARKER_ESCAPE for the 'N'.
@@ -27,6 +28,7 @@
 
 #include "namelist/blocks.h"
 #include "namelist/left_out.h"
+#include "namelist/machine.h"
 #include "namelist/namelist.h"
 #include "platform/services.h"
 #include "run/state.h"
@@ -134,6 +136,7 @@ void read_blocks(const ListChar* at, const ListChar* end) {
     const int texts = pass_over_block(r);
     if (texts < 0) return;
     if (dos_list_equal(block, LEFT_OUT_TAG, BLOCK_TAG_LENGTH) && !read_left_out_block(block, texts)) return;
+    if (dos_list_equal(block, MACHINE_TAG, BLOCK_TAG_LENGTH) && !read_machine_block(block, texts)) return;
   }
 }
 
@@ -187,6 +190,7 @@ void read_carried_selection() {
   clear_carried();
   state.list_saved_here = 0;
   state.identity_known = dos_pc_identity(&state.identity) == 0 ? 1 : 0;
+  take_machine_identity();
   const ListChar* area_end = list_area.bytes + LIST_AREA_SIZE;
   const ListChar* stream_end =
       dos_list_find(list_area.bytes + LIST_MARKER_LENGTH, LIST_AREA_SIZE - LIST_MARKER_LENGTH, 0);
@@ -207,6 +211,7 @@ void read_carried_selection() {
     r.at += TAG_LENGTH + IDENTITY_LENGTH;
   }
   read_blocks(r.at, r.end);  // the tagged blocks behind them
+  if (state.machine_block) state.list_saved_here = state.machine_saved_here;  // it decides over the PCI block
 }
 
 void store_selection() {
@@ -228,6 +233,7 @@ void store_selection() {
     w.put(identity, IDENTITY_LENGTH);
   }
   put_left_out_block(w.at, w.fits);
+  put_machine_block(w.at, w.fits);
   if (!w.readable) {
     dos_printf("\nA name holds a control character: the selection cannot be stored with the list. Cancelled.\n");
     cancel_run();

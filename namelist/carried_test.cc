@@ -2,6 +2,7 @@
 // store_selection's bytes, the length it gives the save and its overflow,
 // and read_carried_selection on what a program file may hold there, whole,
 // missing, cut or crafted.
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -164,9 +165,20 @@ std::string this_pc() {
   return bytes;
 }
 
+// The machine block, as the save ends the stored bytes with it on a PC
+// that selects no drive.
+std::string this_machine() {
+  uint64_t digest = 0;
+  EXPECT_EQ(dos_machine_identity(&digest), 0);
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(digest));
+  return std::string("PCM\x01", 4) + text + '\0' + '\0';
+}
+
 // This PC's identity goes behind the lists, or right behind the zero when
-// no lists are stored; read back on this PC, the list was saved here.  The
-// selection block stays where a build without identities reads it.
+// no lists are stored, and the machine block after it; read back on this
+// PC, the list was saved here.  The selection block stays where a build
+// without identities reads it.
 TEST_F(Carried, IdentityFollowsTheListsAndTellsThisPc) {
   const Entries everything = {{"?:*\\", "*.*"}};
   for (const Entries& include : {kInclude, everything}) {
@@ -175,8 +187,10 @@ TEST_F(Carried, IdentityFollowsTheListsAndTellsThisPc) {
     collected(kRecords, include, {});
     store_selection();
     const std::string lists = include.size() == 1 ? "" : stored_lists(include, {});
-    EXPECT_EQ(std::string(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH),
-              kRecords + '\0' + lists + this_pc());
+    const std::string saved(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH);
+    const std::string front = kRecords + '\0' + lists + this_pc();
+    EXPECT_EQ(saved.substr(0, front.size()), front);
+    EXPECT_EQ(saved.substr(saved.size() - this_machine().size()), this_machine());
     read_carried_selection();
     EXPECT_EQ(state.list_saved_here, 1);
     EXPECT_EQ(state.carried_selection, include.size() == 1 ? 0 : 1);

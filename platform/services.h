@@ -204,6 +204,15 @@ int dos_current_drive();
 // nonzero (no drive behind that letter).
 int dos_select_drive(int drive);
 
+// Whether `drive` (1..26) can be read now: a drive is behind the letter
+// and its root can be listed (on DOS: a disk is in it).  On DOS, where one
+// floppy drive serves two letters (A: and B:), the letter is first claimed
+// for its drive (IOCTL 440Fh), so that dos_select_drive takes it; a letter
+// whose drive serves another letter claimed so in this run cannot be read.
+// 0 when it can, else nonzero.  The run asks it of each drive that its
+// include list names by the letter, before pass 1.
+int dos_drive_readable(int drive);
+
 // Writes the current directory of the current drive into `buf` (DOS_PATH_SIZE
 // bytes): "C:\" at a root, "C:\WORK\SUB" below it, upper case, no trailing
 // backslash.  0 on success, else nonzero and buf holds "" .
@@ -519,17 +528,59 @@ void dos_write_console(const char* text, int count);
 
 // ---------------------------------------------------------------- this PC's identity
 
-// A digest of what tells this PC from another one, into *digest, so that a
-// run can tell a list saved on this very PC from one the other PC saved.
-// On Linux: the machine's identity (/etc/machine-id, else the host name)
-// and every mapped drive with the real path of its folder, so that two
-// drive mappings on one machine count as two PCs.  On DOS: the volume
-// serial numbers and labels of the fixed disks but the program file's own
-// (the program file travels).  On Windows: the MachineGuid (else the
-// computer name) and every drive, a mapped one with the full path of its
-// folder, a real one with its volume serial.  The parts are hashed, never kept.  0 when
-// *digest was set; nonzero when nothing of this PC tells it apart (on DOS,
-// no fixed disk with a serial or a label), and *digest is then 0.
+// So that a run can tell a list saved on this very PC from one the other
+// PC saved, the list carries digests of what tells this PC apart: the
+// machine, and the folder or fixed volume behind each drive the saving run
+// selected.  The parts are hashed (FNV-1a 64), never kept.
+
+// What the identity services give besides 0.
+constexpr int DOS_NO_IDENTITY = 1;          // nothing tells it apart: lists compare as without one
+constexpr int DOS_IDENTITY_UNREADABLE = 2;  // it is there but cannot be read (the reason for dos_failure_reason)
+
+// Whether the machine block tells this PC better than the one digest of
+// the PCI block (dos_pc_identity): not on DOS, where both are the digest of
+// the fixed disks' serials and labels, a drive adds nothing to it (every
+// fixed disk is in it; dos_drive_identity gives DOS_NO_IDENTITY) and
+// nothing can be unreadable.  The DOS program writes no machine block and
+// passes over one it reads, deciding by the PCI block as the builds before
+// do: a list with a machine block was saved on another system, never on a
+// DOS PC.  The code for the block is left out there.
+#if defined(TWINLST_DOS)
+constexpr bool DOS_MACHINE_BLOCK = false;
+#else
+constexpr bool DOS_MACHINE_BLOCK = true;
+#endif
+
+// The machine's digest into *digest (0 unless the result is 0).  On Linux
+// the first line of /etc/machine-id; when the file is not there, or holds
+// nothing of its own (empty, "uninitialized"), the host name.  On Windows
+// the MachineGuid under HKLM\SOFTWARE\Microsoft\Cryptography; when it is
+// not there, the computer name.  On DOS the volume serial numbers and
+// labels of the fixed disks but the program file's own (the program file
+// travels).  DOS_NO_IDENTITY when none of them is there (on DOS, no fixed
+// disk with a serial that tells); DOS_IDENTITY_UNREADABLE when the machine
+// identity is there but cannot be read, which the host name never stands
+// in for.
+int dos_machine_identity(uint64_t* digest);
+
+// The digest of what stands behind `drive` (1..26) into *digest (0 unless
+// the result is 0): the full path of its folder (a real Windows drive: its
+// volume serial number).  DOS_NO_IDENTITY when no fixed local folder or
+// volume stands behind it: no drive, a removable drive (a stick, a card, a
+// CD; on Linux a folder on a removable or USB disk), a network drive (on
+// Linux a folder of NFS, SMB or another network file system), whose folder
+// or disk may change from one run to the next; and every drive on DOS
+// (DOS_MACHINE_BLOCK).  DOS_IDENTITY_UNREADABLE when it cannot be told.
+int dos_drive_identity(int drive, uint64_t* digest);
+
+// The one digest of the whole PC that the PCI block carries for the builds
+// that know no other identity, made as they make it: the machine's
+// identity (Linux: /etc/machine-id, else the host name, also when the file
+// cannot be read; Windows: the MachineGuid, else the computer name) and
+// every drive, a mapped one with the real or full path of its folder, a
+// real Windows drive with its volume serial; on DOS dos_machine_identity's.
+// 0 when *digest was set; nonzero when nothing of this PC tells it apart,
+// and *digest is then 0.
 int dos_pc_identity(uint64_t* digest);
 
 // ---------------------------------------------------------------- a file the end of a run by a signal removes

@@ -70,9 +70,19 @@ struct ProgramState {
   int16_t carried_selection;  // the stored list brought the other PC's selection, in `carried`
   Selection carried;          // the other PC's selection, both lists empty without one; read by pass 1 and the listing
   int16_t list_saved_here;   // the stored list carries this PC's identity: this PC saved it, pass 1 is skipped
-  int16_t identity_known;    // dos_pc_identity gave this PC's identity, which the save stores with the list
-  uint64_t identity;         // this PC's identity, taken at start
   uint16_t carried_left_out;  // list-area index of the first text of the other PC's folders left out, 0: none; read by pass 1
+  int16_t identity_known;    // dos_pc_identity gave this PC's whole digest, which the save stores (PCI)
+  uint64_t identity;         // this PC's whole digest, taken at start
+
+  // ---------------------------------------------------------------- this PC's machine and drives (namelist/machine.cc)
+  // Taken at start by read_carried_selection, as the machine block's texts
+  // (namelist/machine.h); the save stores them.
+  char machine_text[17];           // this PC's machine digest in 16 hex digits, "" when it has none
+  char drive_texts[26][19];        // "C=" and the digest of what stands behind each drive this run selects
+                                   // (A: first), "" for one not selected or standing for no fixed folder
+  int16_t identity_unreadable;     // the machine's identity, or a selected drive's, cannot be read: pass 1 is skipped
+  int16_t machine_block;           // the stored list carried the machine block, read whole
+  int16_t machine_saved_here;      // ... and it tells this machine, each drive both runs selected the same
 
   // ---------------------------------------------------------------- collected list and save (namelist/)
   uint16_t list_length;  // bytes of the list area in use, marker included: store_record's end; begin_list sets it

@@ -471,6 +471,16 @@ int dos_select_drive(int drive) {
   return 0;
 }
 
+// A drive is readable when its root can be listed: the listing the walk
+// reads first.
+int dos_drive_readable(int drive) {
+  if (!drive_exists(drive)) return DOS_ERR_INVALID_DRIVE;
+  Folder root;
+  root.drive = drive;
+  root.fd = table.drives[drive].root_fd;
+  return listing_of(root) ? 0 : DOS_READ_FAULT;
+}
+
 // ---------------------------------------------------------------- directories
 
 int dos_current_directory(char* buf) {

@@ -323,6 +323,13 @@ int dos_select_drive(int drive) {
   return 0;
 }
 
+// A drive is readable when its root can be listed: a real drive needs its
+// medium for that.
+int dos_drive_readable(int drive) {
+  if (!drive_exists(drive)) return DOS_ERR_INVALID_DRIVE;
+  return listing_of(table.drives[drive].root, true) ? 0 : DOS_READ_FAULT;
+}
+
 int dos_current_directory(char* buf) {
   buf[0] = 0;
   if (!drive_exists(table.current)) return DOS_ERR_INVALID_DRIVE;

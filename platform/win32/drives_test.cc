@@ -185,5 +185,32 @@ TEST_F(Layer, AFolderWindowsStopsListingIsStoredAsLeftOut) {
   list_area.bytes[LIST_MARKER_LENGTH] = '*';
 }
 
+// A drive can be read when its root can be listed: not one whose root
+// Windows will not list (a drive without its medium), nor a letter without
+// a drive.
+HANDLE WINAPI not_ready_in_d(LPCWSTR path, LPWIN32_FIND_DATAW data) {
+  const std::wstring p = path;
+  if (p.size() >= 4 && p.substr(p.size() - 4) == L"\\d\\*") {
+    SetLastError(ERROR_NOT_READY);
+    return INVALID_HANDLE_VALUE;
+  }
+  return FindFirstFileW(path, data);
+}
+
+TEST_F(Layer, ADriveIsReadableWhenItsRootCanBeListed) {
+  make_dir("c");
+  make_dir("d");
+  map('C', "c");
+  map('D', "d");
+  work_in("c");
+  ASSERT_EQ(dos_init(), 0);
+  EXPECT_EQ(dos_drive_readable(3), 0);
+  EXPECT_EQ(dos_drive_readable(4), 0);
+  EXPECT_NE(dos_drive_readable(5), 0) << "no drive behind E:";
+  win32.find_first_file = not_ready_in_d;
+  EXPECT_NE(dos_drive_readable(4), 0);
+  EXPECT_EQ(dos_drive_readable(3), 0);
+}
+
 }  // namespace
 }  // namespace win32_test

@@ -59,6 +59,7 @@ Win32Calls real_calls() {
   calls.reg_get_value = ::RegGetValueW;
   calls.get_computer_name = ::GetComputerNameW;
   calls.get_volume_information = ::GetVolumeInformationW;
+  calls.get_drive_type = ::GetDriveTypeW;
   calls.normalize_string = ::NormalizeString;
   calls.multi_byte_to_wide_char = ::MultiByteToWideChar;
   calls.wide_char_to_multi_byte = ::WideCharToMultiByte;

@@ -51,6 +51,7 @@ struct Win32Calls {
   decltype(&::RegGetValueW) reg_get_value;
   decltype(&::GetComputerNameW) get_computer_name;
   decltype(&::GetVolumeInformationW) get_volume_information;
+  decltype(&::GetDriveTypeW) get_drive_type;
   decltype(&::NormalizeString) normalize_string;
   decltype(&::MultiByteToWideChar) multi_byte_to_wide_char;
   decltype(&::WideCharToMultiByte) wide_char_to_multi_byte;

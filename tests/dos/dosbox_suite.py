@@ -63,22 +63,30 @@ def list_area(program):
 
 
 IDENTITY = re.compile(rb"PCI\x01[\x80-\xff]{8}")
+MACHINE = re.compile(rb"PCM\x01(?:[^\x00-\x1f\x7f]+\x00)*\x00")
+
+
+def stored_block(program, block):
+    """The block `block` (a pattern) behind the stored stream, or None."""
+    area = list_area(program)
+    end = area.find(b"\0", 6)
+    found = block.search(area, end) if end >= 0 else None
+    return found.group(0) if found else None
 
 
 def stored_identity(program):
     """The identity block behind the stored stream (tag and digest), or None."""
-    area = list_area(program)
-    end = area.find(b"\0", 6)
-    found = IDENTITY.search(area, end) if end >= 0 else None
-    return found.group(0) if found else None
+    return stored_block(program, IDENTITY)
 
 
 def comparable_area(program):
-    """The list area with its identity block zeroed: the identity is each
-    PC's own, and the two systems tell their PCs apart differently."""
+    """The list area with its identity and machine blocks zeroed: they are
+    each PC's own, and the systems tell their PCs apart differently."""
     area = list_area(program)
-    identity = stored_identity(program)
-    return area.replace(identity, b"\0" * len(identity)) if identity else area
+    for block in (IDENTITY, MACHINE):
+        found = stored_block(program, block)
+        area = area.replace(found, b"\0" * len(found)) if found else area
+    return area
 
 
 def records(program):
@@ -797,8 +805,9 @@ def scenario_identity(work, options):
     linux.add_tree("OFFICE", office)
     for side in (dos, linux):
         expect(side.run("OFFICE", ["C:"], "y").code == 0, "the office run must end with 0")
-    expect(stored_identity(dos.program()) is None, "DOS stored an identity that tells nothing")
-    expect(stored_identity(linux.program()) is not None, "Linux stored no identity")
+    for block in (IDENTITY, MACHINE):
+        expect(stored_block(dos.program(), block) is None, "DOS stored an identity that tells nothing")
+        expect(stored_block(linux.program(), block) is not None, "Linux stored no identity")
     # The day's new file at the office, the same disk with the same serial.
     dos.add_tree("OFFICE", Tree(office.entries + files("WORK\\OFFER.DOC")), 0x1A2B3C4D)
     r = dos.run("OFFICE", ["C:", "/N2"], "y" "n" "n")
@@ -806,6 +815,25 @@ def scenario_identity(work, options):
            "without an identity, the second run at the same PC must compare as before")
     r = dos.run("HOME", ["C:", "/N2"], "y" "n" "n")
     expect(b"Pass 1 out of 2: Comparing file lists..." in r.output, "the other PC must compare")
+
+
+def scenario_named_drive(work, options):
+    """A drive named by its letter that cannot be read (A:, which DOSBox leaves without a disk and
+    the Linux side leaves unmapped) ends the run before pass 1 with 2, nothing touched.  A letter
+    that shares its floppy drive with the letter using it is claimed for the drive first, so that it
+    can be read and walked; the other letter of that drive then cannot be read in the same run
+    (PROBE.EXE answers the drive-map functions as a PC with one floppy drive does)."""
+    s = Scenario(work, options)
+    s.add_pc("PC", Tree(files("README.TXT")))
+    before = list_area(s.dos.program())
+    r = s.run("PC", ["A:"], "y")
+    expect(r.code == 2 and r.output.endswith(b"\nDrive A: cannot be read (no disk in it?). Cancelled.\n"),
+           "no message, or not exit code 2:\n%s" % r.output.decode("latin-1"))
+    expect(b"Pass 1" not in r.output, "pass 1 began")
+    expect(list_area(s.dos.program()) == before, "the program file changed")
+    probe(s.dos, options)
+    claim, = s.dos.run_commands("PC", ["PROBE CLAIM"])
+    expect(claim.output == b"C: read, selected, owner 3\nD: not read\n", "the claim of a drive: %r" % claim.output)
 
 
 def linux_run_on_list_file(side, tree_path, args, keys):
@@ -899,6 +927,7 @@ SCENARIOS = {
     "read_only_program": scenario_read_only_program,
     "full_disk": scenario_full_disk,
     "identity": scenario_identity,
+    "named_drive": scenario_named_drive,
     "old_machines": scenario_old_machines,
     "handlers": scenario_handlers,
     "ctrl_c": scenario_ctrl_c,

@@ -9,6 +9,7 @@
 //   PROBE BREAK DIR         int 23h in the folder DIR, then an ESC poll
 //   PROBE KEYS              types x, y and Ctrl-C for the next program
 //   PROBE SHARED            C: as a letter that shares its floppy drive
+//   PROBE CLAIM             C: and D: on one floppy drive, read in turn
 //   PROBE FAIL              services while an int 21h function fails
 //   PROBE FAILDIR DIR N ... TWINLST's whole run (its arguments follow N) with
 //                           the Nth search call (4Eh, 4Fh) made in the folder
@@ -151,6 +152,37 @@ int shared_drive() {
   return 0;
 }
 
+// A PC whose one floppy drive serves as C: and D:, D: using it now:
+// function 440Eh gives the letter using the drive, 440Fh hands it to
+// another letter; every other call goes on to DOS.  Reading C: claims the
+// drive for C:, which can then be selected; D: can then not be read in the
+// same run, as that would need a disk change.
+uint8_t drive_user;
+uint32_t one_floppy_entry(DosRegisters* r, uint16_t segment) {
+  const uint8_t letter = static_cast<uint8_t>(r->bx);
+  if ((r->ax == 0x440E || r->ax == 0x440F) && (letter == 3 || letter == 4)) {
+    if (r->ax == 0x440F) drive_user = letter;
+    r->ax = drive_user;
+    return 0;
+  }
+  return dos_int21_real(r, segment);
+}
+
+int claimed_drive() {
+  drive_user = 4;
+  const int before = dos_current_drive();
+  dos_int21_entry = one_floppy_entry;
+  const bool c_read = dos_drive_readable(3) == 0;
+  const bool c_selected = dos_select_drive(3) == 0 && dos_current_drive() == 3;
+  const bool d_read = dos_drive_readable(4) == 0;
+  dos_int21_entry = dos_int21_real;
+  dos_select_drive(before);
+  dos_printf("C: %s, %s, owner %u\n", c_read ? "read" : "not read", c_selected ? "selected" : "passed over",
+             drive_user);
+  dos_printf("D: %s\n", d_read ? "read" : "not read");
+  return 0;
+}
+
 // An entry to int 21h in front of DOS's, through the layer's own pointer:
 // the function `answer.function` (AH) gets AX = `answer.ax` and the flags
 // `answer.flags` without reaching DOS; every other goes on to DOS.
@@ -258,8 +290,9 @@ int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "BREAK") == 0) dos_exit(ctrl_break(argv[2]));
   if (argc == 2 && strcmp(argv[1], "KEYS") == 0) dos_exit(type_keys());
   if (argc == 2 && strcmp(argv[1], "SHARED") == 0) dos_exit(shared_drive());
+  if (argc == 2 && strcmp(argv[1], "CLAIM") == 0) dos_exit(claimed_drive());
   if (argc == 2 && strcmp(argv[1], "FAIL") == 0) dos_exit(failing_calls());
   if (argc >= 4 && strcmp(argv[1], "FAILDIR") == 0) dos_exit(run_with_failing_search(argc, argv));
-  dos_printf("usage: PROBE CPU 8086|286|386 | CRITICAL | BREAK DIR | KEYS | SHARED | FAIL | FAILDIR DIR N ...\n");
+  dos_printf("usage: PROBE CPU 8086|286|386 | CRITICAL | BREAK DIR | KEYS | SHARED | CLAIM | FAIL | FAILDIR DIR N ...\n");
   dos_exit(2);
 }

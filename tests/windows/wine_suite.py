@@ -128,13 +128,17 @@ class Scenario:
             os.utime(full, (946728000, 946728000))  # 2000-01-01: older than the program file
         return root
 
-    def command(self, pc):
+    def command(self, pc, more_drives=()):
+        """The run on `pc` as C:, with each (letter, PC) of `more_drives` mapped besides."""
         root = os.path.join(self.work, pc)
-        env = wine_environment(self.options, {"TWINLST_DRIVE_C": windows_path(root)})
+        drives = {"TWINLST_DRIVE_C": windows_path(root)}
+        drives.update(("TWINLST_DRIVE_" + letter, windows_path(os.path.join(self.work, other)))
+                      for letter, other in more_drives)
+        env = wine_environment(self.options, drives)
         return ["wine", self.program], {"cwd": root, "env": env}
 
-    def run(self, pc, args, keys):
-        command, where = self.command(pc)
+    def run(self, pc, args, keys, more_drives=()):
+        command, where = self.command(pc, more_drives)
         done = subprocess.run(command + args, input=keys.encode(), stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=RUN_TIMEOUT, **where)
         return done.returncode, done.stdout.replace(b"\r\n", b"\n")
@@ -363,19 +367,41 @@ SAVED_HERE = b"Pass 1 out of 2: (skipped: the list was saved on this PC)\n"
 
 
 def scenario_same_pc(work, options):
-    """A second run at the PC that saved the list skips pass 1; the other PC compares."""
+    """A second run at the PC that saved the list skips pass 1, also with another drive mapped that
+    it does not select (a stick put in); the other PC compares."""
     s = Scenario(work, options)
     s.add_pc("OFFICE", ["README.TXT", "WORK\\PLAN.TXT"])
     s.add_pc("HOME", ["README.TXT", "WORK\\PLAN.TXT", "NOTES.TXT"])
+    s.add_pc("STICK", ["COPY.TXT"])
     code, output = s.run("OFFICE", ["C:"], "y")
     expect(code == 0 and SAVED_HERE not in output, "the first run must compare and end with 0: %r" % output)
     s.add_pc("OFFICE", ["WORK\\NEW.TXT"])
     code, output = s.run("OFFICE", ["C:"], "y")
     expect(code == 0 and SAVED_HERE in output, "the second run at the office must skip pass 1: %r" % output)
     expect(b"<-- DOS reports" not in output, "nothing may be offered at the PC that saved the list")
+    s.add_pc("OFFICE", ["WORK\\LATER.TXT"])
+    code, output = s.run("OFFICE", ["C:"], "y", more_drives=[("E", "STICK")])
+    expect(code == 0 and SAVED_HERE in output, "a drive mapped besides must not make another PC: %r" % output)
     code, output = s.run("HOME", ["C:"], "y" "n")
     expect(code == 0 and b"Pass 1 out of 2: Comparing file lists..." in output, "home must compare: %r" % output)
     expect(b"NOTES.TXT <-- DOS reports" in output, "NOTES.TXT is not at the office: %r" % output)
+
+
+def scenario_named_drive(work, options):
+    """A drive named by its letter that cannot be read (D:, which no variable maps) ends the run
+    before pass 1 with 2, the program file untouched; a wildcard drive walks the drives there."""
+    s = Scenario(work, options)
+    s.add_pc("PC", ["README.TXT"])
+    with open(s.program, "rb") as f:
+        before = f.read()
+    code, output = s.run("PC", ["D:"], "y")
+    expect(code == 2 and output.endswith(b"\nDrive D: cannot be read (no disk in it?). Cancelled.\n"),
+           "no message, or not exit code 2: %r" % output)
+    expect(b"Pass 1" not in output, "pass 1 began: %r" % output)
+    with open(s.program, "rb") as f:
+        expect(f.read() == before, "the program file changed")
+    code, output = s.run("PC", ["*.TXT"], "y")
+    expect(code == 0 and (b"f", b"README.TXT") in s.stored(), "a wildcard drive must walk C: %r" % output)
 
 
 def scenario_long_names(work, options):
@@ -683,6 +709,7 @@ SCENARIOS = {
     "program_inside": scenario_program_inside,
     "aside": scenario_aside,
     "same_pc": scenario_same_pc,
+    "named_drive": scenario_named_drive,
     "long_names": scenario_long_names,
     "answer_lines": scenario_answer_lines,
     "list_file": scenario_list_file,
