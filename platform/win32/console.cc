@@ -92,9 +92,10 @@ void write_err(const char* text, size_t count) {
   write_to(console.error, console.error_console, text, count);
 }
 
-// The key an input event gives: a key press's character, KEY_OTHER for an
-// arrow or function key; false for every other event (a key let go, the
-// mouse, a change of size, a key that only shifts).
+// The key an input event gives: a key press's character, KEY_ESC for the
+// ESC key by its key code (Wine's console gives it the character 0),
+// KEY_OTHER for an arrow or function key; false for every other event (a
+// key let go, the mouse, a change of size, a key that only shifts).
 bool key_of(const INPUT_RECORD& event, int* key) {
   if (event.EventType != KEY_EVENT || !event.Event.KeyEvent.bKeyDown) return false;
   const KEY_EVENT_RECORD& k = event.Event.KeyEvent;
@@ -102,6 +103,9 @@ bool key_of(const INPUT_RECORD& event, int* key) {
     case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
     case VK_LWIN: case VK_RWIN: case VK_APPS:
       return false;
+    case VK_ESCAPE:
+      *key = KEY_ESC;
+      return true;
     default:
       break;
   }

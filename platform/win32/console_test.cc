@@ -115,6 +115,20 @@ TEST_F(Keyboard, AConsoleGivesOneKeyPerKeyPress) {
   EXPECT_EQ(dos_read_key(), -1) << "the console's input gone";
 }
 
+// The key code tells ESC where the character does not: Wine's console gives
+// ESC with the character 0.
+TEST_F(Keyboard, EscapeIsTheKeyCodeWhateverTheCharacter) {
+  begin(true);
+  for (wchar_t c : {L'\x1b', L'\0'}) {
+    stubs.events = {key(true, VK_ESCAPE, c)};
+    EXPECT_EQ(dos_key_waiting(), 1);
+    EXPECT_EQ(dos_read_key(), 27) << static_cast<int>(c);
+  }
+  stubs.events = {key(true, VK_ESCAPE, 0)};
+  EXPECT_EQ(dos_read_key_echo(), 27);
+  EXPECT_EQ(stubs.output, "") << "ESC is never echoed";
+}
+
 // Standard input that is no console is read as a pipe, with or without the
 // echo (the cases every layer meets alike).
 TEST_F(Keyboard, StandardInputThatIsNoConsoleIsReadAsAPipe) {
