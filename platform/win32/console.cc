@@ -8,9 +8,10 @@
 // key.  The console's own mode is not changed, so nothing needs putting
 // back.  Standard input that is no console is read as a pipe: every byte
 // but CR and LF, which separate answers, is one answer, the ESC polls see
-// no key, and at the end of the input every prompt reads as no.  Text goes to a console as UTF-16
-// (WriteConsoleW), so host names show as they are, and to a pipe or file as
-// the UTF-8 bytes it is.  There is no stop by Ctrl-Z to come back from, so
+// no key, and at the end of the input every prompt reads as no.  Text goes
+// to a console as UTF-16 (WriteConsoleW), so host names show as they are,
+// and to a pipe or file as the UTF-8 bytes it is, its lines ended by CR LF
+// as the DOS program's.  There is no stop by Ctrl-Z to come back from, so
 // no question is shown again.
 #include <cstdarg>
 #include <cstdio>
@@ -58,6 +59,18 @@ void know_console() {
   console.known = true;
 }
 
+// The bytes for a pipe or a file: every LF with a CR before it, so that
+// the lines end as the DOS program's do.
+std::string with_cr_lf(const char* text, size_t count) {
+  std::string bytes;
+  bytes.reserve(count + count / 16);
+  for (size_t i = 0; i < count; i++) {
+    if (text[i] == '\n') bytes += '\r';
+    bytes += text[i];
+  }
+  return bytes;
+}
+
 void write_to(HANDLE h, bool to_console, const char* text, size_t count) {
   if (h == INVALID_HANDLE_VALUE || h == nullptr || count == 0) return;
   if (to_console) {
@@ -72,6 +85,9 @@ void write_to(HANDLE h, bool to_console, const char* text, size_t count) {
     }
     return;
   }
+  const std::string bytes = with_cr_lf(text, count);
+  text = bytes.data();
+  count = bytes.size();
   while (count > 0) {
     DWORD written = 0;
     if (!win32.write_file(h, text, static_cast<DWORD>(count), &written, nullptr) || written == 0) return;
@@ -81,7 +97,7 @@ void write_to(HANDLE h, bool to_console, const char* text, size_t count) {
 }
 
 // All `count` bytes to standard output (UTF-16 to a console, bytes as they
-// stand to a pipe or file) or to standard error.
+// stand, LF as CR LF, to a pipe or file) or to standard error.
 void write_out(const char* text, size_t count) {
   know_console();
   write_to(console.output, console.output_console, text, count);

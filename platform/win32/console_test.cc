@@ -145,23 +145,30 @@ TEST_F(Keyboard, StandardInputThatIsNoConsoleIsReadAsAPipe) {
   }
 }
 
-TEST_F(Keyboard, TextGoesToAPipeAsItsUtf8Bytes) {
+// A pipe or a file gets its lines ended by CR LF, as from DOS: every LF
+// with a CR before it.
+TEST_F(Keyboard, TextGoesToAPipeAsItsUtf8BytesWithCrLfLineEnds) {
   begin(false);
   dos_printf("%s %d\n", "\xC3\x9C", 7);
-  EXPECT_EQ(stubs.output, "\xC3\x9C 7\n");
+  EXPECT_EQ(stubs.output, "\xC3\x9C 7\r\n");
+  stubs.output.clear();
+  dos_printf("\nCancelled.\n\n");
+  const char status[] = "C:\\WORK\b\b\b\b\b\b\b";
+  dos_write_console(status, sizeof status - 1);
+  EXPECT_EQ(stubs.output, std::string("\r\nCancelled.\r\n\r\n") + status) << "no LF, no CR added";
   EXPECT_EQ(dos_console_width(), 0) << "no console: no line to fit";
 }
 
 TEST_F(Keyboard, TextGoesToAConsoleAsUtf16) {
   begin(false, true);
   dos_printf("Host name: %s\n", "\xC3\x9C" "bersicht.txt");
-  EXPECT_EQ(stubs.console_text, L"Host name: \u00DCbersicht.txt\n");
+  EXPECT_EQ(stubs.console_text, L"Host name: \u00DCbersicht.txt\n") << "a console's line ends as they stand";
   EXPECT_EQ(stubs.output, "") << "nothing as bytes";
   EXPECT_EQ(dos_console_width(), 80) << "a console that tells no width: 80 columns";
 }
 
 // Notices go to standard error, control bytes written as \\xNN: as UTF-8
-// bytes to a pipe, as UTF-16 to a console.
+// bytes to a pipe, the line ended by CR LF, as UTF-16 to a console.
 struct ErrorStubs {
   bool console = false;
   std::string bytes;
@@ -200,7 +207,7 @@ TEST_F(Layer, NoticesGoToStandardErrorWithControlBytesWrittenOut) {
       EXPECT_EQ(errors.text, L"twinlst: cannot read C:\\\u00DC\\x09X\\\n");
       EXPECT_EQ(errors.bytes, "");
     } else {
-      EXPECT_EQ(errors.bytes, "twinlst: cannot read C:\\\xC3\x9C\\x09X\\\n");
+      EXPECT_EQ(errors.bytes, "twinlst: cannot read C:\\\xC3\x9C\\x09X\\\r\n");
     }
     layer_forget();
   }

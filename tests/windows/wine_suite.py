@@ -134,10 +134,16 @@ class Scenario:
         return ["wine", self.program], {"cwd": root, "env": env}
 
     def run(self, pc, args, keys):
+        code, output, _ = self.run_raw(pc, args, keys)
+        return code, output.replace(b"\r\n", b"\n")
+
+    def run_raw(self, pc, args, keys, extra=None):
+        """The exit code, standard output and standard error as they came."""
         command, where = self.command(pc)
+        where["env"].update(extra or {})
         done = subprocess.run(command + args, input=keys.encode(), stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=RUN_TIMEOUT, **where)
-        return done.returncode, done.stdout.replace(b"\r\n", b"\n")
+        return done.returncode, done.stdout, done.stderr
 
     def start(self, pc, args, until):
         """A run that waits for its answers, once its output shows `until`."""
@@ -232,6 +238,26 @@ def scenario_usage(work, options):
     expect(code == 1, "the end of input at the confirmation must cancel")
     code, output = s.run("PC", ["C:", "/N1", "/N2"], "y")
     expect(code == 0, "a confirmed run ends with 0")
+
+
+def scenario_line_ends(work, options):
+    """Standard output and standard error through a pipe end their lines with
+    CR LF, as the DOS program's do: the usage text, a whole run with its
+    questions, and a notice."""
+    s = Scenario(work, options)
+    s.add_pc("OFFICE", ["README.TXT"])
+    s.add_pc("HOME", ["README.TXT", "NOTES.TXT"])
+    runs = [("the usage text", "OFFICE", [], "", None),
+            ("the office run", "OFFICE", ["C:"], "y", None),
+            ("the home run", "HOME", ["C:"], "yn", {"TWINLST_DRIVE_D": windows_path(os.path.join(work, "NONE"))})]
+    for what, pc, args, keys, extra in runs:
+        code, output, errors = s.run_raw(pc, args, keys, extra)
+        for stream, text in (("standard output", output), ("standard error", errors)):
+            bare = re.search(rb"(^|[^\r])\n|\r\r\n", text)
+            expect(bare is None, "%s: a line of %s ends without CR LF: %r" % (what, stream, text))
+        expect(output.count(b"\r\n") >= 2, "%s: no lines: %r" % (what, output))
+    expect(b"<-- DOS reports" in output and b"twinlst: drive D: is mapped to a missing folder" in errors,
+           "the home run must offer NOTES.TXT and name the missing folder: %r %r" % (output, errors))
 
 
 def scenario_listing(work, options):
@@ -677,6 +703,7 @@ SCENARIOS = {
     "unit": scenario_unit,
     "build": scenario_build,
     "usage": scenario_usage,
+    "line_ends": scenario_line_ends,
     "listing": scenario_listing,
     "round_trip": scenario_round_trip,
     "lock": scenario_lock,
