@@ -11,10 +11,12 @@
 // no key, and at the end of the input every prompt reads as no.  Text goes
 // to a console as UTF-16 (WriteConsoleW), so host names show as they are,
 // and to a pipe or file as the UTF-8 bytes it is, its lines ended by CR LF
-// as the DOS program's.  There is no stop by Ctrl-Z to come back from, so
-// no question is shown again.
+// as the DOS program's.  Messages and notices name host paths as Windows
+// shows them, never in the layer's long form.  There is no stop by Ctrl-Z
+// to come back from, so no question is shown again.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/win32/console.h"
@@ -108,6 +110,12 @@ void write_err(const char* text, size_t count) {
   write_to(console.error, console.error_console, text, count);
 }
 
+// A message to standard output, its host paths shown as Windows shows them.
+void write_message(const char* text, size_t count) {
+  const std::string shown = plain_paths(text, count);
+  write_out(shown.data(), shown.size());
+}
+
 // The key an input event gives: a key press's character, KEY_ESC for the
 // ESC key by its key code (Wine's console gives it the character 0),
 // KEY_OTHER for an arrow or function key; false for every other event (a
@@ -163,7 +171,8 @@ void dos_question_about(const char*) {}
 
 void dos_write_error(const char* text) {
   std::string line;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; p++) {
+  const std::string shown = plain_paths(text, strlen(text));
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(shown.c_str()); *p != 0; p++) {
     if (*p >= 0x20 && *p != 0x7F) {
       line += static_cast<char>(*p);
       continue;
@@ -211,7 +220,7 @@ int dos_read_key_echo() {
 void dos_printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  print_formatted(write_out, win32.malloc, win32.free, format, args);
+  print_formatted(write_message, win32.malloc, win32.free, format, args);
   va_end(args);
 }
 

@@ -167,8 +167,37 @@ TEST_F(Keyboard, TextGoesToAConsoleAsUtf16) {
   EXPECT_EQ(dos_console_width(), 80) << "a console that tells no width: 80 columns";
 }
 
-// Notices go to standard error, control bytes written as \\xNN: as UTF-8
-// bytes to a pipe, the line ended by CR LF, as UTF-16 to a console.
+// The layer's host paths are in the long form; what the user reads names
+// them as Windows shows them: "\\?\C:\..." as "C:\...", "\\?\UNC\..." as
+// "\\server\...".  A long form with no other form stays, and so does a DOS path.
+TEST_F(Keyboard, MessagesShowHostPathsAsWindowsShowsThem) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"\nThe program file \\\\?\\E:\\TWINLST.EXE is in use by another run. Cancelled.\n",
+       "\r\nThe program file E:\\TWINLST.EXE is in use by another run. Cancelled.\r\n"},
+      {"(\\\\?\\UNC\\server\\share\\TWINLST.EXE)", "(\\\\server\\share\\TWINLST.EXE)"},
+      {"\\\\?\\unc\\pc\\s\\X", "\\\\pc\\s\\X"},
+      {"in place of \\\\?\\C:\\A.EXE; the new list is in \\\\?\\C:\\A.TMP.",
+       "in place of C:\\A.EXE; the new list is in C:\\A.TMP."},
+      {"\\\\?\\Volume{0b1c}\\X and \\\\?\\", "\\\\?\\Volume{0b1c}\\X and \\\\?\\"},
+      {"C:\\WORK\\*.* <-- Not found on other PC.", "C:\\WORK\\*.* <-- Not found on other PC."},
+  };
+  for (const Case& c : cases) {
+    begin(false);
+    dos_printf("%s", c.text);
+    EXPECT_EQ(stubs.output, c.shown) << c.text;
+  }
+  begin(false, true);
+  dos_printf("Cannot read \\\\?\\C:\\Daten M\xC3\xBCller\\TWINLST.EXE.\n");
+  EXPECT_EQ(stubs.console_text, L"Cannot read C:\\Daten M\u00FCller\\TWINLST.EXE.\n") << "on a console too";
+}
+
+// Notices go to standard error, control bytes written as \\xNN and host
+// paths as Windows shows them: as UTF-8 bytes to a pipe, the line ended by
+// CR LF, as UTF-16 to a console.
 struct ErrorStubs {
   bool console = false;
   std::string bytes;
@@ -202,7 +231,7 @@ TEST_F(Layer, NoticesGoToStandardErrorWithControlBytesWrittenOut) {
     win32.write_file = stub_error_write;
     win32.write_console = stub_error_console;
     start_on_c();
-    dos_write_error("twinlst: cannot read C:\\\xC3\x9C\tX\\");
+    dos_write_error("twinlst: cannot read \\\\?\\C:\\\xC3\x9C\tX\\");
     if (console) {
       EXPECT_EQ(errors.text, L"twinlst: cannot read C:\\\u00DC\\x09X\\\n");
       EXPECT_EQ(errors.bytes, "");

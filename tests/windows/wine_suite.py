@@ -260,6 +260,29 @@ def scenario_line_ends(work, options):
            "the home run must offer NOTES.TXT and name the missing folder: %r %r" % (output, errors))
 
 
+def scenario_plain_paths(work, options):
+    """The messages name the program file and the list file as Windows shows
+    them (Z:\\...), never in the long form the program works with
+    (\\\\?\\Z:\\...): a list file that is no program file, one that is not
+    there, and the program file in use by another run."""
+    s = Scenario(work, options)
+    s.add_pc("PC", ["README.TXT"])
+    long_form = b"\\\\?\\"
+    for what, list_file in (("no program file", os.path.join(work, "PC", "README.TXT")),
+                            ("a missing file", os.path.join(work, "PC", "NONE.EXE"))):
+        code, output, _ = s.run_raw("PC", ["C:"], "y", {"TWINLST_LIST_FILE": windows_path(list_file)})
+        expect(code == 2 and windows_path(list_file).encode() in output and long_form not in output,
+               "%s: the message must name %s as Windows shows it: %r" % (what, windows_path(list_file), output))
+    first = s.start("PC", ["C:"], b"Okay to begin ?")
+    try:
+        code, output = s.run("PC", ["C:"], "y")
+    finally:
+        first.communicate(b"n", timeout=RUN_TIMEOUT)
+    shown = b"The program file " + windows_path(s.program).encode() + b" is in use by another run."
+    expect(code == 2 and shown in output and long_form not in output,
+           "the second run must name the program file as Windows shows it: %r" % output)
+
+
 def scenario_listing(work, options):
     """The lists shown, the confirmation, and a pass 2 that stores what they select."""
     s = Scenario(work, options)
@@ -704,6 +727,7 @@ SCENARIOS = {
     "build": scenario_build,
     "usage": scenario_usage,
     "line_ends": scenario_line_ends,
+    "plain_paths": scenario_plain_paths,
     "listing": scenario_listing,
     "round_trip": scenario_round_trip,
     "lock": scenario_lock,
