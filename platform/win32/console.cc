@@ -14,6 +14,7 @@
 // as the DOS program's.  Messages and notices name host paths as Windows
 // shows them, never in the layer's long form.  There is no stop by Ctrl-Z
 // to come back from, so no question is shown again.
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,11 @@ struct Console {
 };
 
 Console console;
+
+// True while standard output's last line has no line end yet (a question
+// waits for its answer): written by the run, read by the control handler's
+// thread.
+std::atomic<bool> line_open{false};
 
 bool is_console(HANDLE h) {
   DWORD mode;
@@ -103,6 +109,7 @@ void write_to(HANDLE h, bool to_console, const char* text, size_t count) {
 void write_out(const char* text, size_t count) {
   know_console();
   write_to(console.output, console.output_console, text, count);
+  if (count > 0) line_open = text[count - 1] != '\n';
 }
 
 void write_err(const char* text, size_t count) {
@@ -185,7 +192,14 @@ void dos_write_error(const char* text) {
   write_err(line.data(), line.size());
 }
 
-void console_forget() { console = Console{}; }
+void console_forget() {
+  console = Console{};
+  line_open = false;
+}
+
+void console_end_line() {
+  if (line_open) write_out("\n", 1);
+}
 
 // ---------------------------------------------------------------- keyboard
 

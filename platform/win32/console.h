@@ -7,3 +7,8 @@ void console_init();
 
 // Forgets what console_init found (a test's next dos_init looks again).
 void console_forget();
+
+// Ends standard output's last line when it has no line end yet (a question
+// waits for its answer), so that what follows the run starts on a line of
+// its own; the control handler's thread calls it at Ctrl-C.
+void console_end_line();

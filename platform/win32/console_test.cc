@@ -2,6 +2,7 @@
 // per key press, an arrow or function key one key that is not y, no key
 // from a key let go or a shift), and standard input that is no console read
 // as a pipe; notices on standard error; the end of a run by Ctrl-C.
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -287,6 +288,48 @@ TEST_F(Layer, CtrlCBetweenTheSavesStepsRemovesItsCopyAndEndsTheRun) {
   dos_question_about("TWINLST.TMP");  // no stop by Ctrl-Z to show it again after
   EXPECT_FALSE(console_ctrl(0x7F)) << "another event is Windows' own";
   EXPECT_TRUE(ends.empty());
+}
+
+// Ctrl-C or Ctrl-Break at a question ends its line before the run ends, so
+// that what the console shows next starts on a line of its own; a line
+// already ended gets no other.
+std::string output_at_the_end;
+std::wstring console_text_at_the_end;
+void note_the_end(unsigned) {
+  output_at_the_end = stubs.output;
+  console_text_at_the_end = stubs.console_text;
+}
+
+TEST_F(Keyboard, CtrlCAtAQuestionEndsItsLineBeforeTheRunEnds) {
+  struct Case {
+    const char* shown;  // the text before Ctrl-C
+    const char* ended;  // what a pipe holds at the end
+  };
+  const Case cases[] = {
+      {"\n\tDelete it ? (y=yes, else no): ", "\r\n\tDelete it ? (y=yes, else no): \r\n"},
+      {"Okay to begin ? ", "Okay to begin ? \r\n"},
+      {"\tC:\\WORK\\\b\b\b\b\b\b\b\b", "\tC:\\WORK\\\b\b\b\b\b\b\b\b\r\n"},  // the status line stays
+      {"done.\n", "done.\r\n"},
+      {"", ""},
+  };
+  for (DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::PrintToString(c.shown));
+      begin(false);
+      win32.exit = note_the_end;
+      dos_write_console(c.shown, static_cast<int>(strlen(c.shown)));
+      EXPECT_TRUE(console_ctrl(event));
+      EXPECT_EQ(output_at_the_end, c.ended) << event;
+      layer_forget();
+    }
+  }
+  begin(false, true);
+  win32.exit = note_the_end;
+  dos_printf("Okay to begin ? ");
+  int key = dos_read_key_echo();  // the console's input gone
+  EXPECT_EQ(key, -1);
+  EXPECT_TRUE(console_ctrl(CTRL_C_EVENT));
+  EXPECT_EQ(console_text_at_the_end, L"Okay to begin ? \n") << "a console's line ends as its lines do";
 }
 
 }  // namespace
