@@ -42,6 +42,7 @@ struct Console {
   bool input_console = false;
   bool output_console = false;
   bool error_console = false;
+  bool window_held = false;  // the run's end asked for its key already
 };
 
 Console console;
@@ -249,4 +250,39 @@ int dos_console_width() {
   if (!win32.get_console_screen_buffer_info(console.output, &info)) return DEFAULT_WIDTH;
   int width = info.srWindow.Right - info.srWindow.Left + 1;
   return width > 0 ? width : DEFAULT_WIDTH;
+}
+
+// ---------------------------------------------------------------- the window's end
+
+namespace {
+
+constexpr char CLOSE_PROMPT[] = "Press any key to close this window.";
+
+// True under Wine, whose ntdll alone exports wine_get_version.  Wine gives
+// the console of a run typed into a terminal this one process as well, so
+// no run there waits.
+bool under_wine() {
+  HMODULE ntdll = win32.get_module_handle(L"ntdll.dll");
+  return ntdll != nullptr && win32.get_proc_address(ntdll, "wine_get_version") != nullptr;
+}
+
+// True when the console's window closes as the run ends: the run reads and
+// writes a console of which it is the only process (Explorer opened the
+// window for it; a shell the run was typed into shares its console).
+bool window_closes_with_the_run() {
+  know_console();
+  if (!console.input_console || !console.output_console) return false;
+  DWORD processes[2];
+  return win32.get_console_process_list(processes, 2) == 1 && !under_wine();
+}
+
+}  // namespace
+
+void console_hold_window() {
+  if (console.window_held || !window_closes_with_the_run()) return;
+  console.window_held = true;
+  console_end_line();
+  write_out(CLOSE_PROMPT, sizeof CLOSE_PROMPT - 1);
+  win32.flush_console_input_buffer(console.input);  // a key typed before the line is no answer to it
+  read_console_key();  // one key press, or the console gone
 }

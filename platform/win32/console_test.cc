@@ -332,5 +332,90 @@ TEST_F(Keyboard, CtrlCAtAQuestionEndsItsLineBeforeTheRunEnds) {
   EXPECT_EQ(console_text_at_the_end, L"Okay to begin ? \n") << "a console's line ends as its lines do";
 }
 
+// A run that is its console's only process (Explorer opened the window for
+// it) ends with a line that asks for a key, and waits for one, so that the
+// window does not close with the result unread; a run that shares its
+// console (with the shell it was typed into), that has no console to read,
+// or that runs under Wine (which gives its console one process when it is
+// run from a terminal too) ends at once.
+struct WindowStubs {
+  DWORD processes = 1;  // what GetConsoleProcessList answers, 0 for a failure
+  bool wine = false;    // ntdll exports wine_get_version
+  std::deque<INPUT_RECORD> typed_later;  // what comes once the keys typed before were dropped
+  bool flushed = false;
+  unsigned code = 99;
+  size_t events_at_the_end = 0;
+};
+WindowStubs window;
+DWORD WINAPI stub_process_list(LPDWORD list, DWORD count) {
+  for (DWORD i = 0; i < window.processes && i < count; i++) list[i] = 100 + i;
+  if (window.processes == 0) SetLastError(ERROR_INVALID_HANDLE);
+  return window.processes;
+}
+INT_PTR WINAPI stub_wine_get_version() { return 0; }
+FARPROC WINAPI stub_proc_address(HMODULE module, LPCSTR name) {
+  if (std::string(name) == "wine_get_version") return window.wine ? stub_wine_get_version : nullptr;
+  return GetProcAddress(module, name);
+}
+BOOL WINAPI stub_flush_input(HANDLE) {
+  window.flushed = true;
+  stubs.events = window.typed_later;
+  return TRUE;
+}
+struct RunEnded {};
+void note_the_exit(unsigned code) {
+  window.code = code;
+  window.events_at_the_end = stubs.events.size();
+  throw RunEnded{};  // dos_exit does not return
+}
+
+TEST_F(Keyboard, ARunAloneInItsConsoleWaitsForAKeyBeforeItsWindowCloses) {
+  struct Case {
+    const char* what;
+    DWORD processes;
+    bool wine;
+    bool input_console;
+    bool output_console;
+    bool waits;
+  };
+  const Case cases[] = {
+      {"started from Explorer", 1, false, true, true, true},
+      {"typed into a shell", 2, false, true, true, false},
+      {"no process list", 0, false, true, true, false},
+      {"under Wine", 1, true, true, true, false},
+      {"answers from a pipe", 1, false, false, true, false},
+      {"output to a file", 1, false, true, false, false},
+  };
+  const wchar_t prompt[] = L"Press any key to close this window.";
+  for (const Case& c : cases) {
+    for (unsigned code : {0u, 1u, 2u}) {
+      SCOPED_TRACE(std::string(c.what) + ", exit code " + std::to_string(code));
+      begin(c.input_console, c.output_console);
+      window = WindowStubs{};
+      window.processes = c.processes;
+      window.wine = c.wine;
+      window.typed_later = {key(false, 'Y', L'y'), key(true, VK_SHIFT, 0), key(true, 'X', L'x'), key(true, 'Z', L'z')};
+      win32.get_console_process_list = stub_process_list;
+      win32.get_proc_address = stub_proc_address;
+      win32.flush_console_input_buffer = stub_flush_input;
+      win32.exit = note_the_exit;
+      stubs.events = {key(true, 'Y', L'y')};  // typed ahead: no answer to the prompt
+      dos_printf("Okay to begin ? ");
+      EXPECT_THROW(dos_exit(static_cast<int>(code)), RunEnded);
+      EXPECT_EQ(window.code, code);
+      const std::wstring& text = stubs.console_text;
+      if (c.waits) {
+        EXPECT_EQ(text, std::wstring(L"Okay to begin ? \n") + prompt) << "on a line of its own";
+        EXPECT_TRUE(window.flushed);
+        EXPECT_EQ(window.events_at_the_end, 1u) << "one key press ended the wait";
+      } else {
+        EXPECT_EQ(text.find(prompt), std::wstring::npos);
+        EXPECT_FALSE(window.flushed);
+      }
+      layer_forget();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace win32_test

@@ -83,9 +83,12 @@ void dos_remove_at_signal(const char* path) {
   win32.leave_save_step();
 }
 
-// Only a test's replacement of the exit slot returns: the run ends all the
-// same.
+// Every way out that shows a result (the usage text, the run's end, a
+// failure) comes here, so a window that closes with the run waits for a
+// key first.  Only a test's replacement of the exit slot returns: the run
+// ends all the same.
 void dos_exit(int code) {
+  console_hold_window();
   win32.exit(static_cast<unsigned>(code));
   std::_Exit(code);
 }
