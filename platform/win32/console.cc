@@ -198,8 +198,15 @@ void console_forget() {
   line_open = false;
 }
 
+// A console gets CR LF, as a pipe does: Wine's console shows a line end of
+// LF alone only once more text follows it, and none follows the run's end.
 void console_end_line() {
-  if (line_open) write_out("\n", 1);
+  if (!line_open) return;
+  know_console();
+  if (console.output_console)
+    write_out("\r\n", 2);
+  else
+    write_out("\n", 1);  // CR LF, as every line end to a pipe
 }
 
 // ---------------------------------------------------------------- keyboard

@@ -329,7 +329,7 @@ TEST_F(Keyboard, CtrlCAtAQuestionEndsItsLineBeforeTheRunEnds) {
   int key = dos_read_key_echo();  // the console's input gone
   EXPECT_EQ(key, -1);
   EXPECT_TRUE(console_ctrl(CTRL_C_EVENT));
-  EXPECT_EQ(console_text_at_the_end, L"Okay to begin ? \n") << "a console's line ends as its lines do";
+  EXPECT_EQ(console_text_at_the_end, L"Okay to begin ? \r\n") << "the console's cursor at the start of a line";
 }
 
 // A run that is its console's only process (Explorer opened the window for
@@ -405,7 +405,7 @@ TEST_F(Keyboard, ARunAloneInItsConsoleWaitsForAKeyBeforeItsWindowCloses) {
       EXPECT_EQ(window.code, code);
       const std::wstring& text = stubs.console_text;
       if (c.waits) {
-        EXPECT_EQ(text, std::wstring(L"Okay to begin ? \n") + prompt) << "on a line of its own";
+        EXPECT_EQ(text, std::wstring(L"Okay to begin ? \r\n") + prompt) << "on a line of its own";
         EXPECT_TRUE(window.flushed);
         EXPECT_EQ(window.events_at_the_end, 1u) << "one key press ended the wait";
       } else {
