@@ -1,5 +1,6 @@
 // The console side of the Windows host layer: the keyboard, the text shown,
-// the notices and the console's width.
+// the notices, the console's width, and the end of a run whose window
+// closes with it.
 //
 // A console is polled (PeekConsoleInputW) and read by its events
 // (ReadConsoleInputW): one key per key press, nothing echoed by Windows,
@@ -290,6 +291,8 @@ void console_hold_window() {
   console.window_held = true;
   console_end_line();
   write_out(CLOSE_PROMPT, sizeof CLOSE_PROMPT - 1);
-  win32.flush_console_input_buffer(console.input);  // a key typed before the line is no answer to it
-  read_console_key();  // one key press, or the console gone
+  // A key typed before the line is no answer to it; where the buffer
+  // cannot be emptied, such a key ends the wait, as any key would.
+  win32.flush_console_input_buffer(console.input);
+  read_console_key();  // a key press, or a failed read (the console gone): the run ends either way
 }
