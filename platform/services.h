@@ -315,7 +315,9 @@ void dos_find_close(DosFind* f);
 // shown as `name`, else the first.  When a folder on the way from the
 // drive's root is shown under an alias, out holds the host path from the
 // root, its names joined by '/' ("Downloads/setup-tool-2.4.deb"; leading
-// folders given up for ".../" when it does not fit).  1 when the DOS name
+// folders given up for ".../" when it does not fit); on Windows the Windows
+// path from the drive ("C:\Downloads\setup-tool-2.4.deb", "C:\...\" for the
+// folders given up), the name alone where not even that fits.  1 when the DOS name
 // tells less than the host name (an alias, or a name that several entries
 // of the folder share) or such a folder lies on the way, so that the
 // dialogue names the host file; 0 when the DOS path is the host path

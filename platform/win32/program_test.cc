@@ -125,9 +125,9 @@ TEST_F(Program, TheReplaceLeavesACompleteProgramFileAtItsNameOrSaysWhichFileToRe
     EXPECT_EQ(read_file("prog/TWINLST.TMP"), c.copy) << c.what;
     EXPECT_EQ(read_file("prog/TWINLST.OLD"), c.aside) << c.what;
     if (std::string(c.program) == "(none)") {
-      EXPECT_NE(stubs.output.find("No program file stands at " + at_utf8("prog/TWINLST.EXE") + " now: rename " +
-                                  at_utf8("prog/TWINLST.TMP") + " (with the new list) or " +
-                                  at_utf8("prog/TWINLST.OLD") + " (the old one) to it."),
+      EXPECT_NE(stubs.output.find("No program file stands at " + shown("prog/TWINLST.EXE") + " now: rename " +
+                                  shown("prog/TWINLST.TMP") + " (with the new list) or " +
+                                  shown("prog/TWINLST.OLD") + " (the old one) to it."),
                 std::string::npos)
           << stubs.output;
     } else {
@@ -234,11 +234,11 @@ std::string sealed_program() {
 // ends the run with exit code 2 and the file in the way named, nothing
 // touched; the aside file of an earlier save goes, and the check passes.
 TEST_F(Program, TheCheckBeforePassOneFindsTheFileInTheWayOfTheRenameAside) {
-  const std::string in_the_way = "\nCannot save the list: the file " + at_utf8("prog/TWINLST.OLD") +
+  const std::string in_the_way = "\r\nCannot save the list: the file " + shown("prog/TWINLST.OLD") +
                                  " is in the way of the save (it is read-only, in use, or no program):"
-                                 " rename or remove it. Cancelled.\n";
-  const std::string held = "\nCannot save the list: the program file " + at_utf8("prog/TWINLST.EXE") +
-                           " is held open by another program and cannot be replaced. Cancelled.\n";
+                                 " rename or remove it. Cancelled.\r\n";
+  const std::string held = "\r\nCannot save the list: the program file " + shown("prog/TWINLST.EXE") +
+                           " is held open by another program and cannot be replaced. Cancelled.\r\n";
   struct Case {
     const char* what;
     const char* aside;     // what stands at the aside file's name, nullptr nothing

@@ -14,17 +14,22 @@ prefix is missing.
 """
 
 import argparse
+import fcntl
 import os
+import pty
 import re
 import select
 import shutil
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 SKIP = 77
 RUN_TIMEOUT = 120           # seconds for one run of a Windows program
+TERMINAL_TIMEOUT = 60       # seconds for a run in a terminal to end by itself
+CONTROL_C_EXIT = 0xC000013A & 0xFF  # the end by Ctrl-C as Wine's exit status gives it
 PREFIX_TIMEOUT = 280
 MARKER = b"*NAMES"
 SIZE_LIMIT = 1024 * 1024    # the DOS header counts the Windows image in 16-bit paragraphs
@@ -138,10 +143,16 @@ class Scenario:
         return ["wine", self.program], {"cwd": root, "env": env}
 
     def run(self, pc, args, keys, more_drives=()):
+        code, output, _ = self.run_raw(pc, args, keys, more_drives=more_drives)
+        return code, output.replace(b"\r\n", b"\n")
+
+    def run_raw(self, pc, args, keys, extra=None, more_drives=()):
+        """The exit code, standard output and standard error as they came."""
         command, where = self.command(pc, more_drives)
+        where["env"].update(extra or {})
         done = subprocess.run(command + args, input=keys.encode(), stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=RUN_TIMEOUT, **where)
-        return done.returncode, done.stdout.replace(b"\r\n", b"\n")
+        return done.returncode, done.stdout, done.stderr
 
     def start(self, pc, args, until):
         """A run that waits for its answers, once its output shows `until`."""
@@ -159,6 +170,46 @@ class Scenario:
                 raise Failure("the run never showed %r: %r" % (until, shown))
             shown += byte
         return run
+
+    def run_in_terminal(self, pc, args, until=None, keys=b""):
+        """A run whose standard input, output and error are a terminal, its
+        controlling terminal (so that Ctrl-C is a signal, as in a shell), the
+        keys typed once the output shows `until`: its exit code and what the
+        terminal showed, Wine's cursor sequences left out."""
+        command, where = self.command(pc)
+        master, terminal = pty.openpty()
+        run = subprocess.Popen(command + args, stdin=terminal, stdout=terminal, stderr=terminal,
+                               start_new_session=True, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0),
+                               **where)
+        os.close(terminal)
+        shown, typed = b"", until is None
+        deadline = time.monotonic() + TERMINAL_TIMEOUT
+        try:
+            while time.monotonic() < deadline:
+                ready, _, _ = select.select([master], [], [], 0.5)
+                if not ready:
+                    if run.poll() is not None:
+                        break
+                    continue
+                try:
+                    data = os.read(master, 4096)
+                except OSError:  # the terminal's last user is gone
+                    data = b""
+                if not data:
+                    break
+                shown += data
+                if not typed and until in shown:
+                    os.write(master, keys)
+                    typed = True
+            else:
+                run.kill()
+                raise Failure("the run in a terminal did not end by itself: %r" % shown)
+            return run.wait(timeout=RUN_TIMEOUT), re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown)
+        finally:
+            os.close(master)
+            if run.poll() is None:
+                run.kill()
+                run.wait()
 
     def stored(self):
         with open(self.program, "rb") as f:
@@ -236,6 +287,70 @@ def scenario_usage(work, options):
     expect(code == 1, "the end of input at the confirmation must cancel")
     code, output = s.run("PC", ["C:", "/N1", "/N2"], "y")
     expect(code == 0, "a confirmed run ends with 0")
+
+
+def scenario_line_ends(work, options):
+    """Standard output and standard error through a pipe end their lines with
+    CR LF, as the DOS program's do: the usage text, a whole run with its
+    questions, and a notice."""
+    s = Scenario(work, options)
+    s.add_pc("OFFICE", ["README.TXT"])
+    s.add_pc("HOME", ["README.TXT", "NOTES.TXT"])
+    runs = [("the usage text", "OFFICE", [], "", None),
+            ("the office run", "OFFICE", ["C:"], "y", None),
+            ("the home run", "HOME", ["C:"], "yn", {"TWINLST_DRIVE_D": windows_path(os.path.join(work, "NONE"))})]
+    for what, pc, args, keys, extra in runs:
+        code, output, errors = s.run_raw(pc, args, keys, extra)
+        for stream, text in (("standard output", output), ("standard error", errors)):
+            bare = re.search(rb"(^|[^\r])\n|\r\r\n", text)
+            expect(bare is None, "%s: a line of %s ends without CR LF: %r" % (what, stream, text))
+        expect(output.count(b"\r\n") >= 2, "%s: no lines: %r" % (what, output))
+    expect(b"<-- DOS reports" in output and b"twinlst: drive D: is mapped to a missing folder" in errors,
+           "the home run must offer NOTES.TXT and name the missing folder: %r %r" % (output, errors))
+
+
+def scenario_plain_paths(work, options):
+    """The messages name the program file and the list file as Windows shows
+    them (Z:\\...), never in the long form the program works with
+    (\\\\?\\Z:\\...): a list file that is no program file, one that is not
+    there, and the program file in use by another run."""
+    s = Scenario(work, options)
+    s.add_pc("PC", ["README.TXT"])
+    long_form = b"\\\\?\\"
+    for what, list_file in (("no program file", os.path.join(work, "PC", "README.TXT")),
+                            ("a missing file", os.path.join(work, "PC", "NONE.EXE"))):
+        code, output, _ = s.run_raw("PC", ["C:"], "y", {"TWINLST_LIST_FILE": windows_path(list_file)})
+        expect(code == 2 and windows_path(list_file).encode() in output and long_form not in output,
+               "%s: the message must name %s as Windows shows it: %r" % (what, windows_path(list_file), output))
+    first = s.start("PC", ["C:"], b"Okay to begin ?")
+    try:
+        code, output = s.run("PC", ["C:"], "y")
+    finally:
+        first.communicate(b"n", timeout=RUN_TIMEOUT)
+    shown = b"The program file " + windows_path(s.program).encode() + b" is in use by another run."
+    expect(code == 2 and shown in output and long_form not in output,
+           "the second run must name the program file as Windows shows it: %r" % output)
+
+
+def scenario_terminal(work, options):
+    """Runs typed into a terminal, on Wine's console: the usage text ends the
+    run at once, with no "Press any key" (Wine gives the console this one
+    process, as Windows does only for a window that closes with the run);
+    ESC typed with the confirmation's y cancels during the pass, Wine giving
+    its key event the character 0; Ctrl-C at the confirmation ends its line
+    before the run ends."""
+    s = Scenario(work, options)
+    s.add_pc("PC", ["README.TXT"] + ["D%02d\\F%d.TXT" % (d, f) for d in range(100) for f in range(5)])
+    code, output = s.run_in_terminal("PC", [])
+    expect(code == 1 and b"Syntax: TWINLST" in output and b"Press any key" not in output,
+           "the usage text must end the run at once: %d %r" % (code, output))
+    code, output = s.run_in_terminal("PC", ["C:", "/N1"], b"Okay to begin ?", b"y\x1b")
+    expect(code == 1 and b"ESC key pressed --> Cancelled." in output and b"done." not in output,
+           "ESC must cancel the pass: %d %r" % (code, output))
+    code, output = s.run_in_terminal("PC", ["C:"], b"Okay to begin ?", b"\x03")
+    expect(code == CONTROL_C_EXIT and re.search(rb"Okay to begin \? \(y=yes, else no\): *\r+\n\s*$", output),
+           "Ctrl-C at the confirmation must end its line, then the run: %d %r" % (code, output))
+    expect(s.stored() == [], "no run may have saved a list: %r" % s.stored())
 
 
 def scenario_listing(work, options):
@@ -703,6 +818,9 @@ SCENARIOS = {
     "unit": scenario_unit,
     "build": scenario_build,
     "usage": scenario_usage,
+    "line_ends": scenario_line_ends,
+    "plain_paths": scenario_plain_paths,
+    "terminal": scenario_terminal,
     "listing": scenario_listing,
     "round_trip": scenario_round_trip,
     "lock": scenario_lock,
