@@ -252,7 +252,9 @@ void list_selection() {
 // none of them, lest it offer the program file itself: the user hears so
 // before the run begins.
 void warn_of_unknown_program_file() {
-  if (state.skip_pass1 || !stored_list_has_records() || state.list_saved_here || dos_program_known() == 0) return;
+  if (state.skip_pass1 || !stored_list_has_records() || state.list_saved_here || state.identity_unreadable ||
+      dos_program_known() == 0)
+    return;
   dos_printf("\nThe program file %s cannot be looked at: pass 1 will offer no file for deletion.\n",
              dos_program_path());
 }

@@ -4,20 +4,45 @@
 #include "namelist/namelist.h"
 #include "platform/services.h"
 #include "run/state.h"
+#include "select/select.h"
 #include "walk/walk.h"
 
 namespace {
 
+// ---------------------------------------------------------------- the drives named
+
+// A drive that the include list names by its letter ("D:", "D:\WORK\") is
+// one the user counts on: walked as absent, it would leave its files out of
+// the list the save stores, and the other PC would offer them all as
+// deleted here.  One that cannot be read (no disk in it, no drive behind
+// the letter) ends the run before pass 1, nothing touched.  A drive named
+// by a wildcard ("?:", "*.BAK") is walked when it is there, as the walk
+// finds it.
+void check_named_drives() {
+  const PatternList& include = state.selection.include;
+  for (int n = 0; n < LIST_SLOTS && include.dirs[n][0] != 0; n++) {
+    const char letter = include.dirs[n][0];
+    if (letter < 'A' || letter > 'Z' || !drive_selected_by(state.selection, letter)) continue;
+    if (dos_drive_readable(dos_drive_number(letter)) == 0) continue;
+    dos_printf("\nDrive %c: cannot be read (no disk in it?). Cancelled.\n", letter);
+    dos_exit(2);
+  }
+}
+
 // ---------------------------------------------------------------- the passes
 
 // Pass 1, Delete Files: only when the list brought from the other PC holds
-// a directory record, was not saved on this PC, and not under /n1.  The
-// walk hands its records to compare_record.
+// a directory record, was not saved on this PC, and not under /n1.  A PC
+// whose identity cannot be read cannot tell its own list from the other
+// PC's, and would offer its own files against it: it compares nothing.
+// The walk hands its records to compare_record.
 void run_pass1() {
   state.pass_index = 0;
   dos_printf("Pass 1 out of 2: ");
   if (state.skip_pass1) {
     dos_printf("(skipped due to user request)\n");
+  } else if (DOS_MACHINE_BLOCK && stored_list_has_records() && state.identity_unreadable) {
+    dos_printf("(skipped: this PC cannot tell whether it saved the list)\n");
   } else if (stored_list_has_records() && state.list_saved_here) {
     dos_printf("(skipped: the list was saved on this PC)\n");
   } else if (stored_list_has_records()) {
@@ -81,6 +106,7 @@ int run_program(int argc, char** argv) {
     dos_printf("\nNo drive is available (see the TWINLST_DRIVE_<letter> variables).\n");
     dos_exit(2);
   }
+  if (!state.skip_pass1 || !state.skip_pass2) check_named_drives();
   if (!state.skip_pass2) check_save(carrier_path());  // a save bound to fail stops the run here
   run_pass1();
   run_pass2();

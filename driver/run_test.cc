@@ -2,14 +2,18 @@
 // confirmation and both passes skipped.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "driver/driver.h"
+#include "namelist/namelist.h"
+#include "platform/posix/host.h"
 #include "platform/services.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"
@@ -103,6 +107,27 @@ TEST_F(Run, EmptyStoredListSkipsPass1) {
   const std::string& out = seam.output();
   EXPECT_EQ(out.substr(out.find("Pass 1")),
             "Pass 1 out of 2: (skipped due to empty file list)\n"
+            "Pass 2 out of 2: (skipped due to user request)\n");
+}
+
+// A PC whose identity cannot be read cannot tell its own list from the
+// other PC's: pass 1 compares nothing, lest it offer this PC's own files,
+// and says why.
+int machine_id_refused(const char* path, int flags, mode_t mode) {
+  if (std::strcmp(path, "/etc/machine-id") != 0) return ::open(path, flags, mode);
+  errno = EACCES;
+  return -1;
+}
+
+TEST_F(Run, AnUnreadableIdentitySkipsPass1) {
+  std::memcpy(list_area.bytes + LIST_MARKER_LENGTH, "dC:\\", 5);  // a stored list of one folder
+  host.open = machine_id_refused;
+  seam.piped();
+  seam.type("y");
+  EXPECT_EQ(run({"/n2"}), 0);
+  const std::string& out = seam.output();
+  EXPECT_EQ(out.substr(out.find("Pass 1")),
+            "Pass 1 out of 2: (skipped: this PC cannot tell whether it saved the list)\n"
             "Pass 2 out of 2: (skipped due to user request)\n");
 }
 

@@ -17,7 +17,9 @@
 // Then the tagged blocks of namelist/blocks.h, each only when it has
 // something to say: the system that saved the list (SYS,
 // namelist/system_block.cc; always), the bases of its long names (LNB,
-// namelist/long_names.cc).
+// namelist/long_names.cc), the folders this PC left out (OUT,
+// namelist/left_out.cc), this PC's machine and drives (PCM,
+// namelist/machine.cc).
 // Zeros follow.  A build that knows only the selection reads it as before
 // and stops behind it.  The marker's six bytes occur nowhere behind the
 // marker: a pattern holding them is stored with MARKER_ESCAPE for the 'N'.
@@ -28,6 +30,8 @@
 #include <cstring>
 
 #include "namelist/blocks.h"
+#include "namelist/left_out.h"
+#include "namelist/machine.h"
 #include "namelist/namelist.h"
 #include "platform/services.h"
 #include "run/state.h"
@@ -136,12 +140,15 @@ void read_blocks(const ListChar* at, const ListChar* end) {
     if (texts < 0) return;
     if (dos_list_equal(block, SYSTEM_TAG, BLOCK_TAG_LENGTH) && !read_system_block(block, texts)) return;
     if (dos_list_equal(block, LONG_NAMES_TAG, BLOCK_TAG_LENGTH) && !read_long_names_block(block, texts)) return;
+    if (dos_list_equal(block, LEFT_OUT_TAG, BLOCK_TAG_LENGTH) && !read_left_out_block(block, texts)) return;
+    if (dos_list_equal(block, MACHINE_TAG, BLOCK_TAG_LENGTH) && !read_machine_block(block, texts)) return;
   }
 }
 
 void clear_carried() {
   state.carried_selection = 0;
   std::memset(&state.carried, 0, sizeof state.carried);
+  state.carried_left_out = 0;
 }
 
 // ---------------------------------------------------------------- storing
@@ -191,6 +198,7 @@ void read_carried_selection() {
   take_this_system();
   state.list_saved_here = 0;
   state.identity_known = dos_pc_identity(&state.identity) == 0 ? 1 : 0;
+  take_machine_identity();
   const ListChar* area_end = list_area.bytes + LIST_AREA_SIZE;
   const ListChar* stream_end =
       dos_list_find(list_area.bytes + LIST_MARKER_LENGTH, LIST_AREA_SIZE - LIST_MARKER_LENGTH, 0);
@@ -211,6 +219,7 @@ void read_carried_selection() {
     r.at += TAG_LENGTH + IDENTITY_LENGTH;
   }
   read_blocks(r.at, r.end);  // the tagged blocks behind them
+  if (state.machine_block) state.list_saved_here = state.machine_saved_here;  // it decides over the PCI block
 }
 
 void store_selection() {
@@ -232,6 +241,8 @@ void store_selection() {
   }
   put_system_block(w.at, w.fits);
   put_long_names_block(w.at, w.fits);
+  put_left_out_block(w.at, w.fits);
+  put_machine_block(w.at, w.fits);
   if (!w.readable) {
     dos_printf("\nA name holds a control character: the selection cannot be stored with the list. Cancelled.\n");
     cancel_run();

@@ -2,6 +2,7 @@
 // store_selection's bytes, the length it gives the save and its overflow,
 // and read_carried_selection on what a program file may hold there, whole,
 // missing, cut or crafted.
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -49,8 +50,8 @@ std::string stored_lists(const Entries& include, const Entries& exclude) {
   return bytes;
 }
 
-// The SYS block this PC's save puts behind everything else: the system and
-// the name rule's version.
+// The SYS block this PC's save puts behind the selection and the identity:
+// the system and the name rule's version.
 const std::string kSystem("SYS\x01LINUX\0" "3\0\0", 13);
 
 const Entries kInclude = {{"?:*\\", "*.BAK"}, {"C:\\DOS\\", "*.*"}};
@@ -169,9 +170,20 @@ std::string this_pc() {
   return bytes;
 }
 
+// The machine block, as the save ends the stored bytes with it on a PC
+// that selects no drive.
+std::string this_machine() {
+  uint64_t digest = 0;
+  EXPECT_EQ(dos_machine_identity(&digest), 0);
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(digest));
+  return std::string("PCM\x01", 4) + text + '\0' + '\0';
+}
+
 // This PC's identity goes behind the lists, or right behind the zero when
-// no lists are stored; read back on this PC, the list was saved here.  The
-// selection block stays where a build without identities reads it.
+// no lists are stored, and the machine block after it; read back on this
+// PC, the list was saved here.  The selection block stays where a build
+// without identities reads it.
 TEST_F(Carried, IdentityFollowsTheListsAndTellsThisPc) {
   const Entries everything = {{"?:*\\", "*.*"}};
   for (const Entries& include : {kInclude, everything}) {
@@ -180,8 +192,10 @@ TEST_F(Carried, IdentityFollowsTheListsAndTellsThisPc) {
     collected(kRecords, include, {});
     store_selection();
     const std::string lists = include.size() == 1 ? "" : stored_lists(include, {});
-    EXPECT_EQ(std::string(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH),
-              kRecords + '\0' + lists + this_pc() + kSystem);
+    const std::string saved(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH);
+    const std::string front = kRecords + '\0' + lists + this_pc() + kSystem;
+    EXPECT_EQ(saved.substr(0, front.size()), front);
+    EXPECT_EQ(saved.substr(saved.size() - this_machine().size()), this_machine());
     read_carried_selection();
     EXPECT_EQ(state.list_saved_here, 1);
     EXPECT_EQ(state.carried_selection, include.size() == 1 ? 0 : 1);
@@ -203,6 +217,40 @@ TEST_F(Carried, OtherIdentitiesAreNotThisPcs) {
   set_area(std::string(LIST_AREA_SIZE - LIST_MARKER_LENGTH - 1 - cut.size(), 'X'), cut);
   read_carried_selection();
   EXPECT_EQ(state.list_saved_here, 0);
+}
+
+// The identity byte for byte: the tag 'P' 'C' 'I' 1, then the digest's 56
+// low bits, seven a byte from the lowest on, each byte's top bit set; its
+// top eight bits are not stored.  The digest's groups of seven bits all
+// differ, one of them all zeros and one all ones.
+TEST_F(Carried, IdentityIsStoredByteForByte) {
+  collected(kRecords, {{"?:*\\", "*.*"}}, {});
+  state.identity_known = 1;
+  state.identity = 0xA5D84E000AAABF81ull;
+  store_selection();
+  const unsigned char expected[] = {0, 'P', 'C', 'I', 0x01, 0x81, 0xFF, 0xAA, 0xD5, 0x80, 0xC0, 0x93, 0xEC};
+  const size_t stream_end = LIST_MARKER_LENGTH + kRecords.size();
+  EXPECT_EQ(std::string(list_area.bytes + stream_end, state.save_length - stream_end),
+            std::string(reinterpret_cast<const char*>(expected), sizeof expected) + kSystem);
+}
+
+// Read back, the identity is this PC's only while every one of its bytes,
+// the tag's too, holds every bit as stored.
+TEST_F(Carried, EveryBitOfTheStoredIdentityIsRead) {
+  const std::string stored = this_pc();
+  set_area(kRecords, stored);
+  read_carried_selection();
+  ASSERT_EQ(state.list_saved_here, 1);
+  for (size_t at = 0; at < stored.size(); at++) {
+    for (int bit = 0; bit < 8; bit++) {
+      SCOPED_TRACE(testing::Message() << "byte " << at << ", bit " << bit);
+      std::string changed = stored;
+      changed[at] = static_cast<char>(changed[at] ^ (1 << bit));
+      set_area(kRecords, changed);
+      read_carried_selection();
+      EXPECT_EQ(state.list_saved_here, 0);
+    }
+  }
 }
 
 // The identity needs room too: without it, the same list saved again here
@@ -447,8 +495,33 @@ TEST_F(Carried, BasesOfRecordsTakenBackGoWithThem) {
   EXPECT_EQ(saved.find("/MYFOLDER"), std::string::npos) << saved;
 }
 
-// The bases count against the area: a stream that runs into them, or
-// bases that run into the stream, overflow.
+// A folder left out takes the bases of what pass 2 stored of it with its
+// records; the bases kept before it and after it lie in front of the
+// folders left out, and the save stores the blocks in their order: the
+// system, the bases, the folders left out.
+TEST_F(Carried, FolderLeftOutTakesItsBasesAndTheOthersStayInFront) {
+  std::vector<Record> records = kLongNames;
+  records.push_back({LEFT_OUT_DIRECTORY, "C:\\METH430I\\", "C:\\My Folder\\"});
+  records.push_back({DIRECTORY_RECORD, "C:\\OJC8DHPE\\", "C:\\Other Folder\\"});
+  records.push_back({FILE_RECORD, "NCENK2QT.TXT", "C:\\Other Folder\\", "notes long name.txt"});
+  pass_2_of(records);
+  const std::string stream(list_area.bytes + LIST_MARKER_LENGTH, state.list_length - LIST_MARKER_LENGTH);
+  const size_t at = stream.find("dC:\\OJC8DHPE\\");
+  ASSERT_NE(at, std::string::npos) << stream;
+  EXPECT_EQ(stream.find("METH430I"), std::string::npos) << stream;
+  const std::string folder = std::to_string(LIST_MARKER_LENGTH + at);
+  store_selection();
+  const std::string bases = std::string("LNB\x01", 4) + "437" + '\0' + "d6" + '\0' + "MYLETTER.DOC" + '\0' +
+                            "=CAF\x90.TXT" + '\0' + "d" + folder + '\0' + "/OTHERFOL" + '\0' + "NOTESLON.TXT" +
+                            '\0' + '\0';
+  const std::string left_out = std::string("OUT\x01", 4) + "C:\\METH430I\\" + '\0' + "unreadable" + '\0' + '\0';
+  EXPECT_EQ(std::string(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH),
+            stream + '\0' + kSystem + bases + left_out);
+}
+
+// The bases count against the area: a stream that runs into them, bases
+// that run into the stream, or a folder left out that finds no room in
+// front of them, overflow.
 TEST_F(Carried, BasesThatDoNotFitWithTheStreamOverflow) {
   Seam seam;
   EXPECT_EQ(exit_code_of([] {
@@ -465,6 +538,12 @@ TEST_F(Carried, BasesThatDoNotFitWithTheStreamOverflow) {
               store_record({FILE_RECORD, "MU4JUKN0.DOC", "C:\\", "My Letter.docx"});
             }),
             1);
+  pass_2_of(kLongNames);
+  state.list_length = static_cast<uint16_t>(bases_start() - 12);
+  EXPECT_EQ(exit_code_of([] { store_record({LEFT_OUT_DIRECTORY, "C:\\A\\", nullptr, nullptr, LEFT_OUT_LOOP}); }), -1)
+      << "its eleven bytes and the stream's zero fit in front of the bases, which move down";
+  EXPECT_EQ(exit_code_of([] { store_record({LEFT_OUT_DIRECTORY, "C:\\B\\", nullptr, nullptr, LEFT_OUT_LOOP}); }), 1)
+      << "no room left in front of the bases";
 }
 
 // What a program file may hold behind its stream.

@@ -33,10 +33,17 @@ void read_area(uint8_t* bytes, unsigned index, unsigned count) {
   }
 }
 
-// The path of the temporary copy of `path` into `out` (DOS_PATH_SIZE
-// bytes): "" for no path, or for one too long to have a copy.
-void temporary_of(const char* path, char* out) {
-  if (path[0] == 0 || make_temporary_path(path, out) != 0) out[0] = 0;
+// One kind of copy of the program file and of the list file, as `make`
+// forms it from a path (make_temporary_path, make_aside_path), told to the
+// layer through `tell`: "" for a file without a path, or one too long to
+// have the copy.
+void tell_copies(int (*make)(const char*, char*), void (*tell)(const char*, const char*)) {
+  char program_copy[DOS_PATH_SIZE];
+  char list_copy[DOS_PATH_SIZE];
+  program_copy[0] = list_copy[0] = 0;
+  if (dos_program_path()[0] != 0) make(dos_program_path(), program_copy);
+  if (DOS_LIST_FILES && dos_list_file()[0] != 0) make(dos_list_file(), list_copy);
+  tell(program_copy, list_copy);
 }
 
 }  // namespace
@@ -47,34 +54,9 @@ const char* carrier_path() { return dos_list_file()[0] != 0 ? dos_list_file() : 
 
 // ---------------------------------------------------------------- temporary paths
 
-// Drive, directory up to the last '\' or '/', base name, and the extension
-// from the last '.' behind the directory; the extension becomes TMP.  The
-// directory part always ends in its separator, so the parts join again as
-// everything in front of the extension followed by ".TMP".
-int make_temporary_path(const char* path, char* out) {
-  size_t length = strlen(path);
-  size_t directory_end = (length >= 2 && path[1] == ':') ? 2 : 0;
-  for (size_t i = 0; i < length; i++)
-    if (path[i] == '\\' || path[i] == '/') directory_end = i + 1;
-  size_t stem_end = length;
-  for (size_t i = directory_end; i < length; i++)
-    if (path[i] == '.') stem_end = i;
-  if (stem_end + sizeof ".TMP" > DOS_PATH_SIZE) {
-    out[0] = 0;
-    return 1;
-  }
-  memcpy(out, path, stem_end);
-  memcpy(out + stem_end, ".TMP", sizeof ".TMP");
-  return 0;
-}
-
 void tell_temporary_paths() {
-  char program_temporary[DOS_PATH_SIZE];
-  char list_temporary[DOS_PATH_SIZE];
-  list_temporary[0] = 0;
-  temporary_of(dos_program_path(), program_temporary);
-  if (DOS_LIST_FILES) temporary_of(dos_list_file(), list_temporary);
-  dos_set_temporary_paths(program_temporary, list_temporary);
+  tell_copies(make_temporary_path, dos_set_temporary_paths);
+  tell_copies(make_aside_path, dos_set_aside_paths);
 }
 
 // ---------------------------------------------------------------- the claim

@@ -14,6 +14,7 @@
 // not they hold the zero that ends the stream, and nothing writes into it.
 #include <cstring>
 
+#include "namelist/left_out.h"
 #include "namelist/namelist.h"
 #include "platform/services.h"
 #include "run/state.h"
@@ -180,9 +181,35 @@ bool other_pc_selects_file(const Record& file) {
 
 // ---------------------------------------------------------------- records
 
-// Sets the comparison cursor to the stored record of the directory's path
-// itself.  A directory the other PC did not select is passed over as such; a path too
-// long to be kept for its files' test counts as not found.
+// Sets state.twins to the other PC's blocks that stand for the directory:
+// the block of its own path's record (up to the next directory record's
+// 'd' or the stream's end `end`), else the blocks of the forms its path
+// takes on the other PC's system (find_twins).  A path too long to be kept
+// for its files' test has none.  False, having said why, when there is
+// none to compare with: a folder the other PC left out (or one below it)
+// is told as such before any other form is sought, any other as not found.
+bool find_directory_blocks(const Record& directory, size_t length, unsigned end) {
+  const char* path = directory.text;
+  state.twin_count = 0;
+  state.twins_beyond = 0;
+  long match = -1;
+  if (length < sizeof state.compare_path)
+    match = find_name(state.list_index, state.directory_slots, 0, end, DIRECTORY_RECORD, path, length);
+  if (match >= 0) {
+    state.twins[0] = stored_block_at(static_cast<unsigned>(match), end);
+    state.twin_count = 1;
+    return true;
+  }
+  if (say_left_out_on_other_pc(path)) return false;
+  if (length < sizeof state.compare_path) find_twins(directory, end);
+  if (state.twin_count == 0) dos_printf("%s <-- Not found on other PC. Skipped.\n", path);
+  return state.twin_count != 0;
+}
+
+// Sets the comparison cursor to the first of the directory's blocks in the
+// other PC's list (find_directory_blocks).  A directory the other PC did
+// not select is passed over as such; a path too long to be kept for its
+// files' test counts as not found.
 void compare_directory(const Record& directory) {
   const char* path = directory.text;
   show_status(path);
@@ -193,24 +220,8 @@ void compare_directory(const Record& directory) {
     dos_printf("%s <-- Not selected on other PC. Skipped.\n", path);
     return;
   }
-  state.twin_count = 0;
-  state.twins_beyond = 0;
   state.short_names_told = 0;
-  if (length < sizeof state.compare_path) {
-    const long match = find_name(state.list_index, state.directory_slots, 0, end, DIRECTORY_RECORD, path, length);
-    // The block runs from the matched path to the next directory record's
-    // 'd' or the stream's end; the scan starts at the match itself.
-    if (match >= 0) {
-      state.twins[0] = stored_block_at(static_cast<unsigned>(match), end);
-      state.twin_count = 1;
-    } else {
-      find_twins(directory, end);
-    }
-  }
-  if (state.twin_count == 0) {
-    dos_printf("%s <-- Not found on other PC. Skipped.\n", path);
-    return;
-  }
+  if (!find_directory_blocks(directory, length, end)) return;
   memcpy(state.compare_path, path, length + 1);
   state.directory_found = 1;
   state.block_start = state.twins[0].start;
@@ -266,7 +277,7 @@ SinkReply compare_record(const Record& record) {
   if (record.type == DIRECTORY_RECORD)
     compare_directory(record);
   else
-    name_too_deep(record.text);
+    name_left_out(record);
   return SINK_GO_ON;
 }
 

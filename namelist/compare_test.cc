@@ -554,6 +554,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "", 437}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The entry a name finds is offered only when it is the entry of that very
+// name: one that a name in another letter case or a path into a folder
+// reaches is passed over, left as it is, and no key is read for it.
+TEST_F(Compare, NameThatFindsAnotherEntryIsPassedOver) {
+  make_file("PLAN.TXT");
+  fs::create_directory(dir_ + "/SUB");
+  std::ofstream(dir_ + "/SUB/NOTES.DOC") << "data";
+  seam_.type("y");
+  for (const char* name : {"plan.txt", "Plan.Txt", "SUB\\NOTES.DOC", "\\PLAN.TXT", "C:PLAN.TXT"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(offer_delete({FILE_RECORD, name}), SINK_GO_ON);
+    EXPECT_EQ(seam_.take_output(), "");
+    EXPECT_EQ(seam_.keys_left(), 1u);
+  }
+  EXPECT_TRUE(exists("PLAN.TXT"));
+  EXPECT_TRUE(exists("SUB/NOTES.DOC"));
+}
+
 // ----- the dialogue, row by row
 
 struct DialogueCase {

@@ -33,7 +33,7 @@ void keep_marker_single(unsigned from, unsigned to) {
   unsigned matched = 0;
   for (unsigned at = from < LIST_MARKER_LENGTH ? LIST_MARKER_LENGTH : from; at < to; at++) {
     matched = marker_step(matched, list_area.bytes[at]);
-    if (matched == LIST_MARKER_LENGTH) list_area.bytes[at + 1 - LIST_MARKER_LENGTH + MARKER_ESCAPE_AT] = MARKER_ESCAPE;
+    if (matched == LIST_MARKER_LENGTH) list_area.bytes[marker_escape_index(at)] = MARKER_ESCAPE;
   }
 }
 

@@ -15,10 +15,10 @@
 // Bases are upper case and hold no '.', '/' or '=', so the texts cannot be
 // taken for one another.
 //
-// Pass 2 keeps the texts at the area's end, in front of which the stream
-// grows (state.bases_length), and the save moves them behind the system
-// block in stream order; a stream and bases that do not fit together are
-// a list overflow.
+// Pass 2 keeps the texts at the area's end (state.bases_length bytes, in
+// front of the folders left out), and the stream grows toward them; the
+// save moves them behind the system block in stream order; a stream and
+// bases that do not fit together are a list overflow.
 #include <cstring>
 
 #include "namelist/blocks.h"
@@ -92,9 +92,10 @@ long header_index(const char* text) {
 
 // ---------------------------------------------------------------- pass 2
 
-// The bases kept end in front of this index: the area's end, behind which
-// nothing else is kept.
-unsigned bases_end() { return LIST_AREA_SIZE; }
+// The bases kept end in front of this index: in front of the folders left
+// out, which pass 2 keeps at the area's very end (namelist/left_out.cc,
+// state.left_out_length bytes) and which move the bases down as they come.
+unsigned bases_end() { return LIST_AREA_SIZE - state.left_out_length; }
 
 // The code page this PC's bases are made in: the one a DOS PC's list told
 // (its SYS block, or the bases of a list that passed one on), DOS's own

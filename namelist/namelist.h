@@ -48,15 +48,19 @@ static_assert(CHECK_GAP_END == sizeof(ListArea), "the check value lies right beh
 uint16_t check_add_bytes(uint16_t accumulator, const uint8_t* bytes, unsigned long count);
 
 // Begins the list pass 2 collects: empty, the record stream starting right
-// behind the marker.  Pass 2 calls it before its walk.
+// behind the marker, no long name's basis and no folder left out kept.
+// Pass 2 calls it before its walk.
 inline void begin_list() {
   state.list_length = LIST_MARKER_LENGTH;
   state.bases_length = 0;
+  state.left_out_length = 0;
 }
 
 // Pass 2 sink: appends the record's type and DOS text at list_length; on
-// overflow prints the message and ends the run (code 1).  Names a
-// TOO_DEEP_DIRECTORY (name_too_deep).  Always answers SINK_GO_ON.
+// overflow prints the message and ends the run (code 1).  A
+// LEFT_OUT_DIRECTORY takes back what was stored of the folder and keeps it
+// among the folders left out (namelist/left_out.h); it is named
+// (name_left_out).  Always answers SINK_GO_ON.
 SinkReply store_record(const Record& record);
 
 // The list does not fit the area: prints "Buffer Overflow" and ends the run
@@ -66,9 +70,12 @@ SinkReply store_record(const Record& record);
 // Pass 1 sink: a directory record sets the comparison cursor; a file record
 // absent from the stored block is offered for deletion, and the answer of
 // that dialogue is the sink's (SINK_SKIP_REST_OF_DIRECTORY when the user
-// gives up the rest of the directory).  Names a TOO_DEEP_DIRECTORY
-// (name_too_deep).  The host path and host name of a record take part in
-// the other PC's selection and tell the dialogue which host file it is.
+// gives up the rest of the directory).  Names a LEFT_OUT_DIRECTORY
+// (name_left_out).  A directory absent from the stored list is "Not found
+// on other PC", or "Left out on other PC" when it is, or lies below, a
+// folder the other PC left out.  The host path and host name of a record
+// take part in the other PC's selection and tell the dialogue which host
+// file it is.
 SinkReply compare_record(const Record& record);
 
 // The first record of `type` in [from, to) whose text is the whole of the
@@ -111,9 +118,10 @@ void show_status(const char* text);
 // it stands behind the text that follows; a pipe or a file gets nothing.
 void clear_status();
 
-// Names the directory `path`, passed over as too deep for DOS, on the
-// status line: "<path> <-- Too deep for DOS. Skipped.".
-void name_too_deep(const char* path);
+// Names the folder left out `folder` (a LEFT_OUT_DIRECTORY) on the status
+// line when it is selected and too deep for DOS: "<path> <-- Too deep for
+// DOS. Skipped."; the walk names every other one on standard error.
+void name_left_out(const Record& folder);
 
 // What the deletion dialogue says about a file: one line of
 // describe_attributes for each flag.  A file with no attribute and not
@@ -147,23 +155,30 @@ void claim_carrier();
 // With a list file, reads its list area into list_area and its check value
 // into list_area.check, once the whole file has been read through the
 // save's marker search and check: the marker once, the area whole, the
-// check value right.  Else prints why and ends the program with code 2,
-// nothing touched.  Without a list file, nothing.  Called at start, after
-// claim_carrier, before read_carried_selection.
+// check value right; the area then begins with the whole marker, whatever
+// the image was built with.  Else prints why and ends the program with code
+// 2, nothing touched.  Without a list file, nothing.  Called at start,
+// after claim_carrier, before read_carried_selection.
 void load_list_file();
 
 // Works out the paths of the temporary copies of the program file and of
-// the list file (make_temporary_path) and tells them to the layer
-// (dos_set_temporary_paths), which hides them and locks by them.  Called by
+// the list file (make_temporary_path) and of their aside files
+// (make_aside_path) and tells them to the layer (dos_set_temporary_paths,
+// dos_set_aside_paths), which hides them and locks by them.  Called by
 // claim_carrier; a test of the layer calls it after dos_init.
 void tell_temporary_paths();
+
+// ---------------------------------------------------------------- the save (namelist/save.cc)
 
 // Forms the temporary file's path beside `path`: the same drive, directory
 // and base name, the extension TMP.  `out` holds DOS_PATH_SIZE (260) bytes.
 // 0 on success; nonzero when the path would not fit, and out then holds "".
 int make_temporary_path(const char* path, char* out);
 
-// ---------------------------------------------------------------- the save (namelist/save.cc)
+// Forms the aside file's path beside `path` as make_temporary_path forms
+// the temporary one, with the extension OLD: where the Windows save puts
+// the old file while the new one takes its name.  The same results.
+int make_aside_path(const char* path, char* out);
 
 // Writes the list area into the carrier at `carrier_path` through its
 // temporary copy.  Returns only on success, after "done.\n"; every failure
@@ -172,9 +187,12 @@ void save_list(const char* carrier_path);
 
 // Tries, before pass 1 touches anything, what save_list will need: the
 // carrier read whole with its marker and check value right, the temporary
-// file made beside it and removed again, the carrier replaceable, room on
+// file made beside it and removed again, the carrier replaceable (where the
+// host's replace puts the old file aside first, the carrier free to be
+// renamed and its aside name free, or an old aside file removed), room on
 // its disk for the copy.  Returns when all hold; else prints the save's
-// message for the first that fails and ends the program with code 2.
+// message for the first that fails (the file in the way named) and ends
+// the program with code 2.
 void check_save(const char* carrier_path);
 
 // What one pass through a file (pass_through) does with its list area, as
@@ -190,8 +208,8 @@ struct AreaPolicy {
   // and a file without the marker or with a second one is refused as no
   // program file of TWINLST.  Else a file without it fails the check.
   bool one_marker;
-  // How the messages name the file ("Cannot read the list file ... (why)"),
-  // as the carrier's word; nullptr: by its path alone.
+  // How the messages name the file, "list file" or "program file" ("Cannot
+  // read the list file ... (why)"); nullptr: by its path alone.
   const char* named_as;
 };
 
@@ -255,10 +273,12 @@ void read_carried_selection();
 
 // Puts this run's include and exclude lists (state.selection) behind the stream that pass 2
 // collected, unless they select everything and exclude nothing, this PC's
-// identity behind them when it has one, and the tagged blocks (this PC's
-// system, the long names' bases pass 2 kept); sets save_length to the bytes
-// the save is to take.  When they do not fit the area, prints "Buffer
-// Overflow" and ends the run (code 1), as for a stream that does not fit.
+// identity behind them when it has one, and the tagged blocks behind that
+// (this PC's system, the long names' bases pass 2 kept, the folders pass 2
+// left out, namelist/left_out.h, this PC's machine, namelist/machine.h);
+// sets save_length to the bytes the save is to take.  When they do not fit
+// the area, prints "Buffer Overflow" and ends the run (code 1), as for a
+// stream that does not fit.
 void store_selection();
 
 // ---------------------------------------------------------------- the system that saved the list (namelist/system_block.cc)
@@ -297,9 +317,10 @@ bool read_system_block(const ListChar* block, int texts);
 // long names.
 void keep_long_name(const Record& record, unsigned index);
 
-// The area index at which the bases pass 2 keeps begin: the stream and the
-// blocks in front of them must end below it (LIST_AREA_SIZE when none is
-// kept).
+// The area index at which the bases pass 2 keeps begin, in front of the
+// folders left out (left_out_start, namelist/left_out.h): the stream and
+// the blocks in front of them must end below it (left_out_start() when
+// none is kept).
 unsigned bases_start();
 
 // In pass 2, when the records from area index `index` on were taken back
@@ -328,7 +349,9 @@ bool read_long_names_block(const ListChar* block, int texts);
 
 // Stores the bases pass 2 kept as the LNB block at area index `at`, which
 // moves behind it (nothing when it kept none): they move from the area's
-// end to there.  `fits` turns false when the block does not find room.
+// end, in front of the folders left out, to there.  `fits` turns false when
+// the block does not find room.  Called by store_selection, behind the
+// SYS block and before the folders left out move into theirs.
 void put_long_names_block(unsigned& at, bool& fits);
 
 // Sets *cursor to the other PC's bases of the long names of the directory

@@ -308,7 +308,55 @@ void form_temporary_path(const char* carrier_path) {
   }
 }
 
+// Whether the copy can take the carrier's place, as far as the host can
+// tell without the replace: else the message names the file in the way,
+// the carrier or, where the host's replace puts the old file aside first,
+// the file at the aside name.
+void check_replaceable(const char* carrier_path) {
+  const int status = dos_replaceable(carrier_path);
+  if (status == 0) return;
+  char aside[DOS_PATH_SIZE];  // the run is near its start: the stack has room for it
+  if (DOS_REPLACEABLE_TELLS_WHY && status == DOS_ASIDE_IN_THE_WAY && make_aside_path(carrier_path, aside) == 0)
+    dos_printf("\nCannot save the list: the file %s is in the way of the save (it is read-only, in use,"
+               " or no program): rename or remove it. Cancelled.\n", aside);
+  else if (DOS_REPLACEABLE_TELLS_WHY && status == DOS_HELD_OPEN)
+    dos_printf("\nCannot save the list: the program file %s is held open by another program"
+               " and cannot be replaced. Cancelled.\n", carrier_path);
+  else
+    dos_printf("\nCannot save the list: the program file %s cannot be replaced"
+               " (it is read-only, or its folder does not allow it). Cancelled.\n", carrier_path);
+  give_up();
+}
+
+// ---------------------------------------------------------------- the copies' names
+
+// Drive, directory up to the last '\' or '/', base name, and the extension
+// from the last '.' behind the directory; the extension becomes
+// `extension` (a dot and three letters).  The directory part always ends
+// in its separator, so the parts join again as everything in front of the
+// extension followed by the new one.
+int with_extension(const char* path, const char (&extension)[5], char* out) {
+  size_t length = strlen(path);
+  size_t directory_end = (length >= 2 && path[1] == ':') ? 2 : 0;
+  for (size_t i = 0; i < length; i++)
+    if (path[i] == '\\' || path[i] == '/') directory_end = i + 1;
+  size_t stem_end = length;
+  for (size_t i = directory_end; i < length; i++)
+    if (path[i] == '.') stem_end = i;
+  if (stem_end + sizeof extension > DOS_PATH_SIZE) {
+    out[0] = 0;
+    return 1;
+  }
+  memcpy(out, path, stem_end);
+  memcpy(out + stem_end, extension, sizeof extension);
+  return 0;
+}
+
 }  // namespace
+
+int make_temporary_path(const char* path, char* out) { return with_extension(path, ".TMP", out); }
+
+int make_aside_path(const char* path, char* out) { return with_extension(path, ".OLD", out); }
 
 // ---------------------------------------------------------------- the pass without a copy
 
@@ -353,11 +401,7 @@ void save_list(const char* carrier_path) {
 void check_save(const char* carrier_path) {
   form_temporary_path(carrier_path);
   pass_through(carrier_path, REPLACE_AREA);
-  if (dos_replaceable(carrier_path) != 0) {
-    dos_printf("\nCannot save the list: the program file %s cannot be replaced"
-               " (it is read-only, or its folder does not allow it). Cancelled.\n", carrier_path);
-    give_up();
-  }
+  check_replaceable(carrier_path);
   // A copy left by an earlier run goes with it.
   create_temporary(carrier_path);
   dos_close(held.temporary);

@@ -472,73 +472,80 @@ TEST_F(SaveList, ProgramFileCannotBeOpened) {
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 
-TEST_F(SaveList, TemporaryFileCannotBeCreated) {
-  std::string image = two_block_image();
+// A fault on the way through the save, one a row: its message, exit code
+// 2, the program file as it was, no temporary file left.
+enum class Says { cannot_open_temporary, cannot_read, disk_full, cannot_write, no_ram };
+
+struct SaveFault {
+  const char* label;
+  void (*arrange)();  // the fault
+  Says says;
+};
+
+const SaveFault kSaveFaults[] = {
+    {"temporary_file_cannot_be_created", [] { faults.temporary_create_fails = true; }, Says::cannot_open_temporary},
+    // The temporary file made, the layer cannot look at it: it is not left
+    // behind, empty.
+    {"temporary_file_made_but_not_looked_at", [] { faults.fstat_of_written_fails = true; },
+     Says::cannot_open_temporary},
+    {"read_fails_in_the_second_block", [] { faults.read_fails_at = 2; }, Says::cannot_read},
+    // A disk that filled after the check before pass 1 found room says so as
+    // that check does.
+    {"write_fails_with_disk_full", [] { faults.write_fails_at = 2; }, Says::disk_full},
+    // A write that stores less than its block is a full disk, and says so.
+    {"short_write_says_the_disk_is_full",
+     [] {
+       faults.write_fails_at = 1;
+       faults.write_short = true;
+     },
+     Says::disk_full},
+    // A write that fails for another reason after storing part of its block is
+    // no full disk.
+    {"input_output_error_after_a_partial_write_is_a_write_failure",
+     [] {
+       faults.write_fails_at = 1;
+       faults.write_short = true;
+       faults.write_error = EIO;
+     },
+     Says::cannot_write},
+    {"commit_fails", [] { faults.fsync_error = EIO; }, Says::cannot_write},
+    // A file system that takes every write and finds the disk full only when
+    // the copy is flushed says so as the check before pass 1 does.
+    {"commit_finds_the_disk_full", [] { faults.fsync_error = ENOSPC; }, Says::disk_full},
+    // The copy written and flushed, its close reports that data was lost: the
+    // old program file stays and the copy goes.
+    {"close_of_the_copy_fails", [] { faults.close_error = EIO; }, Says::cannot_write},
+    {"no_memory_for_either_buffer",
+     [] {
+       faults.mallocs_failing = 2;
+       faults.largest_free = 12345;
+     },
+     Says::no_ram},
+};
+
+class SaveFaults : public SaveList, public ::testing::WithParamInterface<SaveFault> {
+ protected:
+  std::string message(const std::string& image) const {
+    switch (GetParam().says) {
+      case Says::cannot_open_temporary: return "\nCannot open temporary buffer file. Cancelled.\n";
+      case Says::cannot_read: return read_message();
+      case Says::disk_full: return disk_full_message(image);
+      case Says::cannot_write: return write_message();
+      case Says::no_ram: return "\nSorry, not enough free RAM (need 12345 Bytes)\n";
+    }
+    return "";
+  }
+};
+
+TEST_P(SaveFaults, LeaveTheProgramFile) {
+  const std::string image = two_block_image();
   write_all(program_, image);
-  faults.temporary_create_fails = true;
-  expect_failure(image, "\nCannot open temporary buffer file. Cancelled.\n", nullptr);
+  GetParam().arrange();
+  expect_failure(image, message(image), nullptr);
 }
 
-// The temporary file made, the layer cannot look at it: it is not left
-// behind, empty.
-TEST_F(SaveList, TemporaryFileMadeButNotLookedAt) {
-  std::string image = two_block_image();
-  write_all(program_, image);
-  faults.fstat_of_written_fails = true;
-  expect_failure(image, "\nCannot open temporary buffer file. Cancelled.\n", nullptr);
-}
-
-TEST_F(SaveList, ReadFailsInTheSecondBlock) {
-  std::string image = two_block_image();
-  write_all(program_, image);
-  faults.read_fails_at = 2;
-  expect_failure(image, read_message(), nullptr);
-}
-
-// A disk that filled after the check before pass 1 found room says so as
-// that check does.
-TEST_F(SaveList, WriteFailsWithDiskFull) {
-  std::string image = two_block_image();
-  write_all(program_, image);
-  faults.write_fails_at = 2;
-  expect_failure(image, disk_full_message(image), nullptr);
-}
-
-// A write that stores less than its block is a full disk, and says so.
-TEST_F(SaveList, ShortWriteSaysTheDiskIsFull) {
-  std::string image = two_block_image();
-  write_all(program_, image);
-  faults.write_fails_at = 1;
-  faults.write_short = true;
-  expect_failure(image, disk_full_message(image), nullptr);
-}
-
-// A write that fails for another reason after storing part of its block is
-// no full disk.
-TEST_F(SaveList, InputOutputErrorAfterAPartialWriteIsAWriteFailure) {
-  std::string image = two_block_image();
-  write_all(program_, image);
-  faults.write_fails_at = 1;
-  faults.write_short = true;
-  faults.write_error = EIO;
-  expect_failure(image, write_message(), nullptr);
-}
-
-TEST_F(SaveList, CommitFails) {
-  std::string image = two_block_image();
-  write_all(program_, image);
-  faults.fsync_error = EIO;
-  expect_failure(image, write_message(), nullptr);
-}
-
-// A file system that takes every write and finds the disk full only when
-// the copy is flushed says so as the check before pass 1 does.
-TEST_F(SaveList, CommitFindsTheDiskFull) {
-  std::string image = two_block_image();
-  write_all(program_, image);
-  faults.fsync_error = ENOSPC;
-  expect_failure(image, disk_full_message(image), nullptr);
-}
+INSTANTIATE_TEST_SUITE_P(OnTheWay, SaveFaults, ::testing::ValuesIn(kSaveFaults),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // A temporary name left as a second link to the program file is not
 // written through: the program file stays whole until the new one replaces it.
@@ -560,15 +567,6 @@ TEST_F(SaveList, TemporaryNameLinkedToTheProgramFileThatCannotBeUnlinked) {
   ASSERT_EQ(link(program_.c_str(), temporary_.c_str()), 0);
   faults.unlink_error = EACCES;
   expect_failure(image, "\nCannot open temporary buffer file. Cancelled.\n", &image);
-}
-
-// The copy written and flushed, its close reports that data was lost: the
-// old program file stays and the copy goes.
-TEST_F(SaveList, CloseOfTheCopyFails) {
-  std::string image = two_block_image();
-  write_all(program_, image);
-  faults.close_error = EIO;
-  expect_failure(image, write_message(), nullptr);
 }
 
 // On media that decide modes themselves (FAT mounted with showexec refuses
@@ -669,14 +667,6 @@ TEST_F(SaveList, ASignalTakesTheCopyAwayUnlessTheMessageNamedIt) {
     else
       EXPECT_EQ(read_all(temporary_), saved_image(image, kPrefix)) << "the copy the message names is gone";
   }
-}
-
-TEST_F(SaveList, NoMemoryForEitherBuffer) {
-  std::string image = two_block_image();
-  write_all(program_, image);
-  faults.mallocs_failing = 2;
-  faults.largest_free = 12345;
-  expect_failure(image, "\nSorry, not enough free RAM (need 12345 Bytes)\n", nullptr);
 }
 
 std::string checksum_message(uint16_t stored, uint16_t computed) {

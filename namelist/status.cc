@@ -1,6 +1,6 @@
 // The status line: the one console line that the record sinks of both
 // passes redraw in place with the directory they handle, and the notice of a
-// directory the walk passes over as too deep for DOS.
+// selected directory the walk passes over as too deep for DOS.
 #include <cstring>
 
 #include "namelist/namelist.h"
@@ -79,7 +79,8 @@ void clear_status() {
 }
 
 // In the form of the Not found line, over the status line.
-void name_too_deep(const char* path) {
-  show_status(path);
-  dos_printf("%s <-- Too deep for DOS. Skipped.\n", path);
+void name_left_out(const Record& folder) {
+  if (folder.left_out != LEFT_OUT_TOO_DEEP || !folder.selected) return;
+  show_status(folder.text);
+  dos_printf("%s <-- Too deep for DOS. Skipped.\n", folder.text);
 }

@@ -130,7 +130,7 @@ TEST_F(StatusLine, BlankedOutAtTheWalksEndOnATerminalOnly) {
 }
 
 // A directory too deep for DOS is named by either pass's sink in the form
-// of the Not found line, over the status line, and stored nowhere.
+// of the Not found line, over the status line, and stored in no record.
 TEST_F(StatusLine, BothSinksNameADirectoryTooDeepForDos) {
   Seam seam;
   seam.piped();
@@ -139,7 +139,7 @@ TEST_F(StatusLine, BothSinksNameADirectoryTooDeepForDos) {
     begin_list();
     show_status("C:\\LONGER\\NAME\\");
     seam.take_output();
-    EXPECT_EQ(sink({TOO_DEEP_DIRECTORY, path.c_str()}), SINK_GO_ON);
+    EXPECT_EQ(sink({LEFT_OUT_DIRECTORY, path.c_str(), nullptr, nullptr, LEFT_OUT_TOO_DEEP}), SINK_GO_ON);
     const std::string line = path + " <-- Too deep for DOS. Skipped.\n";
     EXPECT_EQ(seam.take_output(), path + std::string(path.size(), '\b') + line);
     EXPECT_EQ(state.list_length, LIST_MARKER_LENGTH) << "nothing stored";

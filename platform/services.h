@@ -178,6 +178,19 @@ constexpr bool DOS_AREA_IN_FILE_ONLY = false;
 // search or lock.
 void dos_set_temporary_paths(const char* program_temporary, const char* list_temporary);
 
+// Tells the layer the full paths of the aside files of the program file and
+// of the list file, as the name list works them out (the file's name with
+// the extension OLD, TWINLST.OLD beside TWINLST.EXE); "" for none.  The
+// Windows save puts the old file there while the new one takes its name
+// (dos_replace), and a file left there travels with the program file to
+// every host: every layer keeps copies of the names and never offers those
+// files (dos_is_program_file).  On Windows dos_lock_program removes, once
+// the lock is held, an aside file of an earlier save that is still a
+// program (it begins with "MZ"); dos_replace and dos_replaceable take the
+// aside file of their `to` and `path` from here.  Called once, with
+// dos_set_temporary_paths.
+void dos_set_aside_paths(const char* program_aside, const char* list_aside);
+
 // Ends the program with `code` (0, 1 or 2); the terminal's settings are put
 // back first.  Does not return.
 [[noreturn]] void dos_exit(int code);
@@ -191,6 +204,15 @@ int dos_current_drive();
 // nonzero (no drive behind that letter).
 int dos_select_drive(int drive);
 
+// Whether `drive` (1..26) can be read now: a drive is behind the letter
+// and its root can be listed (on DOS: a disk is in it).  On DOS, where one
+// floppy drive serves two letters (A: and B:), the letter is first claimed
+// for its drive (IOCTL 440Fh), so that dos_select_drive takes it; a letter
+// whose drive serves another letter claimed so in this run cannot be read.
+// 0 when it can, else nonzero.  The run asks it of each drive that its
+// include list names by the letter, before pass 1.
+int dos_drive_readable(int drive);
+
 // Writes the current directory of the current drive into `buf` (DOS_PATH_SIZE
 // bytes): "C:\" at a root, "C:\WORK\SUB" below it, upper case, no trailing
 // backslash.  0 on success, else nonzero and buf holds "" .
@@ -199,17 +221,40 @@ int dos_current_directory(char* buf);
 // Changes directory: a name in the current directory, "..", a path from the
 // root ("\DOS\UTIL"), or a path with a drive letter ("D:\DOS", which changes
 // D:'s current directory without selecting D:).  0 on success; DOS_READ_FAULT
-// when a folder on the way is there but cannot be opened or looked at (the
-// reason for dos_failure_reason); else nonzero (not a directory, no such
-// drive, or the DOS path would not fit).
+// when a folder on the way is there but cannot be opened or looked at (on
+// DOS: a critical error answered Fail on the way), the reason for
+// dos_failure_reason; one of the statuses below for a folder that is there
+// but is not entered; else nonzero (not a directory, no such drive, or the
+// DOS path would not fit).
 int dos_change_directory(const char* path);
 
-// ---------------------------------------------------------------- too deep for DOS
+// ---------------------------------------------------------------- folders that are there but not entered
 
-// dos_change_directory's status for a folder that is there but whose DOS
-// path would pass DOS's path limit (on DOS 66 characters, "C:\" and 63;
-// here 258), so that the walk can name it.  No DOS error code has this value.
+// dos_change_directory's statuses for a folder that is there but is not
+// entered, so that the walk can name it and leave it out.  No DOS error code
+// has these values.
+//   DOS_TOO_DEEP: its DOS path would pass DOS's path limit (on DOS 66
+//   characters, "C:\" and 63; elsewhere 258).
+//   DOS_CASE_TWINS: its DOS name stands for several folders whose host
+//   names differ in letter case alone (Photos and photos on Linux).
+//   DOS_NAME_CLASH: its DOS name stands for another entry too: a file, or a
+//   folder whose host name is not its twin but for letter case.
+//   DOS_LINK_LOOP: a link to a folder on the way to it (itself, its parent,
+//   a drive's root).
+//   DOS_SECOND_WAY: the folder was entered before by another DOS path of
+//   its drive (a link to a folder reached by another way, or the folder
+//   reached before through such a link).
 constexpr int DOS_TOO_DEEP = 0x100;
+constexpr int DOS_CASE_TWINS = 0x101;
+constexpr int DOS_NAME_CLASH = 0x102;
+constexpr int DOS_LINK_LOOP = 0x103;
+constexpr int DOS_SECOND_WAY = 0x104;
+
+// An attribute bit no DOS entry has: a search delivers it (in every `need`)
+// for a link that leads nowhere (its target is missing, or it cannot be
+// followed), neither file nor folder; the walk names it and passes it over.
+// Only the Linux layer gives it.
+constexpr uint8_t DOS_LINK_TO_NOTHING = 0x80;
 
 // ---------------------------------------------------------------- directory search
 
@@ -226,8 +271,9 @@ struct DosFind {
 // What the caller of a search will look at; the layer fetches no more.
 enum DosFindNeed : unsigned {
   FIND_FULL = 0,     // every field of the record, exact
-  FIND_NAMES = 1,    // name and the directory bit of attrib only; time, date,
-                     // size and the other attribute bits are left 0
+  FIND_NAMES = 1,    // name and the directory bit of attrib only (and
+                     // DOS_LINK_TO_NOTHING); time, date, size and the other
+                     // attribute bits are left 0
   FIND_SUBDIRS = 2,  // as FIND_NAMES, and only subdirectory entries are
                      // delivered (the caller passes over everything else)
 };
@@ -248,7 +294,12 @@ int dos_find_first(const char* pattern, uint16_t mask, DosFind* f,
 // rename) fails as for an entry that is gone once the host has put another
 // entry under that name or the entry was written to since.
 
-// Next entry of the search in `f`.  0 while an entry is delivered.
+// Next entry of the search in `f`.  0 while an entry is delivered;
+// DOS_NO_MORE_FILES at the true end of the folder; another nonzero code when
+// the folder could not be read to its end (on DOS a disk error, noted by the
+// critical-error handler's Fail, or any other error of function 4Fh; the
+// reason for dos_failure_reason).  The layers that read a folder whole
+// (Linux, Windows) fail in dos_find_first instead.
 int dos_find_next(DosFind* f);
 
 // Ends a search early and gives back what the layer held for it.  A search
@@ -264,7 +315,9 @@ void dos_find_close(DosFind* f);
 // shown as `name`, else the first.  When a folder on the way from the
 // drive's root is shown under an alias, out holds the host path from the
 // root, its names joined by '/' ("Downloads/setup-tool-2.4.deb"; leading
-// folders given up for ".../" when it does not fit).  1 when the DOS name
+// folders given up for ".../" when it does not fit); on Windows the Windows
+// path from the drive ("C:\Downloads\setup-tool-2.4.deb", "C:\...\" for the
+// folders given up), the name alone where not even that fits.  1 when the DOS name
 // tells less than the host name (an alias, or a name that several entries
 // of the folder share) or such a folder lies on the way, so that the
 // dialogue names the host file; 0 when the DOS path is the host path
@@ -277,9 +330,9 @@ int dos_host_name(const char* name, char* out, int size, const char* host = null
 constexpr int DOS_HOST_NAME_SIZE = 4 * 255 + 1;
 
 // Nonzero when the entry shown as `name` in the current directory is the
-// program file itself or its temporary copy (or the list file or its
-// temporary copy), told by the host's file
-// identity, not by the name; also nonzero when that cannot be told, so that
+// program file itself, its temporary copy or its aside file (or the list
+// file or one of its two), the file told by the host's file identity, its
+// copies by name in its folder; also nonzero when that cannot be told, so that
 // a caller that must never touch the program file stays off it.  0 when it
 // is some other entry.
 int dos_is_program_file(const char* name);
@@ -399,8 +452,23 @@ int dos_lock_program();
 // Whether a file made beside `path` can take its place through dos_replace.
 // 0 on success (a regular file, not read-only, that neither its own flags
 // nor its folder's keep in place, nor a mount over its name; in a sticky
-// folder, ours or the folder's), else nonzero.
+// folder, ours or the folder's), else nonzero.  On Windows, whose replace
+// renames `path` to its aside file first (dos_set_aside_paths), also
+// DOS_HELD_OPEN: another program holds `path` open and keeps it from being
+// renamed; and DOS_ASIDE_IN_THE_WAY: a file stands at the aside name that
+// cannot be removed (read-only, held open, running, or no program), an
+// aside file of an earlier save that can be having been removed.
 int dos_replaceable(const char* path);
+
+// Whether dos_replaceable may tell DOS_HELD_OPEN and DOS_ASIDE_IN_THE_WAY
+// from its other refusals (only the Windows layer gives them): not on DOS,
+// where no other program holds a file open and the replace puts nothing
+// aside, so that the DOS program leaves out their messages.
+#if defined(TWINLST_DOS)
+constexpr bool DOS_REPLACEABLE_TELLS_WHY = false;
+#else
+constexpr bool DOS_REPLACEABLE_TELLS_WHY = true;
+#endif
 
 // Free bytes this user may fill on the disk holding `path`, clamped to 32
 // bits, into *bytes.  0 on success, else nonzero.
@@ -495,17 +563,59 @@ inline DosCodePage dos_code_page(uint16_t*, unsigned char*) { return DOS_NO_CODE
 
 // ---------------------------------------------------------------- this PC's identity
 
-// A digest of what tells this PC from another one, into *digest, so that a
-// run can tell a list saved on this very PC from one the other PC saved.
-// On Linux: the machine's identity (/etc/machine-id, else the host name)
-// and every mapped drive with the real path of its folder, so that two
-// drive mappings on one machine count as two PCs.  On DOS: the volume
-// serial numbers and labels of the fixed disks but the program file's own
-// (the program file travels).  On Windows: the MachineGuid (else the
-// computer name) and every drive, a mapped one with the full path of its
-// folder, a real one with its volume serial.  The parts are hashed, never kept.  0 when
-// *digest was set; nonzero when nothing of this PC tells it apart (on DOS,
-// no fixed disk with a serial or a label), and *digest is then 0.
+// So that a run can tell a list saved on this very PC from one the other
+// PC saved, the list carries digests of what tells this PC apart: the
+// machine, and the folder or fixed volume behind each drive the saving run
+// selected.  The parts are hashed (FNV-1a 64), never kept.
+
+// What the identity services give besides 0.
+constexpr int DOS_NO_IDENTITY = 1;          // nothing tells it apart: lists compare as without one
+constexpr int DOS_IDENTITY_UNREADABLE = 2;  // it is there but cannot be read (the reason for dos_failure_reason)
+
+// Whether the machine block tells this PC better than the one digest of
+// the PCI block (dos_pc_identity): not on DOS, where both are the digest of
+// the fixed disks' serials and labels, a drive adds nothing to it (every
+// fixed disk is in it; dos_drive_identity gives DOS_NO_IDENTITY) and
+// nothing can be unreadable.  The DOS program writes no machine block and
+// passes over one it reads, deciding by the PCI block as the builds before
+// do: a list with a machine block was saved on another system, never on a
+// DOS PC.  The code for the block is left out there.
+#if defined(TWINLST_DOS)
+constexpr bool DOS_MACHINE_BLOCK = false;
+#else
+constexpr bool DOS_MACHINE_BLOCK = true;
+#endif
+
+// The machine's digest into *digest (0 unless the result is 0).  On Linux
+// the first line of /etc/machine-id; when the file is not there, or holds
+// nothing of its own (empty, "uninitialized"), the host name.  On Windows
+// the MachineGuid under HKLM\SOFTWARE\Microsoft\Cryptography; when it is
+// not there, the computer name.  On DOS the volume serial numbers and
+// labels of the fixed disks but the program file's own (the program file
+// travels).  DOS_NO_IDENTITY when none of them is there (on DOS, no fixed
+// disk with a serial that tells); DOS_IDENTITY_UNREADABLE when the machine
+// identity is there but cannot be read, which the host name never stands
+// in for.
+int dos_machine_identity(uint64_t* digest);
+
+// The digest of what stands behind `drive` (1..26) into *digest (0 unless
+// the result is 0): the full path of its folder (a real Windows drive: its
+// volume serial number).  DOS_NO_IDENTITY when no fixed local folder or
+// volume stands behind it: no drive, a removable drive (a stick, a card, a
+// CD; on Linux a folder on a removable or USB disk), a network drive (on
+// Linux a folder of NFS, SMB or another network file system), whose folder
+// or disk may change from one run to the next; and every drive on DOS
+// (DOS_MACHINE_BLOCK).  DOS_IDENTITY_UNREADABLE when it cannot be told.
+int dos_drive_identity(int drive, uint64_t* digest);
+
+// The one digest of the whole PC that the PCI block carries for the builds
+// that know no other identity, made as they make it: the machine's
+// identity (Linux: /etc/machine-id, else the host name, also when the file
+// cannot be read; Windows: the MachineGuid, else the computer name) and
+// every drive, a mapped one with the real or full path of its folder, a
+// real Windows drive with its volume serial; on DOS dos_machine_identity's.
+// 0 when *digest was set; nonzero when nothing of this PC tells it apart,
+// and *digest is then 0.
 int dos_pc_identity(uint64_t* digest);
 
 // ---------------------------------------------------------------- a file the end of a run by a signal removes
@@ -541,6 +651,12 @@ constexpr int DOS_IN_USE = 32;            // dos_lock_program: another run holds
 constexpr int DOS_TEMPORARY_IN_USE = 33;  // dos_lock_program: another run's program file in the same
                                           // folder has the same temporary copy's name
 constexpr int DOS_DISK_FULL = 39;         // dos_commit: the disk had no room for what was written
+// dos_replaceable's two refusals of the rename aside (no DOS error code has
+// their values, so that no ordinary failure reads as one of them):
+constexpr int DOS_HELD_OPEN = 0x101;         // another program holds the file open and keeps it from
+                                             // being renamed (a sharing violation)
+constexpr int DOS_ASIDE_IN_THE_WAY = 0x102;  // the name the old file is to be put under holds a file
+                                             // that cannot be removed
 
 // Why the last service that failed with a host failure did, in the host's
 // words ("Permission denied"; on DOS its error code), into `out` (`size`

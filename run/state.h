@@ -89,8 +89,19 @@ struct ProgramState {
   int16_t carried_selection;  // the stored list brought the other PC's selection, in `carried`
   Selection carried;          // the other PC's selection, both lists empty without one; read by pass 1 and the listing
   int16_t list_saved_here;   // the stored list carries this PC's identity: this PC saved it, pass 1 is skipped
-  int16_t identity_known;    // dos_pc_identity gave this PC's identity, which the save stores with the list
-  uint64_t identity;         // this PC's identity, taken at start
+  uint16_t carried_left_out;  // list-area index of the first text of the other PC's folders left out, 0: none; read by pass 1
+  int16_t identity_known;    // dos_pc_identity gave this PC's whole digest, which the save stores (PCI)
+  uint64_t identity;         // this PC's whole digest, taken at start
+
+  // ---------------------------------------------------------------- this PC's machine and drives (namelist/machine.cc)
+  // Taken at start by read_carried_selection, as the machine block's texts
+  // (namelist/machine.h); the save stores them.
+  char machine_text[17];           // this PC's machine digest in 16 hex digits, "" when it has none
+  char drive_texts[26][19];        // "C=" and the digest of what stands behind each drive this run selects
+                                   // (A: first), "" for one not selected or standing for no fixed folder
+  int16_t identity_unreadable;     // the machine's identity, or a selected drive's, cannot be read: pass 1 is skipped
+  int16_t machine_block;           // the stored list carried the machine block, read whole
+  int16_t machine_saved_here;      // ... and it tells this machine, each drive both runs selected the same
 
   // ---------------------------------------------------------------- the systems' names (namelist/system_block.cc)
   // This PC's, taken at start (dos_code_page), and the other PC's, from the
@@ -108,11 +119,11 @@ struct ProgramState {
   uint16_t other_bases_at;    // list-area index of the other PC's first base text; 0: its list has no LNB block
   uint16_t other_bases_end;   // list-area index of the empty text that ends them
   uint16_t other_bases_page;  // the code page its bases are in
-  uint16_t bases_length;      // bytes of this PC's bases that pass 2 keeps at the area's end; begin_list: 0
+  uint16_t bases_length;      // bytes of this PC's bases that pass 2 keeps in front of the folders left out; begin_list: 0
   uint16_t bases_directory;   // list-area index of the 'd' of the directory pass 2 stored last
   uint8_t bases_header_put;   // the bases kept hold that directory's header already
 
-  // ---------------------------------------------------------------- twins of the current directory (namelist/twins.cc)
+  // ---------------------------------------------------------------- twins of the current directory (namelist/across.cc)
   StoredBlock twins[TWIN_LIMIT];  // the blocks of the other PC's list that may be the current directory's
   uint8_t twin_count;             // of them in use; twins[0] is the block the cursor spans
   uint8_t twins_beyond;           // more of them than TWIN_LIMIT: every file of the directory counts as there
@@ -121,6 +132,7 @@ struct ProgramState {
   // ---------------------------------------------------------------- collected list and save (namelist/)
   uint16_t list_length;  // bytes of the list area in use, marker included: store_record's end; begin_list sets it
   uint16_t save_length;  // area bytes the save takes (stream, its zero, this run's lists); below list_length: list_length
+  uint16_t left_out_length;  // bytes at the area's very end holding the folders pass 2 left out (namelist/left_out.cc)
 
   // ---------------------------------------------------------------- status line (namelist/status.cc)
   int16_t last_status_length;  // length of the text show_status showed last; kept across the passes

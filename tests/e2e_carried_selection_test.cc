@@ -130,12 +130,13 @@ TEST_F(CarriedSelection, PatternHoldingTheMarkerTextKeepsTheSaveWorking) {
 // overflow, not a list saved without it: the office excluded its videos,
 // and home must not be offered them as gone.  A selection of everything is
 // left out (it reads the same), and this PC's identity and system still go
-// with it.
+// with it: the PCI block, the SYS block, and the machine block with C:'s
+// folder, which fill the area to its last byte.
 TEST_F(CarriedSelection, SelectionThatDoesNotFitOverflows) {
-  // "dC:\", 4226 records of 13 bytes and two of 12: list_length 54972.
+  // "dC:\", 4223 records of 13 bytes and two of 12: list_length 54933.
   std::string full = sb_.dir("full/c");
   char name[16];
-  for (int i = 0; i < 4226; ++i) {
+  for (int i = 0; i < 4223; ++i) {
     std::snprintf(name, sizeof name, "F%07d.TXT", i);
     sb_.file("full/c/" + std::string(name));
   }
@@ -152,12 +153,15 @@ TEST_F(CarriedSelection, SelectionThatDoesNotFitOverflows) {
   run(full, {"/n1"});
   std::string image = e2e::read_file(program_);
   bool whole = false;
-  EXPECT_EQ(e2e::saved_list(image, &whole).size(), 4229u);
+  EXPECT_EQ(e2e::saved_list(image, &whole).size(), 4226u);
   EXPECT_TRUE(whole);
   size_t marker = image.find("*NAMES");
-  EXPECT_EQ(image.substr(marker + 54972, 5), std::string("\0PCI\x01", 5)) << "no selection, the identity";
-  EXPECT_EQ(image.substr(marker + 54985, 13), std::string("SYS\x01LINUX\0" "3\0\0", 13)) << "and the system";
-  EXPECT_EQ(image.substr(marker + 54998, LIST_AREA_SIZE - 54998), std::string(LIST_AREA_SIZE - 54998, '\0'));
+  EXPECT_EQ(image.substr(marker + 54933, 5), std::string("\0PCI\x01", 5)) << "no selection, the identity";
+  EXPECT_EQ(image.substr(marker + 54946, 13), std::string("SYS\x01LINUX\0" "3\0\0", 13)) << "and the system";
+  const std::string machine = image.substr(marker + 54959, LIST_AREA_SIZE - 54959);
+  EXPECT_EQ(machine.substr(0, 4), "PCM\x01");
+  EXPECT_EQ(machine.substr(21, 2), "C=");
+  EXPECT_EQ(machine.substr(39), std::string(2, '\0')) << "the drive's text and the block's end";
 
   std::string other = sb_.dir("other/c");
   sb_.file("other/c/HOLIDAY.MP4");
@@ -183,6 +187,48 @@ TEST_F(CarriedSelection, SecondRunAtTheSamePcSkipsPass1) {
   o = run(home_, {"C:"});
   EXPECT_NE(o.output.find("Pass 1 out of 2: Comparing file lists...\n"), std::string::npos) << o.output;
   EXPECT_EQ(offered(o.output), (Names{"B.BAK", "NOTES.TXT"}));
+}
+
+// The same PC is the same machine with the same folder behind each drive
+// both runs select: a drive mapped besides (a stick, a second disk) or
+// selected by one run alone does not make it another PC, and the day's new
+// file is not offered; a selected drive mapped to another folder does,
+// even on this machine (the quick start's two PCs).
+TEST_F(CarriedSelection, TheListIsThisPcsByTheDrivesBothRunsSelect) {
+  using Drives = std::vector<std::pair<char, std::string>>;
+  const std::string stick = sb_.dir("stick-files");
+  struct Case {
+    const char* label;
+    Drives first_drives;
+    std::vector<std::string> first_args;
+    Drives second_drives;
+    std::vector<std::string> second_args;
+    bool own;  // the second run takes the list for this PC's own
+  };
+  const Case cases[] = {
+      {"another_drive_mapped_unselected", {{'C', office_}}, {"C:"}, {{'C', office_}, {'E', stick}}, {"C:"}, true},
+      {"a_drive_only_this_run_selected", {{'C', office_}}, {"C:"}, {{'C', office_}, {'E', stick}}, {"C:", "E:"}, true},
+      {"a_drive_only_the_saving_run_selected", {{'C', office_}, {'E', stick}}, {"C:", "E:"}, {{'C', office_}},
+       {"C:"}, true},
+      {"every_drive_selected_and_one_more_mapped", {{'C', office_}}, {"*.TXT"}, {{'C', office_}, {'E', stick}},
+       {"*.TXT"}, true},
+      {"the_selected_drive_on_another_folder", {{'C', office_}}, {"C:"}, {{'C', home_}}, {"C:"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    program_ = sb_.program(std::string("stick-") + c.label + "/twinlst");
+    Outcome o = e2e::run_pipe(e2e::Launch{program_, c.first_args, c.first_drives, "", {}}, "y");
+    ASSERT_EQ(o.exit_code, 0) << o.output;
+    put(office_, std::string("WORK/") + c.label + ".TXT");  // the day's new file at the office
+    o = e2e::run_pipe(e2e::Launch{program_, c.second_args, c.second_drives, "", {}}, "y");
+    EXPECT_EQ(o.exit_code, 0) << o.output;
+    EXPECT_EQ(o.output.find(kSavedHere) != std::string::npos, c.own) << o.output;
+    if (c.own) {
+      EXPECT_EQ(offered(o.output), Names{}) << o.output;
+    } else {
+      EXPECT_NE(o.output.find("Pass 1 out of 2: Comparing file lists...\n"), std::string::npos) << o.output;
+    }
+  }
 }
 
 // A save that fails at home leaves the office's own list in the program

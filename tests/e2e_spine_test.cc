@@ -141,6 +141,47 @@ TEST_F(Spine, BothPassesSkippedLeaveTheProgramFileAlone) {
   expect_program_untouched();
 }
 
+// ----- drives named
+
+// A drive the selection names by its letter must be there: saved without
+// it, the list would make the other PC offer all of that drive's files as
+// deleted here.  A drive named by a wildcard is walked when it is there;
+// one excluded again, or a run that walks nothing, needs none.
+TEST_F(Spine, ADriveNamedThatCannotBeReadEndsTheRunBeforePass1) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    bool d_mapped_to_missing_folder;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"unmapped_letter", {"D:"}, false, 2},
+      {"named_in_a_later_entry", {"C:\\WORK\\", "d:\\*.TXT"}, false, 2},
+      {"mapped_to_a_missing_folder", {"D:"}, true, 2},
+      {"wildcard_drive", {"*.TXT"}, false, 0},
+      {"excluded_again", {"C:", "D:", "/x", "D:"}, false, 0},
+      {"no_pass_walks", {"/n1", "/n2", "D:"}, false, 0},
+  };
+  const std::string message = "\nDrive D: cannot be read (no disk in it?). Cancelled.\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    program_ = sb_.program(std::string("stick-") + c.label + "/twinlst");
+    original_ = e2e::read_file(program_);
+    Launch l = launch(c.args);
+    if (c.d_mapped_to_missing_folder) l.drives.push_back({'D', sb_.path("pc/gone")});
+    Outcome o = e2e::run_pipe(l, "y");
+    EXPECT_EQ(o.exit_code, c.exit_code) << o.output;
+    if (c.exit_code == 2) {
+      ASSERT_GE(o.output.size(), message.size()) << o.output;
+      EXPECT_EQ(o.output.substr(o.output.size() - message.size()), message) << o.output;
+      EXPECT_EQ(o.output.find("Pass 1"), std::string::npos) << o.output;
+      expect_program_untouched();
+    } else {
+      EXPECT_EQ(o.output.find("cannot be read"), std::string::npos) << o.output;
+    }
+  }
+}
+
 // ----- keys typed ahead
 
 TEST_F(Spine, EscTypedAheadOfTheWalkCancelsBeforeTheSave) {

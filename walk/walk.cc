@@ -33,13 +33,13 @@ struct SearchGuard {
 
 }  // namespace
 
-// ---------------------------------------------------------------- folders that cannot be read
+// ---------------------------------------------------------------- folders left out
 
 namespace {
 
-// The folder of the walk whose reading failed was named already (its
-// record's search and its subdirectories' search read it alike).
-bool unreadable_told = false;
+// The folder scan_directory left out last (it could not read it), so that
+// walk_tree reads no further in it.
+bool scan_left_out = false;
 
 // Appends `text` to the `size` bytes of `out`, of which `*at` are taken,
 // as far as it fits with the zero.
@@ -48,20 +48,68 @@ void append(char* out, size_t size, size_t* at, const char* text) {
   out[*at] = '\0';
 }
 
-// Names a folder that could not be read on standard error, with the host's
-// reason: pass 2 leaves it and everything below it out of the list, pass 1
-// compares nothing in it.  Kept out of walk_tree, so that its buffers never
-// sit on the stack of the recursion.
-__attribute__((noinline)) void tell_unreadable(const char* path) {
-  char reason[80];
-  dos_failure_reason(reason, sizeof reason);
-  char line[DOS_PATH_SIZE + 160];
+// Writes the `count` pieces as one line on standard error.  Kept out of
+// walk_tree, so that its buffer never sits on the stack of the recursion.
+__attribute__((noinline)) void tell(const char* const* pieces, size_t count) {
+  char line[DOS_PATH_SIZE + 200];
   size_t at = 0;
-  const char* const pieces[] = {"twinlst: cannot read ", path, " (", reason, "): ",
-                                state.pass_index == 0 ? "nothing in it is compared" : "it is left out of the list"};
-  for (const char* piece : pieces) append(line, sizeof line, &at, piece);
+  for (size_t i = 0; i < count; i++) append(line, sizeof line, &at, pieces[i]);
   dos_write_error(line);
-  unreadable_told = true;
+}
+
+// What the walk says of a folder it leaves out, behind its path.  The
+// folders of a host with names of its own may be case twins, share a name
+// or be links; DOS leaves out only folders it cannot read or that are too
+// deep for it.
+const char* left_out_words(LeftOut why) {
+  if (why == LEFT_OUT_TOO_DEEP) return " is too deep for DOS";
+  if constexpr (DOS_HOST_NAMES) {
+    switch (why) {
+      case LEFT_OUT_CASE_TWINS: return " stands for folders whose names differ in letter case alone";
+      case LEFT_OUT_NAME_CLASH: return " shares its DOS name with another entry";
+      case LEFT_OUT_LOOP: return " is a link to a folder it lies in";
+      case LEFT_OUT_SECOND_WAY: return " leads to a folder the walk reaches by another way";
+      default: break;
+    }
+  }
+  return "";
+}
+
+// Names the folder `path`, left out for `why` (an unreadable one with the
+// host's reason), on standard error, "twinlst: cannot read <path> (<why>):"
+// or "twinlst: <path> is too deep for DOS:", then "it is left out of the
+// list": pass 2 leaves it and everything below it out of the list; in
+// pass 1 "nothing in it is compared".
+__attribute__((noinline)) void tell_left_out(const char* path, LeftOut why) {
+  const bool unreadable = why == LEFT_OUT_UNREADABLE;
+  char reason[80] = "";
+  if (unreadable) dos_failure_reason(reason, sizeof reason);
+  const char* const pieces[] = {"twinlst: ",
+                                unreadable ? "cannot read " : "",
+                                path,
+                                unreadable ? " (" : left_out_words(why),
+                                reason,
+                                unreadable ? ")" : "",
+                                state.pass_index == 0 ? ": nothing in it is compared" : ": it is left out of the list"};
+  tell(pieces, sizeof pieces / sizeof pieces[0]);
+}
+
+// The path of the folder left out last in this walk, where a DOS name may
+// stand for several subdirectories (host names of their own): the search
+// delivers it once for each, and it is left out once.  Not on the stack of
+// the recursion.
+[[maybe_unused]] char last_left_out[DOS_PATH_SIZE + 16];
+
+// Names the folder `path` as left out and hands it to the sink, which in
+// pass 2 takes back what it stored of it.
+void leave_out(const char* path, LeftOut why, bool selected, RecordSink sink) {
+  if constexpr (DOS_HOST_NAMES) {
+    if (std::strcmp(path, last_left_out) == 0) return;
+    size_t at = 0;
+    append(last_left_out, sizeof last_left_out, &at, path);
+  }
+  tell_left_out(path, why);
+  sink({LEFT_OUT_DIRECTORY, path, nullptr, nullptr, why, selected});
 }
 
 // Room for the directory path text of a subdirectory of the current
@@ -88,11 +136,35 @@ int subdirectory_path(const char* name, char* path) {
 }
 
 // The same for the current directory (`name` null) or its subdirectory
-// `name`, which could not be entered, by its directory path text.
-__attribute__((noinline)) void tell_unreadable_at(const char* name) {
+// `name`, which was not entered, by its directory path text; whether it is
+// selected itself is asked here, on the way out of the walk.
+// A folder whose path cannot be told is named by its name alone and
+// handed to no sink.
+__attribute__((noinline)) void leave_out_at(const char* name, LeftOut why, RecordSink sink) {
   char path[SUBDIRECTORY_PATH_SIZE];
-  subdirectory_path(name, path);
-  tell_unreadable(path);
+  if (subdirectory_path(name, path) != 0) return tell_left_out(path, why);
+  leave_out(path, why, directory_selected(path), sink);
+}
+
+// Why dos_change_directory's status `entered` leaves a folder out; false
+// when it is no folder that is there (gone since the search, no folder).
+bool left_out_by(int entered, LeftOut* why) {
+  if (entered == DOS_READ_FAULT) return *why = LEFT_OUT_UNREADABLE, true;
+  if (entered == DOS_TOO_DEEP) return *why = LEFT_OUT_TOO_DEEP, true;
+  if constexpr (DOS_HOST_NAMES) {
+    constexpr int STATUSES[] = {DOS_CASE_TWINS, DOS_NAME_CLASH, DOS_LINK_LOOP, DOS_SECOND_WAY};
+    constexpr LeftOut WHY[] = {LEFT_OUT_CASE_TWINS, LEFT_OUT_NAME_CLASH, LEFT_OUT_LOOP, LEFT_OUT_SECOND_WAY};
+    for (size_t i = 0; i < sizeof STATUSES / sizeof STATUSES[0]; i++)
+      if (entered == STATUSES[i]) return *why = WHY[i], true;
+  }
+  return false;
+}
+
+// Names the entry `name` of the directory `path`, a link that leads
+// nowhere, on standard error: it is neither stored nor offered.
+__attribute__((noinline)) void pass_over_link(const char* path, const char* name) {
+  const char* const pieces[] = {"twinlst: ", path, name, " is a link that leads nowhere: it is passed over"};
+  tell(pieces, sizeof pieces / sizeof pieces[0]);
 }
 
 }  // namespace
@@ -116,20 +188,32 @@ void scan_directory(RecordSink sink) {
 
   // The folder is read before its record is handed on: one that cannot be
   // read gives no record at all, since a record without its files would
-  // tell the other PC that every file of it is gone here.
+  // tell the other PC that every file of it is gone here.  One whose
+  // reading fails part-way is left out all the same: the sink takes back
+  // its record and the files it was handed.
   DosFind f;
-  const int found = dos_find_first("*.*", DOS_EVERY_ENTRY, &f, FIND_NAMES);  // hidden and system too
-  if (found != 0 && found != DOS_NO_MORE_FILES) return tell_unreadable(path);
+  int found = dos_find_first("*.*", DOS_EVERY_ENTRY, &f, FIND_NAMES);  // hidden and system too
+  if (found != 0 && found != DOS_NO_MORE_FILES) {
+    scan_left_out = true;
+    return leave_out(path, LEFT_OUT_UNREADABLE, true, sink);
+  }
   SearchGuard guard{&f};  // from here on it ends the search, however the loop is left
   if (sink({DIRECTORY_RECORD, path, host_path}) == SINK_SKIP_REST_OF_DIRECTORY || found != 0) return;
   do {
     if ((f.attrib & (DOS_DIRECTORY | DOS_VOLUME)) == 0) {
       const char* host_name = dos_found_host_name(&f);
-      if (file_selected(path, f.name, host_path, host_name) &&
-          sink({FILE_RECORD, f.name, host_path, host_name}) == SINK_SKIP_REST_OF_DIRECTORY)
-        return;
+      if (!file_selected(path, f.name, host_path, host_name)) continue;
+      if (DOS_HOST_NAMES && (f.attrib & DOS_LINK_TO_NOTHING)) {
+        pass_over_link(path, f.name);
+        continue;
+      }
+      if (sink({FILE_RECORD, f.name, host_path, host_name}) == SINK_SKIP_REST_OF_DIRECTORY) return;
     }
-  } while (dos_find_next(&f) == 0);
+  } while ((found = dos_find_next(&f)) == 0);
+  if (found != DOS_NO_MORE_FILES) {
+    scan_left_out = true;
+    leave_out(path, LEFT_OUT_UNREADABLE, true, sink);
+  }
 }
 
 namespace {
@@ -147,13 +231,19 @@ namespace {
   cancel_run();
 }
 
-// The folder `name` of the current directory is there but too deep for a
-// DOS path: it is passed over with all below it, and handed to the sink as
-// TOO_DEEP_DIRECTORY when its own record would have been handed on, in both
-// passes alike.  Kept out of walk_tree, as cannot_go_back_up is.
-__attribute__((noinline)) void hand_on_too_deep(const char* name, RecordSink sink) {
-  char path[SUBDIRECTORY_PATH_SIZE];
-  if (subdirectory_path(name, path) == 0 && directory_selected(path)) sink({TOO_DEEP_DIRECTORY, path});
+// Walks each subdirectory of the current directory, with this level's own
+// search, undisturbed by the levels below.  A search that fails, at its
+// start or part-way, leaves the current directory out with all below it.
+void walk_subdirectories(RecordSink sink) {
+  DosFind f;
+  int found = dos_find_first("*.*", SUBDIRECTORY_MASK, &f, FIND_SUBDIRS);
+  if (found == 0) {
+    SearchGuard guard{&f};
+    do {
+      if (f.attrib & DOS_DIRECTORY) walk_tree(f.name, sink);
+    } while ((found = dos_find_next(&f)) == 0);
+  }
+  if (found != DOS_NO_MORE_FILES) leave_out_at(nullptr, LEFT_OUT_UNREADABLE, sink);
 }
 
 }  // namespace
@@ -163,23 +253,13 @@ void walk_tree(const char* name, RecordSink sink) {
   if (name[0] == '.') return;                    // "." and ".."
   const int entered = dos_change_directory(name);
   if (entered != 0) {                            // passed over with all below it
-    if (entered == DOS_READ_FAULT) tell_unreadable_at(name);
-    if (entered == DOS_TOO_DEEP) hand_on_too_deep(name, sink);
+    LeftOut why;
+    if (left_out_by(entered, &why)) leave_out_at(name, why, sink);
     return;
   }
-  unreadable_told = false;
+  scan_left_out = false;
   scan_directory(sink);
-
-  DosFind f;  // this level's own search, undisturbed by the levels below
-  const int found = dos_find_first("*.*", SUBDIRECTORY_MASK, &f, FIND_SUBDIRS);
-  if (found == 0) {
-    SearchGuard guard{&f};
-    do {
-      if (f.attrib & DOS_DIRECTORY) walk_tree(f.name, sink);
-    } while (dos_find_next(&f) == 0);
-  } else if (found != DOS_NO_MORE_FILES && !unreadable_told) {
-    tell_unreadable_at(nullptr);
-  }
+  if (!scan_left_out) walk_subdirectories(sink);  // nothing below a folder left out is read
   // A root has no parent: there the change fails, as expected, and
   // walk_drives puts the drive's directory back.  Anywhere else it must work.
   const bool at_root = name[0] == '\\' && name[1] == '\0';
@@ -189,6 +269,7 @@ void walk_tree(const char* name, RecordSink sink) {
 // ---------------------------------------------------------------- drives
 
 void walk_drives(RecordSink sink) {
+  if constexpr (DOS_HOST_NAMES) last_left_out[0] = '\0';
   state.start_drive = dos_drive_letter(dos_current_drive());
   if (dos_current_directory(state.start_dir) != 0) state.start_dir[0] = '\0';
 

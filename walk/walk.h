@@ -9,10 +9,23 @@
 constexpr char DIRECTORY_RECORD = 'd';  // followed by a directory path text: "C:\", "C:\DOS\"
 constexpr char FILE_RECORD = 'f';       // followed by a file name text: "README.TXT"
 
-// Not a record, and never stored: a directory the walk passes over with all
-// below it, as its DOS path would be too long, followed by that path text.
-// The sink names it to the user, so that no pass lacks it without a word.
-constexpr char TOO_DEEP_DIRECTORY = '!';
+// Not a record, and never stored as one: a directory the walk passes over
+// with all below it, followed by that path text, and why (Record::left_out).
+// The run did not see what it holds, so that no pass may speak for it: pass
+// 2 takes back whatever it stored of the folder and keeps the folder among
+// those left out, which travel with the list, and the sink names a selected
+// one too deep for DOS to the user, as the Not found line reads.
+constexpr char LEFT_OUT_DIRECTORY = '!';
+
+// Why a folder was left out.  The walk names each one on standard error.
+enum LeftOut : unsigned char {
+  LEFT_OUT_UNREADABLE,  // it could not be entered, or read to its end
+  LEFT_OUT_CASE_TWINS,  // its DOS name stands for folders whose names differ in letter case alone
+  LEFT_OUT_NAME_CLASH,  // its DOS name stands for another entry too (a file, or a folder of another name)
+  LEFT_OUT_TOO_DEEP,    // its DOS path would pass DOS's limit
+  LEFT_OUT_LOOP,        // a link to a folder it lies in
+  LEFT_OUT_SECOND_WAY,  // a second way to a folder the walk reaches by another path
+};
 
 // What a sink answers the walk after each record it received.
 enum SinkReply : unsigned char {
@@ -24,10 +37,12 @@ enum SinkReply : unsigned char {
 // it stands for beside the DOS text, which the selection tests saw too.
 // The walk fills it; the texts hold while the sink runs, no longer.
 struct Record {
-  char type;              // DIRECTORY_RECORD, FILE_RECORD or TOO_DEEP_DIRECTORY
+  char type;              // DIRECTORY_RECORD, FILE_RECORD or LEFT_OUT_DIRECTORY
   const char* text;       // the directory path text, or the file name text
   const char* host_path = nullptr;  // host path of the directory, or of the file's directory (dos_host_path); nullptr: none
   const char* host_name = nullptr;  // host name of a file record's file (dos_found_host_name); nullptr: none
+  LeftOut left_out = LEFT_OUT_UNREADABLE;  // LEFT_OUT_DIRECTORY: why
+  bool selected = true;   // LEFT_OUT_DIRECTORY: the folder itself is selected (else only folders below it may be)
 };
 
 // The record sink of a pass: receives one record and answers.  The driver

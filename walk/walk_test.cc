@@ -30,14 +30,16 @@ namespace {
 // ---------------------------------------------------------------- recording sink
 
 std::vector<std::string> records;   // every record received, type byte first
-std::vector<std::string> too_deep;  // every TOO_DEEP_DIRECTORY received, its path
+std::vector<std::string> too_deep;  // every selected folder left out as too deep for DOS, its path
+std::vector<std::string> left_out;  // every LEFT_OUT_DIRECTORY received: its reason's number and path
 const char* skip_after = nullptr;   // record after which the rest of its directory is skipped
 const char* escape_at = nullptr;    // directory record on which ESC is typed
 Seam* typing = nullptr;             // where that ESC goes
 
 SinkReply record(const Record& r) {
-  if (r.type == TOO_DEEP_DIRECTORY) {
-    too_deep.push_back(r.text);
+  if (r.type == LEFT_OUT_DIRECTORY) {
+    if (r.left_out == LEFT_OUT_TOO_DEEP && r.selected) too_deep.push_back(r.text);
+    left_out.push_back(std::to_string(r.left_out) + r.text);
     return SINK_GO_ON;
   }
   records.push_back(std::string(1, r.type) + r.text);
@@ -55,6 +57,7 @@ class Walk : public CleanRun {
     CleanRun::SetUp();
     records.clear();
     too_deep.clear();
+    left_out.clear();
     skip_after = nullptr;
     escape_at = nullptr;
     std::string pattern = (fs::temp_directory_path() / "twinlst-walk-XXXXXX").string();
@@ -168,6 +171,9 @@ TEST_F(Walk, AFolderTooDeepForDosIsHandedOnAndSkipped) {
   EXPECT_EQ(records[records.size() - 2], fits);
   EXPECT_EQ(records.back(), "fFITS.TXT");
   EXPECT_EQ(too_deep, std::vector<std::string>{dos_path + "TOODEEP\\"}) << "EXCLUDED is not named";
+  const std::string deep = std::to_string(LEFT_OUT_TOO_DEEP);
+  EXPECT_EQ(left_out, (std::vector<std::string>{deep + dos_path + "EXCLUDED\\", deep + dos_path + "TOODEEP\\"}))
+      << "both are left out: folders below an excluded one may be selected";
   EXPECT_EQ(seam.output(), "") << "the sink names it, the walk does not";
   EXPECT_EQ(directory_of('C'), "C:\\");
 }
@@ -226,7 +232,7 @@ TEST_F(SmallTree, RecordsInWalkOrder) {
 
 // A folder that can be entered but not read gives no record at all: stored
 // as an empty directory, it would make the other PC offer every one of its
-// files; unrecorded, the other PC reports it as not found and skips it.
+// files.  It is handed on as left out, with nothing below it.
 const char* unreadable_folder = nullptr;  // host folder whose reading fails
 ssize_t (*real_getdents64)(int, void*, size_t) = nullptr;
 
@@ -322,6 +328,7 @@ TEST_P(Unreadable, FolderIsNamedOnStandardError) {
   EXPECT_EQ(seam.output(), "");
   const std::string gone = std::string("d") + c.drive + ":\\" + (c.folder[0] ? std::string(c.folder) + "\\" : "");
   for (const std::string& r : records) EXPECT_NE(r.rfind(gone, 0), 0u) << r;
+  EXPECT_EQ(left_out, std::vector<std::string>{std::to_string(LEFT_OUT_UNREADABLE) + gone.substr(1)});
   EXPECT_NE(std::find(records.begin(), records.end(), "dC:\\DOS\\UTIL\\") != records.end(),
             c.drive == 'C' && std::string(c.folder) == "DOS");
 }

@@ -2,6 +2,7 @@
 // the current directory, and the change of either.
 #include <cstring>
 
+#include "platform/dos/failure.h"
 #include "platform/dos/int21.h"
 #include "platform/services.h"
 
@@ -15,17 +16,22 @@ int dos_current_drive() {
 
 namespace {
 
-// True when the letter `drive` shares its floppy drive with another letter
-// that holds it now (B: on a PC with one floppy drive, while A: is in
-// use): reaching it, DOS would stop and ask for its diskette.  Function
-// 440Eh gives the letter last used for the drive, 0 when it has only one;
-// where DOS does not know the function, the drive is no such letter.
-bool shares_its_drive(int drive) {
+// The letter that holds the floppy drive of the letter `drive` now
+// (function 440Eh), 0 when the drive serves that letter alone, or where
+// DOS does not know the function.  Another letter than `drive`: reaching
+// `drive`, DOS would stop and ask for its diskette (B: on a PC with one
+// floppy drive, while A: is in use).
+int drive_user(int drive) {
   DosRegisters r = {0x440E, static_cast<uint16_t>(drive), 0, 0, 0, 0};
-  if (int21(r)) return false;
-  const int owner = r.ax & 0xFF;
-  return owner != 0 && owner != drive;
+  return int21(r) ? 0 : r.ax & 0xFF;
 }
+
+bool shares_its_drive(int drive) {
+  const int user = drive_user(drive);
+  return user != 0 && user != drive;
+}
+
+bool claimed_letters[27];  // dos_drive_readable claimed the letter for its floppy drive
 
 }  // namespace
 
@@ -37,6 +43,25 @@ int dos_select_drive(int drive) {
   DosRegisters r = {0x0E00, 0, 0, static_cast<uint16_t>(drive - 1), 0, 0};
   int21(r);
   return dos_current_drive() == drive ? 0 : 1;
+}
+
+// A letter that shares its floppy drive with the letter using it is
+// claimed for the drive (440Fh), unless the letter using it was claimed in
+// this run: reading both would need a disk change.  The drive can be read
+// when function 36h finds its disk: with no disk in it, the critical error
+// that DOS raises is answered Fail, and 36h gives FFFFh, as for no drive.
+int dos_drive_readable(int drive) {
+  if (drive < 1 || drive > 26) return DOS_ERR_INVALID_DRIVE;
+  const int user = drive_user(drive);
+  if (user != 0 && user != drive) {
+    if (user <= 26 && claimed_letters[user]) return DOS_ERR_INVALID_DRIVE;
+    DosRegisters claim = {0x440F, static_cast<uint16_t>(drive), 0, 0, 0, 0};
+    int21(claim);
+  }
+  claimed_letters[drive] = true;
+  DosRegisters space = {0x3600, 0, 0, static_cast<uint16_t>(drive), 0, 0};
+  int21(space);
+  return space.ax == 0xFFFF ? DOS_ERR_INVALID_DRIVE : 0;
 }
 
 // DOS gives the path below the root without drive and backslash, in at
@@ -73,10 +98,19 @@ bool too_deep(const char* name) {
 
 }  // namespace
 
+// A folder on the way that DOS could not read (a critical error answered
+// Fail) is a read fault, with that error's code as the reason.
 int dos_change_directory(const char* path) {
   if (strlen(path) >= DOS_PATH_SIZE) return 1;
   if (too_deep(path)) return DOS_TOO_DEEP;
-  return path_call(0x3B00, path);
+  DosRegisters r = {0x3B00, 0, 0, near_offset(path), 0, 0};
+  uint8_t failed;
+  const int carry = int21_noting_fail(r, &failed);
+  if (failed != 0) {
+    note_failure(failed);
+    return DOS_READ_FAULT;
+  }
+  return carry ? (r.ax != 0 ? r.ax : 1) : 0;
 }
 
 // ---------------------------------------------------------------- host names for the selection

@@ -8,6 +8,12 @@
 // labels alone tell nothing either, as two PCs often share one ("C_DRIVE"
 // in DOSBox, "MS-DOS_6" or none on real PCs).  When no disk has a telling
 // serial, there is no identity, and the lists compare as without one.
+//
+// That digest is the machine's too.  As it holds the serial and label of
+// every fixed disk, a drive stands for nothing beyond it: a fixed disk's
+// letter is in it, and a floppy, a network drive and a CD drive (which DOS
+// reaches through a network redirector) count for nothing anyway.  So the
+// DOS program keeps to the PCI block (DOS_MACHINE_BLOCK).
 #include "platform/dos/int21.h"
 #include "platform/services.h"
 
@@ -50,6 +56,13 @@ int media_id(int drive, MediaId* id) {
 }
 
 }  // namespace
+
+int dos_machine_identity(uint64_t* digest) { return dos_pc_identity(digest) == 0 ? 0 : DOS_NO_IDENTITY; }
+
+int dos_drive_identity(int, uint64_t* digest) {
+  *digest = 0;
+  return DOS_NO_IDENTITY;
+}
 
 int dos_pc_identity(uint64_t* digest) {
   *digest = 0;

@@ -73,3 +73,15 @@ extern "C" uint16_t dos_psp_segment;  // the program segment prefix
 // Set by the run's handler of int 23h (Ctrl-C, Ctrl-Break; start.S), for
 // the console's next ESC poll, which clears it.
 extern "C" volatile uint8_t dos_break_pending;
+
+// Set by the run's handler of int 24h (start.S) when it answered a critical
+// error with Fail: DOS's error code of that failure (the critical error's
+// code plus 19, 19 to 31).  A caller that must tell such a failure from the
+// outcome DOS reports clears it before its call and looks after it
+// (int21_noting_fail).
+extern "C" volatile uint8_t dos_critical_failed;
+
+// int21 for a call whose outcome a critical error answered Fail may hide
+// (function 4Fh then reports "no more files"): *failed gets 0 when none
+// came during it, else DOS's error code of that failure.
+int int21_noting_fail(DosRegisters& r, uint8_t* failed);

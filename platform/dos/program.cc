@@ -71,6 +71,7 @@ int full_name(const char* name, char* out) {
 }
 
 char temporary_path[DOS_PATH_SIZE];  // the program file's temporary copy, "" none
+char aside_path[DOS_PATH_SIZE];      // its aside file, which a save on Windows may leave beside it, "" none
 
 }  // namespace
 
@@ -103,8 +104,10 @@ bool looks_like_program(const char* name) {
 // DOS has no file identity other than the full name, so full names are
 // compared, in any letter case: the entry's with the program file's (its
 // canonical name, else the path DOS started it by) and with its temporary
-// copy's (as dos_set_temporary_paths keeps it).  An entry that is not there, or whose full name cannot be formed, counts as the program file;
-// so does one with the program file's name, size, date and time.
+// copy's and its aside file's (as dos_set_temporary_paths and
+// dos_set_aside_paths keep them).  An entry that is not there, or whose
+// full name cannot be formed, counts as the program file; so does one with
+// the program file's name, size, date and time.
 int dos_is_program_file(const char* name) {
   uint8_t attrib;
   char entry[DOS_PATH_SIZE];
@@ -112,16 +115,25 @@ int dos_is_program_file(const char* name) {
   if (dos_get_attributes(name, &attrib) != 0 || full_name(name, entry) != 0) return 1;
   const char* program = true_name(dos_program_path(), canonical) == 0 ? canonical : dos_program_path();
   if (program[0] == 0 || dos_same_name(entry, program) || looks_like_program(name)) return 1;
-  return temporary_path[0] != 0 && dos_same_name(entry, temporary_path);
+  return (temporary_path[0] != 0 && dos_same_name(entry, temporary_path)) ||
+         (aside_path[0] != 0 && dos_same_name(entry, aside_path));
 }
 
-// The copy is kept by its canonical name, else as told.  DOS names no list
-// file: its copy is never told.
-void dos_set_temporary_paths(const char* temporary, const char*) {
-  temporary_path[0] = 0;
-  if (temporary[0] == 0 || true_name(temporary, temporary_path) == 0) return;
-  if (strlen(temporary) < sizeof temporary_path) strcpy(temporary_path, temporary);
+namespace {
+
+// A copy's path kept in `kept` by its canonical name, else as told.
+void keep_copy(const char* told, char* kept) {
+  kept[0] = 0;
+  if (told[0] == 0 || true_name(told, kept) == 0) return;
+  if (strlen(told) < DOS_PATH_SIZE) strcpy(kept, told);
 }
+
+}  // namespace
+
+// DOS names no list file: its copies are never told.
+void dos_set_temporary_paths(const char* temporary, const char*) { keep_copy(temporary, temporary_path); }
+
+void dos_set_aside_paths(const char* aside, const char*) { keep_copy(aside, aside_path); }
 
 // Without a path there is no full name to tell the program file by.
 int dos_program_known() { return dos_program_path()[0] != 0 ? 0 : 1; }

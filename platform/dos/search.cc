@@ -1,6 +1,9 @@
 // The directory search of the DOS build (functions 4Eh and 4Fh through the
 // disk transfer area), and what lies behind a DOS name.  A search that
-// fails notes DOS's error code for dos_failure_reason (failure.h).
+// fails notes DOS's error code for dos_failure_reason (failure.h); one
+// during which the run's handler answered a critical error with Fail fails
+// with that error's code, whatever DOS reports (after a Fail, function 4Fh
+// reports "no more files").
 #include <cstring>
 
 #include "platform/dos/failure.h"
@@ -67,10 +70,14 @@ int search(bool first, const char* pattern, uint16_t mask, DosFind* f) {
                                           near_offset(pattern), 0, 0}
                            : DosRegisters{0x4F00, 0, 0, 0, 0, 0};
     first = false;
-    if (int21(r)) {
+    // A disk error answered Fail ends a search as "no more files": the
+    // note of the Fail tells it from the folder's true end.
+    uint8_t failed;
+    const int carry = int21_noting_fail(r, &failed);
+    if (carry || failed != 0) {
       forget_search(f);
-      if (r.ax == DOS_NO_MORE_FILES || r.ax == DOS_ERR_FILE_NOT_FOUND) return DOS_NO_MORE_FILES;
-      const uint16_t code = r.ax != 0 ? r.ax : 1;
+      if (failed == 0 && (r.ax == DOS_NO_MORE_FILES || r.ax == DOS_ERR_FILE_NOT_FOUND)) return DOS_NO_MORE_FILES;
+      const uint16_t code = failed != 0 ? failed : r.ax != 0 ? r.ax : 1;
       note_failure(code);
       return code;
     }

@@ -80,15 +80,35 @@ dos_psp_segment:
 // of their own, the main segment right behind the code, and give DOS's
 // back.
 //
-// int 24h, a critical error (a drive without a disk, a disk not ready):
-// the answer is Fail (3), so that the function fails with an error code
-// and the caller passes the drive or file over as it passes over any
-// failure, with no "Abort, Retry, Fail?" and no end of the run by DOS.
+// int 24h, a critical error (a drive without a disk, a disk not ready, a
+// sector that cannot be read): the answer is Fail (3), so that the function
+// fails with an error code and the caller passes the drive or file over as
+// it passes over any failure, with no "Abort, Retry, Fail?" and no end of
+// the run by DOS.  The answer is noted, as DOS's error code of the failure
+// (the low byte of DI, the critical error's code, plus 19: 21 for a drive
+// not ready, 30 for a read fault), in dos_critical_failed: a directory
+// search that DOS ends after a Fail reports "no more files", and only the
+// note tells it from the folder's true end.
         .section .text.dos_critical_error, "ax"
         .globl  dos_critical_error
 dos_critical_error:
+        pushw   %ds
+        pushw   %ax
+        movw    %cs, %ax
+        addw    $__code_paragraphs, %ax // the main segment
+        movw    %ax, %ds
+        movw    %di, %ax
+        addb    $19, %al
+        movb    %al, dos_critical_failed
+        popw    %ax
+        popw    %ds
         movb    $3, %al
         iret
+
+        .section .bss.dos_critical_failed, "aw", @nobits
+        .globl  dos_critical_failed
+dos_critical_failed:
+        .byte   0
 
 // int 23h, Ctrl-C or Ctrl-Break seen by DOS: only noted here.  The IRET
 // makes DOS go on with the function it was in; the next ESC poll finds the

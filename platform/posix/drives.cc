@@ -6,8 +6,14 @@
 // Every drive keeps its root open and its current directory as a Folder: the
 // DOS names and host names of the chain from the root, plus an open fd of
 // the folder.  Names are resolved through the folder's DOS view (a listing),
-// and folders are opened relative to their parent fd with O_NOFOLLOW, so a
-// symbolic link is never entered and host paths of any depth work.
+// and folders are opened relative to their parent fd, so that host paths of
+// any depth work.  A real folder is opened with O_NOFOLLOW; a symbolic link
+// to a folder is followed, and entered only while it leads to the folder
+// its listing saw, only when that folder is not on the way to it (a loop),
+// and only when the drive has not entered that folder by another DOS path
+// before (a second way): each folder of a drive is walked once, under the
+// first path that reaches it.  A DOS name that stands for several entries
+// is never entered.
 #include "platform/posix/drives.h"
 
 #include <fcntl.h>
@@ -17,6 +23,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <tuple>
 
 #include "platform/services.h"
 #include "platform/dos_path.h"
@@ -49,6 +57,11 @@ struct DriveTable {
 };
 
 DriveTable table;
+
+// Every folder a drive entered, by drive and identity, with the DOS path it
+// was first entered under below the root ("WORK\\SUB"): another path to it
+// is a second way.
+std::map<std::tuple<int, dev_t, ino_t>, std::string> entered;
 
 constexpr int DIR_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
@@ -138,12 +151,36 @@ void folder_set_fd(Folder* folder, int fd, bool owned) {
   folder->owns_fd = owned;
 }
 
+// The DOS path below the root of `folder`'s step `count` steps down, then
+// `dos_name`: "WORK\\SUB".
+std::string dos_path_below_root(const Folder& folder, const char* dos_name) {
+  std::string path;
+  for (const FolderStep& step : folder.steps) path += step.dos + '\\';
+  return path + dos_name;
+}
+
+// Whether the folder `st` names may be entered from `folder` as
+// `dos_name`: 0; DOS_LINK_LOOP when it is a folder on the way there (the
+// drive's root or a folder of the chain); DOS_SECOND_WAY when the drive
+// entered it under another DOS path before.  The first way is noted.
+int way_into(const Folder& folder, const struct stat& st, const char* dos_name) {
+  const Drive& d = table.drives[folder.drive];
+  if (st.st_dev == d.root_dev && st.st_ino == d.root_ino) return DOS_LINK_LOOP;
+  for (const FolderStep& step : folder.steps)
+    if (step.dev == st.st_dev && step.ino == st.st_ino) return DOS_LINK_LOOP;
+  const std::string path = dos_path_below_root(folder, dos_name);
+  auto [at, first] = entered.try_emplace({folder.drive, st.st_dev, st.st_ino}, path);
+  return first || at->second == path ? 0 : DOS_SECOND_WAY;
+}
+
 // Goes down into the host entry `host_name` of the folder, shown under
-// `dos_name`.  0 on success; DOS_READ_FAULT when the folder is there but
-// cannot be opened or looked at (the reason noted), else a folder gone or
-// no folder any more.
-int folder_down(Folder* folder, const char* host_name, const char* dos_name) {
-  int fd = host.openat(folder->fd, host_name, DIR_FLAGS | O_NOFOLLOW, 0);
+// `dos_name`: a real folder, never followed, or (with `target`) a link to
+// the folder `target` names.  0 on success; DOS_READ_FAULT when the folder
+// is there but cannot be opened or looked at (the reason noted);
+// DOS_LINK_LOOP or DOS_SECOND_WAY (way_into); else a folder gone or no
+// folder any more, or a link that leads elsewhere now.
+int folder_down(Folder* folder, const char* host_name, const char* dos_name, const struct stat* target = nullptr) {
+  int fd = host.openat(folder->fd, host_name, DIR_FLAGS | (target != nullptr ? 0 : O_NOFOLLOW), 0);
   if (fd < 0 && (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)) return DOS_ERR_PATH_NOT_FOUND;
   if (fd < 0) return note_failure(errno), DOS_READ_FAULT;
   struct stat st;
@@ -152,13 +189,31 @@ int folder_down(Folder* folder, const char* host_name, const char* dos_name) {
     close_fd(fd);
     return DOS_READ_FAULT;
   }
-  if (!S_ISDIR(st.st_mode)) {
+  int status = S_ISDIR(st.st_mode) ? 0 : DOS_ERR_PATH_NOT_FOUND;
+  if (status == 0 && target != nullptr && (st.st_dev != target->st_dev || st.st_ino != target->st_ino))
+    status = DOS_ERR_PATH_NOT_FOUND;
+  if (status == 0) status = way_into(*folder, st, dos_name);
+  if (status != 0) {
     close_fd(fd);
-    return DOS_ERR_PATH_NOT_FOUND;
+    return status;
   }
-  folder->steps.push_back(FolderStep{host_name, dos_name, st.st_dev, st.st_ino});
+  folder->steps.push_back(FolderStep{host_name, dos_name, st.st_dev, st.st_ino, target != nullptr});
   folder_set_fd(folder, fd, true);
   return 0;
+}
+
+// Why a DOS name that stands for `count` entries from `index` on is not
+// entered: DOS_CASE_TWINS when they are all folders whose host names differ
+// in letter case alone, else DOS_NAME_CLASH.
+int shared_name(const Listing& listing, int index, int count) {
+  const char* first = listing_host_name(listing, static_cast<uint32_t>(index));
+  for (uint32_t at = static_cast<uint32_t>(index); count > 0; at++) {
+    const ListEntry& e = listing.entries[at];
+    if (e.gone) continue;
+    if (!e.is_directory || !dos_same_name(listing_host_name(listing, at), first)) return DOS_NAME_CLASH;
+    count--;
+  }
+  return DOS_CASE_TWINS;
 }
 
 // Goes down into the subdirectory shown as `dos_name`.  0 on success.  A
@@ -169,17 +224,25 @@ int folder_enter(Folder* folder, const char* dos_name) {
   if (!listing) return DOS_READ_FAULT;
   int count = 0;
   int index = listing_find(*listing, dos_name, &count);
-  if (index < 0 || count > 1 || !listing->entries[index].is_directory) return DOS_ERR_PATH_NOT_FOUND;
-  return folder_down(folder, listing_host_name(*listing, index), dos_name);
+  if (index < 0) return DOS_ERR_PATH_NOT_FOUND;
+  if (count > 1) return shared_name(*listing, index, count);
+  const uint32_t at = static_cast<uint32_t>(index);
+  if (!listing->entries[at].is_directory) return DOS_ERR_PATH_NOT_FOUND;
+  struct stat target{};
+  if (!listing_link_target(*listing, at, &target.st_dev, &target.st_ino))
+    return folder_down(folder, listing_host_name(*listing, at), dos_name);
+  return folder_down(folder, listing_host_name(*listing, at), dos_name, &target);
 }
 
 // Opens the folder afresh from its drive's root along its host names (the
-// quick way up found a different folder: something was moved meanwhile).
+// quick way up found a different folder: something was moved meanwhile, or
+// the folder left was entered through a link), through the links it was
+// entered through.
 int folder_reopen(Folder* folder) {
   Drive& d = table.drives[folder->drive];
   int fd = d.root_fd;
   for (FolderStep& step : folder->steps) {
-    int next = host.openat(fd, step.host.c_str(), DIR_FLAGS | O_NOFOLLOW, 0);
+    int next = host.openat(fd, step.host.c_str(), DIR_FLAGS | (step.link ? 0 : O_NOFOLLOW), 0);
     if (fd != d.root_fd) close_fd(fd);
     struct stat st;
     if (next < 0) return DOS_ERR_PATH_NOT_FOUND;
@@ -394,6 +457,7 @@ void drives_init() {
 void drives_forget() {
   for (Drive& d : table.drives) drive_forget(&d);
   table.current = 0;
+  entered.clear();
 }
 
 // ---------------------------------------------------------------- drives
@@ -405,6 +469,16 @@ int dos_select_drive(int drive) {
   table.current = drive;
   listings_left_path(folder_on_current_path);
   return 0;
+}
+
+// A drive is readable when its root can be listed: the listing the walk
+// reads first.
+int dos_drive_readable(int drive) {
+  if (!drive_exists(drive)) return DOS_ERR_INVALID_DRIVE;
+  Folder root;
+  root.drive = drive;
+  root.fd = table.drives[drive].root_fd;
+  return listing_of(root) ? 0 : DOS_READ_FAULT;
 }
 
 // ---------------------------------------------------------------- directories

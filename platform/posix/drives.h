@@ -25,6 +25,7 @@ struct FolderStep {
   std::string dos;   // the DOS name it was entered under
   dev_t dev;         // identity of the folder, to check a way back up
   ino_t ino;         // identity of the folder, to check a way back up
+  bool link = false;  // entered through a symbolic link of that name: ".." is not the way back up
 };
 
 // A folder of a drive.

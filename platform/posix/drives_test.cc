@@ -72,6 +72,26 @@ TEST_F(Layer, EachMappedFolderThatIsNotThereGetsANoticeOnStandardError) {
   EXPECT_EQ(dos_current_drive(), 3);
 }
 
+// A drive can be read when its root can be listed: not one whose folder
+// the host will not list, nor a letter without a drive.
+ssize_t refuse_listing(int, void*, size_t) {
+  errno = EIO;
+  return -1;
+}
+
+TEST_F(Layer, ADriveIsReadableWhenItsRootCanBeListed) {
+  make_dir("c");
+  make_dir("d");
+  map('C', "c");
+  map('D', "d");
+  map('E', "missing");
+  ASSERT_EQ(dos_init(), 0);
+  for (int drive : {3, 4}) EXPECT_EQ(dos_drive_readable(drive), 0) << drive;
+  for (int drive : {1, 5, 6, 27}) EXPECT_NE(dos_drive_readable(drive), 0) << drive;
+  host.getdents64 = refuse_listing;
+  EXPECT_NE(dos_drive_readable(4), 0);
+}
+
 TEST_F(Layer, NoFolderAtAllFailsTheStart) {
   map('D', "missing");
   EXPECT_NE(dos_init(), 0);

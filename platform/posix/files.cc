@@ -6,7 +6,8 @@
 // A DOS path names an entry through the DOS view of its folder, so that a
 // name the search showed reaches exactly the host entry it was shown for; a
 // host path ("/...") names the entry as it stands.  The last component is
-// never followed when it is a symbolic link: a link is a file of its own.
+// never followed when it is a symbolic link: a link to a file is a file of
+// its own; one to a folder is a folder, which delete refuses.
 // Every change made here tells the listings of its folder, so that later
 // searches see it.
 #include <fcntl.h>
@@ -44,6 +45,7 @@ struct Entry {
   dev_t dev = 0;              // identity of the folder
   ino_t ino = 0;              // identity of the folder
   EntryIdentity seen;         // a DOS path: the entry when a search last looked at it
+  bool folder_link = false;   // a DOS path: a symbolic link the listing shows as the folder it leads to
 };
 
 void entry_release(Entry* e) {
@@ -86,6 +88,7 @@ int resolve_dos_path(const char* path, bool may_be_new, Entry* e) {
   if (index >= 0) {
     e->host_name = listing_host_name(*listing, static_cast<uint32_t>(index));
     e->seen = listing->entries[index].seen;
+    e->folder_link = listing->entries[index].folder_link;
     e->listed = true;
     e->shared = count > 1;
     return 0;
@@ -278,7 +281,7 @@ int dos_delete(const char* path) {
   int status = resolve(path, false, &e);
   struct stat st;
   if (status == 0) status = entry_stat(e, &st);
-  if (status == 0 && (S_ISDIR(st.st_mode) || read_only(st))) status = DOS_ERR_ACCESS_DENIED;
+  if (status == 0 && (S_ISDIR(st.st_mode) || e.folder_link || read_only(st))) status = DOS_ERR_ACCESS_DENIED;
   if (status == 0 && host.unlinkat(e.dirfd, e.host_name.c_str(), 0) != 0)
     status = errno == ENOENT ? DOS_ERR_FILE_NOT_FOUND : DOS_ERR_ACCESS_DENIED;
   if (status == 0) listings_entry_gone(e.dev, e.ino, e.host_name.c_str());

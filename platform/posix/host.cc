@@ -12,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <termios.h>
 #include <time.h>
@@ -55,6 +56,7 @@ constexpr HostCalls real_calls() {
   calls.fchmod = ::fchmod;
   calls.flock = ::flock;
   calls.fstatvfs = ::fstatvfs;
+  calls.fstatfs = ::fstatfs;
   calls.get_inode_flags = real_get_inode_flags;
   calls.geteuid = ::geteuid;
   calls.getdents64 = ::getdents64;

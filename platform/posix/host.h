@@ -16,6 +16,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <sys/types.h>
 #include <termios.h>
 #include <time.h>
@@ -42,6 +43,7 @@ struct HostCalls {
   int (*fchmod)(int fd, mode_t mode);                               // fchmod(2)
   int (*flock)(int fd, int operation);                              // flock(2)
   int (*fstatvfs)(int fd, struct statvfs* st);                      // fstatvfs(3)
+  int (*fstatfs)(int fd, struct statfs* st);                        // fstatfs(2): the file system's type
   // The inode flags of an open file or folder (FS_IMMUTABLE_FL and the
   // rest): ioctl(fd, FS_IOC_GETFLAGS, flags).
   int (*get_inode_flags)(int fd, int* flags);

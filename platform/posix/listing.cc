@@ -9,7 +9,9 @@
 // delete, attributes, rename and change directory refuse it.
 //
 // Listings.  A folder is read once (getdents) into a Listing that holds each
-// entry's host name, DOS name and directory bit; entries are sorted by DOS
+// entry's host name, DOS name and directory bit (a symbolic link is looked
+// at through: one to a folder is a folder, with the identity of the folder
+// it named, one that leads nowhere is marked so); entries are sorted by DOS
 // name (byte order; entries of one name by host name), "." and ".." first
 // below a root.  A live search holds its listing; a later search or name
 // lookup in the same folder, while the folder is on the current path,
@@ -79,6 +81,21 @@ bool host_less(const char* names, const ListEntry& a, const ListEntry& b) {
 
 constexpr size_t DENTS_BUFFER_SIZE = 64 * 1024;  // bytes per getdents call
 
+// A symbolic link is looked at through: a link to a folder is that folder
+// (its identity kept, so that the folder entered is the one listed), a link
+// to a file a file, and one that leads nowhere is marked so.
+void add_link(Listing* listing, const char* name, ListEntry* entry) {
+  struct stat st;
+  if (host.fstatat(listing->fd, name, &st, 0) != 0) {
+    entry->dangling = 1;
+    return;
+  }
+  if (!S_ISDIR(st.st_mode)) return;
+  entry->is_directory = 1;
+  entry->folder_link = 1;
+  listing->targets.push_back(LinkTarget{entry->host_at, st.st_dev, st.st_ino});
+}
+
 // Adds the host entry whose name lies at `host_at` in the listing's names
 // (`room` bytes at most, its zero included), of type `type` (a d_type),
 // finding the type with lstat where the listing did not give it.
@@ -91,13 +108,14 @@ void add_entry(Listing* listing, size_t host_at, size_t room, unsigned char type
     struct stat st;
     if (host.fstatat(listing->fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
     if (!shown_type(st.st_mode)) return;
-    type = S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+    type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
   }
   if (type != DT_DIR && type != DT_REG && type != DT_LNK) return;
   ListEntry entry{};
   entry.host_at = static_cast<uint32_t>(host_at);
   entry.host_length = static_cast<uint16_t>(length);
   entry.is_directory = type == DT_DIR;
+  if (type == DT_LNK) add_link(listing, name, &entry);
   listing->entries.push_back(entry);
 }
 
@@ -320,6 +338,18 @@ int listing_find_host(const Listing& listing, const char* host_name) {
       return static_cast<int>(i);
   }
   return -1;
+}
+
+bool listing_link_target(const Listing& listing, uint32_t index, dev_t* dev, ino_t* ino) {
+  const ListEntry& e = listing.entries[index];
+  if (!e.folder_link) return false;
+  for (const LinkTarget& t : listing.targets) {
+    if (t.host_at != e.host_at) continue;
+    *dev = t.dev;
+    *ino = t.ino;
+    return true;
+  }
+  return false;
 }
 
 namespace {

@@ -25,12 +25,21 @@ struct ListEntry {
   uint64_t key_low;   // DOS name bytes 8-12, big-endian, zero-padded
   uint32_t host_at;   // offset of the host name in Listing::names
   uint16_t host_length;  // bytes of the host name
-  uint8_t is_directory : 1;  // the host entry is a folder (symbolic links are files)
+  uint8_t is_directory : 1;  // the host entry is a folder, or a symbolic link to one
   uint8_t gone : 1;          // deleted through the layer since the listing was made
   uint8_t alias : 1;         // shown under an alias: no 8.3 name once upper-cased
   uint8_t shared : 1;        // another entry of the listing is shown under the same DOS name
   uint8_t non_ascii : 1;     // the host name holds a byte above 127
+  uint8_t folder_link : 1;   // a symbolic link to a folder (is_directory too): its target in Listing::targets
+  uint8_t dangling : 1;      // a symbolic link that leads nowhere (missing, a loop, not to be followed)
   EntryIdentity seen;    // the host entry when a search last looked at it
+};
+
+// The folder a symbolic link of a listing named when the listing was made.
+struct LinkTarget {
+  uint32_t host_at;  // the link's entry, by the offset of its host name
+  dev_t dev;         // identity of the folder it named
+  ino_t ino;
 };
 
 // A folder read once from the host, in the DOS view.
@@ -43,6 +52,7 @@ struct Listing {
   std::string names;         // host names, each followed by a zero
   std::vector<ListEntry> entries;  // "." and ".." first below a root, then by DOS name
   uint32_t first_named = 0;  // index of the first entry that is not "." or ".."
+  std::vector<LinkTarget> targets;  // the folder each link to a folder named, when listed
   ~Listing();
 };
 
@@ -71,6 +81,10 @@ int listing_find(const Listing& listing, const char* dos_name, int* count = null
 
 // Index of the entry whose host name is `host_name`, -1 when none.
 int listing_find_host(const Listing& listing, const char* host_name);
+
+// The folder that the link to a folder `index` named when the listing was
+// made, into *dev and *ino; false when the entry is no such link.
+bool listing_link_target(const Listing& listing, uint32_t index, dev_t* dev, ino_t* ino);
 
 // After a delete through the layer: the entry leaves every listing of that
 // folder; the other entries keep their DOS names.
@@ -138,5 +152,7 @@ bool is_valid_83(const char* text);
 bool dos_name_is_alias(const char* host_name, size_t length);
 
 // True for the host entry types the DOS view shows: regular files, folders
-// and symbolic links (sockets, pipes and devices are not shown).
+// and symbolic links (sockets, pipes and devices are not shown).  A link is
+// shown as what it leads to, a file or a folder, or as a link that leads
+// nowhere.
 bool shown_type(mode_t mode);

@@ -1,7 +1,7 @@
 // The program file on Linux: its path (/proc/self/exe), its identity (device
-// and inode, and its folder's), taken at start, which tells the program file
-// and its temporary copy among the entries of a listing, and the run's lock
-// on it and on the files that share its temporary copy's name.
+// and inode, and its folder's), taken at start, which tells the program file,
+// its temporary copy and its aside file among the entries of a listing, and
+// the run's lock on it and on the files that share its temporary copy's name.
 #include "platform/posix/program.h"
 
 #include <dirent.h>
@@ -54,6 +54,7 @@ struct ProgramIdentity {
   dev_t folder_dev = 0;    // the folder that holds it
   ino_t folder_ino = 0;
   std::string temporary;   // host name of its temporary copy (dos_set_temporary_paths), "" none
+  std::string aside;       // host name of its aside file (dos_set_aside_paths), "" none
 };
 
 ProgramIdentity program;
@@ -78,15 +79,16 @@ ProgramIdentity identity_of(const char* path) {
 }
 
 // True when the entry `host_name` (`st`) of `listing` is the file of
-// `identity` or its temporary copy.
+// `identity`, its temporary copy or its aside file (which a save on Windows
+// may have left beside it).
 bool is_identity(const ProgramIdentity& identity, const Listing& listing, const char* host_name,
                  const struct stat& st) {
   if (st.st_dev == identity.dev && st.st_ino == identity.ino) return true;
   return listing.dev == identity.folder_dev && listing.ino == identity.folder_ino &&
-         dos_same_name(host_name, identity.temporary.c_str());
+         (dos_same_name(host_name, identity.temporary.c_str()) || dos_same_name(host_name, identity.aside.c_str()));
 }
 
-// The host name of a temporary copy: its folder is its file's.
+// The host name of a copy (temporary or aside): its folder is its file's.
 std::string name_of_copy(const char* temporary) {
   const char* slash = temporary != nullptr ? strrchr(temporary, '/') : nullptr;
   return slash != nullptr ? slash + 1 : "";
@@ -110,6 +112,11 @@ void dos_set_temporary_paths(const char* program_temporary, const char* list_tem
   list_file.temporary = name_of_copy(list_temporary);
 }
 
+void dos_set_aside_paths(const char* program_aside, const char* list_aside) {
+  program.aside = name_of_copy(program_aside);
+  list_file.aside = name_of_copy(list_aside);
+}
+
 void program_identity_forget() {
   program = ProgramIdentity{};
   list_file = ProgramIdentity{};
@@ -120,8 +127,9 @@ int dos_program_known() { return program.known ? 0 : 1; }
 namespace {
 
 // True when entry `index` of the listing is the program file or the list
-// file (by its file identity) or the temporary copy of either (by name, in
-// its folder, in any letter case), or when the entry cannot be looked at.
+// file (by its file identity) or the temporary copy or aside file of either
+// (by name, in its folder, in any letter case), or when the entry cannot be
+// looked at.
 bool listing_entry_is_program(const Listing& listing, uint32_t index) {
   const char* host_name = listing_host_name(listing, index);
   struct stat st;

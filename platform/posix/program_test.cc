@@ -52,6 +52,7 @@ TEST_F(Layer, TheProgramFileIsToldByItsIdentity) {
   ASSERT_EQ(symlink(base.c_str(), at("stick/symlink.exe").c_str()), 0);
   make_file("stick/copy.exe", "program");
   make_file("stick/" + stem + ".tmp", "temporary");
+  make_file("stick/" + stem + ".OLD", "put aside by a save on Windows");
   make_file("stick/unreadable");
   make_dir("other");
   make_file("other/" + stem + ".TMP", "not beside the program file");
@@ -59,7 +60,7 @@ TEST_F(Layer, TheProgramFileIsToldByItsIdentity) {
   start_on_c();
   // Host name -> whether it counts as the program file.
   const std::map<std::string, int> expected = {
-      {base, 1}, {"hard link.exe", 1}, {stem + ".tmp", 1}, {"unreadable", 1},
+      {base, 1}, {"hard link.exe", 1}, {stem + ".tmp", 1}, {stem + ".OLD", 1}, {"unreadable", 1},
       {"symlink.exe", 0}, {"copy.exe", 0}};
   ASSERT_EQ(dos_change_directory("STICK"), 0);
   std::map<std::string, int> told;
@@ -76,13 +77,14 @@ TEST_F(Layer, TheProgramFileIsToldByItsIdentity) {
   EXPECT_EQ(dos_is_program_file(there[0].c_str()), 0) << "a temporary name in another folder";
 }
 
-// The list file TWINLST_LIST_FILE names, and its temporary copy beside it,
-// count as the program file does; a list file that cannot be looked at
+// The list file TWINLST_LIST_FILE names, and its temporary copy and aside
+// file beside it, count as the program file does; a list file that cannot be looked at
 // makes every entry count.
 TEST_F(Layer, TheListFileAndItsCopyAreToldAsWell) {
   make_dir("stick");
   make_file("stick/TWINLST.EXE", "list file");
   make_file("stick/twinlst.tmp", "its copy");
+  make_file("stick/TWINLST.OLD", "put aside by a save on Windows");
   make_file("stick/OTHER.EXE", "program");
   setenv("TWINLST_LIST_FILE", at("stick/TWINLST.EXE").c_str(), 1);
   start_on_c();
@@ -90,6 +92,7 @@ TEST_F(Layer, TheListFileAndItsCopyAreToldAsWell) {
   ASSERT_EQ(dos_change_directory("STICK"), 0);
   EXPECT_NE(dos_is_program_file("TWINLST.EXE"), 0);
   EXPECT_NE(dos_is_program_file("TWINLST.TMP"), 0);
+  EXPECT_NE(dos_is_program_file("TWINLST.OLD"), 0);
   EXPECT_EQ(dos_is_program_file("OTHER.EXE"), 0);
 
   setenv("TWINLST_LIST_FILE", at("stick/GONE.EXE").c_str(), 1);

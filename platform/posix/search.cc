@@ -108,6 +108,8 @@ bool deliver_entry(Listing& listing, uint32_t index, uint16_t mask, unsigned nee
     if (host.fstatat(listing.fd, host_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (!shown_type(st.st_mode)) return false;
     e.seen = identity_of(st);
+    // A link to a folder is shown as the folder it leads to.
+    if (e.folder_link && (host.fstatat(listing.fd, host_name, &st, 0) != 0 || !S_ISDIR(st.st_mode))) return false;
     if (dots) {
       attrib = DOS_DIRECTORY;
     } else {
@@ -117,7 +119,7 @@ bool deliver_entry(Listing& listing, uint32_t index, uint16_t mask, unsigned nee
       attrib = attributes_from(st, host_name, state, stored);
     }
     pack_dos_time(st.st_mtim, &date, &time);
-    if (!S_ISDIR(st.st_mode))
+    if (!e.is_directory)
       size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
   } else if (!dots && !mask_takes_all) {
     // Only the hidden and system bits decide here; they come from the name
@@ -130,6 +132,7 @@ bool deliver_entry(Listing& listing, uint32_t index, uint16_t mask, unsigned nee
     if (bits & ~mask) return false;
   }
   if (attrib & (DOS_HIDDEN | DOS_SYSTEM | DOS_DIRECTORY) & ~mask) return false;
+  if (e.dangling) attrib |= DOS_LINK_TO_NOTHING;
   f->attrib = attrib;
   f->date = date;
   f->time = time;

@@ -333,10 +333,15 @@ TEST_F(Layer, TheHostFormsOfAPathAndOfTheEntriesFound) {
 
 // ---------------------------------------------------------------- what is shown
 
-TEST_F(Layer, LinksAreFilesAndSpecialFilesAreNotShown) {
+// A link to a folder is shown as that folder and entered; a link to a file
+// is a file of its own, whose delete takes the link and not its target; a
+// link that leads nowhere is shown as such, for the walk to pass over.
+// Pipes and sockets are not shown.
+TEST_F(Layer, LinksAreWhatTheyLeadToAndSpecialFilesAreNotShown) {
   make_dir("target");
   make_file("target/kept.txt", "kept");
   ASSERT_EQ(symlink(at("target").c_str(), at("dirlink").c_str()), 0);
+  ASSERT_EQ(symlink("target/kept.txt", at("filelink").c_str()), 0);
   ASSERT_EQ(symlink("nowhere", at("dangling").c_str()), 0);
   ASSERT_EQ(mkfifo(at("pipe").c_str(), 0644), 0);
   int sock = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -349,16 +354,79 @@ TEST_F(Layer, LinksAreFilesAndSpecialFilesAreNotShown) {
     ASSERT_EQ(bind(sock, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr), 0);
   }
   start_on_c();
-  EXPECT_EQ(search("*.*", 0xFFFF),
-            (std::vector<Found>{{"DANGLING", DOS_ARCHIVE}, {"DIRLINK", DOS_ARCHIVE}, {"TARGET", DOS_DIRECTORY}}));
-  EXPECT_EQ(names("*.*", 0x10, FIND_SUBDIRS), Names{"TARGET"});
-  EXPECT_NE(dos_change_directory("DIRLINK"), 0);
-  EXPECT_EQ(dos_delete("DIRLINK"), 0);
+  EXPECT_EQ(search("*.*", 0xFFFF), (std::vector<Found>{{"DANGLING", DOS_ARCHIVE | DOS_LINK_TO_NOTHING},
+                                                       {"DIRLINK", DOS_DIRECTORY},
+                                                       {"FILELINK", DOS_ARCHIVE},
+                                                       {"TARGET", DOS_DIRECTORY}}));
+  EXPECT_EQ(names("*.*", 0, FIND_NAMES), (Names{"DANGLING", "FILELINK"}));
+  EXPECT_EQ(names("*.*", 0x10, FIND_SUBDIRS), (Names{"DIRLINK", "TARGET"}));
+  EXPECT_NE(dos_delete("DIRLINK"), 0) << "a folder";
+  ASSERT_EQ(dos_change_directory("DIRLINK"), 0);
+  EXPECT_EQ(current_directory(), "C:\\DIRLINK");
+  EXPECT_EQ(names("*.*", 0), Names{"KEPT.TXT"});
+  ASSERT_EQ(dos_change_directory(".."), 0);
+  EXPECT_EQ(current_directory(), "C:\\");
+  EXPECT_EQ(dos_delete("FILELINK"), 0);
   EXPECT_EQ(dos_delete("DANGLING"), 0);
   EXPECT_EQ(read_file("target/kept.txt"), "kept") << "the link went, not its target";
-  EXPECT_FALSE(fs::is_symlink(at("dirlink")));
+  EXPECT_TRUE(fs::is_symlink(at("dirlink")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(at("filelink"))));
   close(sock);
 }
+
+// A folder that is there but is not entered says why: a name that stands
+// for case twins or for a folder and a file, a link to a folder on the way
+// to it, a second way to a folder the drive entered by another path (the
+// first way is the one taken), and a link or a real folder that the host
+// swapped while the search that showed it runs.
+struct NotEnteredCase {
+  const char* label;
+  std::vector<std::string> steps;  // folders entered first, from the root, in turn
+  const char* name;                // the folder of the last one then entered
+  int status;
+};
+void PrintTo(const NotEnteredCase& c, std::ostream* os) { *os << c.label; }
+
+class NotEntered : public Layer, public ::testing::WithParamInterface<NotEnteredCase> {};
+
+TEST_P(NotEntered, SaysWhy) {
+  const NotEnteredCase& c = GetParam();
+  for (const char* folder : {"Photos", "photos", "data", "real/sub", "swapped", "other"}) make_dir(folder);
+  make_file("DATA");
+  for (const auto& [target, link] : std::vector<std::pair<std::string, std::string>>{
+           {".", "real/loop"}, {"..", "real/up"}, {"../..", "real/sub/root"}, {"real", "again"}, {"real", "linked"},
+           {"real", "turns"}})
+    ASSERT_EQ(symlink(target.c_str(), at(link).c_str()), 0);
+  start_on_c();
+  for (const std::string& step : c.steps) ASSERT_EQ(dos_change_directory(step.c_str()), 0) << step;
+  // The search that shows the folder runs, as the walk's does while it enters.
+  DosFind f;
+  ASSERT_EQ(dos_find_first("*.*", DOS_DIRECTORY, &f, FIND_SUBDIRS), 0);
+  if (std::string(c.name) == "TURNS") {
+    ASSERT_EQ(unlink(at("turns").c_str()), 0);
+    ASSERT_EQ(symlink("other", at("turns").c_str()), 0);
+  }
+  if (std::string(c.name) == "SWAPPED") {
+    ASSERT_EQ(rename(at("swapped").c_str(), at("swapped.old").c_str()), 0);
+    ASSERT_EQ(symlink("swapped.old", at("swapped").c_str()), 0);
+  }
+  EXPECT_EQ(dos_change_directory(c.name), c.status);
+  dos_find_close(&f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, NotEntered,
+    ::testing::Values(NotEnteredCase{"case_twins", {}, "PHOTOS", DOS_CASE_TWINS},
+                      NotEnteredCase{"a_folder_beside_a_file", {}, "DATA", DOS_NAME_CLASH},
+                      NotEnteredCase{"a_link_to_itself", {"REAL"}, "LOOP", DOS_LINK_LOOP},
+                      NotEnteredCase{"a_link_to_its_parent", {"REAL"}, "UP", DOS_LINK_LOOP},
+                      NotEnteredCase{"a_link_to_the_root", {"REAL", "SUB"}, "ROOT", DOS_LINK_LOOP},
+                      NotEnteredCase{"a_second_way", {"REAL", "\\"}, "AGAIN", DOS_SECOND_WAY},
+                      NotEnteredCase{"the_real_folder_after_a_link", {"LINKED", "\\"}, "REAL", DOS_SECOND_WAY},
+                      NotEnteredCase{"the_same_way_again", {"LINKED", "\\"}, "LINKED", 0},
+                      NotEnteredCase{"a_link_turned_elsewhere", {}, "TURNS", DOS_ERR_PATH_NOT_FOUND},
+                      NotEnteredCase{"a_folder_swapped_for_a_link", {}, "SWAPPED", DOS_ERR_PATH_NOT_FOUND}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------- the mask
 

@@ -1,5 +1,6 @@
 // The console side of the Windows host layer: the keyboard, the text shown,
-// the notices and the console's width.
+// the notices, the console's width, and the end of a run whose window
+// closes with it.
 //
 // A console is polled (PeekConsoleInputW) and read by its events
 // (ReadConsoleInputW): one key per key press, nothing echoed by Windows,
@@ -8,12 +9,16 @@
 // key.  The console's own mode is not changed, so nothing needs putting
 // back.  Standard input that is no console is read as a pipe: every byte
 // but CR and LF, which separate answers, is one answer, the ESC polls see
-// no key, and at the end of the input every prompt reads as no.  Text goes to a console as UTF-16
-// (WriteConsoleW), so host names show as they are, and to a pipe or file as
-// the UTF-8 bytes it is.  There is no stop by Ctrl-Z to come back from, so
-// no question is shown again.
+// no key, and at the end of the input every prompt reads as no.  Text goes
+// to a console as UTF-16 (WriteConsoleW), so host names show as they are,
+// and to a pipe or file as the UTF-8 bytes it is, its lines ended by CR LF
+// as the DOS program's.  Messages and notices name host paths as Windows
+// shows them, never in the layer's long form.  There is no stop by Ctrl-Z
+// to come back from, so no question is shown again.
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/win32/console.h"
@@ -38,9 +43,15 @@ struct Console {
   bool input_console = false;
   bool output_console = false;
   bool error_console = false;
+  bool window_held = false;  // the run's end asked for its key already
 };
 
 Console console;
+
+// True while standard output's last line has no line end yet (a question
+// waits for its answer): written by the run, read by the control handler's
+// thread.
+std::atomic<bool> line_open{false};
 
 bool is_console(HANDLE h) {
   DWORD mode;
@@ -58,6 +69,18 @@ void know_console() {
   console.known = true;
 }
 
+// The bytes for a pipe or a file: every LF with a CR before it, so that
+// the lines end as the DOS program's do.
+std::string with_cr_lf(const char* text, size_t count) {
+  std::string bytes;
+  bytes.reserve(count + count / 16);
+  for (size_t i = 0; i < count; i++) {
+    if (text[i] == '\n') bytes += '\r';
+    bytes += text[i];
+  }
+  return bytes;
+}
+
 void write_to(HANDLE h, bool to_console, const char* text, size_t count) {
   if (h == INVALID_HANDLE_VALUE || h == nullptr || count == 0) return;
   if (to_console) {
@@ -72,6 +95,9 @@ void write_to(HANDLE h, bool to_console, const char* text, size_t count) {
     }
     return;
   }
+  const std::string bytes = with_cr_lf(text, count);
+  text = bytes.data();
+  count = bytes.size();
   while (count > 0) {
     DWORD written = 0;
     if (!win32.write_file(h, text, static_cast<DWORD>(count), &written, nullptr) || written == 0) return;
@@ -81,10 +107,11 @@ void write_to(HANDLE h, bool to_console, const char* text, size_t count) {
 }
 
 // All `count` bytes to standard output (UTF-16 to a console, bytes as they
-// stand to a pipe or file) or to standard error.
+// stand, LF as CR LF, to a pipe or file) or to standard error.
 void write_out(const char* text, size_t count) {
   know_console();
   write_to(console.output, console.output_console, text, count);
+  if (count > 0) line_open = text[count - 1] != '\n';
 }
 
 void write_err(const char* text, size_t count) {
@@ -92,9 +119,16 @@ void write_err(const char* text, size_t count) {
   write_to(console.error, console.error_console, text, count);
 }
 
-// The key an input event gives: a key press's character, KEY_OTHER for an
-// arrow or function key; false for every other event (a key let go, the
-// mouse, a change of size, a key that only shifts).
+// A message to standard output, its host paths shown as Windows shows them.
+void write_message(const char* text, size_t count) {
+  const std::string shown = plain_paths(text, count);
+  write_out(shown.data(), shown.size());
+}
+
+// The key an input event gives: a key press's character, KEY_ESC for the
+// ESC key by its key code (Wine's console gives it the character 0),
+// KEY_OTHER for an arrow or function key; false for every other event (a
+// key let go, the mouse, a change of size, a key that only shifts).
 bool key_of(const INPUT_RECORD& event, int* key) {
   if (event.EventType != KEY_EVENT || !event.Event.KeyEvent.bKeyDown) return false;
   const KEY_EVENT_RECORD& k = event.Event.KeyEvent;
@@ -102,6 +136,9 @@ bool key_of(const INPUT_RECORD& event, int* key) {
     case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
     case VK_LWIN: case VK_RWIN: case VK_APPS:
       return false;
+    case VK_ESCAPE:
+      *key = KEY_ESC;
+      return true;
     default:
       break;
   }
@@ -143,7 +180,8 @@ void dos_question_about(const char*) {}
 
 void dos_write_error(const char* text) {
   std::string line;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; p++) {
+  const std::string shown = plain_paths(text, strlen(text));
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(shown.c_str()); *p != 0; p++) {
     if (*p >= 0x20 && *p != 0x7F) {
       line += static_cast<char>(*p);
       continue;
@@ -156,7 +194,21 @@ void dos_write_error(const char* text) {
   write_err(line.data(), line.size());
 }
 
-void console_forget() { console = Console{}; }
+void console_forget() {
+  console = Console{};
+  line_open = false;
+}
+
+// A console gets CR LF, as a pipe does: Wine's console shows a line end of
+// LF alone only once more text follows it, and none follows the run's end.
+void console_end_line() {
+  if (!line_open) return;
+  know_console();
+  if (console.output_console)
+    write_out("\r\n", 2);
+  else
+    write_out("\n", 1);  // CR LF, as every line end to a pipe
+}
 
 // ---------------------------------------------------------------- keyboard
 
@@ -191,7 +243,7 @@ int dos_read_key_echo() {
 void dos_printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  print_formatted(write_out, win32.malloc, win32.free, format, args);
+  print_formatted(write_message, win32.malloc, win32.free, format, args);
   va_end(args);
 }
 
@@ -206,4 +258,41 @@ int dos_console_width() {
   if (!win32.get_console_screen_buffer_info(console.output, &info)) return DEFAULT_WIDTH;
   int width = info.srWindow.Right - info.srWindow.Left + 1;
   return width > 0 ? width : DEFAULT_WIDTH;
+}
+
+// ---------------------------------------------------------------- the window's end
+
+namespace {
+
+constexpr char CLOSE_PROMPT[] = "Press any key to close this window.";
+
+// True under Wine, whose ntdll alone exports wine_get_version.  Wine gives
+// the console of a run typed into a terminal this one process as well, so
+// no run there waits.
+bool under_wine() {
+  HMODULE ntdll = win32.get_module_handle(L"ntdll.dll");
+  return ntdll != nullptr && win32.get_proc_address(ntdll, "wine_get_version") != nullptr;
+}
+
+// True when the console's window closes as the run ends: the run reads and
+// writes a console of which it is the only process (Explorer opened the
+// window for it; a shell the run was typed into shares its console).
+bool window_closes_with_the_run() {
+  know_console();
+  if (!console.input_console || !console.output_console) return false;
+  DWORD processes[2];
+  return win32.get_console_process_list(processes, 2) == 1 && !under_wine();
+}
+
+}  // namespace
+
+void console_hold_window() {
+  if (console.window_held || !window_closes_with_the_run()) return;
+  console.window_held = true;
+  console_end_line();
+  write_out(CLOSE_PROMPT, sizeof CLOSE_PROMPT - 1);
+  // A key typed before the line is no answer to it; where the buffer
+  // cannot be emptied, such a key ends the wait, as any key would.
+  win32.flush_console_input_buffer(console.input);
+  read_console_key();  // a key press, or a failed read (the console gone): the run ends either way
 }

@@ -2,6 +2,7 @@
 // per key press, an arrow or function key one key that is not y, no key
 // from a key let go or a shift), and standard input that is no console read
 // as a pipe; notices on standard error; the end of a run by Ctrl-C.
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -115,6 +116,20 @@ TEST_F(Keyboard, AConsoleGivesOneKeyPerKeyPress) {
   EXPECT_EQ(dos_read_key(), -1) << "the console's input gone";
 }
 
+// The key code tells ESC where the character does not: Wine's console gives
+// ESC with the character 0.
+TEST_F(Keyboard, EscapeIsTheKeyCodeWhateverTheCharacter) {
+  begin(true);
+  for (wchar_t c : {L'\x1b', L'\0'}) {
+    stubs.events = {key(true, VK_ESCAPE, c)};
+    EXPECT_EQ(dos_key_waiting(), 1);
+    EXPECT_EQ(dos_read_key(), 27) << static_cast<int>(c);
+  }
+  stubs.events = {key(true, VK_ESCAPE, 0)};
+  EXPECT_EQ(dos_read_key_echo(), 27);
+  EXPECT_EQ(stubs.output, "") << "ESC is never echoed";
+}
+
 // Standard input that is no console is read as a pipe, with or without the
 // echo (the cases every layer meets alike).
 TEST_F(Keyboard, StandardInputThatIsNoConsoleIsReadAsAPipe) {
@@ -131,23 +146,59 @@ TEST_F(Keyboard, StandardInputThatIsNoConsoleIsReadAsAPipe) {
   }
 }
 
-TEST_F(Keyboard, TextGoesToAPipeAsItsUtf8Bytes) {
+// A pipe or a file gets its lines ended by CR LF, as from DOS: every LF
+// with a CR before it.
+TEST_F(Keyboard, TextGoesToAPipeAsItsUtf8BytesWithCrLfLineEnds) {
   begin(false);
   dos_printf("%s %d\n", "\xC3\x9C", 7);
-  EXPECT_EQ(stubs.output, "\xC3\x9C 7\n");
+  EXPECT_EQ(stubs.output, "\xC3\x9C 7\r\n");
+  stubs.output.clear();
+  dos_printf("\nCancelled.\n\n");
+  const char status[] = "C:\\WORK\b\b\b\b\b\b\b";
+  dos_write_console(status, sizeof status - 1);
+  EXPECT_EQ(stubs.output, std::string("\r\nCancelled.\r\n\r\n") + status) << "no LF, no CR added";
   EXPECT_EQ(dos_console_width(), 0) << "no console: no line to fit";
 }
 
 TEST_F(Keyboard, TextGoesToAConsoleAsUtf16) {
   begin(false, true);
   dos_printf("Host name: %s\n", "\xC3\x9C" "bersicht.txt");
-  EXPECT_EQ(stubs.console_text, L"Host name: \u00DCbersicht.txt\n");
+  EXPECT_EQ(stubs.console_text, L"Host name: \u00DCbersicht.txt\n") << "a console's line ends as they stand";
   EXPECT_EQ(stubs.output, "") << "nothing as bytes";
   EXPECT_EQ(dos_console_width(), 80) << "a console that tells no width: 80 columns";
 }
 
-// Notices go to standard error, control bytes written as \\xNN: as UTF-8
-// bytes to a pipe, as UTF-16 to a console.
+// The layer's host paths are in the long form; what the user reads names
+// them as Windows shows them: "\\?\C:\..." as "C:\...", "\\?\UNC\..." as
+// "\\server\...".  A long form with no other form stays, and so does a DOS path.
+TEST_F(Keyboard, MessagesShowHostPathsAsWindowsShowsThem) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"\nThe program file \\\\?\\E:\\TWINLST.EXE is in use by another run. Cancelled.\n",
+       "\r\nThe program file E:\\TWINLST.EXE is in use by another run. Cancelled.\r\n"},
+      {"(\\\\?\\UNC\\server\\share\\TWINLST.EXE)", "(\\\\server\\share\\TWINLST.EXE)"},
+      {"\\\\?\\unc\\pc\\s\\X", "\\\\pc\\s\\X"},
+      {"in place of \\\\?\\C:\\A.EXE; the new list is in \\\\?\\C:\\A.TMP.",
+       "in place of C:\\A.EXE; the new list is in C:\\A.TMP."},
+      {"\\\\?\\Volume{0b1c}\\X and \\\\?\\", "\\\\?\\Volume{0b1c}\\X and \\\\?\\"},
+      {"C:\\WORK\\*.* <-- Not found on other PC.", "C:\\WORK\\*.* <-- Not found on other PC."},
+  };
+  for (const Case& c : cases) {
+    begin(false);
+    dos_printf("%s", c.text);
+    EXPECT_EQ(stubs.output, c.shown) << c.text;
+  }
+  begin(false, true);
+  dos_printf("Cannot read \\\\?\\C:\\Daten M\xC3\xBCller\\TWINLST.EXE.\n");
+  EXPECT_EQ(stubs.console_text, L"Cannot read C:\\Daten M\u00FCller\\TWINLST.EXE.\n") << "on a console too";
+}
+
+// Notices go to standard error, control bytes written as \\xNN and host
+// paths as Windows shows them: as UTF-8 bytes to a pipe, the line ended by
+// CR LF, as UTF-16 to a console.
 struct ErrorStubs {
   bool console = false;
   std::string bytes;
@@ -181,12 +232,12 @@ TEST_F(Layer, NoticesGoToStandardErrorWithControlBytesWrittenOut) {
     win32.write_file = stub_error_write;
     win32.write_console = stub_error_console;
     start_on_c();
-    dos_write_error("twinlst: cannot read C:\\\xC3\x9C\tX\\");
+    dos_write_error("twinlst: cannot read \\\\?\\C:\\\xC3\x9C\tX\\");
     if (console) {
       EXPECT_EQ(errors.text, L"twinlst: cannot read C:\\\u00DC\\x09X\\\n");
       EXPECT_EQ(errors.bytes, "");
     } else {
-      EXPECT_EQ(errors.bytes, "twinlst: cannot read C:\\\xC3\x9C\\x09X\\\n");
+      EXPECT_EQ(errors.bytes, "twinlst: cannot read C:\\\xC3\x9C\\x09X\\\r\n");
     }
     layer_forget();
   }
@@ -237,6 +288,133 @@ TEST_F(Layer, CtrlCBetweenTheSavesStepsRemovesItsCopyAndEndsTheRun) {
   dos_question_about("TWINLST.TMP");  // no stop by Ctrl-Z to show it again after
   EXPECT_FALSE(console_ctrl(0x7F)) << "another event is Windows' own";
   EXPECT_TRUE(ends.empty());
+}
+
+// Ctrl-C or Ctrl-Break at a question ends its line before the run ends, so
+// that what the console shows next starts on a line of its own; a line
+// already ended gets no other.
+std::string output_at_the_end;
+std::wstring console_text_at_the_end;
+void note_the_end(unsigned) {
+  output_at_the_end = stubs.output;
+  console_text_at_the_end = stubs.console_text;
+}
+
+TEST_F(Keyboard, CtrlCAtAQuestionEndsItsLineBeforeTheRunEnds) {
+  struct Case {
+    const char* shown;  // the text before Ctrl-C
+    const char* ended;  // what a pipe holds at the end
+  };
+  const Case cases[] = {
+      {"\n\tDelete it ? (y=yes, else no): ", "\r\n\tDelete it ? (y=yes, else no): \r\n"},
+      {"Okay to begin ? ", "Okay to begin ? \r\n"},
+      {"\tC:\\WORK\\\b\b\b\b\b\b\b\b", "\tC:\\WORK\\\b\b\b\b\b\b\b\b\r\n"},  // the status line stays
+      {"done.\n", "done.\r\n"},
+      {"", ""},
+  };
+  for (DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::PrintToString(c.shown));
+      begin(false);
+      win32.exit = note_the_end;
+      dos_write_console(c.shown, static_cast<int>(strlen(c.shown)));
+      EXPECT_TRUE(console_ctrl(event));
+      EXPECT_EQ(output_at_the_end, c.ended) << event;
+      layer_forget();
+    }
+  }
+  begin(false, true);
+  win32.exit = note_the_end;
+  dos_printf("Okay to begin ? ");
+  int key = dos_read_key_echo();  // the console's input gone
+  EXPECT_EQ(key, -1);
+  EXPECT_TRUE(console_ctrl(CTRL_C_EVENT));
+  EXPECT_EQ(console_text_at_the_end, L"Okay to begin ? \r\n") << "the console's cursor at the start of a line";
+}
+
+// A run that is its console's only process (Explorer opened the window for
+// it) ends with a line that asks for a key, and waits for one, so that the
+// window does not close with the result unread; a run that shares its
+// console (with the shell it was typed into), that has no console to read,
+// or that runs under Wine (which gives its console one process when it is
+// run from a terminal too) ends at once.
+struct WindowStubs {
+  DWORD processes = 1;  // what GetConsoleProcessList answers, 0 for a failure
+  bool wine = false;    // ntdll exports wine_get_version
+  std::deque<INPUT_RECORD> typed_later;  // what comes once the keys typed before were dropped
+  bool flushed = false;
+  unsigned code = 99;
+  size_t events_at_the_end = 0;
+};
+WindowStubs window;
+DWORD WINAPI stub_process_list(LPDWORD list, DWORD count) {
+  for (DWORD i = 0; i < window.processes && i < count; i++) list[i] = 100 + i;
+  if (window.processes == 0) SetLastError(ERROR_INVALID_HANDLE);
+  return window.processes;
+}
+INT_PTR WINAPI stub_wine_get_version() { return 0; }
+FARPROC WINAPI stub_proc_address(HMODULE module, LPCSTR name) {
+  if (std::string(name) == "wine_get_version") return window.wine ? stub_wine_get_version : nullptr;
+  return GetProcAddress(module, name);
+}
+BOOL WINAPI stub_flush_input(HANDLE) {
+  window.flushed = true;
+  stubs.events = window.typed_later;
+  return TRUE;
+}
+struct RunEnded {};
+void note_the_exit(unsigned code) {
+  window.code = code;
+  window.events_at_the_end = stubs.events.size();
+  throw RunEnded{};  // dos_exit does not return
+}
+
+TEST_F(Keyboard, ARunAloneInItsConsoleWaitsForAKeyBeforeItsWindowCloses) {
+  struct Case {
+    const char* what;
+    DWORD processes;
+    bool wine;
+    bool input_console;
+    bool output_console;
+    bool waits;
+  };
+  const Case cases[] = {
+      {"started from Explorer", 1, false, true, true, true},
+      {"typed into a shell", 2, false, true, true, false},
+      {"no process list", 0, false, true, true, false},
+      {"under Wine", 1, true, true, true, false},
+      {"answers from a pipe", 1, false, false, true, false},
+      {"output to a file", 1, false, true, false, false},
+  };
+  const wchar_t prompt[] = L"Press any key to close this window.";
+  for (const Case& c : cases) {
+    for (unsigned code : {0u, 1u, 2u}) {
+      SCOPED_TRACE(std::string(c.what) + ", exit code " + std::to_string(code));
+      begin(c.input_console, c.output_console);
+      window = WindowStubs{};
+      window.processes = c.processes;
+      window.wine = c.wine;
+      window.typed_later = {key(false, 'Y', L'y'), key(true, VK_SHIFT, 0), key(true, 'X', L'x'), key(true, 'Z', L'z')};
+      win32.get_console_process_list = stub_process_list;
+      win32.get_proc_address = stub_proc_address;
+      win32.flush_console_input_buffer = stub_flush_input;
+      win32.exit = note_the_exit;
+      stubs.events = {key(true, 'Y', L'y')};  // typed ahead: no answer to the prompt
+      dos_printf("Okay to begin ? ");
+      EXPECT_THROW(dos_exit(static_cast<int>(code)), RunEnded);
+      EXPECT_EQ(window.code, code);
+      const std::wstring& text = stubs.console_text;
+      if (c.waits) {
+        EXPECT_EQ(text, std::wstring(L"Okay to begin ? \r\n") + prompt) << "on a line of its own";
+        EXPECT_TRUE(window.flushed);
+        EXPECT_EQ(window.events_at_the_end, 1u) << "one key press ended the wait";
+      } else {
+        EXPECT_EQ(text.find(prompt), std::wstring::npos);
+        EXPECT_FALSE(window.flushed);
+      }
+      layer_forget();
+    }
+  }
 }
 
 }  // namespace

@@ -152,7 +152,8 @@ int enter(const Drive& d, std::vector<Step>* steps, const std::string& dos_name)
   if (!listing) return DOS_READ_FAULT;
   int count = 0;
   int index = listing_find(*listing, dos_name.c_str(), &count);
-  if (index < 0 || count > 1 || !listing->entries[index].is_directory) return DOS_ERR_PATH_NOT_FOUND;
+  if (index >= 0 && count > 1) return DOS_NAME_CLASH;  // never entered: which folder would it be?
+  if (index < 0 || !listing->entries[index].is_directory) return DOS_ERR_PATH_NOT_FOUND;
   steps->push_back(Step{listing->entries[index].whost, dos_name, listing->entries[index].alias});
   return 0;
 }
@@ -320,6 +321,13 @@ int dos_select_drive(int drive) {
   table.current = drive;
   after_move();
   return 0;
+}
+
+// A drive is readable when its root can be listed: a real drive needs its
+// medium for that.
+int dos_drive_readable(int drive) {
+  if (!drive_exists(drive)) return DOS_ERR_INVALID_DRIVE;
+  return listing_of(table.drives[drive].root, true) ? 0 : DOS_READ_FAULT;
 }
 
 int dos_current_directory(char* buf) {

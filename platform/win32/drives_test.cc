@@ -2,9 +2,12 @@
 // set, else the real ones (a drive without its medium passed over, and no
 // system dialogue), the start position from the working folder, and the
 // change of directory.
+#include <cstring>
 #include <string>
 
+#include "namelist/namelist.h"
 #include "platform/services_cases.h"
+#include "run/state.h"
 #include "tests/windows/layer_fixture.h"
 
 namespace win32_test {
@@ -148,6 +151,67 @@ TEST_F(Layer, FoldersTooDeepForDosAndFoldersWindowsWillNotListAreToldApart) {
   EXPECT_STREQ(reason, "Windows error 5");
   DosFind f;
   EXPECT_EQ(dos_find_first("LOCKED\\*.*", DOS_EVERY_ENTRY, &f), DOS_READ_FAULT);
+}
+
+// A folder that Windows stops listing part-way (the layer reads a folder
+// whole, so it cannot be read at all) is stored by a walk of pass 2 as left
+// out, and nothing of it as a record; the folders beside it as before.
+BOOL WINAPI fail_in_locked(HANDLE find, LPWIN32_FIND_DATAW data) {
+  if (!FindNextFileW(find, data)) return FALSE;
+  if (std::wstring(data->cFileName) != L"B.TXT") return TRUE;
+  SetLastError(ERROR_FILE_CORRUPT);
+  return FALSE;
+}
+
+TEST_F(Layer, AFolderWindowsStopsListingIsStoredAsLeftOut) {
+  make_dir("LOCKED");
+  make_dir("ZZ");
+  for (const char* file : {"README.TXT", "LOCKED/A.TXT", "LOCKED/B.TXT", "LOCKED/C.TXT", "ZZ/Z.TXT"}) make_file(file);
+  start_on_c();
+  std::memset(&state, 0, sizeof state);
+  std::strcpy(state.selection.include.dirs[0], "?:*\\");
+  std::strcpy(state.selection.include.files[0], "*.*");
+  state.pass_index = 1;
+  win32.find_next_file = fail_in_locked;
+  begin_list();
+  walk_drives(store_record);
+  win32.find_next_file = FindNextFileW;
+  store_selection();
+  const std::string stored(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH);
+  const std::string stream = "dC:\\fREADME.TXTdC:\\ZZ\\fZ.TXT";
+  const std::string system("SYS\x01WINDOWS\0" "3\0\0", 15);  // every save names its system
+  EXPECT_EQ(stored,
+            stream + '\0' + system + std::string("OUT\x01", 4) + "C:\\LOCKED\\" + '\0' + "unreadable" + '\0' + '\0');
+  std::memset(&state, 0, sizeof state);
+  std::memset(list_area.bytes + LIST_MARKER_LENGTH, 0, LIST_AREA_SIZE - LIST_MARKER_LENGTH);
+  list_area.bytes[LIST_MARKER_LENGTH] = '*';
+}
+
+// A drive can be read when its root can be listed: not one whose root
+// Windows will not list (a drive without its medium), nor a letter without
+// a drive.
+HANDLE WINAPI not_ready_in_d(LPCWSTR path, LPWIN32_FIND_DATAW data) {
+  const std::wstring p = path;
+  if (p.size() >= 4 && p.substr(p.size() - 4) == L"\\d\\*") {
+    SetLastError(ERROR_NOT_READY);
+    return INVALID_HANDLE_VALUE;
+  }
+  return FindFirstFileW(path, data);
+}
+
+TEST_F(Layer, ADriveIsReadableWhenItsRootCanBeListed) {
+  make_dir("c");
+  make_dir("d");
+  map('C', "c");
+  map('D', "d");
+  work_in("c");
+  ASSERT_EQ(dos_init(), 0);
+  EXPECT_EQ(dos_drive_readable(3), 0);
+  EXPECT_EQ(dos_drive_readable(4), 0);
+  EXPECT_NE(dos_drive_readable(5), 0) << "no drive behind E:";
+  win32.find_first_file = not_ready_in_d;
+  EXPECT_NE(dos_drive_readable(4), 0);
+  EXPECT_EQ(dos_drive_readable(3), 0);
 }
 
 }  // namespace

@@ -9,17 +9,21 @@
 // that entry as it was then (the same creation and last-write time).
 //
 // Windows refuses to delete or overwrite a running program file but lets it
-// be renamed.  So the replace renames the program file aside (its name with
-// ".OLD" added), moves the copy, written and flushed by the save, into its
-// place (MoveFileExW with MOVEFILE_WRITE_THROUGH), and then removes the
-// aside file; Windows refuses that while the old program still runs, so
-// the next run removes it at its start (program.cc).  When the copy cannot
-// be moved into place, the aside file is moved back; only when that fails
-// too does no program file stand at its name, and the message then says
-// which file to rename to it.
+// be renamed.  So the replace renames the program file aside (to its aside
+// file, TWINLST.OLD beside TWINLST.EXE, as the name list names it), moves
+// the copy, written and flushed by the save, into its place (MoveFileExW
+// with MOVEFILE_WRITE_THROUGH), and then removes the aside file; Windows
+// refuses that while the old program still runs, so the next run removes
+// it once it holds the run's lock (program.cc).  When the copy cannot be
+// moved into place, the aside file is moved back; only when that fails too
+// does no program file stand at its name, and the message then says which
+// file to rename to it.  An aside file is only ever removed when it begins
+// as a program does: a file of the user's that has the name is in the way,
+// which the check before pass 1 says (dos_replaceable).
 #include "platform/win32/files.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/names.h"
 #include "platform/win32/drives.h"
@@ -41,7 +45,13 @@ constexpr DWORD DOS_BITS = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FIL
                            FILE_ATTRIBUTE_ARCHIVE;
 constexpr DWORD KEPT_BITS = FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
 
-constexpr const wchar_t ASIDE_SUFFIX[] = L".OLD";
+// The aside files the name list told (dos_set_aside_paths, program.cc), by
+// the file each belongs to.
+struct AsideOf {
+  std::wstring file;   // host path of the file the replace puts aside
+  std::wstring aside;  // host path of its aside file
+};
+std::vector<AsideOf> asides;
 
 void ready_files() {
   if (files_ready) return;
@@ -144,6 +154,39 @@ bool give_up_other_links(const std::wstring& path) {
 
 // ---------------------------------------------------------------- the save's replace
 
+// The aside file of `file`, "" when none was told.
+std::wstring aside_of(const std::wstring& file) {
+  for (const AsideOf& told : asides)
+    if (same_name_but_case(told.file, file)) return told.aside;
+  return std::wstring();
+}
+
+// True when the file at `path` begins with the EXE header "MZ", as a
+// program does; false when it does not, or cannot be read.
+bool begins_as_a_program(const std::wstring& path) {
+  HANDLE h = win32.create_file(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  char head[2] = {0, 0};
+  DWORD got = 0;
+  bool program = win32.read_file(h, head, sizeof head, &got, nullptr) && got == 2 && head[0] == 'M' && head[1] == 'Z';
+  win32.close_handle(h);
+  return program;
+}
+
+// 0 when the file at `path` can be renamed: no other program holds it open
+// without letting it go (an open for DELETE, which the rename needs, is
+// refused then); DOS_HELD_OPEN when one holds it; else the DOS error of
+// the refusal.
+int renamable(const std::wstring& path) {
+  HANDLE h = win32.create_file(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h != INVALID_HANDLE_VALUE) return win32.close_handle(h), 0;
+  DWORD error = GetLastError();
+  note_failure(error);
+  return error == ERROR_SHARING_VIOLATION ? DOS_HELD_OPEN : dos_error(error);
+}
+
 // Says which file to rename to the program file's name, when neither the
 // copy nor the aside file could be put there.
 void tell_which_file_to_rename(const std::wstring& from, const std::wstring& to, const std::wstring& aside) {
@@ -164,9 +207,23 @@ int swap_in(const std::wstring& source, const std::wstring& target, const std::w
 
 }  // namespace
 
-std::wstring aside_path(const std::wstring& path) { return path + ASIDE_SUFFIX; }
+void set_aside_path(const std::wstring& file, const std::wstring& aside) {
+  std::erase_if(asides, [&](const AsideOf& told) { return same_name_but_case(told.file, file); });
+  if (!file.empty() && !aside.empty()) asides.push_back({file, aside});
+}
+
+bool clear_aside(const std::wstring& file) {
+  const std::wstring aside = aside_of(file);
+  if (aside.empty() || same_name_but_case(aside, file)) return false;
+  if (win32.get_file_attributes(aside.c_str()) == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (!begins_as_a_program(aside)) return false;
+  if (!win32.delete_file(aside.c_str())) return note_failure(GetLastError()), false;
+  listings_changed(host_folder_of(aside));
+  return true;
+}
 
 void files_forget() {
+  asides.clear();
   ready_files();
   for (HANDLE& h : files)
     if (h != INVALID_HANDLE_VALUE) {
@@ -241,14 +298,17 @@ int dos_replace(const char* from, const char* to) {
   std::wstring source = widen(from, strlen(from));
   std::wstring target = widen(to, strlen(to));
   if (!is_host_path(from) || !is_host_path(to)) return DOS_ERR_PATH_NOT_FOUND;
-  std::wstring aside = aside_path(target);
+  const std::wstring aside = aside_of(target);
+  if (aside.empty()) return DOS_ERR_PATH_NOT_FOUND;
   DWORD kept = win32.get_file_attributes(target.c_str());
   if (kept == INVALID_FILE_ATTRIBUTES) return DOS_ERR_FILE_NOT_FOUND;
   if (kept & FILE_ATTRIBUTE_READONLY) return DOS_ERR_ACCESS_DENIED;
+  // A stale aside file goes, if it is a program and Windows lets it go;
+  // one that stays is in the way, and nothing is touched.
+  if (!clear_aside(target)) return DOS_ERR_ACCESS_DENIED;
   // The copy takes the program file's hidden and system bits.
   DWORD bits = kept & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   if (bits != 0) win32.set_file_attributes(source.c_str(), bits | FILE_ATTRIBUTE_ARCHIVE);
-  win32.delete_file(aside.c_str());  // a stale one, if Windows lets it go
   // The renames are one step for the end of a run by Ctrl-C, which waits.
   win32.enter_save_step();
   int status = swap_in(source, target, aside);
@@ -339,7 +399,12 @@ int dos_replaceable(const char* path) {
   if (status != 0) return status;
   DWORD a = win32.get_file_attributes(ref.host_path.c_str());
   if (a == INVALID_FILE_ATTRIBUTES) return dos_error(GetLastError());
-  return a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY) ? DOS_ERR_ACCESS_DENIED : 0;
+  if (a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) return DOS_ERR_ACCESS_DENIED;
+  // The replace's first step, the rename aside, tried as far as it goes
+  // without renaming.
+  status = renamable(ref.host_path);
+  if (status != 0) return status;
+  return clear_aside(ref.host_path) ? 0 : DOS_ASIDE_IN_THE_WAY;
 }
 
 int dos_free_space(const char* path, uint32_t* bytes) {

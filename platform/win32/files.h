@@ -1,12 +1,21 @@
 // What the files of the Windows host layer offer the layer's other files:
-// the name of the program file's aside file, and the open files forgotten.
+// the aside files of the files the save's replace puts aside, and the open
+// files forgotten.
 #pragma once
 
 #include <string>
 
-// The aside file the save's replace renames the program file `path` to
-// (a host path or a host name): its name with ".OLD" added.
-std::wstring aside_path(const std::wstring& path);
+// Takes `aside` (a host path) as the aside file that the save's replace
+// renames `file` to, in place of one taken before; "" takes none.
+void set_aside_path(const std::wstring& file, const std::wstring& aside);
 
-// Closes every file the layer holds open.
+// Clears the aside name of `file` for the replace's rename.  True when no
+// entry stands there: none did, or the one there began with "MZ", as a
+// program does (the old program file of an earlier save, which Windows
+// would not let go while it ran), and is removed.  False when one stands
+// (read-only, held open, running, or no program), when the aside name is
+// the name of `file` itself, and when `file` has no aside file.
+bool clear_aside(const std::wstring& file);
+
+// Closes every file the layer holds open and forgets the aside files.
 void files_forget();

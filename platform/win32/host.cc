@@ -55,10 +55,15 @@ Win32Calls real_calls() {
   calls.write_console = ::WriteConsoleW;
   calls.get_console_screen_buffer_info = ::GetConsoleScreenBufferInfo;
   calls.set_console_ctrl_handler = ::SetConsoleCtrlHandler;
+  calls.get_console_process_list = ::GetConsoleProcessList;
+  calls.flush_console_input_buffer = ::FlushConsoleInputBuffer;
+  calls.get_module_handle = ::GetModuleHandleW;
+  calls.get_proc_address = ::GetProcAddress;
   calls.format_message = ::FormatMessageW;
   calls.reg_get_value = ::RegGetValueW;
   calls.get_computer_name = ::GetComputerNameW;
   calls.get_volume_information = ::GetVolumeInformationW;
+  calls.get_drive_type = ::GetDriveTypeW;
   calls.normalize_string = ::NormalizeString;
   calls.multi_byte_to_wide_char = ::MultiByteToWideChar;
   calls.wide_char_to_multi_byte = ::WideCharToMultiByte;

@@ -47,10 +47,15 @@ struct Win32Calls {
   decltype(&::WriteConsoleW) write_console;
   decltype(&::GetConsoleScreenBufferInfo) get_console_screen_buffer_info;
   decltype(&::SetConsoleCtrlHandler) set_console_ctrl_handler;
+  decltype(&::GetConsoleProcessList) get_console_process_list;
+  decltype(&::FlushConsoleInputBuffer) flush_console_input_buffer;
+  decltype(&::GetModuleHandleW) get_module_handle;
+  decltype(&::GetProcAddress) get_proc_address;
   decltype(&::FormatMessageW) format_message;
   decltype(&::RegGetValueW) reg_get_value;
   decltype(&::GetComputerNameW) get_computer_name;
   decltype(&::GetVolumeInformationW) get_volume_information;
+  decltype(&::GetDriveTypeW) get_drive_type;
   decltype(&::NormalizeString) normalize_string;
   decltype(&::MultiByteToWideChar) multi_byte_to_wide_char;
   decltype(&::WideCharToMultiByte) wide_char_to_multi_byte;

@@ -8,7 +8,7 @@
 // the whole Windows image (padded to 16 bytes), and the DOS program's load
 // module follows right behind it.  DOS then loads only its own module, and
 // Windows ignores what follows its image.  The DOS program's header is free
-// of relocations (platform/mz_tool.cc), its segments relative to its load
+// of relocations (platform/dos/mz_tool.cc), its segments relative to its load
 // module, so nothing in it moves.
 //
 // Usage: twinlst_join WINDOWS-EXE DOS-EXE OUT.  Exit code 0 when OUT is

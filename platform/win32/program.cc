@@ -5,7 +5,8 @@
 // The save's replace (files.cc) renames the program file aside, as Windows
 // refuses to delete or overwrite a running program file; Windows refuses
 // to remove the aside file while the old program still runs, so the next
-// run removes it at its start.
+// run removes it once it holds the run's lock (and no other run's save can
+// be using it).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ struct ProgramFile {
   FileIdentity identity;
   FileIdentity folder;
   std::wstring temporary;   // host name of the temporary copy (dos_set_temporary_paths), "" none
-  std::wstring aside;       // host name of the aside file
+  std::wstring aside;       // host name of the aside file (dos_set_aside_paths), "" none
   HANDLE lock = INVALID_HANDLE_VALUE;
   std::vector<HANDLE> sibling_locks;  // files of its folder that share its temporary copy's name
 };
@@ -63,20 +64,6 @@ FileIdentity identity_of(const std::wstring& path) {
   }
   win32.close_handle(h);
   return id;
-}
-
-// The aside file of an earlier save, when Windows would not let it go then:
-// removed when it is still a program (it begins with the EXE header "MZ").
-void remove_stale_aside(const ProgramFile& file) {
-  std::wstring aside = aside_path(file.wpath);
-  HANDLE h = win32.create_file(aside.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
-  char head[2] = {0, 0};
-  DWORD got = 0;
-  bool program_file = win32.read_file(h, head, sizeof head, &got, nullptr) && got == 2 && head[0] == 'M' && head[1] == 'Z';
-  win32.close_handle(h);
-  if (program_file) win32.delete_file(aside.c_str());
 }
 
 // ---------------------------------------------------------------- the run's lock
@@ -129,8 +116,9 @@ std::wstring stem_of(const std::wstring& name) { return name.substr(0, name.rfin
 
 // Host names of the files of `folder` (other than `own` and `file` under
 // another name) whose temporary copy's name would be the one of `file`
-// (the same stem in any letter case); its own copy is none of them.  0, or
-// the Win32 error of a failure.
+// (the same stem in any letter case); its own copy and its aside file are
+// none of them (the aside file is removed under the lock).  0, or the Win32
+// error of a failure.
 DWORD names_sharing_the_temporary(const ProgramFile& file, const std::wstring& folder, const std::wstring& own,
                                   std::vector<std::wstring>* names) {
   WIN32_FIND_DATAW data;
@@ -139,7 +127,8 @@ DWORD names_sharing_the_temporary(const ProgramFile& file, const std::wstring& f
   do {
     const std::wstring name = data.cFileName;
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || same_name_but_case(name, own) ||
-        !same_name_but_case(stem_of(name) + L".TMP", file.temporary) || same_name_but_case(name, file.temporary))
+        !same_name_but_case(stem_of(name) + L".TMP", file.temporary) || same_name_but_case(name, file.temporary) ||
+        same_name_but_case(name, file.aside))
       continue;
     if (!(identity_of(folder + name) == file.identity)) names->push_back(name);
   } while (win32.find_next_file(find, &data));
@@ -179,14 +168,10 @@ void program_path_init() {
 
 namespace {
 
-// The names and identities of `file`, whose path is known.
+// The identities of `file` and its folder, whose path is known.
 void describe(ProgramFile* file) {
-  std::wstring folder = host_folder_of(file->wpath);
-  std::wstring base = file->wpath.substr(folder.size());
-  file->aside = aside_path(base);
   file->identity = identity_of(file->wpath);
-  file->folder = identity_of(folder);
-  remove_stale_aside(*file);
+  file->folder = identity_of(host_folder_of(file->wpath));
 }
 
 // True when the entry (`entry`, `folder` + `name`) is `file`, its
@@ -233,11 +218,33 @@ int dos_program_known() {
 
 const char* dos_program_path() { return program.path; }
 
-// The copies' folders are their files': their names alone are kept.
+namespace {
+
+// The host name of a copy (temporary or aside): its folder is its file's.
+std::wstring name_of_copy(const char* path) {
+  const char* slash = path != nullptr ? strrchr(path, '\\') : nullptr;
+  return slash != nullptr ? widen(slash + 1, strlen(slash + 1)) : std::wstring();
+}
+
+// The aside files of earlier saves that are still programs, removed once
+// the run holds its lock, so that no save of another run is using them.
+void clear_stale_asides() {
+  clear_aside(program.wpath);
+  if (!list_file.wpath.empty()) clear_aside(list_file.wpath);
+}
+
+}  // namespace
+
 void dos_set_temporary_paths(const char* temporary, const char* list_temporary) {
-  for (auto [path, file] : {std::pair{temporary, &program}, std::pair{list_temporary, &list_file}}) {
-    const char* slash = path != nullptr ? strrchr(path, '\\') : nullptr;
-    file->temporary = slash != nullptr ? widen(slash + 1, strlen(slash + 1)) : std::wstring();
+  program.temporary = name_of_copy(temporary);
+  list_file.temporary = name_of_copy(list_temporary);
+}
+
+// The replace (files.cc) takes each file's aside file by its full path.
+void dos_set_aside_paths(const char* aside, const char* list_aside) {
+  for (auto [path, file] : {std::pair{aside, &program}, std::pair{list_aside, &list_file}}) {
+    file->aside = name_of_copy(path);
+    if (!file->wpath.empty()) set_aside_path(file->wpath, path != nullptr ? widen(path, strlen(path)) : std::wstring());
   }
 }
 
@@ -251,7 +258,7 @@ int dos_lock_program() {
   if (file.wpath.empty()) return lock_failure(ERROR_FILE_NOT_FOUND);
   DWORD error = 0;
   LockResult own = lock_named_file(file.wpath, &program.lock, &error);
-  if (own == LockResult::NO_LOCKS) return 0;  // a file system without locks lets every run go on
+  if (own == LockResult::NO_LOCKS) return clear_stale_asides(), 0;  // a file system without locks lets every run go on
   if (own != LockResult::LOCKED) return lock_failure(error);
   const std::wstring folder = host_folder_of(file.wpath);
   std::vector<std::wstring> names;
@@ -269,6 +276,7 @@ int dos_lock_program() {
       return DOS_TEMPORARY_IN_USE;
     }
   }
+  clear_stale_asides();
   return 0;
 }
 

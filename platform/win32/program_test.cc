@@ -1,13 +1,15 @@
 // The program file on Windows: the save's replace with each of its steps
-// failing (Windows refuses to remove a running program file; Wine does not,
-// so the refusals are injected through the host table), the aside file
-// removed at the next start, the program file and its copies told apart
-// from other entries, the run's lock and the files that share the temporary
-// copy's name, and the replace as one step for Ctrl-C.
+// failing (Windows refuses to remove a running program file; the files of
+// these tests do not run, so the refusals are injected through the host
+// table), the check before pass 1 finding what would stop the replace, the
+// aside file removed at the next start, the program file and its copies
+// told apart from other entries, the run's lock and the files that share
+// the temporary copy's name, and the replace as one step for Ctrl-C.
 #include <set>
 #include <string>
 #include <vector>
 
+#include "namelist/namelist.h"
 #include "tests/windows/layer_fixture.h"
 
 namespace win32_test {
@@ -51,6 +53,10 @@ BOOL WINAPI stub_write(HANDLE h, LPCVOID buf, DWORD count, LPDWORD written, LPOV
   return WriteFile(h, buf, count, written, o);
 }
 BOOL WINAPI no_console(HANDLE, LPDWORD) { return FALSE; }
+BOOL WINAPI held_elsewhere(HANDLE, DWORD, DWORD, DWORD, DWORD, LPOVERLAPPED) {
+  SetLastError(ERROR_LOCK_VIOLATION);  // another run holds the lock
+  return FALSE;
+}
 
 class Program : public Layer {
  protected:
@@ -86,6 +92,7 @@ class Program : public Layer {
 TEST_F(Program, TheReplaceLeavesACompleteProgramFileAtItsNameOrSaysWhichFileToRename) {
   struct Case {
     const char* what;
+    const char* stale;            // what stands at the aside file's name before, nullptr nothing
     std::set<int> failing_moves;  // 1: aside, 2: the copy into place, 3: the aside back
     bool refuse_aside_delete;
     int ok;
@@ -94,16 +101,21 @@ TEST_F(Program, TheReplaceLeavesACompleteProgramFileAtItsNameOrSaysWhichFileToRe
     const char* aside;    // at the aside file's name
   };
   const Case cases[] = {
-      {"every step works", {}, false, 1, "MZ new program", "(none)", "(none)"},
-      {"the running file cannot be removed", {}, true, 1, "MZ new program", "(none)", "MZ old program"},
-      {"the rename aside fails", {1}, false, 0, "MZ old program", "MZ new program", "(none)"},
-      {"the move into place fails", {2}, false, 0, "MZ old program", "MZ new program", "(none)"},
-      {"the move back fails too", {2, 3}, false, 0, "(none)", "MZ new program", "MZ old program"},
+      {"every step works", nullptr, {}, false, 1, "MZ new program", "(none)", "(none)"},
+      {"the aside file of an earlier save goes first", "MZ older program", {}, false, 1, "MZ new program", "(none)",
+       "(none)"},
+      {"a file that is no program is in the way", "my notes", {}, false, 0, "MZ old program", "MZ new program",
+       "my notes"},
+      {"the running file cannot be removed", nullptr, {}, true, 1, "MZ new program", "(none)", "MZ old program"},
+      {"the rename aside fails", nullptr, {1}, false, 0, "MZ old program", "MZ new program", "(none)"},
+      {"the move into place fails", nullptr, {2}, false, 0, "MZ old program", "MZ new program", "(none)"},
+      {"the move back fails too", nullptr, {2, 3}, false, 0, "(none)", "MZ new program", "MZ old program"},
   };
   for (const Case& c : cases) {
     make_file("prog/TWINLST.EXE", "MZ old program");
     make_file("prog/TWINLST.TMP", "MZ new program");
-    DeleteFileW(at("prog/TWINLST.EXE.OLD").c_str());
+    DeleteFileW(at("prog/TWINLST.OLD").c_str());
+    if (c.stale != nullptr) make_file("prog/TWINLST.OLD", c.stale);
     stubs.failing_moves = c.failing_moves;
     stubs.moves = 0;
     stubs.refuse_aside_delete = c.refuse_aside_delete;
@@ -111,11 +123,11 @@ TEST_F(Program, TheReplaceLeavesACompleteProgramFileAtItsNameOrSaysWhichFileToRe
     EXPECT_EQ(replace() == 0, c.ok == 1) << c.what;
     EXPECT_EQ(read_file("prog/TWINLST.EXE"), c.program) << c.what;
     EXPECT_EQ(read_file("prog/TWINLST.TMP"), c.copy) << c.what;
-    EXPECT_EQ(read_file("prog/TWINLST.EXE.OLD"), c.aside) << c.what;
+    EXPECT_EQ(read_file("prog/TWINLST.OLD"), c.aside) << c.what;
     if (std::string(c.program) == "(none)") {
-      EXPECT_NE(stubs.output.find("No program file stands at " + at_utf8("prog/TWINLST.EXE") + " now: rename " +
-                                  at_utf8("prog/TWINLST.TMP") + " (with the new list) or " +
-                                  at_utf8("prog/TWINLST.EXE.OLD") + " (the old one) to it."),
+      EXPECT_NE(stubs.output.find("No program file stands at " + shown("prog/TWINLST.EXE") + " now: rename " +
+                                  shown("prog/TWINLST.TMP") + " (with the new list) or " +
+                                  shown("prog/TWINLST.OLD") + " (the old one) to it."),
                 std::string::npos)
           << stubs.output;
     } else {
@@ -124,18 +136,26 @@ TEST_F(Program, TheReplaceLeavesACompleteProgramFileAtItsNameOrSaysWhichFileToRe
   }
 }
 
+// The aside file that Windows would not let go while the old program ran
+// goes once the next run holds the lock, never while another run holds it.
 TEST_F(Program, TheNextStartRemovesTheAsideFileOfAnEarlierSave) {
-  make_file("prog/TWINLST.EXE.OLD", "MZ old program");
+  make_file("prog/TWINLST.OLD", "MZ old program");
   start();
-  EXPECT_FALSE(exists("prog/TWINLST.EXE.OLD"));
-  make_file("prog/TWINLST.EXE.OLD", "my notes");
+  win32.lock_file = held_elsewhere;
+  EXPECT_EQ(dos_lock_program(), DOS_IN_USE);
+  EXPECT_TRUE(exists("prog/TWINLST.OLD")) << "another run's save may be using it";
   start();
-  EXPECT_EQ(read_file("prog/TWINLST.EXE.OLD"), "my notes") << "a file that is no program is left alone";
+  ASSERT_EQ(dos_lock_program(), 0);
+  EXPECT_FALSE(exists("prog/TWINLST.OLD"));
+  make_file("prog/TWINLST.OLD", "my notes");
+  start();
+  ASSERT_EQ(dos_lock_program(), 0);
+  EXPECT_EQ(read_file("prog/TWINLST.OLD"), "my notes") << "a file that is no program is left alone";
 }
 
 TEST_F(Program, TheProgramFileAndItsCopiesAreToldApartFromOtherFiles) {
   make_file("prog/twinlst.tmp");
-  make_file("prog/TWINLST.EXE.OLD", "notes");
+  make_file("prog/TWINLST.OLD", "notes");
   make_file("prog/OTHER.EXE");
   ASSERT_TRUE(CreateHardLinkW(at("prog/LINK.EXE").c_str(), at("prog/TWINLST.EXE").c_str(), nullptr));
   start();
@@ -143,15 +163,10 @@ TEST_F(Program, TheProgramFileAndItsCopiesAreToldApartFromOtherFiles) {
     const char* name;
     int is_program;
   };
-  const Case cases[] = {{"TWINLST.EXE", 1}, {"TWINLST.TMP", 1}, {"TFG89AB6.OLD", 1},
+  const Case cases[] = {{"TWINLST.EXE", 1}, {"TWINLST.TMP", 1}, {"TWINLST.OLD", 1},
                         {"LINK.EXE", 1},    {"OTHER.EXE", 0},   {"NONE.EXE", 1}};
-  ASSERT_EQ(names("T*.OLD", DOS_EVERY_ENTRY), std::vector<std::string>{"TFG89AB6.OLD"});
+  ASSERT_EQ(names("T*.OLD", DOS_EVERY_ENTRY), std::vector<std::string>{"TWINLST.OLD"});
   for (const Case& c : cases) EXPECT_EQ(dos_is_program_file(c.name) != 0, c.is_program == 1) << c.name;
-}
-
-BOOL WINAPI held_elsewhere(HANDLE, DWORD, DWORD, DWORD, DWORD, LPOVERLAPPED) {
-  SetLastError(ERROR_LOCK_VIOLATION);
-  return FALSE;
 }
 
 TEST_F(Program, TheRunLocksItsProgramFile) {
@@ -192,6 +207,87 @@ TEST_F(Program, TheChecksBeforePassOneSeeAReadOnlyProgramFileAndTheFreeSpace) {
   SetFileAttributesW(at("prog/TWINLST.EXE").c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_NE(dos_replaceable(at_utf8("prog").c_str()), 0) << "a folder is no program file";
   EXPECT_NE(dos_replaceable(at_utf8("prog/NONE.EXE").c_str()), 0);
+}
+
+// The end of the run by dos_exit, caught.
+struct RunEnded {
+  unsigned code;
+};
+void end_by_throwing(unsigned code) { throw RunEnded{code}; }
+
+// A program file of ours: the list area behind a few bytes of code, and the
+// check value the seal step writes; the test program's own check is set to
+// it, as for the program file it was built as.
+std::string sealed_program() {
+  const std::string code = "MZ code and texts", texts = "more texts";
+  std::string area = "*NAMES";
+  area.resize(LIST_AREA_SIZE, 0);
+  uint16_t check = 0;
+  for (unsigned char byte : code + area.substr(0, LIST_MARKER_LENGTH) + texts) check = check_add(check, byte);
+  list_area.check = check;
+  return code + area + std::string{static_cast<char>(check & 0xFF), static_cast<char>(check >> 8)} + texts;
+}
+
+// The check before pass 1 tries the replace's first step, the rename aside:
+// a program file held open without delete sharing, or a file at the aside
+// name that is not the aside file of an earlier save or cannot be removed,
+// ends the run with exit code 2 and the file in the way named, nothing
+// touched; the aside file of an earlier save goes, and the check passes.
+TEST_F(Program, TheCheckBeforePassOneFindsTheFileInTheWayOfTheRenameAside) {
+  const std::string in_the_way = "\r\nCannot save the list: the file " + shown("prog/TWINLST.OLD") +
+                                 " is in the way of the save (it is read-only, in use, or no program):"
+                                 " rename or remove it. Cancelled.\r\n";
+  const std::string held = "\r\nCannot save the list: the program file " + shown("prog/TWINLST.EXE") +
+                           " is held open by another program and cannot be replaced. Cancelled.\r\n";
+  struct Case {
+    const char* what;
+    const char* aside;     // what stands at the aside file's name, nullptr nothing
+    const char* held;      // a file another program holds open without delete sharing, nullptr none
+    bool read_only;        // the aside file is read-only
+    bool running;          // Windows refuses to remove the aside file, as for a program that runs
+    std::string message;   // "" when the check passes
+  };
+  const Case cases[] = {
+      {"no aside file", nullptr, nullptr, false, false, ""},
+      {"the aside file of an earlier save", "MZ older program", nullptr, false, false, ""},
+      {"a read-only aside file", "MZ older program", nullptr, true, false, in_the_way},
+      {"a held aside file", "MZ older program", "prog/TWINLST.OLD", false, false, in_the_way},
+      {"an aside file that still runs", "MZ older program", nullptr, false, true, in_the_way},
+      {"an aside file that is no program", "my notes", nullptr, false, false, in_the_way},
+      {"a held program file", nullptr, "prog/TWINLST.EXE", false, false, held},
+  };
+  const uint16_t own_check = list_area.check;
+  const std::string program = sealed_program();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start();
+    win32.exit = end_by_throwing;
+    make_file("prog/TWINLST.EXE", program);
+    SetFileAttributesW(at("prog/TWINLST.OLD").c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(at("prog/TWINLST.OLD").c_str());
+    if (c.aside != nullptr) make_file("prog/TWINLST.OLD", c.aside);
+    if (c.read_only) SetFileAttributesW(at("prog/TWINLST.OLD").c_str(), FILE_ATTRIBUTE_READONLY);
+    HANDLE other = c.held == nullptr ? INVALID_HANDLE_VALUE
+                                     : CreateFileW(at(c.held).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_EQ(other == INVALID_HANDLE_VALUE, c.held == nullptr);
+    stubs.refuse_aside_delete = c.running;
+    stubs.output.clear();
+    int code = -1;
+    try {
+      check_save(carrier_path());
+    } catch (const RunEnded& end) {
+      code = static_cast<int>(end.code);
+    }
+    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+    EXPECT_EQ(code, c.message.empty() ? -1 : 2);
+    EXPECT_EQ(stubs.output, c.message);
+    EXPECT_EQ(read_file("prog/TWINLST.EXE"), program);
+    EXPECT_EQ(read_file("prog/TWINLST.OLD"), c.message == in_the_way ? c.aside : "(none)");
+    EXPECT_FALSE(exists("prog/TWINLST.TMP"));
+  }
+  SetFileAttributesW(at("prog/TWINLST.OLD").c_str(), FILE_ATTRIBUTE_NORMAL);
+  list_area.check = own_check;
 }
 
 // The run's lock: another run's is told from a failure and from a file
@@ -235,16 +331,18 @@ TEST_F(Program, TheLockTellsAnotherRunFromAFailureAndCoversTheFilesSharingTheTem
   make_file("prog/twinlst", "MZ a program too");
   make_file("prog/twinlst.com", "MZ and another");
   make_file("prog/TWINLST.TMP", "a copy");
+  make_file("prog/TWINLST.OLD", "no program: it stays");
   HANDLE other = CreateFileW(at("prog/twinlst").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_TRUE(lock_as_a_run(other));
   EXPECT_EQ(dos_lock_program(), DOS_TEMPORARY_IN_USE) << "another run holds a file with the same temporary name";
   CloseHandle(other);
   ASSERT_EQ(dos_lock_program(), 0);
-  for (const char* name : {"twinlst", "twinlst.com", "TWINLST.TMP"}) {
+  for (const char* name : {"twinlst", "twinlst.com", "TWINLST.TMP", "TWINLST.OLD"}) {
     HANDLE h = CreateFileW(at(std::string("prog/") + name).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_EQ(lock_as_a_run(h), std::string(name) == "TWINLST.TMP") << name << ": the run's own copy is no other run's";
+    const bool own = std::string(name).starts_with("TWINLST.");
+    EXPECT_EQ(lock_as_a_run(h), own) << name << ": the run's own copies are no other run's";
     CloseHandle(h);
   }
 }
@@ -343,17 +441,17 @@ TEST_F(ListFile, ItsPathIsTakenInFullAndAMissingOneIsKeptForTheCoreToRefuse) {
 
 TEST_F(ListFile, ItAndItsCopiesAreNeverOffered) {
   make_file("prog/STICK/carry.tmp");
-  make_file("prog/STICK/CARRY.EXE.OLD", "notes");
+  make_file("prog/STICK/CARRY.OLD", "notes");
   make_file("prog/STICK/OTHER.EXE");
   make_file("prog/STICK/TWINLST.TMP");
   start_with(L"STICK\\CARRY.EXE");
   ASSERT_EQ(dos_change_directory("STICK"), 0);
-  ASSERT_EQ(names("C*.OLD", DOS_EVERY_ENTRY), std::vector<std::string>{"C55CUGDG.OLD"});
+  ASSERT_EQ(names("C*.OLD", DOS_EVERY_ENTRY), std::vector<std::string>{"CARRY.OLD"});
   struct Case {
     const char* name;
     int is_program;
   };
-  const Case cases[] = {{"CARRY.EXE", 1}, {"CARRY.TMP", 1}, {"C55CUGDG.OLD", 1}, {"OTHER.EXE", 0},
+  const Case cases[] = {{"CARRY.EXE", 1}, {"CARRY.TMP", 1}, {"CARRY.OLD", 1}, {"OTHER.EXE", 0},
                         {"TWINLST.TMP", 0}};
   for (const Case& c : cases) EXPECT_EQ(dos_is_program_file(c.name) != 0, c.is_program == 1) << c.name;
   ASSERT_EQ(dos_change_directory("\\"), 0);

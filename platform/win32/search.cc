@@ -260,6 +260,35 @@ void dos_find_close(DosFind* f) {
   write_search_state(f, ENDED_SLOT, 0);
 }
 
+namespace {
+
+// The Host name line's path below a folder shown under an alias: the Windows
+// path from the drive, "C:\Downloads\setup-tool-2.4.deb", every folder by
+// its host name, into out (`size` bytes with its zero).  Where it does not
+// fit, its leading folders give way to "...\" (behind the drive), and when
+// not even that fits, the name stands alone.  A Windows name holds neither
+// '/' nor '\', so every '/' that host_path_safe joins with becomes '\'.
+void windows_path_safe(const std::vector<std::string>& folders, const char* host_name, char* out, size_t size) {
+  constexpr size_t DRIVE_LENGTH = 3;  // "C:\"
+  if (size <= DRIVE_LENGTH) {
+    console_safe(host_name, out, size);
+    return;
+  }
+  host_path_safe(folders, host_name, out + DRIVE_LENGTH, size - DRIVE_LENGTH);
+  char* tail = out + DRIVE_LENGTH;
+  if (strchr(tail, '/') == nullptr) {  // the name alone, which no drive goes before
+    memmove(out, tail, strlen(tail) + 1);
+    return;
+  }
+  for (char* p = tail; *p != 0; p++)
+    if (*p == '/') *p = '\\';
+  out[0] = dos_drive_letter(dos_current_drive());
+  out[1] = ':';
+  out[2] = '\\';
+}
+
+}  // namespace
+
 int dos_host_name(const char* name, char* out, int size, const char* host) {
   if (size <= 0) return -1;
   out[0] = 0;
@@ -271,7 +300,7 @@ int dos_host_name(const char* name, char* out, int size, const char* host) {
   bool folder_alias = false;
   std::vector<std::string> folders = current_host_folders(&folder_alias);
   if (folder_alias)
-    host_path_safe(folders, e.host.c_str(), out, static_cast<size_t>(size));
+    windows_path_safe(folders, e.host.c_str(), out, static_cast<size_t>(size));
   else
     console_safe(e.host.c_str(), out, static_cast<size_t>(size));
   return e.alias || count > 1 || folder_alias ? 1 : 0;

@@ -162,13 +162,15 @@ TEST_F(Layer, TheAliasOfANameInNfdIsMadeFromTheNfcFormWindowsGives) {
 
 // What the selection matches: host names in NFC, whatever form the folder
 // holds them in, and the current directory with the host names of its
-// aliased folders; the Host name line gives the host path below such a
-// folder, and of the two forms of one name the one asked for as it stands.
+// aliased folders; the Host name line gives the Windows path from the
+// drive below such a folder, and of the two forms of one name the one
+// asked for as it stands.
 TEST_F(Layer, HostNamesForTheSelectionComeInNfcAndHostPathsNameAliasedFolders) {
-  make_dir("Downloads");
+  make_dir("Downloads/Old");
   make_file("Downloads/caf\xC3\xA9.txt", "nfc");
   make_file("Downloads/cafe\xCC\x81.txt", "nfd");
   make_file("Downloads/README.TXT");
+  make_file("Downloads/Old/Long Name.text");
   start_on_c();
   EXPECT_STREQ(dos_host_path("C:\\"), "C:\\");
   ASSERT_EQ(dos_change_directory("DDO41G7R"), 0);
@@ -178,12 +180,22 @@ TEST_F(Layer, HostNamesForTheSelectionComeInNfcAndHostPathsNameAliasedFolders) {
   for (int status = dos_find_first("*.*", DOS_EVERY_ENTRY, &f); status == 0; status = dos_find_next(&f))
     if (f.name[0] != '.') found.push_back(std::string(f.name) + "=" + dos_found_host_name(&f));
   EXPECT_EQ(found, (std::vector<std::string>{"CR96DD45.TXT=caf\xC3\xA9.txt", "CR96DD45.TXT=caf\xC3\xA9.txt",
-                                             "README.TXT=README.TXT"}));
+                                             "OLD=OLD", "README.TXT=README.TXT"}));
   char host[DOS_HOST_NAME_SIZE];
   EXPECT_EQ(dos_host_name("README.TXT", host, sizeof host), 1) << "an aliased folder on the way";
-  EXPECT_STREQ(host, "Downloads/README.TXT");
+  EXPECT_STREQ(host, "C:\\Downloads\\README.TXT");
   EXPECT_EQ(dos_host_name("CR96DD45.TXT", host, sizeof host, "caf\xC3\xA9.txt"), 1);
-  EXPECT_STREQ(host, "Downloads/caf\xC3\xA9.txt") << "the name as it stands before the one whose NFC form it is";
+  EXPECT_STREQ(host, "C:\\Downloads\\caf\xC3\xA9.txt") << "the name as it stands before the one whose NFC form it is";
+  ASSERT_EQ(dos_change_directory("OLD"), 0);
+  const std::pair<int, const char*> rooms[] = {
+      {DOS_HOST_NAME_SIZE, "C:\\Downloads\\Old\\Long Name.text"},  // every folder by its host name
+      {24, "C:\\...\\Long Name.text"},                               // the leading folders give way
+      {19, "Long Name.text"},                                        // no room for a path: the name alone
+  };
+  for (const auto& [room, shown] : rooms) {
+    EXPECT_EQ(dos_host_name("LO0DMHNQ.TEX", host, room), 1);
+    EXPECT_STREQ(host, shown) << room;
+  }
 }
 
 // The names every layer tells alike.

@@ -5,7 +5,8 @@
 // Those come through the console's control handler, which Windows runs on
 // a thread of its own: it waits for the save's step under way (a rename of
 // the program file aside and the move of the copy into its place are never
-// cut in two), removes the save's copy, and ends the run.  The console's
+// cut in two), removes the save's copy, ends the line of a question that
+// waits (Ctrl-C, Ctrl-Break), and ends the run.  The console's
 // mode was never changed, so nothing needs putting back.
 #include "platform/win32/start.h"
 
@@ -67,6 +68,7 @@ BOOL WINAPI console_ctrl(DWORD event) {
   }
   win32.enter_save_step();  // held to the end: the run's thread ends with the process
   if (!removal_path.empty()) win32.delete_file(removal_path.c_str());
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) console_end_line();  // the question's line
   win32.exit(CONTROL_C_EXIT);  // as Windows' own handler ends a run
   win32.leave_save_step();  // only when a test's exit returns
   return TRUE;
@@ -81,9 +83,12 @@ void dos_remove_at_signal(const char* path) {
   win32.leave_save_step();
 }
 
-// Only a test's replacement of the exit slot returns: the run ends all the
-// same.
+// Every way out that shows a result (the usage text, the run's end, a
+// failure) comes here, so a window that closes with the run waits for a
+// key first.  Only a test's replacement of the exit slot returns: the run
+// ends all the same.
 void dos_exit(int code) {
+  console_hold_window();
   win32.exit(static_cast<unsigned>(code));
   std::_Exit(code);
 }

@@ -6,7 +6,8 @@
 
 // What the console's control handler does on Ctrl-C, Ctrl-Break, the
 // console's close, a logoff or a shutdown: between the save's steps, it
-// removes the file dos_remove_at_signal named and ends the run.  FALSE for
+// removes the file dos_remove_at_signal named, at Ctrl-C and Ctrl-Break
+// ends the line of a question that waits, and ends the run.  FALSE for
 // another event (Windows' own handling follows).
 BOOL WINAPI console_ctrl(DWORD event);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/names.h"
+#include "platform/services.h"
 #include "platform/win32/host.h"
 
 std::wstring widen(const char* text, size_t length) {
@@ -39,6 +40,49 @@ std::wstring long_host_path(const std::wstring& path) {
   full.resize(got);
   if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
+}
+
+namespace {
+
+constexpr char LONG_PREFIX[] = "\\\\?\\";        // "\\?\"
+constexpr size_t LONG_PREFIX_LENGTH = sizeof LONG_PREFIX - 1;
+constexpr char UNC_PART[] = "UNC\\";              // behind the prefix, in any case
+constexpr size_t UNC_PART_LENGTH = sizeof UNC_PART - 1;
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The length of the long form's prefix at `p` (of the `left` bytes there)
+// and in *instead the text that takes its place in the plain form: "\\?\"
+// before "C:" gives way to nothing, "\\?\UNC\" to "\\"; 0 where no such
+// prefix stands.
+size_t long_prefix_at(const char* p, size_t left, const char** instead) {
+  if (left < LONG_PREFIX_LENGTH + 2 || memcmp(p, LONG_PREFIX, LONG_PREFIX_LENGTH) != 0) return 0;
+  const char* rest = p + LONG_PREFIX_LENGTH;
+  *instead = "";
+  if (is_letter(rest[0]) && rest[1] == ':') return LONG_PREFIX_LENGTH;
+  *instead = "\\\\";
+  if (left < LONG_PREFIX_LENGTH + UNC_PART_LENGTH) return 0;
+  for (size_t i = 0; i < UNC_PART_LENGTH; i++)
+    if (dos_upper(rest[i]) != UNC_PART[i]) return 0;
+  return LONG_PREFIX_LENGTH + UNC_PART_LENGTH;
+}
+
+}  // namespace
+
+std::string plain_paths(const char* text, size_t count) {
+  std::string shown;
+  shown.reserve(count);
+  for (size_t i = 0; i < count;) {
+    const char* instead = "";
+    size_t prefix = long_prefix_at(text + i, count - i, &instead);
+    if (prefix == 0) {
+      shown += text[i++];
+      continue;
+    }
+    shown += instead;
+    i += prefix;
+  }
+  return shown;
 }
 
 std::wstring host_folder_of(const std::wstring& path) {

@@ -25,6 +25,12 @@ bool is_host_path(const char* path);
 // made full first.  "" when Windows cannot make it full.
 std::wstring long_host_path(const std::wstring& path);
 
+// `text` (UTF-8) as the user reads it: each host path in the long form
+// shown as Windows shows it, "\\?\C:\X" as "C:\X" and "\\?\UNC\server\s"
+// (the letters UNC in any case) as "\\server\s"; a long form with no
+// other form ("\\?\Volume{...}") stays as it is.
+std::string plain_paths(const char* text, size_t count);
+
 // The folder part of a host file path, with its trailing backslash; ""
 // when the path holds no backslash.
 std::wstring host_folder_of(const std::wstring& path);

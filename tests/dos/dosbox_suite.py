@@ -63,14 +63,20 @@ def list_area(program):
 
 
 IDENTITY = re.compile(rb"PCI\x01[\x80-\xff]{8}")
+MACHINE = re.compile(rb"PCM\x01(?:[^\x00-\x1f\x7f]+\x00)*\x00")
+
+
+def stored_block(program, block):
+    """The block `block` (a pattern) behind the stored stream, or None."""
+    area = list_area(program)
+    end = area.find(b"\0", 6)
+    found = block.search(area, end) if end >= 0 else None
+    return found.group(0) if found else None
 
 
 def stored_identity(program):
     """The identity block behind the stored stream (tag and digest), or None."""
-    area = list_area(program)
-    end = area.find(b"\0", 6)
-    found = IDENTITY.search(area, end) if end >= 0 else None
-    return found.group(0) if found else None
+    return stored_block(program, IDENTITY)
 
 
 SYSTEM_BLOCK = re.compile(rb"SYS\x01(?:[^\0]+\0)*\0")
@@ -78,24 +84,20 @@ SYSTEM_BLOCK = re.compile(rb"SYS\x01(?:[^\0]+\0)*\0")
 
 def stored_system(program):
     """The texts of the SYS block behind the stored stream (the system that saved the list), or None."""
-    area = list_area(program)
-    end = area.find(b"\0", 6)
-    found = SYSTEM_BLOCK.search(area, end) if end >= 0 else None
-    return found.group(0)[4:-1].split(b"\0")[:-1] if found else None
+    found = stored_block(program, SYSTEM_BLOCK)
+    return found[4:-1].split(b"\0")[:-1] if found else None
 
 
 def comparable_area(program):
-    """The list area with its identity block zeroed and its SYS block cut out
-    (the rest moved up): the identity is each PC's own, the two systems tell
-    their PCs apart differently, and each names itself."""
+    """The list area with its identity, SYS and machine blocks cut out (the rest moved up, zeros
+    behind): the identity and the machine are each PC's own, the two systems tell their PCs apart
+    differently, and each names itself."""
     area = list_area(program)
-    identity = stored_identity(program)
-    if identity:
-        area = area.replace(identity, b"\0" * len(identity))
-    end = area.find(b"\0", 6)
-    system = SYSTEM_BLOCK.search(area, end) if end >= 0 else None
-    if system:
-        area = area[:system.start()] + area[system.end():] + b"\0" * (system.end() - system.start())
+    for block in (IDENTITY, SYSTEM_BLOCK, MACHINE):
+        end = area.find(b"\0", 6)
+        found = block.search(area, end) if end >= 0 else None
+        if found:
+            area = area[:found.start()] + area[found.end():] + b"\0" * (found.end() - found.start())
     return area
 
 
@@ -408,12 +410,12 @@ def files(*paths, attrib=ARCHIVE):
 
 
 def scenario_build(work, options):
-    """The program file as built: marker once, the check value right behind the area, under 88 KB
+    """The program file as built: marker once, the check value right behind the area, under 96 KB
     (the list area's 55000 bytes, the code and its constants)."""
     with open(options.dos_exe, "rb") as f:
         program = f.read()
     expect(program[:2] == b"MZ", "TWINLST.EXE has no EXE header")
-    expect(len(program) < 88 * 1024, "TWINLST.EXE is %d bytes, not under 88 KB" % len(program))
+    expect(len(program) < 96 * 1024, "TWINLST.EXE is %d bytes, not under 96 KB" % len(program))
     computed, stored = check_value(program)
     expect(computed == stored, "the stored check %04x is not the file's %04x" % (stored, computed))
     expect(list_area(program)[:7] == b"*NAMES*", "the list area is not as built")
@@ -606,7 +608,8 @@ def scenario_old_machines(work, options):
 
 def scenario_handlers(work, options):
     """What a real PC does that DOSBox does not, brought about by PROBE.EXE: a critical error is
-    answered Fail and the old handler comes back on the way out; Ctrl-Break (int 23h) cancels at
+    answered Fail, noted with DOS's error code of the failure, and the old handler comes back on the
+    way out; Ctrl-Break (int 23h) cancels at
     the next ESC poll as ESC does, back in the start folder, exit code 1; a letter that shares its
     floppy drive with the letter using it (B: beside A:) is passed over, as DOS would ask for its
     diskette; a DOS function failing, brought about through the layer's int 21h entry, fails the
@@ -617,7 +620,7 @@ def scenario_handlers(work, options):
     os.makedirs(s.dos.stick_file("SUB"))
     critical, ctrl_break, folder, shared, failing = s.dos.run_commands(
         "PC", ["PROBE CRITICAL", "PROBE BREAK SUB", "CD", "PROBE SHARED", "PROBE FAIL"])
-    expect(critical.output == b"installed: yes\nanswer: 3\nrestored: yes\n", "int 24h: %r" % critical.output)
+    expect(critical.output == b"installed: yes\nanswer: 3\nnoted: 21\nrestored: yes\n", "int 24h: %r" % critical.output)
     expect(ctrl_break.output == b"after int 23h\n\nESC key pressed --> Cancelled.\n" and ctrl_break.code == 1,
            "int 23h: %r, exit code %d" % (ctrl_break.output, ctrl_break.code))
     expect(folder.output == b"D:\\\n", "the start folder was not put back: %r" % folder.output)
@@ -692,6 +695,55 @@ def scenario_too_deep(work, options):
     expect((b"f", b"FITS.TXT") in stored and (b"f", b"LOST.TXT") not in stored, "the wrong files were stored: %s" % stored)
 
 
+def with_list_of(program, carrier):
+    """The program file `program` with the list area (behind the marker) of the file `carrier`."""
+    at, source = marker_offset(program), marker_offset(carrier)
+    return program[:at + len(MARKER)] + carrier[source + len(MARKER):source + LIST_AREA_SIZE] + \
+        program[at + LIST_AREA_SIZE:]
+
+
+LEFT_OUT_BLOCK = re.compile(rb"OUT\x01((?:[^\0]+\0[^\0]+\0)*)\0")
+
+
+def left_out(program):
+    """The folders the stored list says were left out, as (path, reason word)."""
+    area = list_area(program)
+    found = LEFT_OUT_BLOCK.search(area, area.find(b"\0", 6))
+    texts = found.group(1).split(b"\0")[:-1] if found else []
+    return list(zip(texts[::2], texts[1::2]))
+
+
+def scenario_part_way(work, options):
+    """A folder that cannot be read to its end: a disk error answered Fail ends DOS's search of it as
+    "no more files" (brought about by PROBE.EXE in front of int 21h, which raises int 24h on the
+    fourth search call in C:\\WORK, with its record and A.TXT stored).  The run takes them back and
+    keeps the folder as left out; the other PC, DOS or Linux, says so of it and of the folder below
+    it and offers none of their files (DOS only: the Linux program reads a folder whole)."""
+    s = Scenario(work, options, image=True)
+    tree = Tree(files("README.TXT", "WORK\\A.TXT", "WORK\\B.TXT", "WORK\\C.TXT", "WORK\\SUB\\D.TXT"))
+    s.add_pc("PC", tree)
+    probe(s.dos, options)
+    with open(s.dos.stick_file("KEYS.TXT"), "wb") as f:
+        f.write(b"y")
+    run, = s.dos.run_commands("PC", ["PROBE FAILDIR WORK 4 C: < KEYS.TXT"])
+    expect(run.code == 0 and run.output.endswith(b"done.\n"), "the run failed (%d):\n%s" %
+           (run.code, run.output.decode("latin-1")))
+    with open(s.dos.stick_file("PROBE.EXE"), "rb") as f:
+        carrier = f.read()
+    expect(records(carrier) == [(b"d", b"C:\\"), (b"f", b"README.TXT")],
+           "what was read of WORK was not taken back: %s" % records(carrier))
+    expect(left_out(carrier) == [(b"C:\\WORK\\", b"unreadable")], "WORK is not kept as left out: %s" %
+           left_out(carrier))
+    for side in s.sides:
+        side.set_program(with_list_of(side.program(), carrier))
+    s.add_pc("TWIN", tree)
+    r = s.run("TWIN", ["C:", "/N2"], "y" + "n" * 8)
+    for path in (b"C:\\WORK\\", b"C:\\WORK\\SUB\\"):
+        expect(path + b" <-- Left out on other PC (could not be read). Skipped.\n" in r.output,
+               "%s is not said to be left out:\n%s" % (path, r.output.decode("latin-1")))
+    expect(b"<-- DOS reports" not in r.output, "a file of WORK was offered:\n%s" % r.output.decode("latin-1"))
+
+
 def scenario_stale_tmp(work, options):
     """A TWINLST.TMP left by an earlier run is written over; the save goes through."""
     s = Scenario(work, options)
@@ -708,14 +760,16 @@ def scenario_stale_tmp(work, options):
 
 
 def scenario_program_inside(work, options):
-    """The program file inside the walked drive is never offered, though the other PC's list lacks it."""
+    """The program file inside the walked drive is never offered, though the other PC's list lacks it;
+    nor is its aside file TWINLST.OLD, which a save on Windows leaves beside it."""
     s = Scenario(work, options)
     s.add_pc("OFFICE", Tree(files("README.TXT")))
     s.run("OFFICE", ["C:"], "y")
-    s.add_pc("HOME", Tree(files("README.TXT", "OLD.TXT")), program=ARCHIVE)
+    s.add_pc("HOME", Tree(files("README.TXT", "OLD.TXT", "TWINLST.OLD")), program=ARCHIVE)
     r = s.run("HOME", ["C:"], "y" "n")
     expect(b"OLD.TXT <-- DOS reports" in r.output, "OLD.TXT must be offered")
     expect(b"TWINLST.EXE <--" not in r.output, "the program file was offered")
+    expect(b"TWINLST.OLD <--" not in r.output, "the aside file was offered")
     expect(r.code == 0 and b"done." in r.output, "the save did not go through")
     expect((b"f", b"TWINLST.EXE") in records(s.dos.program()), "the program file is not in its own list")
 
@@ -764,8 +818,9 @@ def scenario_identity(work, options):
     linux.add_tree("OFFICE", office)
     for side in (dos, linux):
         expect(side.run("OFFICE", ["C:"], "y").code == 0, "the office run must end with 0")
-    expect(stored_identity(dos.program()) is None, "DOS stored an identity that tells nothing")
-    expect(stored_identity(linux.program()) is not None, "Linux stored no identity")
+    for block in (IDENTITY, MACHINE):
+        expect(stored_block(dos.program(), block) is None, "DOS stored an identity that tells nothing")
+        expect(stored_block(linux.program(), block) is not None, "Linux stored no identity")
     # The day's new file at the office, the same disk with the same serial.
     dos.add_tree("OFFICE", Tree(office.entries + files("WORK\\OFFER.DOC")), 0x1A2B3C4D)
     r = dos.run("OFFICE", ["C:", "/N2"], "y" "n" "n")
@@ -773,6 +828,25 @@ def scenario_identity(work, options):
            "without an identity, the second run at the same PC must compare as before")
     r = dos.run("HOME", ["C:", "/N2"], "y" "n" "n")
     expect(b"Pass 1 out of 2: Comparing file lists..." in r.output, "the other PC must compare")
+
+
+def scenario_named_drive(work, options):
+    """A drive named by its letter that cannot be read (A:, which DOSBox leaves without a disk and
+    the Linux side leaves unmapped) ends the run before pass 1 with 2, nothing touched.  A letter
+    that shares its floppy drive with the letter using it is claimed for the drive first, so that it
+    can be read and walked; the other letter of that drive then cannot be read in the same run
+    (PROBE.EXE answers the drive-map functions as a PC with one floppy drive does)."""
+    s = Scenario(work, options)
+    s.add_pc("PC", Tree(files("README.TXT")))
+    before = list_area(s.dos.program())
+    r = s.run("PC", ["A:"], "y")
+    expect(r.code == 2 and r.output.endswith(b"\nDrive A: cannot be read (no disk in it?). Cancelled.\n"),
+           "no message, or not exit code 2:\n%s" % r.output.decode("latin-1"))
+    expect(b"Pass 1" not in r.output, "pass 1 began")
+    expect(list_area(s.dos.program()) == before, "the program file changed")
+    probe(s.dos, options)
+    claim, = s.dos.run_commands("PC", ["PROBE CLAIM"])
+    expect(claim.output == b"C: read, selected, owner 3\nD: not read\n", "the claim of a drive: %r" % claim.output)
 
 
 def linux_run_on_list_file(side, tree_path, args, keys):
@@ -986,12 +1060,14 @@ SCENARIOS = {
     "read_only_program": scenario_read_only_program,
     "full_disk": scenario_full_disk,
     "identity": scenario_identity,
+    "named_drive": scenario_named_drive,
     "old_machines": scenario_old_machines,
     "handlers": scenario_handlers,
     "ctrl_c": scenario_ctrl_c,
     "lower_case": scenario_lower_case,
     "second_letter": scenario_second_letter,
     "too_deep": scenario_too_deep,
+    "part_way": scenario_part_way,
     "list_file": scenario_list_file,
     "long_names": scenario_long_names,
 }

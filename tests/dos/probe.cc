@@ -9,9 +9,16 @@
 //   PROBE BREAK DIR         int 23h in the folder DIR, then an ESC poll
 //   PROBE KEYS              types x, y and Ctrl-C for the next program
 //   PROBE SHARED            C: as a letter that shares its floppy drive
+//   PROBE CLAIM             C: and D: on one floppy drive, read in turn
 //   PROBE FAIL              services while an int 21h function fails
+//   PROBE FAILDIR DIR N ... TWINLST's whole run (its arguments follow N) with
+//                           the Nth search call (4Eh, 4Fh) made in the folder
+//                           DIR of the current drive failing as a disk error
+//                           answered Fail ends a search: int 24h is raised
+//                           and the call reports "no more files"
 #include <cstring>
 
+#include "driver/driver.h"
 #include "platform/dos/int21.h"
 #include "platform/dos/start.h"
 #include "platform/services.h"
@@ -53,8 +60,9 @@ uint32_t psp_vector(uint16_t offset) {
 }
 
 // The run's handler is in place and answers Fail (3) to a disk error that
-// allows it; after restore_handlers the handler DOS had started the
-// program with (which it keeps in the program segment prefix) is back.
+// allows it, noting DOS's error code of the failure (drive not ready: 21);
+// after restore_handlers the handler DOS had started the program with
+// (which it keeps in the program segment prefix) is back.
 int critical_error() {
   uint16_t cs;
   asm("movw %%cs, %0" : "=r"(cs));
@@ -62,8 +70,10 @@ int critical_error() {
   dos_printf("installed: %s\n", vector(0x24) == ours ? "yes" : "no");
   uint16_t ax = 0x3800;  // a read error on drive A:, Fail, Retry and Ignore allowed
   uint16_t di = 0x0002;  // drive not ready
+  dos_critical_failed = 0;
   asm volatile("int $0x24" : "+a"(ax), "+D"(di) : : "cc", "memory");
   dos_printf("answer: %u\n", ax & 0xFF);
+  dos_printf("noted: %u\n", dos_critical_failed);
   restore_handlers();
   dos_printf("restored: %s\n", vector(0x24) == psp_vector(0x12) && vector(0x23) == psp_vector(0x0E) ? "yes" : "no");
   return 0;
@@ -142,6 +152,37 @@ int shared_drive() {
   return 0;
 }
 
+// A PC whose one floppy drive serves as C: and D:, D: using it now:
+// function 440Eh gives the letter using the drive, 440Fh hands it to
+// another letter; every other call goes on to DOS.  Reading C: claims the
+// drive for C:, which can then be selected; D: can then not be read in the
+// same run, as that would need a disk change.
+uint8_t drive_user;
+uint32_t one_floppy_entry(DosRegisters* r, uint16_t segment) {
+  const uint8_t letter = static_cast<uint8_t>(r->bx);
+  if ((r->ax == 0x440E || r->ax == 0x440F) && (letter == 3 || letter == 4)) {
+    if (r->ax == 0x440F) drive_user = letter;
+    r->ax = drive_user;
+    return 0;
+  }
+  return dos_int21_real(r, segment);
+}
+
+int claimed_drive() {
+  drive_user = 4;
+  const int before = dos_current_drive();
+  dos_int21_entry = one_floppy_entry;
+  const bool c_read = dos_drive_readable(3) == 0;
+  const bool c_selected = dos_select_drive(3) == 0 && dos_current_drive() == 3;
+  const bool d_read = dos_drive_readable(4) == 0;
+  dos_int21_entry = dos_int21_real;
+  dos_select_drive(before);
+  dos_printf("C: %s, %s, owner %u\n", c_read ? "read" : "not read", c_selected ? "selected" : "passed over",
+             drive_user);
+  dos_printf("D: %s\n", d_read ? "read" : "not read");
+  return 0;
+}
+
 // An entry to int 21h in front of DOS's, through the layer's own pointer:
 // the function `answer.function` (AH) gets AX = `answer.ax` and the flags
 // `answer.flags` without reaching DOS; every other goes on to DOS.
@@ -200,6 +241,47 @@ int failing_calls() {
   return 0;
 }
 
+// A directory search that a disk error cuts short, as DOS does it with the
+// run's handler answering Fail: in the folder `failing_folder`, the search
+// call numbered `failing_call` raises int 24h (a read fault on drive C:,
+// Fail allowed) and reports "no more files" (12h), without reaching DOS.
+const char* failing_folder;
+unsigned failing_call;
+unsigned calls_in_folder;
+
+// True when the current directory of the current drive is `folder` (below
+// the root, as function 47h gives it).
+bool in_folder(const char* folder, uint16_t segment) {
+  static char current[64];
+  DosRegisters r = {0x4700, 0, 0, 0, near_offset(current), 0};
+  return (dos_int21_real(&r, segment) & DOS_CARRY) == 0 && strcmp(current, folder) == 0;
+}
+
+uint32_t failing_search_entry(DosRegisters* r, uint16_t segment) {
+  const uint8_t function = static_cast<uint8_t>(r->ax >> 8);
+  if ((function != 0x4E && function != 0x4F) || !in_folder(failing_folder, segment) ||
+      ++calls_in_folder != failing_call)
+    return dos_int21_real(r, segment);
+  uint16_t ax = 0x3802;  // a read error on drive C:, Fail, Retry and Ignore allowed
+  uint16_t di = 0x000B;  // read fault
+  asm volatile("int $0x24" : "+a"(ax), "+D"(di) : : "cc", "memory");
+  r->ax = DOS_NO_MORE_FILES;
+  return DOS_CARRY;
+}
+
+// TWINLST's run with that entry in place; its arguments follow the call's
+// number, and the probe's own file carries the list.
+int run_with_failing_search(int argc, char** argv) {
+  failing_folder = argv[2];
+  failing_call = 0;
+  for (const char* digit = argv[3]; *digit >= '0' && *digit <= '9'; digit++)
+    failing_call = failing_call * 10 + static_cast<unsigned>(*digit - '0');
+  dos_int21_entry = failing_search_entry;
+  const int code = run_program(argc - 3, argv + 3);
+  dos_int21_entry = dos_int21_real;
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,7 +290,9 @@ int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "BREAK") == 0) dos_exit(ctrl_break(argv[2]));
   if (argc == 2 && strcmp(argv[1], "KEYS") == 0) dos_exit(type_keys());
   if (argc == 2 && strcmp(argv[1], "SHARED") == 0) dos_exit(shared_drive());
+  if (argc == 2 && strcmp(argv[1], "CLAIM") == 0) dos_exit(claimed_drive());
   if (argc == 2 && strcmp(argv[1], "FAIL") == 0) dos_exit(failing_calls());
-  dos_printf("usage: PROBE CPU 8086|286|386 | CRITICAL | BREAK DIR | KEYS | SHARED | FAIL\n");
+  if (argc >= 4 && strcmp(argv[1], "FAILDIR") == 0) dos_exit(run_with_failing_search(argc, argv));
+  dos_printf("usage: PROBE CPU 8086|286|386 | CRITICAL | BREAK DIR | KEYS | SHARED | CLAIM | FAIL | FAILDIR DIR N ...\n");
   dos_exit(2);
 }

@@ -26,6 +26,9 @@ class Layer : public ::testing::Test {
   // The host path (long form) of `rel` below the fixture's folder.
   std::wstring at(const std::string& rel) const;
   std::string at_utf8(const std::string& rel) const { return narrow(at(rel)); }
+  // The path of `rel` as a user writes it and the messages show it: without
+  // the long form's prefix.
+  std::string shown(const std::string& rel) const { return narrow(at(rel).substr(4)); }
 
   // Makes the folder `rel`, and the folders above it that are missing.
   void make_dir(const std::string& rel);

@@ -14,17 +14,22 @@ prefix is missing.
 """
 
 import argparse
+import fcntl
 import os
+import pty
 import re
 import select
 import shutil
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 SKIP = 77
 RUN_TIMEOUT = 120           # seconds for one run of a Windows program
+TERMINAL_TIMEOUT = 60       # seconds for a run in a terminal to end by itself
+CONTROL_C_EXIT = 0xC000013A & 0xFF  # the end by Ctrl-C as Wine's exit status gives it
 PREFIX_TIMEOUT = 280
 MARKER = b"*NAMES"
 SIZE_LIMIT = 1024 * 1024    # the DOS header counts the Windows image in 16-bit paragraphs
@@ -128,16 +133,26 @@ class Scenario:
             os.utime(full, (946728000, 946728000))  # 2000-01-01: older than the program file
         return root
 
-    def command(self, pc):
+    def command(self, pc, more_drives=()):
+        """The run on `pc` as C:, with each (letter, PC) of `more_drives` mapped besides."""
         root = os.path.join(self.work, pc)
-        env = wine_environment(self.options, {"TWINLST_DRIVE_C": windows_path(root)})
+        drives = {"TWINLST_DRIVE_C": windows_path(root)}
+        drives.update(("TWINLST_DRIVE_" + letter, windows_path(os.path.join(self.work, other)))
+                      for letter, other in more_drives)
+        env = wine_environment(self.options, drives)
         return ["wine", self.program], {"cwd": root, "env": env}
 
-    def run(self, pc, args, keys):
-        command, where = self.command(pc)
+    def run(self, pc, args, keys, more_drives=()):
+        code, output, _ = self.run_raw(pc, args, keys, more_drives=more_drives)
+        return code, output.replace(b"\r\n", b"\n")
+
+    def run_raw(self, pc, args, keys, extra=None, more_drives=()):
+        """The exit code, standard output and standard error as they came."""
+        command, where = self.command(pc, more_drives)
+        where["env"].update(extra or {})
         done = subprocess.run(command + args, input=keys.encode(), stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=RUN_TIMEOUT, **where)
-        return done.returncode, done.stdout.replace(b"\r\n", b"\n")
+        return done.returncode, done.stdout, done.stderr
 
     def start(self, pc, args, until):
         """A run that waits for its answers, once its output shows `until`."""
@@ -155,6 +170,46 @@ class Scenario:
                 raise Failure("the run never showed %r: %r" % (until, shown))
             shown += byte
         return run
+
+    def run_in_terminal(self, pc, args, until=None, keys=b""):
+        """A run whose standard input, output and error are a terminal, its
+        controlling terminal (so that Ctrl-C is a signal, as in a shell), the
+        keys typed once the output shows `until`: its exit code and what the
+        terminal showed, Wine's cursor sequences left out."""
+        command, where = self.command(pc)
+        master, terminal = pty.openpty()
+        run = subprocess.Popen(command + args, stdin=terminal, stdout=terminal, stderr=terminal,
+                               start_new_session=True, preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0),
+                               **where)
+        os.close(terminal)
+        shown, typed = b"", until is None
+        deadline = time.monotonic() + TERMINAL_TIMEOUT
+        try:
+            while time.monotonic() < deadline:
+                ready, _, _ = select.select([master], [], [], 0.5)
+                if not ready:
+                    if run.poll() is not None:
+                        break
+                    continue
+                try:
+                    data = os.read(master, 4096)
+                except OSError:  # the terminal's last user is gone
+                    data = b""
+                if not data:
+                    break
+                shown += data
+                if not typed and until in shown:
+                    os.write(master, keys)
+                    typed = True
+            else:
+                run.kill()
+                raise Failure("the run in a terminal did not end by itself: %r" % shown)
+            return run.wait(timeout=RUN_TIMEOUT), re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown)
+        finally:
+            os.close(master)
+            if run.poll() is None:
+                run.kill()
+                run.wait()
 
     def stored(self):
         with open(self.program, "rb") as f:
@@ -234,6 +289,70 @@ def scenario_usage(work, options):
     expect(code == 0, "a confirmed run ends with 0")
 
 
+def scenario_line_ends(work, options):
+    """Standard output and standard error through a pipe end their lines with
+    CR LF, as the DOS program's do: the usage text, a whole run with its
+    questions, and a notice."""
+    s = Scenario(work, options)
+    s.add_pc("OFFICE", ["README.TXT"])
+    s.add_pc("HOME", ["README.TXT", "NOTES.TXT"])
+    runs = [("the usage text", "OFFICE", [], "", None),
+            ("the office run", "OFFICE", ["C:"], "y", None),
+            ("the home run", "HOME", ["C:"], "yn", {"TWINLST_DRIVE_D": windows_path(os.path.join(work, "NONE"))})]
+    for what, pc, args, keys, extra in runs:
+        code, output, errors = s.run_raw(pc, args, keys, extra)
+        for stream, text in (("standard output", output), ("standard error", errors)):
+            bare = re.search(rb"(^|[^\r])\n|\r\r\n", text)
+            expect(bare is None, "%s: a line of %s ends without CR LF: %r" % (what, stream, text))
+        expect(output.count(b"\r\n") >= 2, "%s: no lines: %r" % (what, output))
+    expect(b"<-- DOS reports" in output and b"twinlst: drive D: is mapped to a missing folder" in errors,
+           "the home run must offer NOTES.TXT and name the missing folder: %r %r" % (output, errors))
+
+
+def scenario_plain_paths(work, options):
+    """The messages name the program file and the list file as Windows shows
+    them (Z:\\...), never in the long form the program works with
+    (\\\\?\\Z:\\...): a list file that is no program file, one that is not
+    there, and the program file in use by another run."""
+    s = Scenario(work, options)
+    s.add_pc("PC", ["README.TXT"])
+    long_form = b"\\\\?\\"
+    for what, list_file in (("no program file", os.path.join(work, "PC", "README.TXT")),
+                            ("a missing file", os.path.join(work, "PC", "NONE.EXE"))):
+        code, output, _ = s.run_raw("PC", ["C:"], "y", {"TWINLST_LIST_FILE": windows_path(list_file)})
+        expect(code == 2 and windows_path(list_file).encode() in output and long_form not in output,
+               "%s: the message must name %s as Windows shows it: %r" % (what, windows_path(list_file), output))
+    first = s.start("PC", ["C:"], b"Okay to begin ?")
+    try:
+        code, output = s.run("PC", ["C:"], "y")
+    finally:
+        first.communicate(b"n", timeout=RUN_TIMEOUT)
+    shown = b"The program file " + windows_path(s.program).encode() + b" is in use by another run."
+    expect(code == 2 and shown in output and long_form not in output,
+           "the second run must name the program file as Windows shows it: %r" % output)
+
+
+def scenario_terminal(work, options):
+    """Runs typed into a terminal, on Wine's console: the usage text ends the
+    run at once, with no "Press any key" (Wine gives the console this one
+    process, as Windows does only for a window that closes with the run);
+    ESC typed with the confirmation's y cancels during the pass, Wine giving
+    its key event the character 0; Ctrl-C at the confirmation ends its line
+    before the run ends."""
+    s = Scenario(work, options)
+    s.add_pc("PC", ["README.TXT"] + ["D%02d\\F%d.TXT" % (d, f) for d in range(100) for f in range(5)])
+    code, output = s.run_in_terminal("PC", [])
+    expect(code == 1 and b"Syntax: TWINLST" in output and b"Press any key" not in output,
+           "the usage text must end the run at once: %d %r" % (code, output))
+    code, output = s.run_in_terminal("PC", ["C:", "/N1"], b"Okay to begin ?", b"y\x1b")
+    expect(code == 1 and b"ESC key pressed --> Cancelled." in output and b"done." not in output,
+           "ESC must cancel the pass: %d %r" % (code, output))
+    code, output = s.run_in_terminal("PC", ["C:"], b"Okay to begin ?", b"\x03")
+    expect(code == CONTROL_C_EXIT and re.search(rb"Okay to begin \? \(y=yes, else no\): *\r+\n\s*$", output),
+           "Ctrl-C at the confirmation must end its line, then the run: %d %r" % (code, output))
+    expect(s.stored() == [], "no run may have saved a list: %r" % s.stored())
+
+
 def scenario_listing(work, options):
     """The lists shown, the confirmation, and a pass 2 that stores what they select."""
     s = Scenario(work, options)
@@ -295,12 +414,19 @@ def scenario_program_inside(work, options):
     """The program file inside a drive: neither it nor its aside file is offered."""
     s = Scenario(work, options, program_in="PC")
     s.add_pc("PC", ["README.TXT", "WORK\\PLAN.TXT"])
-    code, output = s.run("PC", ["C:"], "y")
-    expect(code == 0, "the run must end with 0: %r" % output)
+    s.add_pc("OFFICE", ["README.TXT", "WORK\\PLAN.TXT"])
+    code, output = s.run("OFFICE", ["C:"], "y")
+    expect(code == 0, "the office run must end with 0: %r" % output)
     # An aside file that the next start leaves alone (it is no program) and
-    # that the list does not hold: pass 1 must not offer it.
-    with open(s.program + ".OLD", "wb") as f:
+    # that the office's list does not hold: pass 1 must not offer it (a save
+    # would stop at it, so pass 1 runs alone).
+    aside = os.path.join(os.path.dirname(s.program), "TWINLST.OLD")
+    with open(aside, "wb") as f:
         f.write(b"left aside")
+    code, output = s.run("PC", ["C:", "/N2"], "y")
+    expect(code == 0 and b"Pass 1 out of 2: Comparing file lists..." in output, "pass 1 must compare: %r" % output)
+    expect(b"<-- DOS reports" not in output, "nothing may be offered: %r" % output)
+    os.remove(aside)
     code, output = s.run("PC", ["C:"], "y")
     expect(code == 0, "the run must end with 0: %r" % output)
     expect(b"<-- DOS reports" not in output, "nothing may be offered: %r" % output)
@@ -312,23 +438,85 @@ def scenario_program_inside(work, options):
     expect(computed == kept, "the saved program file is no longer sealed")
 
 
+def scenario_aside(work, options):
+    """The aside file TWINLST.OLD, where a save puts the running program
+    file: none is left after a good save, or the next start removes it; a
+    read-only one stops the run before pass 1 with its name, nothing deleted
+    and the program file as it was; once it may go, the run goes through."""
+    s = Scenario(work, options)
+    s.add_pc("OFFICE", ["README.TXT"])
+    s.add_pc("HOME", ["README.TXT", "NOTES.TXT"])
+    aside = os.path.join(work, "TWINLST.OLD")
+
+    def saved_and_aside_gone(pc, keys):
+        code, saved = s.run(pc, ["C:"], keys)
+        expect(code == 0 and b"done." in saved, "the %s run must end with 0: %r" % (pc, saved))
+        if os.path.exists(aside):  # Windows would not let the old program go while it ran
+            code, output = s.run(pc, ["C:"], "n")
+            expect(code == 1, "an unconfirmed run ends with 1: %r" % output)
+        expect(not os.path.exists(aside), "%s: TWINLST.OLD is still there after the next start" % pc)
+        return saved
+
+    saved_and_aside_gone("OFFICE", "y")
+    with open(aside, "wb") as f:
+        f.write(b"MZ an older program")
+    os.chmod(aside, 0o444)
+    with open(s.program, "rb") as f:
+        before = f.read()
+    code, output = s.run("HOME", ["C:"], "yy")
+    expect(code == 2 and re.search(rb"\nCannot save the list: the file \S*TWINLST\.OLD is in the way of the save "
+                                   rb"\(it is read-only, in use, or no program\): rename or remove it\. Cancelled\.\n",
+                                   output), "the read-only aside file must stop the run with 2: %d %r" % (code, output))
+    expect(b"Pass 1" not in output and "NOTES.TXT" in s.names("HOME"), "pass 1 began: %r" % output)
+    with open(s.program, "rb") as f:
+        expect(f.read() == before, "the program file changed")
+    expect(os.path.exists(aside) and not os.path.exists(os.path.join(work, "TWINLST.TMP")),
+           "the aside file went, or a copy was left")
+    os.chmod(aside, 0o644)
+    output = saved_and_aside_gone("HOME", "yy")
+    expect(b"NOTES.TXT <-- DOS reports" in output and "NOTES.TXT" not in s.names("HOME"),
+           "NOTES.TXT was not deleted once the save could go through: %r" % output)
+
+
 SAVED_HERE = b"Pass 1 out of 2: (skipped: the list was saved on this PC)\n"
 
 
 def scenario_same_pc(work, options):
-    """A second run at the PC that saved the list skips pass 1; the other PC compares."""
+    """A second run at the PC that saved the list skips pass 1, also with another drive mapped that
+    it does not select (a stick put in); the other PC compares."""
     s = Scenario(work, options)
     s.add_pc("OFFICE", ["README.TXT", "WORK\\PLAN.TXT"])
     s.add_pc("HOME", ["README.TXT", "WORK\\PLAN.TXT", "NOTES.TXT"])
+    s.add_pc("STICK", ["COPY.TXT"])
     code, output = s.run("OFFICE", ["C:"], "y")
     expect(code == 0 and SAVED_HERE not in output, "the first run must compare and end with 0: %r" % output)
     s.add_pc("OFFICE", ["WORK\\NEW.TXT"])
     code, output = s.run("OFFICE", ["C:"], "y")
     expect(code == 0 and SAVED_HERE in output, "the second run at the office must skip pass 1: %r" % output)
     expect(b"<-- DOS reports" not in output, "nothing may be offered at the PC that saved the list")
+    s.add_pc("OFFICE", ["WORK\\LATER.TXT"])
+    code, output = s.run("OFFICE", ["C:"], "y", more_drives=[("E", "STICK")])
+    expect(code == 0 and SAVED_HERE in output, "a drive mapped besides must not make another PC: %r" % output)
     code, output = s.run("HOME", ["C:"], "y" "n")
     expect(code == 0 and b"Pass 1 out of 2: Comparing file lists..." in output, "home must compare: %r" % output)
     expect(b"NOTES.TXT <-- DOS reports" in output, "NOTES.TXT is not at the office: %r" % output)
+
+
+def scenario_named_drive(work, options):
+    """A drive named by its letter that cannot be read (D:, which no variable maps) ends the run
+    before pass 1 with 2, the program file untouched; a wildcard drive walks the drives there."""
+    s = Scenario(work, options)
+    s.add_pc("PC", ["README.TXT"])
+    with open(s.program, "rb") as f:
+        before = f.read()
+    code, output = s.run("PC", ["D:"], "y")
+    expect(code == 2 and output.endswith(b"\nDrive D: cannot be read (no disk in it?). Cancelled.\n"),
+           "no message, or not exit code 2: %r" % output)
+    expect(b"Pass 1" not in output, "pass 1 began: %r" % output)
+    with open(s.program, "rb") as f:
+        expect(f.read() == before, "the program file changed")
+    code, output = s.run("PC", ["*.TXT"], "y")
+    expect(code == 0 and (b"f", b"README.TXT") in s.stored(), "a wildcard drive must walk C: %r" % output)
 
 
 def scenario_long_names(work, options):
@@ -479,7 +667,7 @@ def scenario_one_file(work, options):
         expect(offered == offers, "%s: offered %s, not %s" % (name, offered, offers))
         expect_saved_in_area(name, built, dos.program())
         # The aside file of a Windows save may stay while that run ends: its next start removes it.
-        left = set(os.listdir(dos.stick)) - {"TWINLST.EXE", "TWINLST.EXE.OLD"}
+        left = set(os.listdir(dos.stick)) - {"TWINLST.EXE", "TWINLST.OLD"}
         expect(not left, "%s: files were left: %s" % (name, left))
 
     hop("DOS at the office", on_dos, "OFFICE", "y", [])
@@ -541,7 +729,7 @@ def scenario_three_systems(work, options):
         expect(offered == offers, "%s: offered %s, not %s" % (name, offered, offers))
         after = dos.program()
         expect_saved_in_area(name, built, after)
-        left = set(os.listdir(dos.stick)) - {"TWINLST.EXE", "TWINLST.EXE.OLD"}
+        left = set(os.listdir(dos.stick)) - {"TWINLST.EXE", "TWINLST.OLD"}
         expect(not left, "%s: files were left on the stick: %s" % (name, left))
         kept[pc] -= set(deleted)
         for other in systems:
@@ -669,11 +857,16 @@ SCENARIOS = {
     "unit": scenario_unit,
     "build": scenario_build,
     "usage": scenario_usage,
+    "line_ends": scenario_line_ends,
+    "plain_paths": scenario_plain_paths,
+    "terminal": scenario_terminal,
     "listing": scenario_listing,
     "round_trip": scenario_round_trip,
     "lock": scenario_lock,
     "program_inside": scenario_program_inside,
+    "aside": scenario_aside,
     "same_pc": scenario_same_pc,
+    "named_drive": scenario_named_drive,
     "long_names": scenario_long_names,
     "answer_lines": scenario_answer_lines,
     "list_file": scenario_list_file,

@@ -1,0 +1,135 @@
+// The folders a PC left out (left_out.h): kept by pass 2 at the area's end
+// while the stream grows toward them, stored by the save as their block,
+// and looked up by pass 1 on the other PC.
+//
+// The folders kept lie at the area's very end, state.left_out_length bytes,
+// in walk order and in the block's own form: each its path text and its
+// reason word, both with their zero.  So the save moves them into their
+// block as they stand, toward the area's start, where no byte is read again.
+// The long names' bases pass 2 keeps (namelist/long_names.cc) lie right in
+// front of them: a folder kept moves them down with the folders kept before.
+// A folder kept below one left out later stays (on DOS: one too deep, below
+// a folder whose reading then fails): the other PC finds it first, and
+// either says what is true of it.
+#include "namelist/left_out.h"
+
+#include <cstring>
+
+#include "namelist/blocks.h"
+#include "namelist/namelist.h"
+#include "platform/services.h"
+#include "run/state.h"
+#include "walk/walk.h"
+
+namespace {
+
+// Each reason's word in the block, and what pass 1 says of it on the other PC.
+struct Reason {
+  LeftOut why;
+  const char* word;
+  const char* said;
+};
+constexpr Reason REASONS[] = {
+    {LEFT_OUT_UNREADABLE, "unreadable", "could not be read"},
+    {LEFT_OUT_CASE_TWINS, "case-twins", "case twins"},
+    {LEFT_OUT_NAME_CLASH, "name-clash", "name shared with another entry"},
+    {LEFT_OUT_TOO_DEEP, "too-deep", "too deep for DOS"},
+    {LEFT_OUT_LOOP, "loop", "link loop"},
+    {LEFT_OUT_SECOND_WAY, "second-way", "second way to a folder"},
+};
+
+const char* word_of(LeftOut why) {
+  for (const Reason& r : REASONS)
+    if (r.why == why) return r.word;
+  return REASONS[0].word;
+}
+
+// ---------------------------------------------------------------- the area's bytes
+
+// Copies `count` area bytes from `from` down to `to` (below it), which
+// may overlap.
+void move_down(unsigned to, unsigned from, unsigned count) {
+  for (unsigned i = 0; i < count; i++) list_area.bytes[to + i] = list_area.bytes[from + i];
+}
+
+// True when the area's text at `at` (up to `end`) begins with `path`.
+bool area_begins_with(unsigned at, unsigned end, const char* path, unsigned length) {
+  return at <= end && end - at >= length && dos_list_equal(list_area.bytes + at, path, length);
+}
+
+// ---------------------------------------------------------------- pass 2
+
+// The stream's records of `path` and below it stand at its end: its last
+// directory records, as long as they lie at or below it, go with their
+// files.
+void take_back(const char* path, unsigned length) {
+  unsigned end = state.list_length;
+  for (unsigned at = end; at > LIST_MARKER_LENGTH;) {
+    at--;
+    if (list_area.bytes[at] != DIRECTORY_RECORD) continue;
+    if (!area_begins_with(at + 1, end, path, length)) break;
+    end = at;
+  }
+  state.list_length = static_cast<uint16_t>(end);
+}
+
+}  // namespace
+
+unsigned left_out_start() { return LIST_AREA_SIZE - state.left_out_length; }
+
+bool keep_left_out(const Record& folder) {
+  const char* word = word_of(folder.left_out);
+  const size_t length = strlen(folder.text);
+  if (length >= LIST_AREA_SIZE) return true;  // no stream holds it
+  const unsigned path_length = static_cast<unsigned>(length);
+  take_back(folder.text, path_length);
+  forget_bases_from(state.list_length);  // the long names' bases of the records taken back
+  if (!block_text_valid(folder.text, path_length)) return true;
+  const unsigned size = path_length + 1 + static_cast<unsigned>(strlen(word)) + 1;
+  const unsigned start = bases_start();  // the bases kept lie in front of the folders kept
+  if (start < size || start - size <= state.list_length) return false;  // the stream's zero below them
+  move_down(start - size, start, LIST_AREA_SIZE - start);
+  BlockWriter w = {LIST_AREA_SIZE - size, LIST_AREA_SIZE, true};
+  put_block_text(w, folder.text);
+  put_block_text(w, word);
+  state.left_out_length = static_cast<uint16_t>(state.left_out_length + size);
+  return true;
+}
+
+void put_left_out_block(unsigned& at, bool& fits) {
+  if (state.left_out_length == 0) return;
+  const unsigned start = left_out_start();
+  BlockWriter w = {at, start, fits};
+  put_block_tag(w, LEFT_OUT_TAG);  // below the folders kept: they stay whole
+  if (w.fits) {
+    move_down(w.at, start, state.left_out_length);
+    w.at += state.left_out_length;
+    w.end = LIST_AREA_SIZE;
+    end_block(w);
+  }
+  at = w.at;
+  fits = w.fits;
+}
+
+// ---------------------------------------------------------------- the other PC's
+
+bool read_left_out_block(const ListChar* block, int texts) {
+  if (texts % 2 != 0) return false;  // a folder without its reason
+  state.carried_left_out = static_cast<uint16_t>(block + BLOCK_TAG_LENGTH - list_area.bytes);
+  return true;
+}
+
+bool say_left_out_on_other_pc(const char* path) {
+  if (state.carried_left_out == 0) return false;
+  BlockReader r = {list_area.bytes + state.carried_left_out, list_area.bytes + LIST_AREA_SIZE};
+  char folder[BLOCK_TEXT_MAX + 1], word[BLOCK_TEXT_MAX + 1];
+  while (read_block_text(r, folder) > 0 && read_block_text(r, word) > 0) {
+    if (strncmp(path, folder, strlen(folder)) != 0) continue;
+    const char* said = nullptr;
+    for (const Reason& reason : REASONS)
+      if (strcmp(word, reason.word) == 0) said = reason.said;
+    dos_printf("%s <-- Left out on other PC%s%s%s. Skipped.\n", path, said ? " (" : "", said ? said : "", said ? ")" : "");
+    return true;
+  }
+  return false;
+}
