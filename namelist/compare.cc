@@ -21,32 +21,6 @@
 #include "select/select.h"
 #include "walk/walk.h"
 
-// ---------------------------------------------------------------- bounded search
-
-// The record's whole text: the type byte, the text, and right behind it
-// the next record's type byte or `to`.  A stored name that only begins
-// with `text` is not it.
-long find_stored_record(unsigned from, unsigned to, char type, const char* text, size_t length) {
-  if (length == 0 || to < from || to - from <= length) return -1;
-  const ListChar* area = list_area.bytes;
-  const ListChar* last = area + (to - length - 1);  // the last place the type byte can stand
-  for (const ListChar* at = area + from; at <= last; at++) {
-    at = dos_list_find(at, static_cast<unsigned>(last - at) + 1, type);
-    if (at == nullptr) return -1;
-    const ListChar* after = at + 1 + length;
-    if (dos_list_equal(at + 1, text, static_cast<unsigned>(length)) &&
-        (after == area + to || *after == FILE_RECORD || *after == DIRECTORY_RECORD))
-      return at + 1 - area;
-  }
-  return -1;
-}
-
-StoredBlock stored_block_at(unsigned text_at, unsigned end) {
-  unsigned block_end = text_at;
-  while (block_end < end && list_area.bytes[block_end] != DIRECTORY_RECORD) block_end++;
-  return {static_cast<uint16_t>(text_at), static_cast<uint16_t>(block_end)};
-}
-
 namespace {
 
 // The index of the zero that ends the stored stream, or the area's size when

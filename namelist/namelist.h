@@ -78,15 +78,6 @@ SinkReply store_record(const Record& record);
 // file it is.
 SinkReply compare_record(const Record& record);
 
-// The first record of `type` in [from, to) whose text is the whole of the
-// `length` bytes of `text`, by a scan of the area: the area index of its
-// text, or -1.
-long find_stored_record(unsigned from, unsigned to, char type, const char* text, size_t length);
-
-// The directory block whose path text stands at area index `text_at`: up
-// to the next directory record's 'd', or `end` (the stream's end).
-StoredBlock stored_block_at(unsigned text_at, unsigned end);
-
 // Whether the file record `file` of the directory compare_record found
 // last counts as present in the other PC's list (its whole name in the
 // directory's block, or held there across systems, held_across_systems):
@@ -361,6 +352,17 @@ bool find_bases(unsigned directory, unsigned* cursor);
 
 // The next of them into *out, the cursor moved on; false at their end.
 bool next_base(unsigned* cursor, LongNameBase* out);
+
+// ---------------------------------------------------------------- the stored records (namelist/records.cc)
+
+// The first record of `type` in [from, to) whose text is the whole of the
+// `length` bytes of `text`, by a scan of the area: the area index of its
+// text, or -1.
+long find_stored_record(unsigned from, unsigned to, char type, const char* text, size_t length);
+
+// The directory block whose path text stands at area index `text_at`: up
+// to the next directory record's 'd', or `end` (the stream's end).
+StoredBlock stored_block_at(unsigned text_at, unsigned end);
 
 // ---------------------------------------------------------------- names across systems (namelist/across.cc)
 
