@@ -5,3 +5,9 @@ int path_call(uint16_t ax, const char* path, uint16_t cx) {
   DosRegisters r = {ax, 0, cx, near_offset(path), 0, 0};
   return int21(r) ? (r.ax != 0 ? r.ax : 1) : 0;
 }
+
+uint16_t multiplex(uint16_t ax, uint16_t bx) {
+  DosRegisters r = {ax, bx, 0xEBAB, 0, 0, 0};
+  dos_multiplex(&r);
+  return r.ax;
+}
