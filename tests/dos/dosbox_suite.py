@@ -683,7 +683,7 @@ def scenario_keys(work, options):
         text, _ = probe_notes(r.output)
         expect(dialogue in text and text.endswith(end) and r.code == code,
                "%s: exit code %d\n%r" % (what, r.code, text))
-        expect(root_attributes(dos.pcs["TWO"], "PLAN.TXT") == 0, "%s: PLAN.TXT was deleted or marked" % what)
+    expect(root_attributes(dos.pcs["TWO"], "PLAN.TXT") == 0, "PLAN.TXT was deleted or marked")
 
 
 def scenario_console_mode(work, options):
@@ -995,32 +995,41 @@ SCENARIOS = {
 }
 
 
+def run_scenarios(scenarios, options, requirements, prefix):
+    """Each scenario of `scenarios` that options.scenarios names (every one when it names none), in
+    a folder of its own; the suite's exit code: SKIP when one of `requirements` ((what, present))
+    is missing."""
+    for what, present in requirements:
+        if not present:
+            print("skipped: %s is missing" % what)
+            return SKIP
+    names = options.scenarios or list(scenarios)
+    unknown = [name for name in names if name not in scenarios]
+    if unknown:
+        print("unknown scenario: %s (known: %s)" % (", ".join(unknown), ", ".join(scenarios)))
+        return 1
+    failed = 0
+    for name in names:
+        with tempfile.TemporaryDirectory(prefix=prefix) as work:
+            try:
+                scenarios[name](work, options)
+                print("passed: %s" % name)
+            except (Failure, AssertionError, subprocess.TimeoutExpired, OSError) as e:
+                print("FAILED: %s: %s" % (name, e))
+                failed += 1
+    return 1 if failed else 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dos-exe", required=True)
     parser.add_argument("--linux-exe", required=True)
     parser.add_argument("scenarios", nargs="*")
     options = parser.parse_args()
-    for what, present in (("dosbox", shutil.which("dosbox")), (options.dos_exe, os.path.isfile(options.dos_exe)),
-                          (options.linux_exe, os.path.isfile(options.linux_exe))):
-        if not present:
-            print("skipped: %s is missing" % what)
-            return SKIP
-    names = options.scenarios or list(SCENARIOS)
-    unknown = [name for name in names if name not in SCENARIOS]
-    if unknown:
-        print("unknown scenario: %s (known: %s)" % (", ".join(unknown), ", ".join(SCENARIOS)))
-        return 1
-    failed = 0
-    for name in names:
-        with tempfile.TemporaryDirectory(prefix="twinlst-dos-") as work:
-            try:
-                SCENARIOS[name](work, options)
-                print("passed: %s" % name)
-            except (Failure, AssertionError, subprocess.TimeoutExpired, OSError) as e:
-                print("FAILED: %s: %s" % (name, e))
-                failed += 1
-    return 1 if failed else 0
+    return run_scenarios(SCENARIOS, options, (("dosbox", shutil.which("dosbox")),
+                                              (options.dos_exe, os.path.isfile(options.dos_exe)),
+                                              (options.linux_exe, os.path.isfile(options.linux_exe))),
+                         "twinlst-dos-")
 
 
 if __name__ == "__main__":
