@@ -30,8 +30,8 @@
 // back, 0; dos_host_path and dos_found_host_name give the DOS forms);
 // permissions are the read-only bit alone (dos_create takes none from its
 // model, dos_replaceable looks at that bit); dos_lock_program
-// takes no lock, as DOS runs one program at a time; and redirected standard
-// input follows the rules of a pipe.
+// locks only where SHARE is loaded, as DOS itself runs one program at a
+// time; and redirected standard input follows the rules of a pipe.
 //
 // Paths end in a zero byte.  A path beginning with '/' is a host path and is
 // taken as it stands (the program file and its temporary copy are named that
@@ -438,8 +438,8 @@ int32_t dos_file_length(int handle);
 int dos_eof(int handle);
 
 // Locks the program file (the list file, when dos_list_file names one) for
-// the rest of the run, so that no second run of it can begin meanwhile (on DOS, which runs one program at a time, nothing
-// needs doing): the file its path names once the lock is taken (a file
+// the rest of the run, so that no second run of it can begin meanwhile (on DOS, which runs one program at a time, only
+// where SHARE is loaded): the file its path names once the lock is taken (a file
 // renamed over the name meanwhile is locked in its turn), and every other
 // file of its folder whose temporary copy would have the same name
 // (`twinlst` beside `twinlst.exe`), so that two runs never share one.
