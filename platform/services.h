@@ -331,6 +331,18 @@ const char* dos_host_path(const char* path);
 // normal form the host holds them in.
 const char* dos_found_host_name(const DosFind* f);
 
+// A pattern of the selection in the form in which it is matched with those
+// host names: its Unicode NFC form as the layer makes the host names',
+// so that a name typed in another normal form matches as it looks.
+// `pattern` itself when it is its own NFC form (ASCII) or has none (bytes
+// that are no UTF-8); else a text in the layer's memory, which stays until
+// the next call.  On DOS, whose patterns are in the code page, `pattern`.
+#if defined(TWINLST_DOS)
+inline const char* dos_host_pattern(const char* pattern) { return pattern; }
+#else
+const char* dos_host_pattern(const char* pattern);
+#endif
+
 
 // ---------------------------------------------------------------- attributes of a file
 
