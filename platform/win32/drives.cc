@@ -308,6 +308,38 @@ int drives_init() {
   return table.current == 0 ? 1 : 0;
 }
 
+// ---------------------------------------------------------------- the folder behind a drive
+
+namespace {
+
+// A mapped drive's root as Windows users write a folder: without the long
+// form's "\\?\" ("\\?\UNC\" giving "\\" again), and without the trailing
+// backslash but at a drive's own root ("D:\").
+std::wstring folder_as_written(const std::wstring& root) {
+  std::wstring folder = root;
+  if (folder.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    folder = L"\\\\" + folder.substr(8);
+  else if (folder.rfind(L"\\\\?\\", 0) == 0)
+    folder = folder.substr(4);
+  if (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+  return folder;
+}
+
+}  // namespace
+
+// Windows names hold no control character, so the folder goes out as it
+// is; a real drive is the system's own.
+int dos_drive_folder(int drive, char* out, int size) {
+  out[0] = 0;
+  if (!drive_exists(drive) || !table.drives[drive].mapped) return DRIVE_NO_FOLDER;
+  const std::string folder = narrow(folder_as_written(table.drives[drive].root));
+  size_t length = folder.size() < static_cast<size_t>(size) ? folder.size() : static_cast<size_t>(size) - 1;
+  while (length > 0 && length < folder.size() && (folder[length] & 0xC0) == 0x80) length--;  // no character cut
+  memcpy(out, folder.data(), length);
+  out[length] = 0;
+  return DRIVE_MAPPED;
+}
+
 // ---------------------------------------------------------------- drives and directories
 
 int dos_current_drive() { return table.current; }
