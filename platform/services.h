@@ -10,11 +10,11 @@
 // What the hosts share lies in platform/ itself: this file (the services and
 // the DOS vocabulary: attributes, error codes, sizes, the letter case of
 // names), the name rule (names.h), host names in patterns (host_names.h),
-// the comparison's index from the heap (index_heap.h) and, for the layers
-// that walk a DOS path name by name, its parts (dos_path.h), the state of
-// a search kept in a slot (search_state.h), dos_printf's text
-// (host_printf.h) and the list area's searches over ordinary memory
-// (listarea.cc).
+// the program's environment variables (variables.h), the comparison's
+// index from the heap (index_heap.h) and, for the layers that walk a DOS
+// path name by name, its parts (dos_path.h), the state of a search kept in
+// a slot (search_state.h), dos_printf's text (host_printf.h) and the list
+// area's searches over ordinary memory (listarea.cc).
 //
 // The Linux program (platform/posix/) provides them over ordinary folders;
 // the conventions are described in README.md.  The Windows program
@@ -241,10 +241,11 @@ enum DosDriveFolder {
 };
 
 // The host folder behind `drive` (1..26), as the user names it on the host
-// (a full path, control bytes written as \xNN), into `out` (`size` bytes,
-// cut to fit with its zero; "" for DRIVE_NO_FOLDER); which of the three
-// stands behind the letter.  DOS_DRIVE_FOLDERS says whether the host has
-// such folders at all: not on DOS, whose drives are DOS's own.
+// (a full path; control bytes written as \xNN, which Windows names never
+// hold), into `out` (`size` bytes, cut to fit with its zero; "" for
+// DRIVE_NO_FOLDER); which of the three stands behind the letter.
+// DOS_DRIVE_FOLDERS says whether the host has such folders at all: not on
+// DOS, whose drives are DOS's own.
 #if defined(TWINLST_DOS)
 constexpr bool DOS_DRIVE_FOLDERS = false;
 inline int dos_drive_folder(int, char* out, int) {
