@@ -248,6 +248,22 @@ void list_selection() {
     list_lists("\nOther PC's files included:\n", state.carried, "\nOther PC's files EXcluded:\n");
 }
 
+// The host folder behind each drive the selection can reach, each on a
+// line of its own, so that the user sees which folder a letter stands for
+// before anything is touched: a variable typed wrong leaves C: on the home
+// folder.  Not on DOS, whose drives are DOS's own.
+void list_drive_folders() {
+  if (!DOS_DRIVE_FOLDERS) return;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (!drive_selected_by(state.selection, letter)) continue;
+    char folder[DOS_DRIVE_FOLDER_SIZE];
+    const int behind = dos_drive_folder(dos_drive_number(letter), folder, sizeof folder);
+    if (behind == DRIVE_MAPPED) dos_printf("\nDrive %c: is %s", letter, folder);
+    if (behind == DRIVE_HOME)
+      dos_printf("\nDrive %c: is %s (the home folder: no TWINLST_DRIVE_%c set)", letter, folder, letter);
+  }
+}
+
 // When the program file cannot be told from the other files, pass 1 offers
 // none of them, lest it offer the program file itself: the user hears so
 // before the run begins.
@@ -315,7 +331,7 @@ void read_command_line(int argc, char** argv) {
   state.skip_pass1 = 0;
   state.skip_pass2 = 0;
   std::memset(&state.selection, 0, sizeof state.selection);
-  for (int i = 1; i < argc && argv[i]; i++) read_argument(argv[i], &current);
+  for (int i = 1; i < argc && argv[i]; i++) read_argument(dos_argument(i, argv[i]), &current);
   if (state.selection.include.dirs[0][0] == 0) store_entry(state.selection.include, DEFAULT_PATTERN);
 }
 
@@ -323,6 +339,7 @@ int confirm_command_line() {
   take_program_stamp();
   read_carried_selection();
   list_selection();
+  list_drive_folders();
   warn_of_unknown_program_file();
   return confirm();
 }

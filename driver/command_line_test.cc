@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -255,6 +256,66 @@ TEST_F(CommandLine, EntriesFollowOnOneLineAndAnEmptyExcludeListShowsNone) {
   ASSERT_EQ(parse({"*.bak", "*.bak", "/x"}), -1);
   EXPECT_EQ(seam.output().substr(0, seam.output().find(PROMPT)),
             "\nFiles included:\n\t?:*\\*.BAK\t?:*\\*.BAK\nFiles EXcluded:\n\t(none)");
+}
+
+// Standard error while a test catches it, the rest going where it went.
+std::string caught_errors;
+ssize_t (*write_below)(int, const void*, size_t) = nullptr;
+ssize_t catch_errors(int fd, const void* buf, size_t count) {
+  if (fd != STDERR_FILENO) return write_below(fd, buf, count);
+  caught_errors.append(static_cast<const char*>(buf), count);
+  return static_cast<ssize_t>(count);
+}
+
+// Before the prompt, a line for each drive the selection can reach names
+// the host folder behind it (a path from the working folder made full),
+// and says when C: is the home folder; a TWINLST_ variable that is none of
+// the program's, a letter in the wrong case included, is named on
+// standard error at start, and C: stays the home folder.
+TEST_F(CommandLine, ListsTheFolderBehindEachDriveTheSelectionReaches) {
+  const std::string c = home() + "/c", d = home() + "/d";
+  std::filesystem::create_directories(c);
+  std::filesystem::create_directories(d);
+  const std::string ignored =
+      " is ignored: the variables are TWINLST_DRIVE_A to TWINLST_DRIVE_Z and TWINLST_LIST_FILE\n";
+  const std::string at_home = "\nDrive C: is " + home() + " (the home folder: no TWINLST_DRIVE_C set)";
+  struct Row {
+    std::vector<std::pair<std::string, std::string>> variables;  // set before the start
+    std::vector<std::string> args;
+    std::string drives;  // what stands between the listing and the prompt
+    std::string errors;  // standard error of the start and the listing
+  };
+  const Row rows[] = {
+      {{}, {"*.bak"}, at_home, ""},
+      {{{"TWINLST_DRIVE_c", c}}, {"*.bak"}, at_home, "twinlst: TWINLST_DRIVE_c" + ignored},
+      {{{"twinlst_list_file", c}}, {"*.bak"}, at_home, "twinlst: twinlst_list_file" + ignored},
+      {{{"TWINLST_DRIVE_CC", c}}, {"*.bak"}, at_home, "twinlst: TWINLST_DRIVE_CC" + ignored},
+      {{{"TWINLST_DRIVE_C", c}, {"TWINLST_DRIVE_D", "d"}}, {"*.bak"}, "\nDrive C: is " + c + "\nDrive D: is " + d, ""},
+      {{{"TWINLST_DRIVE_C", c}, {"TWINLST_DRIVE_D", d}}, {"D:\\*.TXT"}, "\nDrive D: is " + d, ""},
+      {{{"TWINLST_DRIVE_C", c}, {"TWINLST_DRIVE_D", d}}, {"/x", "C:"}, "\nDrive D: is " + d, ""},
+      {{{"TWINLST_DRIVE_C", c}, {"TWINLST_DRIVE_D", d}}, {"E:"}, "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.drives);
+    for (const auto& [name, value] : row.variables) setenv(name.c_str(), value.c_str(), 1);
+    ASSERT_EQ(chdir(home().c_str()), 0);
+    caught_errors.clear();
+    write_below = host.write;
+    host.write = catch_errors;
+    dos_init();
+    seam.take_output();
+    seam.type("n");
+    parse(row.args);
+    host.write = write_below;
+    const std::string& out = seam.output();
+    const std::string heading = "\nFiles EXcluded:\n";
+    const size_t listed = out.find(heading);
+    ASSERT_NE(listed, std::string::npos) << out;
+    const size_t drives = out.find('\n', listed + heading.size());  // behind the exclude entries' line
+    EXPECT_EQ(out.substr(drives, out.find(PROMPT) - drives), row.drives) << out;
+    EXPECT_EQ(caught_errors, row.errors);
+    for (const auto& [name, value] : row.variables) unsetenv(name.c_str());
+  }
 }
 
 // When the program file cannot be looked at at start, pass 1 offers no

@@ -10,11 +10,11 @@
 // What the hosts share lies in platform/ itself: this file (the services and
 // the DOS vocabulary: attributes, error codes, sizes, the letter case of
 // names), the name rule (names.h), host names in patterns (host_names.h),
-// the comparison's index from the heap (index_heap.h) and, for the layers
-// that walk a DOS path name by name, its parts (dos_path.h), the state of
-// a search kept in a slot (search_state.h), dos_printf's text
-// (host_printf.h) and the list area's searches over ordinary memory
-// (listarea.cc).
+// the program's environment variables (variables.h), the comparison's
+// index from the heap (index_heap.h) and, for the layers that walk a DOS
+// path name by name, its parts (dos_path.h), the state of a search kept in
+// a slot (search_state.h), dos_printf's text (host_printf.h) and the list
+// area's searches over ordinary memory (listarea.cc).
 //
 // The Linux program (platform/posix/) provides them over ordinary folders;
 // the conventions are described in README.md.  The Windows program
@@ -191,6 +191,18 @@ void dos_set_temporary_paths(const char* program_temporary, const char* list_tem
 // dos_set_temporary_paths.
 void dos_set_aside_paths(const char* program_aside, const char* list_aside);
 
+// The command line's argument `index` (1 and up) as the user typed it, in
+// UTF-8 where the host's names are UTF-8: `given`, the C library's
+// argv[index], itself, but on Windows, whose C library gives the arguments
+// in the ANSI code page (a letter beyond it lost), the same argument taken
+// from the command line's UTF-16 where the two agree.  Stays valid until
+// the next call.  On DOS, whose command line is in the code page, `given`.
+#if defined(TWINLST_DOS)
+inline const char* dos_argument(int, const char* given) { return given; }
+#else
+const char* dos_argument(int index, const char* given);
+#endif
+
 // Ends the program with `code` (0, 1 or 2); the terminal's settings are put
 // back first.  Does not return.
 [[noreturn]] void dos_exit(int code);
@@ -227,6 +239,37 @@ int dos_current_directory(char* buf);
 // but is not entered; else nonzero (not a directory, no such drive, or the
 // DOS path would not fit).
 int dos_change_directory(const char* path);
+
+// ---------------------------------------------------------------- the folder behind a drive
+
+// What stands behind a drive letter, for the listing before the
+// confirmation (dos_drive_folder).
+enum DosDriveFolder {
+  DRIVE_NO_FOLDER = 0,  // no host folder: no drive, or a drive of the system's own (every drive
+                        // on DOS, a real drive on Windows)
+  DRIVE_MAPPED = 1,     // the folder a TWINLST_DRIVE_<letter> variable maps the letter to
+  DRIVE_HOME = 2,       // C: is the home folder, as no TWINLST_DRIVE_<letter> variable is set
+};
+
+// The host folder behind `drive` (1..26), as the user names it on the host
+// (a full path; control bytes written as \xNN, which Windows names never
+// hold), into `out` (`size` bytes, cut to fit with its zero; "" for
+// DRIVE_NO_FOLDER); which of the three stands behind the letter.
+// DOS_DRIVE_FOLDERS says whether the host has such folders at all: not on
+// DOS, whose drives are DOS's own.
+#if defined(TWINLST_DOS)
+constexpr bool DOS_DRIVE_FOLDERS = false;
+inline int dos_drive_folder(int, char* out, int) {
+  out[0] = 0;
+  return DRIVE_NO_FOLDER;
+}
+#else
+constexpr bool DOS_DRIVE_FOLDERS = true;
+int dos_drive_folder(int drive, char* out, int size);
+#endif
+
+// Room for a folder as dos_drive_folder gives it; a longer one is cut.
+constexpr int DOS_DRIVE_FOLDER_SIZE = 1024;
 
 // ---------------------------------------------------------------- folders that are there but not entered
 
@@ -370,6 +413,18 @@ const char* dos_host_path(const char* path);
 // Both give host names in their Unicode NFC form, as they look, whichever
 // normal form the host holds them in.
 const char* dos_found_host_name(const DosFind* f);
+
+// A pattern of the selection in the form in which it is matched with those
+// host names: its Unicode NFC form as the layer makes the host names',
+// so that a name typed in another normal form matches as it looks.
+// `pattern` itself when it is its own NFC form (ASCII) or has none (bytes
+// that are no UTF-8); else a text in the layer's memory, which stays until
+// the next call.  On DOS, whose patterns are in the code page, `pattern`.
+#if defined(TWINLST_DOS)
+inline const char* dos_host_pattern(const char* pattern) { return pattern; }
+#else
+const char* dos_host_pattern(const char* pattern);
+#endif
 
 
 // ---------------------------------------------------------------- attributes of a file

@@ -51,6 +51,11 @@ struct ProgramState {
   // Built by the command line (driver/), read by the selection tests (select/)
   // and stored behind the list by the save (namelist/carried.cc).
   Selection selection;
+  // Which include entries of it took in something in the walk's selection
+  // tests since begin_noting_matches (select/): nonzero for an entry that
+  // took in a file, or a directory when its file pattern is "*.*".  Not
+  // kept on DOS (DOS_HOST_NAMES false), whose program names no entry.
+  uint8_t include_matched[DOS_HOST_NAMES ? LIST_SLOTS : 1];
 
   // ---------------------------------------------------------------- walk (walk/)
   char start_dir[DOS_PATH_SIZE];   // the start drive's current directory when the walk began, "" before; read by cancel_run

@@ -298,6 +298,9 @@ uint32_t entry_of_host(const Shown& shown, const char* host) {
 // as it serves the one entry the walk is at, not a search.
 std::string found_nfc;
 
+// The NFC form dos_host_pattern gave last, for the one pattern being matched.
+std::string pattern_nfc;
+
 // True when some folder of `steps` is shown under an alias.
 bool alias_on_the_way(const std::vector<FolderStep>& steps) {
   for (const FolderStep& step : steps)
@@ -340,6 +343,10 @@ const char* dos_found_host_name(const DosFind* f) {
   const char* host_name = listing_host_name(*s->listing, index);
   if (e.non_ascii && nfc_form(host_name, e.host_length, &found_nfc)) return found_nfc.c_str();
   return host_name;
+}
+
+const char* dos_host_pattern(const char* pattern) {
+  return nfc_form(pattern, strlen(pattern), &pattern_nfc) ? pattern_nfc.c_str() : pattern;
 }
 
 int shown_entry_that(const char* name, bool (*is)(const Listing& listing, uint32_t index)) {

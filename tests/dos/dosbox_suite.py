@@ -346,7 +346,8 @@ class LinuxSide(Side):
         env.update(HOME=self.work, TWINLST_DRIVE_C=self.pcs[pc])
         p = subprocess.run([self.program_path] + args, input=keys.encode("ascii"), stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, env=env, cwd=self.stick, timeout=LINUX_TIMEOUT, check=False)
-        return Run(p.stdout, p.returncode)
+        # The Linux program names the folder behind each drive before its prompt; DOS's drives are its own.
+        return Run(re.sub(rb"\nDrive [A-Z]: is [^\n]*", b"", p.stdout), p.returncode)
 
 # ---------------------------------------------------------------- scenarios
 

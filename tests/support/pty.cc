@@ -131,10 +131,18 @@ std::string Sandbox::program(const std::string& rel) const {
   return p;
 }
 
-std::string built_program() {
+namespace {
+
+// TWINLST_TEST_PROGRAM as the process started with it, before the tests'
+// fixture (CleanRun) takes every TWINLST_ variable away.
+const std::string program_copy = [] {
   const char* copy = getenv("TWINLST_TEST_PROGRAM");
-  return copy != nullptr && *copy ? copy : TWINLST_BINARY;
-}
+  return std::string(copy != nullptr ? copy : "");
+}();
+
+}  // namespace
+
+std::string built_program() { return !program_copy.empty() ? program_copy : TWINLST_BINARY; }
 
 // ----- host file helpers
 

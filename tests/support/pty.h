@@ -50,9 +50,9 @@ class Sandbox {
   std::string root_;
 };
 
-// The sealed program file as built: TWINLST_TEST_PROGRAM when set (a copy
-// the test run can read, for a user who cannot reach the build tree), else
-// the build's own.
+// The sealed program file as built: TWINLST_TEST_PROGRAM when the process
+// started with it set (a copy the test run can read, for a user who cannot
+// reach the build tree), else the build's own.
 std::string built_program();
 
 // ----- host file helpers (full paths)
