@@ -77,6 +77,46 @@ TEST_F(LongNames, PatternsTakeHostNamesAndHostPaths) {
   }
 }
 
+// A name beyond ASCII typed as the host shows it (the terminal's UTF-8)
+// takes in its folder, in either letter case and either normal form, and
+// is listed as typed; a name that matches nothing on this PC is named on
+// standard error after the walk, a line for each, before the save.
+TEST_F(LongNames, NamesBeyondAsciiTakeTheirFolderAndNamesThatMatchNothingAreTold) {
+  put("pc/c/Fotos M\xC3\xBCller/STRAND.JPG");  // the folder is FN9THJ1C
+  put("pc/c/KEEP.TXT");
+  const std::string matches_nothing = "twinlst: nothing on this PC matches ";
+  struct Case {
+    std::vector<std::string> args;  // after /n1
+    std::string listed;             // the include list as the listing shows it
+    Names saved;                    // the list saved
+    std::string told;               // the lines naming what matched nothing
+  };
+  const Names fotos = {"dC:\\FN9THJ1C\\", "fSTRAND.JPG"};
+  const Case cases[] = {
+      {{"C:\\Fotos M\xC3\xBCller\\"}, "\tC:\\FOTOS M\xC3\xBCLLER\\*.*", fotos, ""},
+      {{"c:\\fotos M\xC3\x9CLLER\\"}, "\tC:\\FOTOS M\xC3\x9CLLER\\*.*", fotos, ""},
+      {{"C:\\Fotos Mu\xCC\x88ller\\"}, "\tC:\\FOTOS MU\xCC\x88LLER\\*.*", fotos, ""},  // NFD
+      {{"C:\\Fotos Muller\\", "*.jpg"}, "\tC:\\FOTOS MULLER\\*.*\t?:*\\*.JPG",
+       {"dC:\\", "dC:\\FN9THJ1C\\", "fSTRAND.JPG"}, matches_nothing + "C:\\FOTOS MULLER\\*.*\n"},
+      {{"*.bak", "*.txt", "C:\\NOWHERE\\*.TXT"}, "\t?:*\\*.BAK\t?:*\\*.TXT\tC:\\NOWHERE\\*.TXT",
+       {"dC:\\", "fKEEP.TXT", "dC:\\FN9THJ1C\\"},
+       matches_nothing + "?:*\\*.BAK\n" + matches_nothing + "C:\\NOWHERE\\*.TXT\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"/n1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.listed);
+    Outcome o = run("pc/c", args);
+    EXPECT_NE(o.output.find("\nFiles included:\n" + c.listed + "\nFiles EXcluded:"), std::string::npos) << o.output;
+    EXPECT_EQ(e2e::saved_texts(e2e::read_file(program_)), c.saved);
+    const size_t told = o.output.find(matches_nothing);
+    EXPECT_EQ(told == std::string::npos ? "" : o.output.substr(told, c.told.size()), c.told) << o.output;
+    if (!c.told.empty()) {
+      EXPECT_NE(o.output.find(kSaved, told), std::string::npos) << "the save follows" << o.output;
+    }
+  }
+}
+
 // The office collected its .docx files; at home the one it lacks is offered,
 // and the .txt it never collected is not.
 TEST_F(LongNames, TheCarriedSelectionTakesHostNamesToo) {
