@@ -258,10 +258,11 @@ void warn_of_unknown_program_file() {
 }
 
 // 1 when the answer is 'y' or 'Y'; every other key, ESC and the end of
-// input included, is a no.
+// input included, is a no.  A console that failed ends the run
+// (read_answer).
 int confirm() {
   dos_printf("\nOkay to begin ? (y=yes, else no): ");
-  int key = dos_read_key_echo();
+  int key = read_answer();
   if (key >= 'a' && key <= 'z') key -= 32;
   if (key != 'Y') {
     dos_printf("\nCancelled by user.\n");

@@ -259,10 +259,11 @@ SinkReply compare_record(const Record& record) {
 namespace {
 
 // Only the lower-case y answers yes inside the dialogue; every other key,
-// the upper-case Y, Enter, ESC and the end of input included, is a no.
+// the upper-case Y, Enter, ESC and the end of input included, is a no.  A
+// console that failed ends the run (read_answer).
 bool ask(const char* prompt) {
   dos_printf("%s", prompt);
-  return dos_read_key_echo() == 'y';
+  return read_answer() == 'y';
 }
 
 // Younger than the program file by the packed date and time words, which

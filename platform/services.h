@@ -472,12 +472,27 @@ int dos_key_waiting();
 // Waits for one key and gives its code 0-255; the echo form shows it on the
 // console.  At the end of input both give -1, which no caller takes for yes.
 // From input that is no terminal (a pipe, a file) CR and LF are passed
-// over: answers come one a byte or one a line.
+// over: answers come one a byte or one a line.  DOS_KEY_FAILED when the
+// console failed (below).
 int dos_read_key();
 int dos_read_key_echo();
 
+// What dos_read_key and dos_read_key_echo give when the console failed, so
+// that nothing is taken for an answer: the read itself failed (an I/O
+// error, a terminal hung up, a read that stays interrupted), or, for the
+// echo form, a write to standard output failed since its last call, so
+// that the question it answers may not have been shown whole; then no key
+// is read, and nothing waits for one.  Neither a key nor the end of input:
+// the caller takes no answer and ends the run, dos_failure_reason telling
+// why.  The DOS layer gives it not yet: there a
+// read that fails is the end of input.
+constexpr int DOS_KEY_FAILED = -2;
+
 // Formatted text to standard output (%s %c %d %u %x and the rest of printf),
-// shown before the call returns.
+// shown before the call returns.  A write that fails (or stays interrupted
+// or blocked, so that nothing waits for it forever) loses the rest of the
+// text; the failure is kept for the next dos_read_key_echo (DOS_KEY_FAILED)
+// and, the first time, named on standard error.
 void dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Columns of the console's terminal; 80 when it does not tell, and on the
@@ -485,7 +500,8 @@ void dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // has no line to fit.
 int dos_console_width();
 
-// Writes `count` bytes to standard output as they stand.
+// Writes `count` bytes to standard output as they stand; a failure is kept
+// as dos_printf keeps it.
 void dos_write_console(const char* text, int count);
 
 // ---------------------------------------------------------------- this PC's identity
