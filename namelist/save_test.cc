@@ -373,7 +373,7 @@ TEST_P(SavedList, ReplacesTheAreaAndKeepsEverythingElse) {
   set_list(GetParam().records);
   std::string image = two_block_image();
   write_all(program_, image);
-  write_all(temporary_, "left over from an earlier run");
+  write_all(temporary_, image.substr(0, kPrefix + LIST_MARKER_LENGTH));  // an earlier save's copy, cut short
   ASSERT_EQ(chmod(program_.c_str(), 0750), 0);
 
   EXPECT_EQ(save(), -1);
@@ -811,11 +811,50 @@ TEST_F(SaveList, CheckPassesASaveThatCanGoThrough) {
     SCOPED_TRACE(space_unknown ? "free space unknown" : "free space told");
     faults.statvfs_fails = space_unknown;
     write_all(program_, image);
-    write_all(temporary_, "left over from an earlier run");
+    write_all(temporary_, image.substr(0, kPrefix + LIST_MARKER_LENGTH));  // an earlier save's copy, cut short
     EXPECT_EQ(check(), -1);
     EXPECT_EQ(seam_.output(), "");
     EXPECT_EQ(read_all(program_), image);
     EXPECT_FALSE(fs::exists(temporary_));
+  }
+}
+
+// A file at the temporary name is replaced only when it is a copy of a
+// program file, which holds the list area's marker (an earlier save's copy,
+// cut short or whole).  Any other, the user's own, stops the check before
+// pass 1 and the save alike with a message naming it; it and the program
+// file stay as they were.
+TEST_F(SaveList, OnlyACopyOfAProgramFileIsReplacedByTheTemporaryFile) {
+  const std::string image = two_block_image();
+  struct Row {
+    const char* label;
+    std::string left;  // what stands at the temporary name
+    bool replaced;     // it is a copy, which the save may replace
+  };
+  const Row rows[] = {
+      {"an earlier save's copy, cut short behind the marker", image.substr(0, kPrefix + LIST_MARKER_LENGTH), true},
+      {"a whole copy, holding a new list", saved_image(image, kPrefix), true},
+      {"the user's notes", "notes of the user\n", false},
+      {"an empty file", "", false},
+      {"a copy cut short inside the marker", image.substr(0, kPrefix + 3), false},
+  };
+  const std::string in_the_way = "\nCannot save the list: the file " + temporary_ +
+                                 " is in the way of the save (it is no copy of a program file):"
+                                 " rename or remove it. Cancelled.\n";
+  for (const Row& row : rows) {
+    for (bool checking : {true, false}) {
+      SCOPED_TRACE(std::string(row.label) + (checking ? ", the check" : ", the save"));
+      write_all(program_, image);
+      write_all(temporary_, row.left);
+      if (row.replaced) {
+        EXPECT_EQ(checking ? check() : save(), -1);
+        EXPECT_EQ(seam_.take_output(), checking ? "" : kWait + "done.\n");
+        EXPECT_FALSE(fs::exists(temporary_));
+      } else {
+        expect_failure(image, in_the_way, &row.left, checking);
+        seam_.take_output();
+      }
+    }
   }
 }
 

@@ -71,7 +71,9 @@ TEST_F(ListFile, CarriesTheListBetweenTwoPCs) {
   const std::string moved = pc2_ + "/TWINLST.EXE";
   ASSERT_EQ(rename(list_file_.c_str(), moved.c_str()), 0);
   e2e::set_mtime(moved, kYear2001 + 20 * 365 * 86400LL);
-  old_file(pc2_ + "/TWINLST.TMP");
+  const std::string image = e2e::read_file(moved);
+  e2e::write_file(pc2_ + "/TWINLST.TMP", image.substr(0, image.find("*NAMES") + 6));  // a copy cut short
+  e2e::set_mtime(pc2_ + "/TWINLST.TMP", kYear2001);
   old_file(pc2_ + "/WORK/NEW.TXT");
   e2e::set_mtime(pc2_ + "/WORK/NEW.TXT", kYear2001 + 10 * 365 * 86400LL);
   o = e2e::run_pipe(launch(pc2_, moved), "yn");
