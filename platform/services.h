@@ -258,8 +258,9 @@ int dos_find_first(const char* pattern, uint16_t mask, DosFind* f,
 
 // An entry delivered in full (FIND_FULL) is remembered as it was then: a
 // later change through its name (delete, attributes, making it writable,
-// rename) fails as for an entry that is gone once the host has put another
-// entry under that name or the entry was written to since.
+// rename) fails with DOS_ENTRY_CHANGED once the entry is gone, the host
+// has put another entry under that name, or the entry was written to
+// since.
 
 // Next entry of the search in `f`.  0 while an entry is delivered.
 int dos_find_next(DosFind* f);
@@ -552,6 +553,12 @@ constexpr int DOS_IN_USE = 32;            // dos_lock_program: another run holds
 constexpr int DOS_TEMPORARY_IN_USE = 33;  // dos_lock_program: another run's program file in the same
                                           // folder has the same temporary copy's name
 constexpr int DOS_DISK_FULL = 39;         // dos_commit: the disk had no room for what was written
+// A change through the name of an entry that a search delivered in full
+// fails with this when that entry is no longer the one delivered (gone,
+// replaced, or written to since), so that the dialogue can say so; no DOS
+// error code has its value.  The DOS layer, which remembers no entry,
+// gives it never.
+constexpr int DOS_ENTRY_CHANGED = 0x103;
 // dos_replaceable's two refusals of the rename aside (no DOS error code has
 // their values, so that no ordinary failure reads as one of them):
 constexpr int DOS_HELD_OPEN = 0x101;         // another program holds the file open and keeps it from

@@ -116,19 +116,20 @@ int resolve(const char* path, bool may_be_new, Entry* e) {
 }
 
 // lstat of the entry.  0, or a DOS error when it is not there.  An entry
-// that a search looked at counts as not there once its host name holds
-// another entry (a link or another file put in its place) or it was written
-// to since: nothing is done to an entry other than the one the user was
-// shown.
+// that a search looked at is DOS_ENTRY_CHANGED once it is gone, its host
+// name holds another entry (a link or another file put in its place) or it
+// was written to since: nothing is done to an entry other than the one the
+// user was shown.
 int entry_stat(const Entry& e, struct stat* st) {
+  const bool seen = e.seen.type != 0;
   if (host.fstatat(e.dirfd, e.host_name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == EACCES ? DOS_ERR_ACCESS_DENIED : DOS_ERR_FILE_NOT_FOUND;
-  if (!shown_type(st->st_mode)) return DOS_ERR_FILE_NOT_FOUND;
-  if (e.seen.type != 0) {
+    return errno == EACCES ? DOS_ERR_ACCESS_DENIED : seen ? DOS_ENTRY_CHANGED : DOS_ERR_FILE_NOT_FOUND;
+  if (!shown_type(st->st_mode)) return seen ? DOS_ENTRY_CHANGED : DOS_ERR_FILE_NOT_FOUND;
+  if (seen) {
     const EntryIdentity now = identity_of(*st);
     if (now.type != e.seen.type || now.dev != e.seen.dev || now.ino != e.seen.ino ||
         now.mtime != e.seen.mtime)
-      return DOS_ERR_FILE_NOT_FOUND;
+      return DOS_ENTRY_CHANGED;
   }
   return 0;
 }

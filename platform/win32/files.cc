@@ -104,10 +104,10 @@ int changeable(const char* path, EntryRef* ref) {
   if (static_cast<uint32_t>(ref->index) < ref->listing->first_named) return DOS_ERR_ACCESS_DENIED;
   if (!e->seen.valid) return 0;
   WIN32_FILE_ATTRIBUTE_DATA now;
-  if (!win32.get_file_attributes_ex(ref->host_path.c_str(), GetFileExInfoStandard, &now)) return DOS_ERR_FILE_NOT_FOUND;
+  if (!win32.get_file_attributes_ex(ref->host_path.c_str(), GetFileExInfoStandard, &now)) return DOS_ENTRY_CHANGED;
   bool same = same_time(now.ftLastWriteTime, e->seen.written) && same_time(now.ftCreationTime, e->seen.created) &&
               ((now.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == e->seen.directory;
-  return same ? 0 : DOS_ERR_FILE_NOT_FOUND;
+  return same ? 0 : DOS_ENTRY_CHANGED;
 }
 
 // The folder of the entry `ref` names, and its host name there.
