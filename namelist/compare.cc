@@ -175,6 +175,18 @@ bool other_pc_selects_file(const Record& file) {
 
 // ---------------------------------------------------------------- records
 
+// A line that passes over a directory, and below it the directory's host
+// path when a folder on its way is shown under an alias, as the dialogue's
+// Host name line gives a file's, so that the user finds it on the host.
+// The walk hands the sink a directory as its current one.
+void pass_over_directory(const char* path, const char* why) {
+  dos_printf("%s <-- %s on other PC. Skipped.\n", path, why);
+  if constexpr (DOS_HOST_NAMES) {
+    char host_path[DOS_HOST_NAME_SIZE];
+    if (dos_host_name("", host_path, sizeof host_path) == 1) dos_printf("\tHost name: %s\n", host_path);
+  }
+}
+
 // Sets the comparison cursor to the stored record of the directory's path
 // itself.  A directory the other PC did not select is passed over as such; a path too
 // long to be kept for its files' test counts as not found.
@@ -185,14 +197,14 @@ void compare_directory(const Record& directory) {
   const unsigned end = state.list_index != nullptr ? state.index_stream_end : stream_end();
   state.directory_found = 0;
   if (!other_pc_selects_directory(directory)) {
-    dos_printf("%s <-- Not selected on other PC. Skipped.\n", path);
+    pass_over_directory(path, "Not selected");
     return;
   }
   long match = -1;
   if (length < sizeof state.compare_path)
     match = find_name(state.list_index, state.directory_slots, 0, end, DIRECTORY_RECORD, path, length);
   if (match < 0) {
-    dos_printf("%s <-- Not found on other PC. Skipped.\n", path);
+    pass_over_directory(path, "Not found");
     return;
   }
   memcpy(state.compare_path, path, length + 1);

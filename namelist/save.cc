@@ -91,6 +91,17 @@ const char* named_as() { return DOS_LIST_FILES ? copy.policy->named_as : nullptr
   give_up();
 }
 
+// The copy cannot be made beside the carrier (a read-only medium, a folder
+// of programs the user cannot write): where, why, and what the user can do.
+[[noreturn]] void cannot_open_temporary() {
+  char reason[80];
+  dos_failure_reason(reason, sizeof reason);
+  const char* list_file_hint = DOS_LIST_FILES ? ", or name a list file in a folder you can write in TWINLST_LIST_FILE" : "";
+  dos_printf("\nCannot open temporary buffer file %s (%s). Run with /N2 to compare and delete without saving%s."
+             " Cancelled.\n", temporary_path, reason, list_file_hint);
+  give_up();
+}
+
 [[noreturn]] void cannot_write() {
   dos_printf("\nCannot write to file %s. Cancelled.\n", temporary_path);
   give_up();
@@ -173,8 +184,7 @@ void create_temporary(const char* carrier_path) {
   held.temporary = dos_create(temporary_path, carrier_path);
   if (held.temporary < 0) {
     dos_remove_at_signal(nullptr);
-    dos_printf("\nCannot open temporary buffer file. Cancelled.\n");
-    give_up();
+    cannot_open_temporary();
   }
   held.temporary_made = true;
 }

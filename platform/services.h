@@ -284,6 +284,12 @@ void dos_find_close(DosFind* f);
 // dialogue names the host file; 0 when the DOS path is the host path
 // upper-cased, or on a system without long names (out then holds the DOS
 // name); -1 when no entry is shown under that name.
+//
+// With `name` "", the current directory itself: out holds its host path
+// from the drive's root, its names joined by '/' and ending in one
+// ("Downloads/Sub/"; "" at the root), 1 when a folder on the way, itself
+// included, is shown under an alias, else 0.  On DOS, and in the Windows
+// layer as yet, -1.
 int dos_host_name(const char* name, char* out, int size, const char* host = nullptr);
 
 // Room for any host name as dos_host_name gives it: 255 bytes, each escaped
@@ -406,8 +412,10 @@ int dos_eof(int handle);
 // (`twinlst` beside `twinlst.exe`), so that two runs never share one.
 // 0 on success, and where the host keeps no locks for the file;
 // DOS_IN_USE: another run holds the program file; DOS_TEMPORARY_IN_USE:
-// another run holds a file sharing its temporary name; any other nonzero
-// code: the lock could not be taken (the reason for dos_failure_reason).
+// another run holds a file sharing its temporary name;
+// DOS_ERR_FILE_NOT_FOUND: no file stands at its path (a list file whose
+// stick is not mounted); any other nonzero code: the lock could not be
+// taken (the reason for dos_failure_reason).
 int dos_lock_program();
 
 // Whether a file made beside `path` can take its place through dos_replace.

@@ -338,6 +338,7 @@ int dos_create(const char* path, const char* model) {
   // FILE_SHARE_DELETE: the end of a run by Ctrl-C can take the save's copy away.
   HANDLE h = win32.create_file(ref.host_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) note_failure(GetLastError());  // for the save's message
   listings_changed(host_folder_of(ref.host_path));
   if (h == INVALID_HANDLE_VALUE) return -1;
   return take_handle(h);
