@@ -13,7 +13,6 @@ namespace {
 
 // ---------------------------------------------------------------- limits and texts
 
-constexpr int ARGUMENT_SIZE = SLOT_SIZE;    // an argument is cut to 63 characters and its zero
 constexpr int USAGE_COUNT = 16;             // the names per list the usage text announces
 constexpr char DEFAULT_PATTERN[] = "?:*\\*.*";  // the include entry when no name is given
 constexpr char VERSION_LINE[] = "TWINLST 1.1\n";   // what --version prints, after the banner
@@ -187,12 +186,11 @@ void act_on_switch(SwitchAction action, PatternList** current) {
   }
 }
 
-// One argument, cut to its first 63 characters: a switch, an unknown switch
-// ("/" or "--" and anything: usage, exit 1) or a name for the current list.
-void read_argument(const char* given, PatternList** current) {
-  char argument[ARGUMENT_SIZE];
-  std::strncpy(argument, given, ARGUMENT_SIZE - 1);
-  argument[ARGUMENT_SIZE - 1] = 0;
+// One argument, whole: a switch, an unknown switch ("/" or "--" and
+// anything: usage, exit 1) or a name for the current list.  A name too
+// long for a pattern is refused as it was typed, never cut (a cut *.TXT
+// would select *.TX).
+void read_argument(const char* argument, PatternList** current) {
   const Switch* s = find_switch(argument);
   if (s) {
     act_on_switch(s->action, current);
@@ -276,10 +274,11 @@ void warn_of_unknown_program_file() {
 }
 
 // 1 when the answer is 'y' or 'Y'; every other key, ESC and the end of
-// input included, is a no.
+// input included, is a no.  A console that failed ends the run
+// (read_answer).
 int confirm() {
   dos_printf("\nOkay to begin ? (y=yes, else no): ");
-  int key = dos_read_key_echo();
+  int key = read_answer();
   if (key >= 'a' && key <= 'z') key -= 32;
   if (key != 'Y') {
     dos_printf("\nCancelled by user.\n");

@@ -363,15 +363,40 @@ TEST_F(CommandLine, StampIsZeroWhenTheProgramFileIsNotFound) {
 
 // ----- limits of a slot and of a list
 
-TEST_F(CommandLine, ArgumentsAreCutTo63Characters) {
+// An argument is taken whole: one of 63 characters that is its own full
+// pattern fits; a longer one is refused as it was typed, never cut to a
+// pattern of another meaning (*.TXT cut to *.TX), its last backslash
+// included.
+TEST_F(CommandLine, ArgumentsAreTakenWholeAndTooLongOnesRefused) {
   // "?:\" + 56 letters + "\*.*" is 63 characters, its own full pattern.
-  std::string name63 = "?:\\" + std::string(56, 'D') + "\\*.*";
+  const std::string dirs = "?:\\" + std::string(56, 'D') + "\\";
+  const std::string name63 = dirs + "*.*";
   ASSERT_EQ(name63.size(), 63u);
-  for (const std::string& arg : {name63, name63 + "X", name63 + "LONGER\\TAIL.TXT"}) {
+  struct Row {
+    std::string arg;
+    std::string included;  // the entry taken, "" when the name is refused
+  };
+  const Row rows[] = {
+      {name63, dirs + "|*.*"},
+      {name63 + "X", ""},
+      {name63 + "LONGER\\TAIL.TXT", ""},
+      {"?:\\" + std::string(55, 'D') + "\\*.TXT", ""},      // 64: cut, it would be *.TX
+      {"C:\\" + std::string(60, 'D') + "\\", ""},           // 64, ending in its backslash
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arg);
     std::memset(&state, 0, sizeof state);
+    seam.take_output();
     seam.type("y");
-    ASSERT_EQ(parse({arg}), -1) << arg.size();
-    EXPECT_EQ(included(0), "?:\\" + std::string(56, 'D') + "\\|*.*") << arg.size();
+    if (!row.included.empty()) {
+      ASSERT_EQ(parse({row.arg}), -1);
+      EXPECT_EQ(included(0), row.included);
+    } else {
+      EXPECT_EQ(parse({row.arg}), 1);
+      EXPECT_EQ(seam.output(), "\nName too long for a pattern of 63 characters: " + row.arg + "\n");
+      EXPECT_EQ(state.selection.include.dirs[0][0], 0) << "taken all the same";
+      while (seam.keys_left() > 0) dos_read_key();
+    }
   }
 }
 

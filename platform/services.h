@@ -334,8 +334,9 @@ int dos_find_first(const char* pattern, uint16_t mask, DosFind* f,
 
 // An entry delivered in full (FIND_FULL) is remembered as it was then: a
 // later change through its name (delete, attributes, making it writable,
-// rename) fails as for an entry that is gone once the host has put another
-// entry under that name or the entry was written to since.
+// rename) fails with DOS_ENTRY_CHANGED once the entry is gone, the host
+// has put another entry under that name, or the entry was written to
+// since.
 
 // Next entry of the search in `f`.  0 while an entry is delivered;
 // DOS_NO_MORE_FILES at the true end of the folder; another nonzero code when
@@ -366,6 +367,12 @@ void dos_find_close(DosFind* f);
 // dialogue names the host file; 0 when the DOS path is the host path
 // upper-cased, or on a system without long names (out then holds the DOS
 // name); -1 when no entry is shown under that name.
+//
+// With `name` "", the current directory itself: out holds its host path
+// from the drive's root, its names joined by '/' and ending in one
+// ("Downloads/Sub/"; "" at the root), 1 when a folder on the way, itself
+// included, is shown under an alias, else 0.  On DOS, and in the Windows
+// layer as yet, -1.
 int dos_host_name(const char* name, char* out, int size, const char* host = nullptr);
 
 // Room for any host name as dos_host_name gives it: 255 bytes, each escaped
@@ -500,8 +507,10 @@ int dos_eof(int handle);
 // (`twinlst` beside `twinlst.exe`), so that two runs never share one.
 // 0 on success, and where the host keeps no locks for the file;
 // DOS_IN_USE: another run holds the program file; DOS_TEMPORARY_IN_USE:
-// another run holds a file sharing its temporary name; any other nonzero
-// code: the lock could not be taken (the reason for dos_failure_reason).
+// another run holds a file sharing its temporary name;
+// DOS_ERR_FILE_NOT_FOUND: no file stands at its path (a list file whose
+// stick is not mounted); any other nonzero code: the lock could not be
+// taken (the reason for dos_failure_reason).
 int dos_lock_program();
 
 // Whether a file made beside `path` can take its place through dos_replace.
@@ -567,12 +576,27 @@ int dos_key_waiting();
 // Waits for one key and gives its code 0-255; the echo form shows it on the
 // console.  At the end of input both give -1, which no caller takes for yes.
 // From input that is no terminal (a pipe, a file) CR and LF are passed
-// over: answers come one a byte or one a line.
+// over: answers come one a byte or one a line.  DOS_KEY_FAILED when the
+// console failed (below).
 int dos_read_key();
 int dos_read_key_echo();
 
+// What dos_read_key and dos_read_key_echo give when the console failed, so
+// that nothing is taken for an answer: the read itself failed (an I/O
+// error, a terminal hung up, a read that stays interrupted), or, for the
+// echo form, a write to standard output failed since its last call, so
+// that the question it answers may not have been shown whole; then no key
+// is read, and nothing waits for one.  Neither a key nor the end of input:
+// the caller takes no answer and ends the run, dos_failure_reason telling
+// why.  The DOS layer gives it not yet: there a
+// read that fails is the end of input.
+constexpr int DOS_KEY_FAILED = -2;
+
 // Formatted text to standard output (%s %c %d %u %x and the rest of printf),
-// shown before the call returns.
+// shown before the call returns.  A write that fails (or stays interrupted
+// or blocked, so that nothing waits for it forever) loses the rest of the
+// text; the failure is kept for the next dos_read_key_echo (DOS_KEY_FAILED)
+// and, the first time, named on standard error.
 void dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Columns of the console's terminal; 80 when it does not tell, and on the
@@ -580,7 +604,8 @@ void dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // has no line to fit.
 int dos_console_width();
 
-// Writes `count` bytes to standard output as they stand.
+// Writes `count` bytes to standard output as they stand; a failure is kept
+// as dos_printf keeps it.
 void dos_write_console(const char* text, int count);
 
 // ---------------------------------------------------------------- this PC's identity
@@ -673,6 +698,12 @@ constexpr int DOS_IN_USE = 32;            // dos_lock_program: another run holds
 constexpr int DOS_TEMPORARY_IN_USE = 33;  // dos_lock_program: another run's program file in the same
                                           // folder has the same temporary copy's name
 constexpr int DOS_DISK_FULL = 39;         // dos_commit: the disk had no room for what was written
+// A change through the name of an entry that a search delivered in full
+// fails with this when that entry is no longer the one delivered (gone,
+// replaced, or written to since), so that the dialogue can say so; no DOS
+// error code has its value.  The DOS layer, which remembers no entry,
+// gives it never.
+constexpr int DOS_ENTRY_CHANGED = 0x105;
 // dos_replaceable's two refusals of the rename aside (no DOS error code has
 // their values, so that no ordinary failure reads as one of them):
 constexpr int DOS_HELD_OPEN = 0x101;         // another program holds the file open and keeps it from

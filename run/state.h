@@ -101,8 +101,14 @@ struct ProgramState {
 extern ProgramState state;
 
 // Reads a waiting key, if any, without waiting.  ESC prints the cancel
-// message and ends the run through cancel_run; any other key is dropped.
+// message and ends the run through cancel_run, and so does a console that
+// failed (DOS_KEY_FAILED), with its own message; any other key is dropped.
 void poll_escape();
+
+// Reads the answer to the question just shown (dos_read_key_echo) and
+// gives its key code, or -1 at the end of input.  A console that failed
+// is no answer: its message, then cancel_run, as for ESC (exit code 1).
+int read_answer();
 
 // Selects the start drive, changes into the start directory (failures
 // ignored) and ends the program with exit code 1.  Callers print their

@@ -1,7 +1,8 @@
 // Long host names through the whole program: the user types the names the
 // host shows, and the selection (this PC's and the one carried from the
 // other PC) takes them as it takes the DOS names behind them; the dialogue
-// gives the host path below a folder shown under an alias; and a selection
+// gives the host path below a folder shown under an alias, and so do the
+// lines of the folders it passes over; and a selection
 // that took in no file is told before the save.
 #include <gtest/gtest.h>
 
@@ -151,6 +152,26 @@ TEST_F(LongNames, TheHostNameLineGivesTheHostPathBelowAnAliasedFolder) {
       << o.output;
   EXPECT_NE(o.output.find(opening("S2JVEVIR.DEB", "\n\t\tHost name: setup-tool-2.4.deb")), std::string::npos)
       << o.output;
+}
+
+// A folder passed over, as not found in the other PC's list or not
+// selected there, is named by its host path below its line when a folder on
+// its way is shown under an alias, as the Host name line names a file.
+TEST_F(LongNames, FoldersPassedOverGiveTheirHostPathBelowAnAlias) {
+  put("other/c/DIR/OTHER.TXT");
+  run("other/c", {"C:", "/x", "C:\\Documents\\"});
+  put("here/c/Downloads/Sub/A.TXT");
+  put("here/c/Documents/B.TXT");
+  put("here/c/PLAIN/C.TXT");
+  Outcome o = run("here/c", {"/n2", "C:"});
+  const std::vector<std::string> lines = {
+      "C:\\D2TEJFI7\\ <-- Not found on other PC. Skipped.\n\tHost name: Downloads/\n",
+      "C:\\D2TEJFI7\\SUB\\ <-- Not found on other PC. Skipped.\n\tHost name: Downloads/Sub/\n",
+      "C:\\DH2FSSHL\\ <-- Not selected on other PC. Skipped.\n\tHost name: Documents/\n",
+      "C:\\PLAIN\\ <-- Not found on other PC. Skipped.\n",
+  };
+  for (const std::string& line : lines) EXPECT_NE(o.output.find(line), std::string::npos) << line << o.output;
+  EXPECT_EQ(o.output.find("Skipped.\n\tHost name: PLAIN"), std::string::npos) << o.output;
 }
 
 // A selection that took in no file saves folders only: the user hears so on

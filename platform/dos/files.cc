@@ -104,7 +104,9 @@ int dos_create(const char* path, const char* model) {
   uint8_t attrib;
   if (model != nullptr && dos_get_attributes(model, &attrib) != 0) return -1;
   DosRegisters r = {0x3C00, 0, 0, near_offset(path), 0, 0};
-  return int21(r) ? -1 : r.ax;
+  if (!int21(r)) return r.ax;
+  note_failure(r.ax);  // for the save's message
+  return -1;
 }
 
 int dos_read(int handle, void* buf, uint16_t count) {

@@ -315,11 +315,24 @@ std::vector<std::string> host_names_of(const std::vector<FolderStep>& steps) {
   return names;
 }
 
+// dos_host_name of the current directory itself: its host path, 1 when an
+// alias lies on the way.
+int current_host_path(char* out, size_t size) {
+  Folder folder;
+  std::string last;
+  if (folder_of_path(".", &folder, &last) != 0) return -1;
+  const std::vector<FolderStep> steps = folder.steps;
+  folder_release(&folder);
+  host_path_safe(host_names_of(steps), "", out, size);
+  return alias_on_the_way(steps) ? 1 : 0;
+}
+
 }  // namespace
 
 int dos_host_name(const char* name, char* out, int size, const char* host) {
   if (size <= 0) return -1;
   out[0] = 0;
+  if (name != nullptr && name[0] == 0) return current_host_path(out, static_cast<size_t>(size));
   Shown shown;
   std::vector<FolderStep> steps;
   if (!find_shown(name, &shown, &steps)) return -1;

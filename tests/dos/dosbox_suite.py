@@ -865,12 +865,23 @@ def scenario_part_way(work, options):
 
 
 def scenario_stale_tmp(work, options):
-    """A TWINLST.TMP left by an earlier run is written over; the save goes through."""
+    """A TWINLST.TMP of the user's stops the run before pass 1, untouched; one left by an earlier run,
+    a copy of the program file cut short behind its marker, is written over; the save goes through."""
     s = Scenario(work, options)
     s.add_pc("PC", Tree(files("README.TXT", "WORK\\PLAN.TXT")))
+    notes = b"notes of the user\r\n"
     for side in s.sides:
         with open(side.stick_file("TWINLST.TMP"), "wb") as f:
-            f.write(b"left over" * 10000)
+            f.write(notes)
+    r = s.run("PC", ["C:"], "y")
+    expect(r.code == 2 and b"(it is no copy of a program file): rename or remove it. Cancelled." in r.output,
+           "a file of the user's at the temporary name did not stop the run:\n%s" % r.output.decode("latin-1"))
+    for side in s.sides:
+        with open(side.stick_file("TWINLST.TMP"), "rb") as f:
+            expect(f.read() == notes, "the file of the user's was changed")
+        image = side.program()
+        with open(side.stick_file("TWINLST.TMP"), "wb") as f:
+            f.write(image[:image.find(b"*NAMES") + 6])
     r = s.run("PC", ["C:"], "y")
     expect(r.code == 0 and b"done." in r.output, "the save did not go through")
     expect(not os.path.exists(s.dos.stick_file("TWINLST.TMP")), "TWINLST.TMP is still there")

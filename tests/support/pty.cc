@@ -506,6 +506,12 @@ void Session::close_input() {
   }
 }
 
+void Session::hang_up() {
+  if (mode_ != kPty || out_fd_ < 0) return;
+  close(out_fd_);
+  out_fd_ = in_fd_ = -1;
+}
+
 void Session::signal(int sig) {
   if (pid_ > 0 && !ended_) kill(pid_, sig);
 }

@@ -141,6 +141,9 @@ class Session {
   bool answer(const std::string& prompt, const std::string& keys);
   // Pipe only: closes the program's standard input (end of input).
   void close_input();
+  // Pseudo-terminal only: closes its master side, so that the terminal
+  // hangs up under the program; nothing more of its output is read.
+  void hang_up();
   // Sends `sig` to the program.
   void signal(int sig);
   // Waits for the end of the run (killing it after timeout_ms) and reports.
