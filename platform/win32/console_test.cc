@@ -318,7 +318,8 @@ TEST_F(Keyboard, AQuestionThatCouldNotBeShownTakesNoAnswer) {
         dos_failure_reason(reason, sizeof reason);
         EXPECT_STREQ(reason, words);
         EXPECT_EQ(stubs.bytes, "y") << "a key was read for a question not shown";
-        EXPECT_EQ(error_bytes, std::string("twinlst: cannot write to standard output (") + words + ")\n");
+        // Standard error is a pipe here: its line ends in CR LF.
+        EXPECT_EQ(error_bytes, std::string("twinlst: cannot write to standard output (") + words + ")\r\n");
       }
       stubs.output_fails = 0;
       dos_printf("\n\tDelete it ? (y=yes, else no): ");
