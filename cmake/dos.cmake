@@ -51,8 +51,9 @@ add_custom_target(twinlst_exe ALL DEPENDS TWINLST.EXE)
 # PROBE.EXE, for the DOSBox suite: the same program with tests/dos/probe.cc
 # in place of its entry, which calls the start-up checks and the handlers
 # one by one (what DOSBox cannot bring about: an old processor, a critical
-# error, Ctrl-Break), or the whole run with a DOS function failing.  Sealed
-# as TWINLST.EXE is, as such a run saves its list into it.
+# error, Ctrl-Break), the whole run with a DOS function failing, and the run
+# with a console of its own.  Sealed as TWINLST.EXE is: those runs save into
+# it.
 list(REMOVE_ITEM dos_sources driver/main.cc)
 add_executable(twinlst_probe_elf ${dos_sources} tests/dos/probe.cc)
 target_include_directories(twinlst_probe_elf PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
@@ -65,6 +66,6 @@ add_custom_command(OUTPUT PROBE.EXE
   COMMAND ${TWINLST_OBJCOPY} -O binary --only-section=.text $<TARGET_FILE:twinlst_probe_elf> probe-code.img
   COMMAND ./twinlst_mz probe.img probe-listarea.img probe-code.img PROBE.EXE
   COMMAND ./twinlst_seal PROBE.EXE
-  DEPENDS twinlst_probe_elf ${CMAKE_CURRENT_BINARY_DIR}/twinlst_mz ${CMAKE_CURRENT_BINARY_DIR}/twinlst_seal
-  COMMENT "Writing PROBE.EXE")
+  DEPENDS twinlst_probe_elf ${CMAKE_CURRENT_BINARY_DIR}/twinlst_seal ${CMAKE_CURRENT_BINARY_DIR}/twinlst_mz
+  COMMENT "Writing and sealing PROBE.EXE")
 add_custom_target(twinlst_probe ALL DEPENDS PROBE.EXE)

@@ -13,7 +13,6 @@ namespace {
 
 // ---------------------------------------------------------------- limits and texts
 
-constexpr int ARGUMENT_SIZE = SLOT_SIZE;    // an argument is cut to 63 characters and its zero
 constexpr int USAGE_COUNT = 16;             // the names per list the usage text announces
 constexpr char DEFAULT_PATTERN[] = "?:*\\*.*";  // the include entry when no name is given
 constexpr char VERSION_LINE[] = "TWINLST 1.1\n";   // what --version prints, after the banner
@@ -187,12 +186,11 @@ void act_on_switch(SwitchAction action, PatternList** current) {
   }
 }
 
-// One argument, cut to its first 63 characters: a switch, an unknown switch
-// ("/" or "--" and anything: usage, exit 1) or a name for the current list.
-void read_argument(const char* given, PatternList** current) {
-  char argument[ARGUMENT_SIZE];
-  std::strncpy(argument, given, ARGUMENT_SIZE - 1);
-  argument[ARGUMENT_SIZE - 1] = 0;
+// One argument, whole: a switch, an unknown switch ("/" or "--" and
+// anything: usage, exit 1) or a name for the current list.  A name too
+// long for a pattern is refused as it was typed, never cut (a cut *.TXT
+// would select *.TX).
+void read_argument(const char* argument, PatternList** current) {
   const Switch* s = find_switch(argument);
   if (s) {
     act_on_switch(s->action, current);
@@ -248,6 +246,22 @@ void list_selection() {
     list_lists("\nOther PC's files included:\n", state.carried, "\nOther PC's files EXcluded:\n");
 }
 
+// The host folder behind each drive the selection can reach, each on a
+// line of its own, so that the user sees which folder a letter stands for
+// before anything is touched: a variable typed wrong leaves C: on the home
+// folder.  Not on DOS, whose drives are DOS's own.
+void list_drive_folders() {
+  if (!DOS_DRIVE_FOLDERS) return;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (!drive_selected_by(state.selection, letter)) continue;
+    char folder[DOS_DRIVE_FOLDER_SIZE];
+    const int behind = dos_drive_folder(dos_drive_number(letter), folder, sizeof folder);
+    if (behind == DRIVE_MAPPED) dos_printf("\nDrive %c: is %s", letter, folder);
+    if (behind == DRIVE_HOME)
+      dos_printf("\nDrive %c: is %s (the home folder: no TWINLST_DRIVE_%c set)", letter, folder, letter);
+  }
+}
+
 // When the program file cannot be told from the other files, pass 1 offers
 // none of them, lest it offer the program file itself: the user hears so
 // before the run begins.
@@ -260,10 +274,11 @@ void warn_of_unknown_program_file() {
 }
 
 // 1 when the answer is 'y' or 'Y'; every other key, ESC and the end of
-// input included, is a no.
+// input included, is a no.  A console that failed ends the run
+// (read_answer).
 int confirm() {
   dos_printf("\nOkay to begin ? (y=yes, else no): ");
-  int key = dos_read_key_echo();
+  int key = read_answer();
   if (key >= 'a' && key <= 'z') key -= 32;
   if (key != 'Y') {
     dos_printf("\nCancelled by user.\n");
@@ -315,7 +330,7 @@ void read_command_line(int argc, char** argv) {
   state.skip_pass1 = 0;
   state.skip_pass2 = 0;
   std::memset(&state.selection, 0, sizeof state.selection);
-  for (int i = 1; i < argc && argv[i]; i++) read_argument(argv[i], &current);
+  for (int i = 1; i < argc && argv[i]; i++) read_argument(dos_argument(i, argv[i]), &current);
   if (state.selection.include.dirs[0][0] == 0) store_entry(state.selection.include, DEFAULT_PATTERN);
 }
 
@@ -323,6 +338,7 @@ int confirm_command_line() {
   take_program_stamp();
   read_carried_selection();
   list_selection();
+  list_drive_folders();
   warn_of_unknown_program_file();
   return confirm();
 }

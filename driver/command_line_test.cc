@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -257,6 +258,66 @@ TEST_F(CommandLine, EntriesFollowOnOneLineAndAnEmptyExcludeListShowsNone) {
             "\nFiles included:\n\t?:*\\*.BAK\t?:*\\*.BAK\nFiles EXcluded:\n\t(none)");
 }
 
+// Standard error while a test catches it, the rest going where it went.
+std::string caught_errors;
+ssize_t (*write_below)(int, const void*, size_t) = nullptr;
+ssize_t catch_errors(int fd, const void* buf, size_t count) {
+  if (fd != STDERR_FILENO) return write_below(fd, buf, count);
+  caught_errors.append(static_cast<const char*>(buf), count);
+  return static_cast<ssize_t>(count);
+}
+
+// Before the prompt, a line for each drive the selection can reach names
+// the host folder behind it (a path from the working folder made full),
+// and says when C: is the home folder; a TWINLST_ variable that is none of
+// the program's, a letter in the wrong case included, is named on
+// standard error at start, and C: stays the home folder.
+TEST_F(CommandLine, ListsTheFolderBehindEachDriveTheSelectionReaches) {
+  const std::string c = home() + "/c", d = home() + "/d";
+  std::filesystem::create_directories(c);
+  std::filesystem::create_directories(d);
+  const std::string ignored =
+      " is ignored: the variables are TWINLST_DRIVE_A to TWINLST_DRIVE_Z and TWINLST_LIST_FILE\n";
+  const std::string at_home = "\nDrive C: is " + home() + " (the home folder: no TWINLST_DRIVE_C set)";
+  struct Row {
+    std::vector<std::pair<std::string, std::string>> variables;  // set before the start
+    std::vector<std::string> args;
+    std::string drives;  // what stands between the listing and the prompt
+    std::string errors;  // standard error of the start and the listing
+  };
+  const Row rows[] = {
+      {{}, {"*.bak"}, at_home, ""},
+      {{{"TWINLST_DRIVE_c", c}}, {"*.bak"}, at_home, "twinlst: TWINLST_DRIVE_c" + ignored},
+      {{{"twinlst_list_file", c}}, {"*.bak"}, at_home, "twinlst: twinlst_list_file" + ignored},
+      {{{"TWINLST_DRIVE_CC", c}}, {"*.bak"}, at_home, "twinlst: TWINLST_DRIVE_CC" + ignored},
+      {{{"TWINLST_DRIVE_C", c}, {"TWINLST_DRIVE_D", "d"}}, {"*.bak"}, "\nDrive C: is " + c + "\nDrive D: is " + d, ""},
+      {{{"TWINLST_DRIVE_C", c}, {"TWINLST_DRIVE_D", d}}, {"D:\\*.TXT"}, "\nDrive D: is " + d, ""},
+      {{{"TWINLST_DRIVE_C", c}, {"TWINLST_DRIVE_D", d}}, {"/x", "C:"}, "\nDrive D: is " + d, ""},
+      {{{"TWINLST_DRIVE_C", c}, {"TWINLST_DRIVE_D", d}}, {"E:"}, "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.drives);
+    for (const auto& [name, value] : row.variables) setenv(name.c_str(), value.c_str(), 1);
+    ASSERT_EQ(chdir(home().c_str()), 0);
+    caught_errors.clear();
+    write_below = host.write;
+    host.write = catch_errors;
+    dos_init();
+    seam.take_output();
+    seam.type("n");
+    parse(row.args);
+    host.write = write_below;
+    const std::string& out = seam.output();
+    const std::string heading = "\nFiles EXcluded:\n";
+    const size_t listed = out.find(heading);
+    ASSERT_NE(listed, std::string::npos) << out;
+    const size_t drives = out.find('\n', listed + heading.size());  // behind the exclude entries' line
+    EXPECT_EQ(out.substr(drives, out.find(PROMPT) - drives), row.drives) << out;
+    EXPECT_EQ(caught_errors, row.errors);
+    for (const auto& [name, value] : row.variables) unsetenv(name.c_str());
+  }
+}
+
 // When the program file cannot be looked at at start, pass 1 offers no
 // file at all (it could not tell the program file from the others): the
 // user hears so before the confirmation, when pass 1 is to run.
@@ -302,15 +363,40 @@ TEST_F(CommandLine, StampIsZeroWhenTheProgramFileIsNotFound) {
 
 // ----- limits of a slot and of a list
 
-TEST_F(CommandLine, ArgumentsAreCutTo63Characters) {
+// An argument is taken whole: one of 63 characters that is its own full
+// pattern fits; a longer one is refused as it was typed, never cut to a
+// pattern of another meaning (*.TXT cut to *.TX), its last backslash
+// included.
+TEST_F(CommandLine, ArgumentsAreTakenWholeAndTooLongOnesRefused) {
   // "?:\" + 56 letters + "\*.*" is 63 characters, its own full pattern.
-  std::string name63 = "?:\\" + std::string(56, 'D') + "\\*.*";
+  const std::string dirs = "?:\\" + std::string(56, 'D') + "\\";
+  const std::string name63 = dirs + "*.*";
   ASSERT_EQ(name63.size(), 63u);
-  for (const std::string& arg : {name63, name63 + "X", name63 + "LONGER\\TAIL.TXT"}) {
+  struct Row {
+    std::string arg;
+    std::string included;  // the entry taken, "" when the name is refused
+  };
+  const Row rows[] = {
+      {name63, dirs + "|*.*"},
+      {name63 + "X", ""},
+      {name63 + "LONGER\\TAIL.TXT", ""},
+      {"?:\\" + std::string(55, 'D') + "\\*.TXT", ""},      // 64: cut, it would be *.TX
+      {"C:\\" + std::string(60, 'D') + "\\", ""},           // 64, ending in its backslash
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arg);
     std::memset(&state, 0, sizeof state);
+    seam.take_output();
     seam.type("y");
-    ASSERT_EQ(parse({arg}), -1) << arg.size();
-    EXPECT_EQ(included(0), "?:\\" + std::string(56, 'D') + "\\|*.*") << arg.size();
+    if (!row.included.empty()) {
+      ASSERT_EQ(parse({row.arg}), -1);
+      EXPECT_EQ(included(0), row.included);
+    } else {
+      EXPECT_EQ(parse({row.arg}), 1);
+      EXPECT_EQ(seam.output(), "\nName too long for a pattern of 63 characters: " + row.arg + "\n");
+      EXPECT_EQ(state.selection.include.dirs[0][0], 0) << "taken all the same";
+      while (seam.keys_left() > 0) dos_read_key();
+    }
   }
 }
 

@@ -69,8 +69,10 @@ void run_pass2() {
   }
   dos_printf("Building this PC's file list...\n");
   begin_list();
+  begin_noting_matches();
   walk_drives(store_record);
   clear_status();
+  name_unmatched_patterns();  // a name typed that matches nothing, most often mistyped
   store_selection();
   // A selection that took in no file of this PC (most often a name typed
   // that matches nothing) saves folders only, over the list the carrier

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/case_fold.h"
 #include "select/select.h"
 
 namespace {
@@ -22,30 +23,45 @@ constexpr long REFERENCE_BUDGET = 1000000;   // calls before the reference gives
 
 long reference_calls;
 
-// A text byte against a pattern byte; for a host text, a..z count as A..Z
-// and a pattern byte above 127 matches nothing.
-bool same(char t, char p, bool host) {
-  if (!host) return t == p;
-  if (static_cast<unsigned char>(p) > 0x7F) return false;
-  return (t >= 'a' && t <= 'z' ? t - 'a' + 'A' : t) == p;
-}
-
-// Bytes one '?' takes: one, or for a host text a well-formed UTF-8
+// Bytes of one character: one, or for a host text a well-formed UTF-8
 // character (decoded here the long way: its code point must need exactly
-// its length, and be no surrogate and at most U+10FFFF).
-int question_length(const char* t, bool host) {
-  if (!host) return 1;
+// its length, and be no surrogate and at most U+10FFFF), into *code.
+int character(const char* t, bool host, long* code) {
   const unsigned char* u = reinterpret_cast<const unsigned char*>(t);
+  *code = -1 - u[0];  // a byte alone: no code point
+  if (!host) return 1;
   const int length = (u[0] & 0xE0) == 0xC0 ? 2 : (u[0] & 0xF0) == 0xE0 ? 3 : (u[0] & 0xF8) == 0xF0 ? 4 : 1;
-  if (length == 1) return 1;
-  long code = u[0] & (0x7F >> length);
+  if (length == 1) {
+    if (u[0] < 0x80) *code = u[0];
+    return 1;
+  }
+  long value = u[0] & (0x7F >> length);
   for (int i = 1; i < length; i++) {
     if ((u[i] & 0xC0) != 0x80) return 1;
-    code = code << 6 | (u[i] & 0x3F);
+    value = value << 6 | (u[i] & 0x3F);
   }
   const long least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 1;
+  if (value < least[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 1;
+  *code = value;
   return length;
+}
+
+int question_length(const char* t, bool host) {
+  long code;
+  return character(t, host, &code);
+}
+
+// A text character against a pattern character: bytes exactly, or for a
+// host text code points by simple case folding, a byte that begins no
+// character only against the same byte.
+bool same(const char* t, const char* p, bool host) {
+  if (!host) return *t == *p;
+  if (*t == '\0') return false;
+  long a, b;
+  character(t, host, &a);
+  character(p, host, &b);
+  if (a < 0 || b < 0) return a == b;
+  return case_fold_code_point(static_cast<uint32_t>(a)) == case_fold_code_point(static_cast<uint32_t>(b));
 }
 
 // The rules applied literally: every candidate of a '*' run is tried by a
@@ -58,8 +74,8 @@ int reference_match(const char* t, const char* p, bool host) {
     if (c == '*') {
       while (*p == '*' || *p == '?') ++p;
       if (*t == '\0') return *p == '\0' ? 0 : 1;
-      for (const char* s = t;; ++s) {
-        if (*s == '\0' || same(*s, *p, host)) {
+      for (const char* s = t;; s += question_length(s, host)) {
+        if (*s == '\0' || same(s, p, host)) {
           const int r = reference_match(s, p, host);
           if (r <= 0) return r;
         }
@@ -77,9 +93,9 @@ int reference_match(const char* t, const char* p, bool host) {
       if (*t == '.') ++t;
       ++p;
     } else {
-      if (!same(*t, c, host)) return 1;
-      ++t;
-      ++p;
+      if (!same(t, p, host)) return 1;
+      t += question_length(t, host);
+      p += question_length(p, host);
     }
   }
 }

@@ -81,6 +81,9 @@ void claim_carrier() {
     dos_printf("\nThe %s %s is in use by another run. Cancelled.\n", what, path);
   else if (status == DOS_TEMPORARY_IN_USE && make_temporary_path(path, temporary) == 0)
     dos_printf("\nThe temporary file %s is in use by the run of another program file. Cancelled.\n", temporary);
+  else if (status == DOS_ERR_FILE_NOT_FOUND)
+    dos_printf("\nThe %s %s is not there (is the disk or stick that holds it not in its drive, or not mounted?)."
+               " Cancelled.\n", what, path);
   else
     dos_printf("\nCannot lock the %s %s (%s). Cancelled.\n", what, path, reason);
   dos_exit(2);

@@ -155,6 +155,21 @@ bool other_pc_selects_file(const Record& file) {
 
 // ---------------------------------------------------------------- records
 
+// A line that passes over a directory ("<path> <-- <why> on other PC
+// (<reason>). Skipped.", without the brackets when there is no reason),
+// and below it the directory's host path when a folder on its way is shown
+// under an alias, as the dialogue's Host name line gives a file's, so that
+// the user finds it on the host.
+// The walk hands the sink a directory as its current one.
+void pass_over_directory(const char* path, const char* why, const char* reason = nullptr) {
+  const bool said = reason != nullptr && reason[0] != 0;
+  dos_printf("%s <-- %s on other PC%s%s%s. Skipped.\n", path, why, said ? " (" : "", said ? reason : "", said ? ")" : "");
+  if constexpr (DOS_HOST_NAMES) {
+    char host_path[DOS_HOST_NAME_SIZE];
+    if (dos_host_name("", host_path, sizeof host_path) == 1) dos_printf("\tHost name: %s\n", host_path);
+  }
+}
+
 // Sets state.twins to the other PC's blocks that stand for the directory:
 // the block of its own path's record (up to the next directory record's
 // 'd' or the stream's end `end`), else the blocks of the forms its path
@@ -174,9 +189,13 @@ bool find_directory_blocks(const Record& directory, size_t length, unsigned end)
     state.twin_count = 1;
     return true;
   }
-  if (say_left_out_on_other_pc(path)) return false;
+  const char* reason = left_out_on_other_pc(path);
+  if (reason != nullptr) {
+    pass_over_directory(path, "Left out", reason);
+    return false;
+  }
   if (length < sizeof state.compare_path) find_twins(directory, end);
-  if (state.twin_count == 0) dos_printf("%s <-- Not found on other PC. Skipped.\n", path);
+  if (state.twin_count == 0) pass_over_directory(path, "Not found");
   return state.twin_count != 0;
 }
 
@@ -191,7 +210,7 @@ void compare_directory(const Record& directory) {
   const unsigned end = state.list_index != nullptr ? state.index_stream_end : stream_end();
   state.directory_found = 0;
   if (!other_pc_selects_directory(directory)) {
-    dos_printf("%s <-- Not selected on other PC. Skipped.\n", path);
+    pass_over_directory(path, "Not selected");
     return;
   }
   state.short_names_told = 0;
@@ -260,10 +279,11 @@ SinkReply compare_record(const Record& record) {
 namespace {
 
 // Only the lower-case y answers yes inside the dialogue; every other key,
-// the upper-case Y, Enter, ESC and the end of input included, is a no.
+// the upper-case Y, Enter, ESC and the end of input included, is a no.  A
+// console that failed ends the run (read_answer).
 bool ask(const char* prompt) {
   dos_printf("%s", prompt);
-  return dos_read_key_echo() == 'y';
+  return read_answer() == 'y';
 }
 
 // Younger than the program file by the packed date and time words, which
@@ -290,17 +310,24 @@ SinkReply ask_skip() {
   return skip ? SINK_SKIP_REST_OF_DIRECTORY : SINK_GO_ON;
 }
 
+// Why a change of the file was refused: the file was changed meanwhile
+// (gone, replaced, written to), or the host did not allow it.
+const char* refusal(int status) {
+  return status == DOS_ENTRY_CHANGED ? "changed since it was shown" : "no access rights";
+}
+
 // The file is deleted after a yes; a read-only one loses that attribute
 // first, its other attributes kept (whether that works is not looked at:
 // the delete tells).  A file that stays gets its read-only attribute back.
 SinkReply delete_file(const char* name, uint8_t attrib) {
   const bool made_writable = (attrib & DOS_READ_ONLY) && dos_make_writable(name) == 0;
-  if (dos_delete(name) == 0) {
+  const int status = dos_delete(name);
+  if (status == 0) {
     dos_printf(" --> Deleted.\n");
     return SINK_GO_ON;
   }
   if (made_writable) dos_set_attributes(name, attrib);
-  dos_printf("\n\t *** NOT deleted (no access rights) ***\n");
+  dos_printf("\n\t *** NOT deleted (%s) ***\n", refusal(status));
   return ask_skip();
 }
 
@@ -311,11 +338,12 @@ SinkReply keep_file(const char* name, uint8_t attrib) {
   dos_printf(" *** NOT deleted ***\n");
   if (attrib & DOS_ARCHIVE) return SINK_GO_ON;
   if (ask("\tMark file as 'Updated' ? (y=yes, else no): ")) {
-    if (dos_set_attributes(name, static_cast<uint8_t>(attrib | DOS_ARCHIVE)) == 0) {
+    const int status = dos_set_attributes(name, static_cast<uint8_t>(attrib | DOS_ARCHIVE));
+    if (status == 0) {
       dos_printf(" --> Marked.\n");
       return SINK_GO_ON;
     }
-    dos_printf("\n\t *** NOT marked (no access rights) ***\n");
+    dos_printf("\n\t *** NOT marked (%s) ***\n", refusal(status));
   }
   return ask_skip();
 }

@@ -637,6 +637,61 @@ INSTANTIATE_TEST_SUITE_P(
                      " *** NOT deleted ***\n" + kMark + kSkip + "\n\n", false, 0, 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A console that fails at a question ends the run there, as ESC does: no
+// key typed for a later question reaches another file, so nothing is
+// deleted or marked that was not answered for (the read of the first answer
+// fails with EIO, or the offer of the first file cannot be written).
+ssize_t (*seam_read)(int, void*, size_t);
+ssize_t (*seam_write)(int, const void*, size_t);
+int reads_before_failure = -1;  // stdin reads that work before one fails with EIO; -1: none fails
+bool offers_fail = false;       // writes to standard output fail with ENOSPC
+
+ssize_t read_failing_once(int fd, void* buf, size_t count) {
+  if (fd == STDIN_FILENO && reads_before_failure >= 0 && reads_before_failure-- == 0) return errno = EIO, -1;
+  return seam_read(fd, buf, count);
+}
+
+ssize_t write_failing(int fd, const void* buf, size_t count) {
+  if (fd == STDOUT_FILENO && offers_fail) return errno = ENOSPC, -1;
+  return seam_write(fd, buf, count);
+}
+
+TEST_F(Compare, AConsoleThatFailsAtAQuestionEndsTheRunThere) {
+  for (const bool read_fails : {true, false}) {
+    SCOPED_TRACE(read_fails ? "the answer's read fails" : "the offer's write fails");
+    make_file("A.TXT");
+    make_file("B.TXT");
+    set_stored(std::string("dC:\\") + FILE_RECORD + "OTHER.TXT");
+    seam_.type("yy");
+    seam_read = host.read;
+    seam_write = host.write;
+    host.read = read_failing_once;
+    host.write = write_failing;
+    reads_before_failure = read_fails ? 0 : -1;
+    compare_record({DIRECTORY_RECORD, "C:\\"});
+    offers_fail = !read_fails;
+    const int code = exit_code_of([] {
+      compare_record({FILE_RECORD, "A.TXT"});
+      compare_record({FILE_RECORD, "B.TXT"});
+    });
+    offers_fail = false;
+    reads_before_failure = -1;
+    host.read = seam_read;
+    host.write = seam_write;
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(exists("A.TXT") && exists("B.TXT")) << "a file was deleted";
+    EXPECT_EQ(attributes("A.TXT"), 0) << "marked";
+    EXPECT_EQ(seam_.keys_left(), 2u);
+    const std::string shown = seam_.take_output();
+    if (read_fails) {
+      EXPECT_NE(shown.find(kDelete + "\nThe console failed ("), std::string::npos) << shown;
+    }
+    fs::remove(dir_ + "/A.TXT");
+    fs::remove(dir_ + "/B.TXT");
+    while (seam_.keys_left() > 0) dos_read_key();
+  }
+}
+
 // The description lines for what DOS reports about the file.
 struct DescribeCase {
   uint16_t flags;

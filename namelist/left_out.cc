@@ -119,17 +119,15 @@ bool read_left_out_block(const ListChar* block, int texts) {
   return true;
 }
 
-bool say_left_out_on_other_pc(const char* path) {
-  if (state.carried_left_out == 0) return false;
+const char* left_out_on_other_pc(const char* path) {
+  if (state.carried_left_out == 0) return nullptr;
   BlockReader r = {list_area.bytes + state.carried_left_out, list_area.bytes + LIST_AREA_SIZE};
   char folder[BLOCK_TEXT_MAX + 1], word[BLOCK_TEXT_MAX + 1];
   while (read_block_text(r, folder) > 0 && read_block_text(r, word) > 0) {
     if (strncmp(path, folder, strlen(folder)) != 0) continue;
-    const char* said = nullptr;
     for (const Reason& reason : REASONS)
-      if (strcmp(word, reason.word) == 0) said = reason.said;
-    dos_printf("%s <-- Left out on other PC%s%s%s. Skipped.\n", path, said ? " (" : "", said ? said : "", said ? ")" : "");
-    return true;
+      if (strcmp(word, reason.word) == 0) return reason.said;
+    return "";
   }
-  return false;
+  return nullptr;
 }

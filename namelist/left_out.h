@@ -50,6 +50,6 @@ void put_left_out_block(unsigned& at, bool& fits);
 bool read_left_out_block(const ListChar* block, int texts);
 
 // When the directory `path` is, or lies below, a folder the other PC left
-// out, prints "<path> <-- Left out on other PC (<why>). Skipped." (without
-// the reason when its word is not known) and gives true; else false.
-bool say_left_out_on_other_pc(const char* path);
+// out: the words of its reason ("could not be read"; "" when its word is
+// not known); else nullptr.
+const char* left_out_on_other_pc(const char* path);

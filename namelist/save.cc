@@ -91,6 +91,17 @@ const char* named_as() { return DOS_LIST_FILES ? copy.policy->named_as : nullptr
   give_up();
 }
 
+// The copy cannot be made beside the carrier (a read-only medium, a folder
+// of programs the user cannot write): where, why, and what the user can do.
+[[noreturn]] void cannot_open_temporary() {
+  char reason[80];
+  dos_failure_reason(reason, sizeof reason);
+  const char* list_file_hint = DOS_LIST_FILES ? ", or name a list file in a folder you can write in TWINLST_LIST_FILE" : "";
+  dos_printf("\nCannot open temporary buffer file %s (%s). Run with /N2 to compare and delete without saving%s."
+             " Cancelled.\n", temporary_path, reason, list_file_hint);
+  give_up();
+}
+
 [[noreturn]] void cannot_write() {
   dos_printf("\nCannot write to file %s. Cancelled.\n", temporary_path);
   give_up();
@@ -118,17 +129,62 @@ void open_carrier(const char* carrier_path) {
   if (held.carrier < 0) cannot_read(carrier_path);
 }
 
+// A block of `wanted` bytes, or when that much is not free the largest
+// free block, its size in *size; nullptr when not even that can be had
+// (*size then tells what was asked last).
+uint8_t* take_block(uint16_t wanted, uint16_t* size) {
+  *size = wanted;
+  uint8_t* block = static_cast<uint8_t*>(dos_alloc(wanted));
+  if (block != nullptr) return block;
+  *size = dos_largest_free();
+  // A block of no bytes could not carry a read forward.
+  return *size != 0 ? static_cast<uint8_t*>(dos_alloc(*size)) : nullptr;
+}
+
+// Whether the file at `path` holds the list area's marker, as every copy of
+// a program file does: the copy an earlier save left, a save cut short, or
+// one whose message said the new list is in it.  False when it cannot be
+// read.
+bool holds_marker(const char* path) {
+  const int handle = dos_open_read(path);
+  if (handle < 0) return false;
+  uint16_t size = 0;
+  uint8_t* block = take_block(SAVE_BLOCK_SIZE, &size);
+  unsigned matched = 0;
+  int count = 0;
+  while (block != nullptr && matched < LIST_MARKER_LENGTH && (count = dos_read(handle, block, size)) > 0) {
+    for (int i = 0; i < count && matched < LIST_MARKER_LENGTH; i++)
+      matched = marker_step(matched, static_cast<char>(block[i]));
+  }
+  if (block != nullptr) dos_free(block);
+  dos_close(handle);
+  return matched == LIST_MARKER_LENGTH;
+}
+
+// Only a copy of a program file is replaced by the temporary file: a file
+// of the user's that has its name stops the save, untouched.
+void keep_a_file_in_the_way() {
+  DosFind found;
+  const bool there = dos_find_first(temporary_path, DOS_EVERY_ENTRY, &found, FIND_NAMES) == 0;
+  dos_find_close(&found);
+  if (!there || holds_marker(temporary_path)) return;
+  dos_printf("\nCannot save the list: the file %s is in the way of the save (it is no copy of a program file):"
+             " rename or remove it. Cancelled.\n", temporary_path);
+  give_up();
+}
+
 // The temporary file beside the carrier, with the carrier's permission bits
 // from the start (on media that refuse a change of mode later, it could not
-// be given them afterwards).  A signal that ends the run from its making on
-// takes it away.
+// be given them afterwards); a file of that name only when it is a copy of
+// a program file.  A signal that ends the run from its making on takes it
+// away.
 void create_temporary(const char* carrier_path) {
+  keep_a_file_in_the_way();
   dos_remove_at_signal(temporary_path);
   held.temporary = dos_create(temporary_path, carrier_path);
   if (held.temporary < 0) {
     dos_remove_at_signal(nullptr);
-    dos_printf("\nCannot open temporary buffer file. Cancelled.\n");
-    give_up();
+    cannot_open_temporary();
   }
   held.temporary_made = true;
 }
@@ -141,15 +197,10 @@ void take_buffer(const char* carrier_path) {
   held.length = static_cast<uint32_t>(length);
   uint16_t size = SAVE_BLOCK_SIZE;
   if (length < size) size = static_cast<uint16_t>(length);
-  held.buffer = static_cast<uint8_t*>(dos_alloc(size));
+  held.buffer = take_block(size, &size);
   if (held.buffer == nullptr) {
-    size = dos_largest_free();
-    // A block of no bytes could not carry the copy forward.
-    held.buffer = size != 0 ? static_cast<uint8_t*>(dos_alloc(size)) : nullptr;
-    if (held.buffer == nullptr) {
-      dos_printf("\nSorry, not enough free RAM (need %u Bytes)\n", static_cast<unsigned>(size));
-      give_up();
-    }
+    dos_printf("\nSorry, not enough free RAM (need %u Bytes)\n", static_cast<unsigned>(size));
+    give_up();
   }
   held.size = size;
 }

@@ -346,6 +346,13 @@ class SaveList : public CleanRun {
 
   std::string read_message() const { return "\nCannot read " + program_ + ". Cancelled.\n"; }
   std::string write_message() const { return "\nCannot write to file " + temporary_ + ". Cancelled.\n"; }
+  // The copy cannot be made, for the host's `reason`: where, why, and the
+  // two ways on.
+  std::string temporary_message(const std::string& reason) const {
+    return "\nCannot open temporary buffer file " + temporary_ + " (" + reason +
+           "). Run with /N2 to compare and delete without saving, or name a list file in a folder you can"
+           " write in TWINLST_LIST_FILE. Cancelled.\n";
+  }
   std::string disk_full_message(const std::string& image) const {
     return "\nCannot save the list: the disk holding " + program_ + " has no room for its copy (" +
            std::to_string(image.size()) + " bytes). Cancelled.\n";
@@ -373,7 +380,7 @@ TEST_P(SavedList, ReplacesTheAreaAndKeepsEverythingElse) {
   set_list(GetParam().records);
   std::string image = two_block_image();
   write_all(program_, image);
-  write_all(temporary_, "left over from an earlier run");
+  write_all(temporary_, image.substr(0, kPrefix + LIST_MARKER_LENGTH));  // an earlier save's copy, cut short
   ASSERT_EQ(chmod(program_.c_str(), 0750), 0);
 
   EXPECT_EQ(save(), -1);
@@ -480,14 +487,16 @@ struct SaveFault {
   const char* label;
   void (*arrange)();  // the fault
   Says says;
+  const char* reason = "";  // the host's words, where the message gives them
 };
 
 const SaveFault kSaveFaults[] = {
-    {"temporary_file_cannot_be_created", [] { faults.temporary_create_fails = true; }, Says::cannot_open_temporary},
+    {"temporary_file_cannot_be_created", [] { faults.temporary_create_fails = true; }, Says::cannot_open_temporary,
+     "Permission denied"},
     // The temporary file made, the layer cannot look at it: it is not left
     // behind, empty.
     {"temporary_file_made_but_not_looked_at", [] { faults.fstat_of_written_fails = true; },
-     Says::cannot_open_temporary},
+     Says::cannot_open_temporary, "Input/output error"},
     {"read_fails_in_the_second_block", [] { faults.read_fails_at = 2; }, Says::cannot_read},
     // A disk that filled after the check before pass 1 found room says so as
     // that check does.
@@ -527,7 +536,7 @@ class SaveFaults : public SaveList, public ::testing::WithParamInterface<SaveFau
  protected:
   std::string message(const std::string& image) const {
     switch (GetParam().says) {
-      case Says::cannot_open_temporary: return "\nCannot open temporary buffer file. Cancelled.\n";
+      case Says::cannot_open_temporary: return temporary_message(GetParam().reason);
       case Says::cannot_read: return read_message();
       case Says::disk_full: return disk_full_message(image);
       case Says::cannot_write: return write_message();
@@ -566,7 +575,7 @@ TEST_F(SaveList, TemporaryNameLinkedToTheProgramFileThatCannotBeUnlinked) {
   write_all(program_, image);
   ASSERT_EQ(link(program_.c_str(), temporary_.c_str()), 0);
   faults.unlink_error = EACCES;
-  expect_failure(image, "\nCannot open temporary buffer file. Cancelled.\n", &image);
+  expect_failure(image, temporary_message("Permission denied"), &image);
 }
 
 // On media that decide modes themselves (FAT mounted with showexec refuses
@@ -778,7 +787,7 @@ TEST_F(SaveList, CheckFindsASaveBoundToFail) {
        },
        not_replaceable},
       {"temporary file refused", image, [] { faults.temporary_create_fails = true; },
-       "\nCannot open temporary buffer file. Cancelled.\n"},
+       temporary_message("Permission denied")},
       {"temporary file kept", image, [] { faults.unlink_error = EACCES; },
        "\nCannot save the list: the temporary file " + temporary_ + " cannot be removed. Cancelled.\n"},
       {"no room", image, [] { faults.free_blocks = 1; },
@@ -811,11 +820,50 @@ TEST_F(SaveList, CheckPassesASaveThatCanGoThrough) {
     SCOPED_TRACE(space_unknown ? "free space unknown" : "free space told");
     faults.statvfs_fails = space_unknown;
     write_all(program_, image);
-    write_all(temporary_, "left over from an earlier run");
+    write_all(temporary_, image.substr(0, kPrefix + LIST_MARKER_LENGTH));  // an earlier save's copy, cut short
     EXPECT_EQ(check(), -1);
     EXPECT_EQ(seam_.output(), "");
     EXPECT_EQ(read_all(program_), image);
     EXPECT_FALSE(fs::exists(temporary_));
+  }
+}
+
+// A file at the temporary name is replaced only when it is a copy of a
+// program file, which holds the list area's marker (an earlier save's copy,
+// cut short or whole).  Any other, the user's own, stops the check before
+// pass 1 and the save alike with a message naming it; it and the program
+// file stay as they were.
+TEST_F(SaveList, OnlyACopyOfAProgramFileIsReplacedByTheTemporaryFile) {
+  const std::string image = two_block_image();
+  struct Row {
+    const char* label;
+    std::string left;  // what stands at the temporary name
+    bool replaced;     // it is a copy, which the save may replace
+  };
+  const Row rows[] = {
+      {"an earlier save's copy, cut short behind the marker", image.substr(0, kPrefix + LIST_MARKER_LENGTH), true},
+      {"a whole copy, holding a new list", saved_image(image, kPrefix), true},
+      {"the user's notes", "notes of the user\n", false},
+      {"an empty file", "", false},
+      {"a copy cut short inside the marker", image.substr(0, kPrefix + 3), false},
+  };
+  const std::string in_the_way = "\nCannot save the list: the file " + temporary_ +
+                                 " is in the way of the save (it is no copy of a program file):"
+                                 " rename or remove it. Cancelled.\n";
+  for (const Row& row : rows) {
+    for (bool checking : {true, false}) {
+      SCOPED_TRACE(std::string(row.label) + (checking ? ", the check" : ", the save"));
+      write_all(program_, image);
+      write_all(temporary_, row.left);
+      if (row.replaced) {
+        EXPECT_EQ(checking ? check() : save(), -1);
+        EXPECT_EQ(seam_.take_output(), checking ? "" : kWait + "done.\n");
+        EXPECT_FALSE(fs::exists(temporary_));
+      } else {
+        expect_failure(image, in_the_way, &row.left, checking);
+        seam_.take_output();
+      }
+    }
   }
 }
 

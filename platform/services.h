@@ -10,11 +10,11 @@
 // What the hosts share lies in platform/ itself: this file (the services and
 // the DOS vocabulary: attributes, error codes, sizes, the letter case of
 // names), the name rule (names.h), host names in patterns (host_names.h),
-// the comparison's index from the heap (index_heap.h) and, for the layers
-// that walk a DOS path name by name, its parts (dos_path.h), the state of
-// a search kept in a slot (search_state.h), dos_printf's text
-// (host_printf.h) and the list area's searches over ordinary memory
-// (listarea.cc).
+// the program's environment variables (variables.h), the comparison's
+// index from the heap (index_heap.h) and, for the layers that walk a DOS
+// path name by name, its parts (dos_path.h), the state of a search kept in
+// a slot (search_state.h), dos_printf's text (host_printf.h) and the list
+// area's searches over ordinary memory (listarea.cc).
 //
 // The Linux program (platform/posix/) provides them over ordinary folders;
 // the conventions are described in README.md.  The Windows program
@@ -30,8 +30,8 @@
 // back, 0; dos_host_path and dos_found_host_name give the DOS forms);
 // permissions are the read-only bit alone (dos_create takes none from its
 // model, dos_replaceable looks at that bit); dos_lock_program
-// takes no lock, as DOS runs one program at a time; and redirected standard
-// input follows the rules of a pipe.
+// locks only where SHARE is loaded, as DOS itself runs one program at a
+// time; and redirected standard input follows the rules of a pipe.
 //
 // Paths end in a zero byte.  A path beginning with '/' is a host path and is
 // taken as it stands (the program file and its temporary copy are named that
@@ -191,6 +191,18 @@ void dos_set_temporary_paths(const char* program_temporary, const char* list_tem
 // dos_set_temporary_paths.
 void dos_set_aside_paths(const char* program_aside, const char* list_aside);
 
+// The command line's argument `index` (1 and up) as the user typed it, in
+// UTF-8 where the host's names are UTF-8: `given`, the C library's
+// argv[index], itself, but on Windows, whose C library gives the arguments
+// in the ANSI code page (a letter beyond it lost), the same argument taken
+// from the command line's UTF-16 where the two agree.  Stays valid until
+// the next call.  On DOS, whose command line is in the code page, `given`.
+#if defined(TWINLST_DOS)
+inline const char* dos_argument(int, const char* given) { return given; }
+#else
+const char* dos_argument(int index, const char* given);
+#endif
+
 // Ends the program with `code` (0, 1 or 2); the terminal's settings are put
 // back first.  Does not return.
 [[noreturn]] void dos_exit(int code);
@@ -227,6 +239,37 @@ int dos_current_directory(char* buf);
 // but is not entered; else nonzero (not a directory, no such drive, or the
 // DOS path would not fit).
 int dos_change_directory(const char* path);
+
+// ---------------------------------------------------------------- the folder behind a drive
+
+// What stands behind a drive letter, for the listing before the
+// confirmation (dos_drive_folder).
+enum DosDriveFolder {
+  DRIVE_NO_FOLDER = 0,  // no host folder: no drive, or a drive of the system's own (every drive
+                        // on DOS, a real drive on Windows)
+  DRIVE_MAPPED = 1,     // the folder a TWINLST_DRIVE_<letter> variable maps the letter to
+  DRIVE_HOME = 2,       // C: is the home folder, as no TWINLST_DRIVE_<letter> variable is set
+};
+
+// The host folder behind `drive` (1..26), as the user names it on the host
+// (a full path; control bytes written as \xNN, which Windows names never
+// hold), into `out` (`size` bytes, cut to fit with its zero; "" for
+// DRIVE_NO_FOLDER); which of the three stands behind the letter.
+// DOS_DRIVE_FOLDERS says whether the host has such folders at all: not on
+// DOS, whose drives are DOS's own.
+#if defined(TWINLST_DOS)
+constexpr bool DOS_DRIVE_FOLDERS = false;
+inline int dos_drive_folder(int, char* out, int) {
+  out[0] = 0;
+  return DRIVE_NO_FOLDER;
+}
+#else
+constexpr bool DOS_DRIVE_FOLDERS = true;
+int dos_drive_folder(int drive, char* out, int size);
+#endif
+
+// Room for a folder as dos_drive_folder gives it; a longer one is cut.
+constexpr int DOS_DRIVE_FOLDER_SIZE = 1024;
 
 // ---------------------------------------------------------------- folders that are there but not entered
 
@@ -291,8 +334,9 @@ int dos_find_first(const char* pattern, uint16_t mask, DosFind* f,
 
 // An entry delivered in full (FIND_FULL) is remembered as it was then: a
 // later change through its name (delete, attributes, making it writable,
-// rename) fails as for an entry that is gone once the host has put another
-// entry under that name or the entry was written to since.
+// rename) fails with DOS_ENTRY_CHANGED once the entry is gone, the host
+// has put another entry under that name, or the entry was written to
+// since.
 
 // Next entry of the search in `f`.  0 while an entry is delivered;
 // DOS_NO_MORE_FILES at the true end of the folder; another nonzero code when
@@ -323,6 +367,12 @@ void dos_find_close(DosFind* f);
 // dialogue names the host file; 0 when the DOS path is the host path
 // upper-cased, or on a system without long names (out then holds the DOS
 // name); -1 when no entry is shown under that name.
+//
+// With `name` "", the current directory itself: out holds its host path
+// from the drive's root, its names joined by '/' and ending in one
+// ("Downloads/Sub/"; "" at the root), 1 when a folder on the way, itself
+// included, is shown under an alias, else 0.  On DOS, and in the Windows
+// layer as yet, -1.
 int dos_host_name(const char* name, char* out, int size, const char* host = nullptr);
 
 // Room for any host name as dos_host_name gives it: 255 bytes, each escaped
@@ -370,6 +420,18 @@ const char* dos_host_path(const char* path);
 // Both give host names in their Unicode NFC form, as they look, whichever
 // normal form the host holds them in.
 const char* dos_found_host_name(const DosFind* f);
+
+// A pattern of the selection in the form in which it is matched with those
+// host names: its Unicode NFC form as the layer makes the host names',
+// so that a name typed in another normal form matches as it looks.
+// `pattern` itself when it is its own NFC form (ASCII) or has none (bytes
+// that are no UTF-8); else a text in the layer's memory, which stays until
+// the next call.  On DOS, whose patterns are in the code page, `pattern`.
+#if defined(TWINLST_DOS)
+inline const char* dos_host_pattern(const char* pattern) { return pattern; }
+#else
+const char* dos_host_pattern(const char* pattern);
+#endif
 
 
 // ---------------------------------------------------------------- attributes of a file
@@ -438,15 +500,17 @@ int32_t dos_file_length(int handle);
 int dos_eof(int handle);
 
 // Locks the program file (the list file, when dos_list_file names one) for
-// the rest of the run, so that no second run of it can begin meanwhile (on DOS, which runs one program at a time, nothing
-// needs doing): the file its path names once the lock is taken (a file
+// the rest of the run, so that no second run of it can begin meanwhile (on DOS, which runs one program at a time, only
+// where SHARE is loaded): the file its path names once the lock is taken (a file
 // renamed over the name meanwhile is locked in its turn), and every other
 // file of its folder whose temporary copy would have the same name
 // (`twinlst` beside `twinlst.exe`), so that two runs never share one.
 // 0 on success, and where the host keeps no locks for the file;
 // DOS_IN_USE: another run holds the program file; DOS_TEMPORARY_IN_USE:
-// another run holds a file sharing its temporary name; any other nonzero
-// code: the lock could not be taken (the reason for dos_failure_reason).
+// another run holds a file sharing its temporary name;
+// DOS_ERR_FILE_NOT_FOUND: no file stands at its path (a list file whose
+// stick is not mounted); any other nonzero code: the lock could not be
+// taken (the reason for dos_failure_reason).
 int dos_lock_program();
 
 // Whether a file made beside `path` can take its place through dos_replace.
@@ -512,12 +576,27 @@ int dos_key_waiting();
 // Waits for one key and gives its code 0-255; the echo form shows it on the
 // console.  At the end of input both give -1, which no caller takes for yes.
 // From input that is no terminal (a pipe, a file) CR and LF are passed
-// over: answers come one a byte or one a line.
+// over: answers come one a byte or one a line.  DOS_KEY_FAILED when the
+// console failed (below).
 int dos_read_key();
 int dos_read_key_echo();
 
+// What dos_read_key and dos_read_key_echo give when the console failed, so
+// that nothing is taken for an answer: the read itself failed (an I/O
+// error, a terminal hung up, a read that stays interrupted), or, for the
+// echo form, a write to standard output failed since its last call, so
+// that the question it answers may not have been shown whole; then no key
+// is read, and nothing waits for one.  Neither a key nor the end of input:
+// the caller takes no answer and ends the run, dos_failure_reason telling
+// why.  The DOS layer gives it not yet: there a
+// read that fails is the end of input.
+constexpr int DOS_KEY_FAILED = -2;
+
 // Formatted text to standard output (%s %c %d %u %x and the rest of printf),
-// shown before the call returns.
+// shown before the call returns.  A write that fails (or stays interrupted
+// or blocked, so that nothing waits for it forever) loses the rest of the
+// text; the failure is kept for the next dos_read_key_echo (DOS_KEY_FAILED)
+// and, the first time, named on standard error.
 void dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Columns of the console's terminal; 80 when it does not tell, and on the
@@ -525,7 +604,8 @@ void dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // has no line to fit.
 int dos_console_width();
 
-// Writes `count` bytes to standard output as they stand.
+// Writes `count` bytes to standard output as they stand; a failure is kept
+// as dos_printf keeps it.
 void dos_write_console(const char* text, int count);
 
 // ---------------------------------------------------------------- the system and its names
@@ -651,6 +731,12 @@ constexpr int DOS_IN_USE = 32;            // dos_lock_program: another run holds
 constexpr int DOS_TEMPORARY_IN_USE = 33;  // dos_lock_program: another run's program file in the same
                                           // folder has the same temporary copy's name
 constexpr int DOS_DISK_FULL = 39;         // dos_commit: the disk had no room for what was written
+// A change through the name of an entry that a search delivered in full
+// fails with this when that entry is no longer the one delivered (gone,
+// replaced, or written to since), so that the dialogue can say so; no DOS
+// error code has its value.  The DOS layer, which remembers no entry,
+// gives it never.
+constexpr int DOS_ENTRY_CHANGED = 0x105;
 // dos_replaceable's two refusals of the rename aside (no DOS error code has
 // their values, so that no ordinary failure reads as one of them):
 constexpr int DOS_HELD_OPEN = 0x101;         // another program holds the file open and keeps it from

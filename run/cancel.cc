@@ -1,6 +1,7 @@
 // The two ways a run is cut short from inside a pass: the ESC poll that the
 // walking code makes at every step, and the cancellation that puts the user
-// back where the run began.
+// back where the run began; and the answers to the questions, which a
+// console that failed cuts short in the same way.
 #include "platform/services.h"
 #include "run/state.h"
 
@@ -8,17 +9,36 @@ namespace {
 
 constexpr int KEY_ESC = 27;  // the key that cancels a run
 
-}  // namespace
-
 // ---------------------------------------------------------------- ESC poll
+
+// A console that cannot be read, or could not show the question, gives no
+// answer: the run ends as for ESC, before anything more is deleted.
+[[noreturn]] void console_failed() {
+  char reason[80];
+  dos_failure_reason(reason, sizeof reason);
+  dos_printf("\nThe console failed (%s), so no answer is taken from it. Cancelled.\n", reason);
+  cancel_run();
+}
+
+}  // namespace
 
 // One keyboard query when no key waits; a waiting key is read without echo
 // and dropped unless it is ESC.
 void poll_escape() {
   if (!dos_key_waiting()) return;
-  if (dos_read_key() != KEY_ESC) return;
+  const int key = dos_read_key();
+  if (key == DOS_KEY_FAILED) console_failed();
+  if (key != KEY_ESC) return;
   dos_printf("\nESC key pressed --> Cancelled.\n");
   cancel_run();
+}
+
+// ---------------------------------------------------------------- answers
+
+int read_answer() {
+  const int key = dos_read_key_echo();
+  if (key == DOS_KEY_FAILED) console_failed();
+  return key;
 }
 
 // ---------------------------------------------------------------- cancellation

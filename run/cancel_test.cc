@@ -1,6 +1,7 @@
 // The two ways a run is cut short: the ESC poll and the cancellation.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/posix/host.h"
 #include "platform/services.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"
@@ -54,6 +56,59 @@ TEST_F(Cancel, PollEscapeThroughAPipeNeverReadsAKey) {
   seam.type("\x1b");
   EXPECT_EQ(exit_code_of(poll_escape), -1);
   EXPECT_EQ(seam.keys_left(), 1u);
+}
+
+// ----- a console that fails
+
+ssize_t (*seam_read)(int, void*, size_t);
+
+ssize_t failing_read(int fd, void* buf, size_t count) {
+  if (fd == STDIN_FILENO) return errno = EIO, -1;
+  return seam_read(fd, buf, count);
+}
+
+ssize_t (*seam_write)(int, const void*, size_t);
+bool output_fails = false;  // the next writes to standard output fail
+
+ssize_t failing_write(int fd, const void* buf, size_t count) {
+  if (fd == STDOUT_FILENO && output_fails) return errno = ENOSPC, -1;
+  return seam_write(fd, buf, count);
+}
+
+// A console that cannot be read, at the ESC poll or for an answer, or that
+// could not show the question, gives no answer: the run ends as for ESC,
+// exit code 1, and no key typed is taken.
+TEST_F(Cancel, AConsoleThatFailsEndsTheRunAsEscDoes) {
+  struct Row {
+    const char* what;
+    bool poll;               // the ESC poll, else the answer to a question
+    bool question_lost;      // the question's write fails, else the read
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"the poll's read fails", true, false, "Input/output error"},
+      {"the answer's read fails", false, false, "Input/output error"},
+      {"the question's write fails", false, true, "No space left on device"},
+  };
+  seam.type("y");
+  seam_read = host.read;
+  seam_write = host.write;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    host.write = failing_write;
+    output_fails = row.question_lost;
+    if (row.question_lost)
+      dos_printf("\n\tDelete it ? (y=yes, else no): ");
+    else
+      host.read = failing_read;
+    output_fails = false;
+    EXPECT_EQ(exit_code_of([&] { row.poll ? poll_escape() : static_cast<void>(read_answer()); }), 1);
+    EXPECT_EQ(seam.take_output(), std::string("\nThe console failed (") + row.reason +
+                                      "), so no answer is taken from it. Cancelled.\n");
+    EXPECT_EQ(seam.keys_left(), 1u) << "a key was taken";
+    host.read = seam_read;
+    host.write = seam_write;
+  }
 }
 
 TEST_F(Cancel, CancelBeforeTheWalkChangesNothingAndEndsWith1) {

@@ -70,6 +70,11 @@ struct ProgramState {
   // Built by the command line (driver/), read by the selection tests (select/)
   // and stored behind the list by the save (namelist/carried.cc).
   Selection selection;
+  // Which include entries of it took in something in the walk's selection
+  // tests since begin_noting_matches (select/): nonzero for an entry that
+  // took in a file, or a directory when its file pattern is "*.*".  Not
+  // kept on DOS (DOS_HOST_NAMES false), whose program names no entry.
+  uint8_t include_matched[DOS_HOST_NAMES ? LIST_SLOTS : 1];
 
   // ---------------------------------------------------------------- walk (walk/)
   char start_dir[DOS_PATH_SIZE];   // the start drive's current directory when the walk began, "" before; read by cancel_run
@@ -141,8 +146,14 @@ struct ProgramState {
 extern ProgramState state;
 
 // Reads a waiting key, if any, without waiting.  ESC prints the cancel
-// message and ends the run through cancel_run; any other key is dropped.
+// message and ends the run through cancel_run, and so does a console that
+// failed (DOS_KEY_FAILED), with its own message; any other key is dropped.
 void poll_escape();
+
+// Reads the answer to the question just shown (dos_read_key_echo) and
+// gives its key code, or -1 at the end of input.  A console that failed
+// is no answer: its message, then cancel_run, as for ESC (exit code 1).
+int read_answer();
 
 // Selects the start drive, changes into the start directory (failures
 // ignored) and ends the program with exit code 1.  Callers print their

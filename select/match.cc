@@ -29,16 +29,24 @@
 // position at which the next run is reached.  No recursion, no memory, and
 // at most (text length + 1) x (pattern length) steps.
 //
-// Host names (match_host_pattern) go through the same steps with three
-// changes, each of which keeps the match within what the pattern says:
-// a..z of the text are taken as A..Z (patterns are upper case); '?' takes
-// one whole UTF-8 character (a byte that begins none counts as one), so
-// that "A??B" never takes a single two-byte letter; and a pattern byte
-// above 127, a character of the DOS code page, matches no byte of a host
-// name, whose bytes above 127 are pieces of UTF-8.  The anchors and
-// candidates stay ASCII, so the property above holds as it is.
+// Host names (match_host_pattern) go through the same steps a character at
+// a time, where DOS names go a byte at a time: a character is a well-formed
+// UTF-8 sequence, or a byte that begins none.  '?' takes one whole
+// character, so that "A??B" never takes a single two-byte letter, and the
+// candidates of a '*' run are the text's characters, so that no stretch
+// begins inside one.  A literal character of the pattern matches a
+// character of the text when both fold to one code point by Unicode's
+// simple case folding (platform/case_fold.h): `A` and `a`, `Ü` and `ü`,
+// `Σ` and `ς`, never `U` and `Ü`; a byte that begins no character matches
+// only that same byte.  The caller gives both sides in one normal form
+// (NFC).  The property above holds as it is: the characters from a later
+// position are still a subset of those from an earlier one.
 
 #include "select/select.h"
+
+#include <cstdint>
+
+#include "platform/case_fold.h"
 
 // ---------------------------------------------------------------- one stretch
 
@@ -58,16 +66,12 @@ struct Stretch {
 // as above.
 enum TextKind { DOS_TEXT, HOST_TEXT };
 
-// True when the text byte `t` is what the pattern byte `p` asks for.
-template <TextKind kind>
-bool same_byte(char t, char p) {
-  if (kind == DOS_TEXT) return t == p;
-  if (static_cast<unsigned char>(p) > 0x7F) return false;
-  return (t >= 'a' && t <= 'z' ? static_cast<char>(t - 'a' + 'A') : t) == p;
-}
+// Above every code point: where the bytes that begin no character are
+// told apart from the characters.
+constexpr uint32_t BEYOND_CODE_POINTS = 0x110000;
 
-// Bytes of the UTF-8 character at `p` (not at the text's end): 2 to 4 for
-// a well-formed one, else 1.
+// Bytes of the UTF-8 character at `p`: 2 to 4 for a well-formed one, else
+// 1 (the ending zero too).
 int utf8_length(const char* text) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   const unsigned char c = p[0];
@@ -80,10 +84,33 @@ int utf8_length(const char* text) {
   return length;
 }
 
-// Bytes one '?' takes at a text position that is not the end.
+// Bytes of the character at `text`: what one '?' takes, and the step from
+// one candidate of a '*' run to the next.
 template <TextKind kind>
 int character_length(const char* text) {
   return kind == DOS_TEXT ? 1 : utf8_length(text);
+}
+
+// What a host character of `length` bytes at `text` is compared by: its
+// code point, folded; a byte that begins no character is set apart from
+// every code point.
+uint32_t folded_character(const char* text, int length) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  if (length == 1) {
+    if (p[0] >= 0x80) return BEYOND_CODE_POINTS + p[0];
+    return p[0] >= 'A' && p[0] <= 'Z' ? p[0] - 'A' + 'a' : p[0];  // ASCII folds to lower case
+  }
+  uint32_t code_point = p[0] & (0x7F >> length);
+  for (int i = 1; i < length; i++) code_point = code_point << 6 | (p[i] & 0x3F);
+  return case_fold_code_point(code_point);
+}
+
+// True when the character of the text at `t` is what the literal character
+// of the pattern at `p` asks for; the end of the text is no character.
+template <TextKind kind>
+bool same_character(const char* t, const char* p) {
+  if (kind == DOS_TEXT) return *t == *p;
+  return *t != '\0' && folded_character(t, utf8_length(t)) == folded_character(p, utf8_length(p));
 }
 
 // Passes over a run of '*' and '?' starting at `p`; the anchor's position.
@@ -114,9 +141,9 @@ Stretch match_stretch(const char* text, int t, const char* pattern, int p) {
       if (text[t] == '.') ++t;
       ++p;
     } else {
-      if (!same_byte<kind>(text[t], c)) return {STRETCH_FAILED, t, p};
-      ++t;
-      ++p;
+      if (!same_character<kind>(text + t, pattern + p)) return {STRETCH_FAILED, t, p};
+      t += character_length<kind>(text + t);
+      p += character_length<kind>(pattern + p);
     }
   }
 }
@@ -134,9 +161,9 @@ int match_star_run(const char* text, int t, const char* pattern, int star,
   if (pattern[anchor] == '\0') return 0;  // a trailing '*' takes what is left
   if (text[t] == '\0') return 1;          // nothing tried at the end of the text
   int best = -1;
-  for (;; ++t) {
+  for (;; t += character_length<kind>(text + t)) {
     // Candidates: positions holding the anchor, and last the end of the text.
-    if (text[t] == '\0' || same_byte<kind>(text[t], pattern[anchor])) {
+    if (text[t] == '\0' || same_character<kind>(text + t, pattern + anchor)) {
       const Stretch s = match_stretch<kind>(text, t, pattern, anchor);
       if (s.end == STRETCH_MATCHED) return 0;
       if (s.end == STRETCH_AT_STAR && (best < 0 || s.text_at < best)) {
@@ -169,4 +196,9 @@ int match_text(const char* text, const char* pattern) {
 
 int match_pattern(const char* text, const char* pattern) { return match_text<DOS_TEXT>(text, pattern); }
 
-int match_host_pattern(const char* text, const char* pattern) { return match_text<HOST_TEXT>(text, pattern); }
+// The DOS program has no host names (DOS_HOST_NAMES) and leaves the case
+// folding out: there a host text is matched as a DOS text.
+int match_host_pattern(const char* text, const char* pattern) {
+  if constexpr (DOS_HOST_NAMES) return match_text<HOST_TEXT>(text, pattern);
+  return match_text<DOS_TEXT>(text, pattern);
+}

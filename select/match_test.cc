@@ -73,9 +73,11 @@ TEST(MatchPattern, TableOfPairs) {
 
 // ---------------------------------------------------------------- host names
 
-// What a host name or path matches: its letters in either case, a '?' for
-// each of its characters however many bytes that takes, and never a pattern
-// byte above 127 (a DOS code-page character) against its UTF-8.
+// What a host name or path matches: its letters in either case, by
+// Unicode's simple case folding on both sides, a '?' for each of its
+// characters however many bytes that takes, and a byte that begins no
+// character (a DOS code-page character) only against that same byte,
+// never against a piece of UTF-8.
 const Pair HOST_PAIRS[] = {
     {"*.DOCX", "report.docx", true},
     {"*.DOC", "report.docx", false},
@@ -90,7 +92,16 @@ const Pair HOST_PAIRS[] = {
     {"?", "\xF0\x9F\x98\x80", true},
     {"\xC3*", "\xC3\xA9t\xC3\xA9", false},
     {"*\xA9", "\xC3\xA9", false},
-    {"*.bak", "x.bak", false},      // the text is upper-cased, not the pattern
+    {"*.bak", "x.bak", true},  // the pattern's letters fold too
+    // Letters beyond ASCII, typed in UTF-8, in either case.
+    {"C:\\FOTOS M\xC3\xBCLLER\\", "C:\\Fotos M\xC3\xBCller\\", true},
+    {"*M\xC3\x9CLLER", "m\xC3\xBCller", true},                              // Ü and ü
+    {"MULLER", "M\xC3\xBCller", false},                                    // no accent dropped
+    {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", true},  // ΟΔΟΣ and οδος
+    {"K", "\xE2\x84\xAA", true},                                            // the Kelvin sign is k
+    {"STRASSE", "Stra\xC3\x9F" "e", false},                                 // ß stays ß
+    {"\xFC" "BER", "\xFC" "ber", true},  // a byte that begins no character: itself
+    {"\xFC" "BER", "\xC3\xBC" "ber", false},
 };
 
 TEST(MatchHostPattern, TableOfPairs) {

@@ -10,9 +10,14 @@
 // nothing; every other byte itself.  Allocates nothing; any byte strings.
 int match_pattern(const char* text, const char* pattern);
 
-// The same over a host name or host path: a..z of the text count as A..Z,
-// '?' takes one UTF-8 character, and a pattern byte above 127 matches
-// nothing.  A host text never matches more than its pattern says.
+// The same over a host name or host path, a character at a time (a UTF-8
+// character, or a byte that begins none): '?' takes one character, and a
+// literal character matches one that folds to the same code point by
+// Unicode's simple case folding (`a` and `A`, `ü` and `Ü`, not `u` and
+// `ü`); a byte that begins no character matches only itself.  Text and
+// pattern come in one normal form (NFC: dos_host_pattern gives the
+// pattern's).  A host text never matches more than its pattern says.  On
+// DOS, which has no host names, the same as match_pattern.
 int match_host_pattern(const char* text, const char* pattern);
 
 // 1 when the drive letter ('A'..'Z') is to be walked, 0 when not.
@@ -38,6 +43,18 @@ int drive_selected_by(const Selection& selection, char drive);
 int directory_selected_by(const Selection& selection, const char* path, const char* host_path = nullptr);
 int file_selected_by(const Selection& selection, const char* path, const char* name,
                      const char* host_path = nullptr, const char* host_name = nullptr);
+
+// What this run's include entries took in, for the user who typed a name
+// that matches nothing.  begin_noting_matches forgets every note; from
+// then on directory_selected and file_selected note each include entry
+// that takes in a file, or a directory whole (its file pattern "*.*"),
+// whether or not an exclude entry takes it out again.
+// name_unmatched_patterns writes one line on standard error for each
+// include entry that took in nothing since: "twinlst: nothing on this PC
+// matches " and the entry.  On DOS (DOS_HOST_NAMES false) nothing is
+// noted and nothing named.
+void begin_noting_matches();
+void name_unmatched_patterns();
 
 // 1 when the two selections hold the same include entries and the same
 // exclude entries, in whatever order; 0 when not.

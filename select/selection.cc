@@ -12,6 +12,12 @@
 // A pattern takes a directory or a file by either of its names: the DOS
 // path and name, or the host path and name the host layer gives beside
 // them (on DOS they are the same).
+//
+// This run's tests also note which include entries took in something, so
+// that after pass 2's walk an entry that matched nothing can be named:
+// where names stand beside the DOS names (not on DOS, whose program stays
+// small and whose names are what DIR shows), a name typed as the host
+// shows it that matches nothing would otherwise go unseen.
 
 #include <cstring>
 
@@ -57,10 +63,12 @@ struct Names {
   const char* host;
 };
 
-// True when `pattern` matches either form of `names`.
+// True when `pattern` matches either form of `names`; the host form in the
+// host names' normal form.
 bool names_match(const Names& names, const char* pattern) {
   if (match_pattern(names.dos, pattern) == 0) return true;
-  return DOS_HOST_NAMES && names.host != nullptr && names.host != names.dos && match_host_pattern(names.host, pattern) == 0;
+  return DOS_HOST_NAMES && names.host != nullptr && names.host != names.dos &&
+         match_host_pattern(names.host, dos_host_pattern(pattern)) == 0;
 }
 
 // True when entry `i` of `list` takes in the file `name` of directory `path`;
@@ -119,6 +127,56 @@ int file_selected_by(const Selection& selection, const char* dos_path, const cha
   return 1;
 }
 
+// ---------------------------------------------------------------- what this run's include entries took in
+
+namespace {
+
+// Notes each include entry of this run, not noted yet, that takes in the
+// directory `path` whole: its file pattern is "*.*".
+void note_directory(const Names& path) {
+  if (!DOS_HOST_NAMES) return;
+  const PatternList& in = state.selection.include;
+  const int count = list_count(in);
+  for (int i = 0; i < count; ++i)
+    if (!state.include_matched[i] && is_all_files(in.files[i]) && names_match(path, in.dirs[i]))
+      state.include_matched[i] = 1;
+}
+
+// Notes each include entry of this run, not noted yet, that takes in the
+// file `name` of directory `path`.
+void note_file(const Names& path, const Names& name) {
+  if (!DOS_HOST_NAMES) return;
+  const PatternList& in = state.selection.include;
+  const int count = list_count(in);
+  for (int i = 0; i < count; ++i)
+    if (!state.include_matched[i] && entry_takes_file(in, i, path, name)) state.include_matched[i] = 1;
+}
+
+// Appends `text` to the `size` bytes of `out`, of which `*at` are taken,
+// as far as it fits with the zero.
+void append(char* out, int size, int* at, const char* text) {
+  for (; *text != 0 && *at + 1 < size; text++) out[(*at)++] = *text;
+  out[*at] = '\0';
+}
+
+}  // namespace
+
+void begin_noting_matches() { std::memset(state.include_matched, 0, sizeof state.include_matched); }
+
+void name_unmatched_patterns() {
+  if (!DOS_HOST_NAMES) return;
+  const PatternList& in = state.selection.include;
+  const int count = list_count(in);
+  for (int i = 0; i < count; ++i) {
+    if (state.include_matched[i]) continue;
+    char line[2 * SLOT_SIZE + 48];
+    int at = 0;
+    const char* const pieces[] = {"twinlst: nothing on this PC matches ", in.dirs[i], in.files[i]};
+    for (const char* piece : pieces) append(line, sizeof line, &at, piece);
+    dos_write_error(line);
+  }
+}
+
 // ---------------------------------------------------------------- this run's tests
 
 int drive_selected(char drive) {
@@ -128,11 +186,13 @@ int drive_selected(char drive) {
 
 int directory_selected(const char* path, const char* host_path) {
   poll_escape();
+  note_directory(Names{path, host_path});
   return directory_selected_by(state.selection, path, host_path);
 }
 
 int file_selected(const char* path, const char* name, const char* host_path, const char* host_name) {
   poll_escape();
+  note_file(Names{path, host_path}, Names{name, host_name});
   return file_selected_by(state.selection, path, name, host_path, host_name);
 }
 

@@ -1,4 +1,4 @@
-// Test fixture shared by the selection tests and the walk tests: ten
+// Test fixture shared by the selection tests and the walk tests: the
 // selections over drives A, C and D, the directories of FIXTURE_DIRS and the
 // files of FIXTURE_FILES in each, with what each selection lets through.
 #pragma once
@@ -11,13 +11,38 @@
 
 // ---------------------------------------------------------------- fixture
 
+// A directory or a file of the fixture by its two names: the DOS form, as
+// the walk shows it, and the host form, where it differs (the name the
+// folder or file has on the host; the host path of a directory).
+struct FixtureName {
+  const char* dos;   // "C:\F1R253M2\", "_RT1FVV3.JPG"
+  const char* host;  // "C:\Fotos Müller\", "Übersicht.jpg"; nullptr: the DOS form is the host form too
+};
+
+// The host form of `n`.
+inline const char* host_form(const FixtureName& n) { return n.host != nullptr ? n.host : n.dos; }
+
+// The DOS forms of two host names beyond ASCII, by the name rule.
+inline constexpr char FOTOS_DIR[] = "C:\\F1R253M2\\";  // "Fotos Müller"
+inline constexpr char OVERVIEW_FILE[] = "_RT1FVV3.JPG";   // "Übersicht.jpg"
+
 // Every directory of the fixture, in the order a walk visits them.
-inline const char* const FIXTURE_DIRS[] = {
-    "A:\\", "C:\\", "C:\\DOS\\", "C:\\DOS\\SUB\\", "C:\\TEMP\\", "C:\\TEMP\\SUB\\", "D:\\",
+inline const FixtureName FIXTURE_DIRS[] = {
+    {"A:\\", nullptr},
+    {"C:\\", nullptr},
+    {"C:\\DOS\\", nullptr},
+    {"C:\\DOS\\SUB\\", nullptr},
+    {FOTOS_DIR, "C:\\Fotos M\xC3\xBCller\\"},
+    {"C:\\TEMP\\", nullptr},
+    {"C:\\TEMP\\SUB\\", nullptr},
+    {"D:\\", nullptr},
 };
 
 // The files of every directory, in the order the directory search gives them.
-inline const char* const FIXTURE_FILES[] = {"README", "X.BAK", "X.COM", "X.TXT"};
+inline const FixtureName FIXTURE_FILES[] = {
+    {"README", nullptr}, {"X.BAK", nullptr}, {"X.COM", nullptr}, {"X.TXT", nullptr},
+    {OVERVIEW_FILE, "\xC3\x9C" "bersicht.jpg"},
+};
 
 // One entry of a selection list as the command line builds it.
 struct Entry {
@@ -54,6 +79,8 @@ inline void load_selection(const SelectionCase& c, Selection& selection = state.
 
 inline bool not_drive_a(const std::string& d) { return d[0] != 'A'; }
 inline bool below_c_root(const std::string& d) { return d[0] == 'C' && d.size() > 3; }
+inline bool fotos_only(const std::string& d) { return d == FOTOS_DIR; }
+inline bool every_file(const std::string&, const std::string&) { return true; }
 
 inline const std::vector<SelectionCase>& selection_cases() {
   static const std::vector<SelectionCase> cases = {
@@ -87,6 +114,19 @@ inline const std::vector<SelectionCase>& selection_cases() {
        [](const std::string& d, const std::string& f) {
          return d == "D:\\" ? f == "X.TXT" : f != "X.COM";
        }},
+      // Host names beyond ASCII, typed in UTF-8 as the host shows them:
+      // their letters in either case (Unicode case folding), in either
+      // normal form, none of them taken for another letter.
+      {"IncludeFolderByItsHostPath", {{"C:\\FOTOS M\xC3\xBCLLER\\", "*.*"}}, {}, "C", fotos_only, every_file},
+      {"IncludeFolderByCapitalUmlaut", {{"C:\\FOTOS M\xC3\x9CLLER\\", "*.*"}}, {}, "C", fotos_only, every_file},
+      {"IncludeFolderTypedInNfd", {{"C:\\FOTOS MU\xCC\x88LLER\\", "*.*"}}, {}, "C", fotos_only, every_file},
+      {"NoAccentIsDropped", {{"C:\\FOTOS MULLER\\", "*.*"}}, {}, "C",
+       [](const std::string&) { return false; }, every_file},
+      {"IncludeFileByItsHostName", {{"?:*\\", "\xC3\xBC" "BERSICHT.*"}}, {}, "ACD",
+       [](const std::string&) { return true; },
+       [](const std::string&, const std::string& f) { return f == OVERVIEW_FILE; }},
+      {"ExcludeFolderByItsHostPath", {{"?:*\\", "*.*"}}, {{"C:\\FOTOS M\xC3\x9CLLER\\", "*.*"}}, "ACD",
+       [](const std::string& d) { return !fotos_only(d); }, every_file},
   };
   return cases;
 }

@@ -25,11 +25,12 @@ TEST_F(Selection, CasesCalledDirectly) {
     for (char d : std::string("ACD")) {
       EXPECT_EQ(drive_selected(d), std::strchr(c.drives, d) ? 1 : 0) << "drive " << d;
     }
-    for (const char* dir : FIXTURE_DIRS) {
-      const bool dir_in = c.dir(dir);
-      EXPECT_EQ(directory_selected(dir), dir_in ? 1 : 0) << dir;
-      for (const char* name : FIXTURE_FILES) {
-        EXPECT_EQ(file_selected(dir, name), dir_in && c.file(dir, name) ? 1 : 0) << dir << name;
+    for (const FixtureName& dir : FIXTURE_DIRS) {
+      const bool dir_in = c.dir(dir.dos);
+      EXPECT_EQ(directory_selected(dir.dos, dir.host), dir_in ? 1 : 0) << dir.dos;
+      for (const FixtureName& name : FIXTURE_FILES) {
+        EXPECT_EQ(file_selected(dir.dos, name.dos, dir.host, name.host), dir_in && c.file(dir.dos, name.dos) ? 1 : 0)
+            << dir.dos << name.dos;
       }
     }
   }

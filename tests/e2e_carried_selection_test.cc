@@ -65,7 +65,7 @@ class CarriedSelection : public CleanRun {
 };
 
 const std::string kOtherBak =
-    "\nOther PC's files included:\n\t?:*\\*.BAK\nOther PC's files EXcluded:\n\t(none)" + kPrompt;
+    "\nOther PC's files included:\n\t?:*\\*.BAK\nOther PC's files EXcluded:\n\t(none)";
 
 // The usage text's example: after *.bak at the office, a plain run at home
 // offers the .BAK the office lacks, and not PLAN.TXT or NOTES.TXT, which
@@ -80,7 +80,8 @@ TEST_F(CarriedSelection, HomeIsOfferedOnlyWhatTheOfficeSelected) {
   EXPECT_EQ(offered(o.output), Names{"B.BAK"});
 
   o = run(home_, {"C:"});
-  EXPECT_NE(o.output.find("\nFiles included:\n\tC:*\\*.*\nFiles EXcluded:\n\t(none)" + kOtherBak),
+  EXPECT_NE(o.output.find("\nFiles included:\n\tC:*\\*.*\nFiles EXcluded:\n\t(none)" + kOtherBak +
+                          "\nDrive C: is " + home_ + kPrompt),
             std::string::npos)
       << o.output;
   EXPECT_EQ(offered(o.output), Names{"B.BAK"});

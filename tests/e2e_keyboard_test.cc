@@ -46,6 +46,14 @@ class Keyboard : public CleanRun {
     return e2e::drive_c(program_, sb_.path("here/c"), std::move(args));
   }
 
+  // The run of `here` started by the shell's `command`, "$0" the program
+  // file: for what the harness does not set up itself.
+  e2e::Launch through_shell(const std::string& command) const {
+    e2e::Launch launch = here({"-c", command, program_});
+    launch.program = "/bin/sh";
+    return launch;
+  }
+
   // Nothing that the user did not confirm has changed.
   void expect_untouched() const {
     EXPECT_EQ(e2e::read_file(program_), carried_) << "the program file changed";
@@ -79,6 +87,32 @@ TEST_F(Keyboard, EndOfInputAtEveryPromptIsANo) {
     EXPECT_EQ(o.output.find("Marked."), std::string::npos) << o.output;
     expect_untouched();
   }
+}
+
+// ----- a console that fails
+
+// The terminal hangs up while a question waits (SIGHUP ignored, as under
+// nohup, so that only the console tells): no answer is taken, and the run
+// ends as for ESC, with nothing deleted and the program file's list kept.
+TEST_F(Keyboard, ATerminalThatHangsUpAtAQuestionEndsTheRun) {
+  Session s(through_shell("trap '' HUP; exec \"$0\" C:"), Session::kPty);
+  ASSERT_TRUE(s.answer(kPrompt, "y")) << s.output();
+  ASSERT_TRUE(s.wait_for(kDelete)) << s.output();
+  s.hang_up();
+  Outcome o = s.finish();
+  EXPECT_FALSE(o.timed_out);
+  EXPECT_EQ(o.exit_code, 1);
+  expect_untouched();
+}
+
+// Standard output on a full disk: no question can be shown, so no answer
+// sent ahead is taken for one, and standard error says why.
+TEST_F(Keyboard, AnswersToQuestionsThatCannotBeShownAreNotTaken) {
+  if (!e2e::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  Outcome o = e2e::run_pipe(through_shell("exec \"$0\" C: >/dev/full"), "yy");
+  EXPECT_EQ(o.exit_code, 1) << o.output;
+  EXPECT_EQ(o.output, "twinlst: cannot write to standard output (No space left on device)\n");
+  expect_untouched();
 }
 
 // ----- signals

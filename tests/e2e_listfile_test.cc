@@ -71,7 +71,9 @@ TEST_F(ListFile, CarriesTheListBetweenTwoPCs) {
   const std::string moved = pc2_ + "/TWINLST.EXE";
   ASSERT_EQ(rename(list_file_.c_str(), moved.c_str()), 0);
   e2e::set_mtime(moved, kYear2001 + 20 * 365 * 86400LL);
-  old_file(pc2_ + "/TWINLST.TMP");
+  const std::string image = e2e::read_file(moved);
+  e2e::write_file(pc2_ + "/TWINLST.TMP", image.substr(0, image.find("*NAMES") + 6));  // a copy cut short
+  e2e::set_mtime(pc2_ + "/TWINLST.TMP", kYear2001);
   old_file(pc2_ + "/WORK/NEW.TXT");
   e2e::set_mtime(pc2_ + "/WORK/NEW.TXT", kYear2001 + 10 * 365 * 86400LL);
   o = e2e::run_pipe(launch(pc2_, moved), "yn");
@@ -86,11 +88,13 @@ TEST_F(ListFile, CarriesTheListBetweenTwoPCs) {
 }
 
 // What stops a run with 2 for the list file as for the own program file:
-// a file that is no program file of ours, one another run holds, and one
+// a file that is no program file of ours, one that is not there (its stick
+// not mounted), one another run holds, and one
 // whose temporary name another run's program file shares, before the
 // confirmation; one that cannot be replaced before pass 1.  Nothing is
 // deleted, neither file changes, no copy is left.
 TEST_F(ListFile, RefusedBeforeAnythingIsTouched) {
+  const std::string not_mounted = " (is the disk or stick that holds it not in its drive, or not mounted?). Cancelled.\n";
   const std::string list = e2e::read_file(list_file_);
   const std::string text_file = sb_.file("stick/NOTES.TXT", "no program file");
   const std::string sibling = sb_.program("stick/twinlst");  // its copy would be TWINLST.TMP too
@@ -107,8 +111,9 @@ TEST_F(ListFile, RefusedBeforeAnythingIsTouched) {
        "\nThe list file " + text_file + " is no program file of TWINLST: it holds no list area. Cancelled.\n",
        false},
       {"no such file", sb_.path("stick/GONE.EXE"), "", false,
-       "\nCannot lock the list file " + sb_.path("stick/GONE.EXE") + " (No such file or directory). Cancelled.\n",
-       false},
+       "\nThe list file " + sb_.path("stick/GONE.EXE") + " is not there" + not_mounted, false},
+      {"its stick not mounted", sb_.path("unmounted/TWINLST.EXE"), "", false,
+       "\nThe list file " + sb_.path("unmounted/TWINLST.EXE") + " is not there" + not_mounted, false},
       {"held by another run", list_file_, list_file_, false,
        "\nThe list file " + list_file_ + " is in use by another run. Cancelled.\n", false},
       {"its temporary name held", list_file_, sibling, false,

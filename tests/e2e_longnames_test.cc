@@ -1,7 +1,8 @@
 // Long host names through the whole program: the user types the names the
 // host shows, and the selection (this PC's and the one carried from the
 // other PC) takes them as it takes the DOS names behind them; the dialogue
-// gives the host path below a folder shown under an alias; and a selection
+// gives the host path below a folder shown under an alias, and so do the
+// lines of the folders it passes over; and a selection
 // that took in no file is told before the save.
 #include <gtest/gtest.h>
 
@@ -77,6 +78,46 @@ TEST_F(LongNames, PatternsTakeHostNamesAndHostPaths) {
   }
 }
 
+// A name beyond ASCII typed as the host shows it (the terminal's UTF-8)
+// takes in its folder, in either letter case and either normal form, and
+// is listed as typed; a name that matches nothing on this PC is named on
+// standard error after the walk, a line for each, before the save.
+TEST_F(LongNames, NamesBeyondAsciiTakeTheirFolderAndNamesThatMatchNothingAreTold) {
+  put("pc/c/Fotos M\xC3\xBCller/STRAND.JPG");  // the folder is F1R253M2
+  put("pc/c/KEEP.TXT");
+  const std::string matches_nothing = "twinlst: nothing on this PC matches ";
+  struct Case {
+    std::vector<std::string> args;  // after /n1
+    std::string listed;             // the include list as the listing shows it
+    Names saved;                    // the list saved
+    std::string told;               // the lines naming what matched nothing
+  };
+  const Names fotos = {"dC:\\F1R253M2\\", "fSTRAND.JPG"};
+  const Case cases[] = {
+      {{"C:\\Fotos M\xC3\xBCller\\"}, "\tC:\\FOTOS M\xC3\xBCLLER\\*.*", fotos, ""},
+      {{"c:\\fotos M\xC3\x9CLLER\\"}, "\tC:\\FOTOS M\xC3\x9CLLER\\*.*", fotos, ""},
+      {{"C:\\Fotos Mu\xCC\x88ller\\"}, "\tC:\\FOTOS MU\xCC\x88LLER\\*.*", fotos, ""},  // NFD
+      {{"C:\\Fotos Muller\\", "*.jpg"}, "\tC:\\FOTOS MULLER\\*.*\t?:*\\*.JPG",
+       {"dC:\\", "dC:\\F1R253M2\\", "fSTRAND.JPG"}, matches_nothing + "C:\\FOTOS MULLER\\*.*\n"},
+      {{"*.bak", "*.txt", "C:\\NOWHERE\\*.TXT"}, "\t?:*\\*.BAK\t?:*\\*.TXT\tC:\\NOWHERE\\*.TXT",
+       {"dC:\\", "fKEEP.TXT", "dC:\\F1R253M2\\"},
+       matches_nothing + "?:*\\*.BAK\n" + matches_nothing + "C:\\NOWHERE\\*.TXT\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"/n1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.listed);
+    Outcome o = run("pc/c", args);
+    EXPECT_NE(o.output.find("\nFiles included:\n" + c.listed + "\nFiles EXcluded:"), std::string::npos) << o.output;
+    EXPECT_EQ(e2e::saved_texts(e2e::read_file(program_)), c.saved);
+    const size_t told = o.output.find(matches_nothing);
+    EXPECT_EQ(told == std::string::npos ? "" : o.output.substr(told, c.told.size()), c.told) << o.output;
+    if (!c.told.empty()) {
+      EXPECT_NE(o.output.find(kSaved, told), std::string::npos) << "the save follows" << o.output;
+    }
+  }
+}
+
 // The office collected its .docx files; at home the one it lacks is offered,
 // and the .txt it never collected is not.
 TEST_F(LongNames, TheCarriedSelectionTakesHostNamesToo) {
@@ -134,6 +175,26 @@ TEST_F(LongNames, AListOfAnotherNameRuleOffersNoLongName) {
                           "name is offered.\n"),
             std::string::npos)
       << o.output;
+}
+
+// A folder passed over, as not found in the other PC's list or not
+// selected there, is named by its host path below its line when a folder on
+// its way is shown under an alias, as the Host name line names a file.
+TEST_F(LongNames, FoldersPassedOverGiveTheirHostPathBelowAnAlias) {
+  put("other/c/DIR/OTHER.TXT");
+  run("other/c", {"C:", "/x", "C:\\Documents\\"});
+  put("here/c/Downloads/Sub/A.TXT");
+  put("here/c/Documents/B.TXT");
+  put("here/c/PLAIN/C.TXT");
+  Outcome o = run("here/c", {"/n2", "C:"});
+  const std::vector<std::string> lines = {
+      "C:\\DDO41G7R\\ <-- Not found on other PC. Skipped.\n\tHost name: Downloads/\n",
+      "C:\\DDO41G7R\\SUB\\ <-- Not found on other PC. Skipped.\n\tHost name: Downloads/Sub/\n",
+      "C:\\DH33AT8G\\ <-- Not selected on other PC. Skipped.\n\tHost name: Documents/\n",
+      "C:\\PLAIN\\ <-- Not found on other PC. Skipped.\n",
+  };
+  for (const std::string& line : lines) EXPECT_NE(o.output.find(line), std::string::npos) << line << o.output;
+  EXPECT_EQ(o.output.find("Skipped.\n\tHost name: PLAIN"), std::string::npos) << o.output;
 }
 
 // A selection that took in no file saves folders only: the user hears so on

@@ -36,6 +36,10 @@ class Spine : public CleanRun {
     return Launch{program_, std::move(args), {{'C', sb_.path("pc/c")}}, "", {}};
   }
 
+  // The listing's line of the folder behind drive C:, which every
+  // selection here reaches.
+  std::string drive_c_line() const { return "\nDrive C: is " + sb_.path("pc/c"); }
+
   // The program file is exactly as built and no temporary copy is left.
   void expect_program_untouched() const {
     EXPECT_EQ(e2e::read_file(program_), original_) << "the program file was rewritten";
@@ -96,7 +100,7 @@ TEST_F(Spine, VersionSwitchShowsBannerAndVersionLineAndEndsWithZero) {
 
 struct ListingRow {
   std::vector<std::string> args;
-  std::string listing;  // from "Files included:" up to the prompt
+  std::string listing;  // from "Files included:" up to the line of drive C:'s folder
 };
 
 TEST_F(Spine, ListsTheSelectionAndARefusalEndsWithOne) {
@@ -111,7 +115,7 @@ TEST_F(Spine, ListsTheSelectionAndARefusalEndsWithOne) {
     SCOPED_TRACE(row.listing);
     Outcome o = e2e::run_pty(launch(row.args), {{kPrompt, "n"}});
     EXPECT_EQ(o.exit_code, 1);
-    EXPECT_EQ(after_banner(o.output), row.listing + kPrompt + "n\nCancelled by user.\n");
+    EXPECT_EQ(after_banner(o.output), row.listing + drive_c_line() + kPrompt + "n\nCancelled by user.\n");
     EXPECT_TRUE(o.terminal_restored);
   }
   expect_program_untouched();
@@ -133,7 +137,8 @@ TEST_F(Spine, EveryKeyButYRefusesTheConfirmation) {
 TEST_F(Spine, BothPassesSkippedLeaveTheProgramFileAlone) {
   Outcome o = e2e::run_pty(launch({"/n1", "/N2"}), {{kPrompt, "Y"}});
   EXPECT_EQ(o.exit_code, 0);
-  EXPECT_EQ(after_banner(o.output), "\nFiles included:\n\t?:*\\*.*\nFiles EXcluded:\n\t(none)" + kPrompt + "Y" +
+  EXPECT_EQ(after_banner(o.output), "\nFiles included:\n\t?:*\\*.*\nFiles EXcluded:\n\t(none)" + drive_c_line() +
+                                        kPrompt + "Y" +
                                         kStarted +
                                         "Pass 1 out of 2: (skipped due to user request)\n"
                                         "Pass 2 out of 2: (skipped due to user request)\n");

@@ -112,13 +112,13 @@ class Walk : public CleanRun {
 // ---------------------------------------------------------------- selection through the walk
 
 TEST_F(Walk, SelectionCasesThroughWalk) {
-  for (const char* dir : FIXTURE_DIRS) {
-    const char d = dir[0];
+  for (const FixtureName& dir : FIXTURE_DIRS) {
+    const char d = dir.dos[0];
     map(d);
-    std::string rel(dir + 3);  // "DOS\SUB\" below the root
+    std::string rel(host_form(dir) + 3);  // "DOS\SUB\" below the root, by its host names
     for (char& c : rel) c = c == '\\' ? '/' : c;
     if (!rel.empty()) folder(d, rel);
-    for (const char* name : FIXTURE_FILES) file(d, rel + name);
+    for (const FixtureName& name : FIXTURE_FILES) file(d, rel + host_form(name));
   }
   start('C');
   Seam seam;
@@ -126,11 +126,11 @@ TEST_F(Walk, SelectionCasesThroughWalk) {
     SCOPED_TRACE(c.name);
     load_selection(c);
     std::vector<std::string> expected;
-    for (const char* dir : FIXTURE_DIRS) {
-      if (!std::strchr(c.drives, dir[0]) || !c.dir(dir)) continue;
-      expected.push_back(std::string("d") + dir);
-      for (const char* name : FIXTURE_FILES) {
-        if (c.file(dir, name)) expected.push_back(std::string("f") + name);
+    for (const FixtureName& dir : FIXTURE_DIRS) {
+      if (!std::strchr(c.drives, dir.dos[0]) || !c.dir(dir.dos)) continue;
+      expected.push_back(std::string("d") + dir.dos);
+      for (const FixtureName& name : FIXTURE_FILES) {
+        if (c.file(dir.dos, name.dos)) expected.push_back(std::string("f") + name.dos);
       }
     }
     records.clear();

@@ -1,6 +1,6 @@
 // The keyboard and the console of the DOS build, by int 21h: keys by
 // function 06h, standard input redirected from a file as a pipe, and text
-// to handles 1 and 2.
+// to handles 1 and 2; the console in raw mode for the run.
 #include <cstdarg>
 #include <cstring>
 
@@ -10,21 +10,39 @@
 
 namespace {
 
+// The bits of a handle's device word (IOCTL function 0) that the console
+// looks at.
+constexpr uint16_t RAW = 0x20;     // a device in raw mode: DOS acts on no Ctrl-C, Ctrl-S or Ctrl-P
+constexpr uint16_t DEVICE = 0x80;  // a device, not a file
+
 // What the console found at start (console_start), and a key read ahead.
 struct Console {
-  bool input_is_device;   // standard input is not redirected from a file
-  bool output_is_device;  // standard output is not redirected to a file
-  int held_key;           // a key dos_key_waiting read, for the next read; -1 none
+  uint16_t found[2];  // the device words of handles 0 and 1 as found; 0 once given back
+  int held_key;       // a key dos_key_waiting read, for the next read; -1 none
 };
 
 Console console;
 
-// IOCTL function 0 on `handle`: bit 7 of the device word is set for a
-// device, clear for a file.
-bool is_device(uint16_t handle) {
+bool input_is_device() { return (console.found[0] & DEVICE) != 0; }
+bool output_is_device() { return (console.found[1] & DEVICE) != 0; }
+
+// IOCTL function 0 on `handle`: its device word.  One that DOS does not
+// give counts as a device in raw mode, which is left as it is.
+uint16_t device_word(uint16_t handle) {
   DosRegisters r = {0x4400, handle, 0, 0, 0, 0};
-  if (int21(r)) return true;
-  return (r.dx & 0x80) != 0;
+  return int21(r) ? DEVICE | RAW : r.dx;
+}
+
+// IOCTL function 1 on handles 0 and 1 where either is a device found in
+// cooked mode (the console, or the device the output is redirected to):
+// the lower half of its device word, with `raw` or as found.
+void set_device_mode(uint16_t raw) {
+  for (uint16_t handle = 0; handle < 2; handle++) {
+    const uint16_t word = console.found[handle];
+    if ((word & (DEVICE | RAW)) != DEVICE) continue;
+    DosRegisters r = {0x4401, handle, 0, static_cast<uint8_t>(word | raw), 0, 0};
+    int21(r);
+  }
 }
 
 // ---------------------------------------------------------------- console output
@@ -135,16 +153,27 @@ constexpr int KEY_END = -1;  // the end of redirected input
 constexpr int KEY_ESC = 27;
 constexpr int KEY_CTRL_C = 3;
 constexpr int NO_KEY = -1;
+constexpr int EXTENDED_KEY = 0;  // an extended key, whatever its scan code
 
-// A key read from the keyboard by function 06h: it waits for nothing and,
-// unlike 01h, 08h and 0Bh, checks for no Ctrl-C and does not act on Ctrl-P
-// or Ctrl-S, so the key comes to the program as it was typed.  NO_KEY
-// when none is waiting (DOS sets the zero flag).
-int direct_key() {
+// A byte of the keyboard by function 06h, NO_KEY when none is waiting
+// (DOS sets the zero flag).
+int console_byte() {
   DosRegisters r{};
   r.ax = 0x0600;
   r.dx = 0xFF;
   return (dos_int21(&r) & DOS_ZERO) != 0 ? NO_KEY : (r.ax & 0xFF);
+}
+
+// A key read from the keyboard by function 06h: it waits for nothing and,
+// unlike 01h, 08h and 0Bh, checks for no Ctrl-C and does not act on Ctrl-P
+// or Ctrl-S, so the key comes to the program as it was typed.  An extended
+// key (an arrow, an Alt combination: 0, then its scan code on the next
+// call) is one key, EXTENDED_KEY.  NO_KEY when none is waiting.
+int direct_key() {
+  const int key = console_byte();
+  if (key != EXTENDED_KEY) return key;
+  console_byte();  // its scan code, which answers nothing
+  return EXTENDED_KEY;
 }
 
 // The next key of the keyboard, NO_KEY when none waits; a Ctrl-C typed, or
@@ -177,45 +206,62 @@ int read_input_byte() {
   return byte;
 }
 
+// The next answer: a Ctrl-C or Ctrl-Break noted (dos_break, or typed at
+// the keyboard) comes first, as KEY_CTRL_C, whichever way the answers come.
+int next_answer() {
+  return input_is_device() || dos_break_pending ? wait_key() : read_input_byte();
+}
+
+// A key shows what DOS's echo would show, but for ESC, Enter (CR, and LF
+// for Ctrl-Enter), which would move the cursor off the question, and an
+// extended key, which has no character.
+bool shown(int key) { return key > 0 && key != KEY_ESC && key != '\r' && key != '\n'; }
+
 }  // namespace
 
-// ---------------------------------------------------------------- start
+// ---------------------------------------------------------------- start and end
 
 void console_start() {
   console.held_key = NO_KEY;
-  console.input_is_device = is_device(0);
-  console.output_is_device = is_device(1);
+  console.found[0] = device_word(0);
+  console.found[1] = device_word(1);
+  set_device_mode(RAW);
+}
+
+void console_end() {
+  set_device_mode(0);
+  console.found[0] = console.found[1] = 0;
 }
 
 // ---------------------------------------------------------------- keyboard and console
 
 // From a file, as through a pipe: the keys are the prompts' answers, so the
-// ESC polls see none.  A Ctrl-C or Ctrl-Break waits as a key.
+// ESC polls see none, but a Ctrl-C or Ctrl-Break that DOS saw waits as a
+// key, from the keyboard as from a file.
 int dos_key_waiting() {
-  if (!console.input_is_device) return 0;
-  if (dos_break_pending || console.held_key != NO_KEY) return 1;
+  if (dos_break_pending) return 1;
+  if (!input_is_device()) return 0;
+  if (console.held_key != NO_KEY) return 1;
   console.held_key = direct_key();
   return console.held_key != NO_KEY;
 }
 
 // Ctrl-C and Ctrl-Break read as ESC, so the ESC poll cancels the run as
-// for ESC itself.
+// for ESC itself.  A Ctrl-C byte of an answer file is a byte like another.
 int dos_read_key() {
-  if (!console.input_is_device) return read_input_byte();
-  int key = wait_key();
-  if (key != KEY_CTRL_C) return key;
+  const int key = next_answer();
+  if (key != KEY_CTRL_C || !dos_break_pending) return key;
   dos_break_pending = 0;
   return KEY_ESC;
 }
 
-// A key is shown as DOS's echo would show it; ESC is never shown.  At a
-// prompt, Ctrl-C and Ctrl-Break answer as ESC (no) and stay noted for the
-// next ESC poll, which cancels the run.  From a file the byte is shown as
-// the keyboard's echo would show it.
+// At a prompt, Ctrl-C and Ctrl-Break answer as ESC (no) and stay noted for
+// the next ESC poll, which cancels the run.  From a file the byte is shown
+// as the keyboard's echo would show it.
 int dos_read_key_echo() {
-  int key = console.input_is_device ? wait_key() : read_input_byte();
-  if (key == KEY_CTRL_C && console.input_is_device) key = KEY_ESC;
-  if (key != KEY_END && key != KEY_ESC) {
+  int key = next_answer();
+  if (key == KEY_CTRL_C && dos_break_pending) key = KEY_ESC;
+  if (shown(key)) {
     char c = static_cast<char>(key);
     dos_write_console(&c, 1);
   }
@@ -232,8 +278,14 @@ void dos_printf(const char* format_text, ...) {
   out.flush();
 }
 
-// Output redirected to a file has no line to fit.
-int dos_console_width() { return console.output_is_device ? 80 : 0; }
+// Output redirected to a file has no line to fit; the screen is as wide as
+// the BIOS says (the columns of its text mode, at 40:4Ah), 80 where it
+// says nothing.
+int dos_console_width() {
+  if (!output_is_device()) return 0;
+  const int columns = peek_far(0x40, 0x4A);
+  return columns != 0 ? columns : 80;
+}
 
 // DOS stops no program to go on later: no question is shown again.
 void dos_question_about(const char*) {}

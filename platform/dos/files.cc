@@ -1,8 +1,11 @@
 // DOS services of the DOS build, by int 21h: attributes, files, whether a
-// file can be replaced, and free space.  Paths are DOS paths as they
-// stand; DOS itself checks them.
+// file can be replaced, and free space; and the run's lock on the program
+// file (files.h).  Paths are DOS paths as they stand; DOS itself checks
+// them.
 #include <cstring>
 
+#include "platform/dos/failure.h"
+#include "platform/dos/files.h"
 #include "platform/dos/int21.h"
 #include "platform/services.h"
 
@@ -55,19 +58,40 @@ int dos_rename(const char* from, const char* to) {
   return int21(r) ? (r.ax != 0 ? r.ax : 1) : 0;
 }
 
-// DOS renames over no file, so the copy takes the program file's place in
-// two steps: the program file is deleted (DOS lets a running program's file
-// go), then the copy is renamed.  Between the two only `from` holds the new
-// program; when either step fails the caller names `from` as the place of
-// the new list, which is right after both.
-int dos_replace(const char* from, const char* to) {
-  int status = dos_delete(to);
-  if (status != 0) return status;
-  return dos_rename(from, to);
+namespace {
+
+// What DOS and a write-behind cache still hold for the disks is written:
+// DOS's buffers by function 0Dh, and SMARTDRV's cache by its commit, when
+// it answers its install check.  Neither tells whether the writes went
+// through.
+void flush_disks() {
+  DosRegisters r = {0x0D00, 0, 0, 0, 0, 0};
+  int21(r);
+  if (multiplex(0x4A10, 0) == 0xBABE) multiplex(0x4A10, 1);
 }
 
+}  // namespace
+
+// DOS renames over no file, so the copy takes the program file's place in
+// two steps: the program file is deleted (DOS lets a running program's file
+// go, once the run's lock has given it up: SHARE refuses to delete a file
+// held open), then the copy is renamed.  Between the two only `from` holds
+// the new program; when either step fails the caller names `from` as the
+// place of the new list, which is right after both.  Whatever was done is
+// then flushed to the disk.
+int dos_replace(const char* from, const char* to) {
+  unlock_file();
+  int status = dos_delete(to);
+  if (status == 0) status = dos_rename(from, to);
+  flush_disks();
+  return status;
+}
+
+// For reading, denying nothing: under SHARE the program file is open for
+// the run's lock meanwhile (lock_file), with a share mode that another
+// open in compatibility mode would clash with.
 int dos_open_read(const char* path) {
-  DosRegisters r = {0x3D00, 0, 0, near_offset(path), 0, 0};
+  DosRegisters r = {0x3D40, 0, 0, near_offset(path), 0, 0};
   return int21(r) ? -1 : r.ax;
 }
 
@@ -80,7 +104,9 @@ int dos_create(const char* path, const char* model) {
   uint8_t attrib;
   if (model != nullptr && dos_get_attributes(model, &attrib) != 0) return -1;
   DosRegisters r = {0x3C00, 0, 0, near_offset(path), 0, 0};
-  return int21(r) ? -1 : r.ax;
+  if (!int21(r)) return r.ax;
+  note_failure(r.ax);  // for the save's message
+  return -1;
 }
 
 int dos_read(int handle, void* buf, uint16_t count) {
@@ -145,4 +171,47 @@ int dos_free_space(const char* path, uint32_t* bytes) {
   const uint32_t cluster = static_cast<uint32_t>(r.ax) * r.cx;
   *bytes = r.bx != 0 && cluster > 0xFFFFFFFFu / r.bx ? 0xFFFFFFFFu : cluster * r.bx;
   return 0;
+}
+
+// ---------------------------------------------------------------- the run's lock
+
+namespace {
+
+constexpr int INVALID_FUNCTION = 1;  // 5Ch on a drive that keeps no locks
+constexpr int LOCK_VIOLATION = 33;   // 5Ch: another program holds the byte
+
+int lock_handle = -1;  // the file lock_file holds open, -1 none
+
+// Function 5Ch, `how` 0 (lock) or 1 (unlock), on the one byte at 7FFFFFF0h,
+// far beyond the end of any program file: no read of the file itself
+// clashes with it, and every run asks for the same byte.  0 on success,
+// else the DOS error code.
+int lock_call(uint16_t how) {
+  DosRegisters r = {static_cast<uint16_t>(0x5C00 | how), static_cast<uint16_t>(lock_handle), 0x7FFF, 0xFFF0, 0, 1};
+  return int21(r) ? r.ax : 0;
+}
+
+}  // namespace
+
+int lock_file(const char* path) {
+  DosRegisters open = {0x3D40, 0, 0, near_offset(path), 0, 0};
+  int status = int21(open) ? open.ax : 0;
+  if (status == 0) {
+    lock_handle = open.ax;
+    status = lock_call(0);
+    if (status == 0) return 0;
+    dos_close(lock_handle);
+    lock_handle = -1;
+  }
+  if (status == INVALID_FUNCTION) return 0;
+  if (status == LOCK_VIOLATION) return DOS_IN_USE;
+  note_failure(static_cast<uint16_t>(status));
+  return status;
+}
+
+void unlock_file() {
+  if (lock_handle < 0) return;
+  lock_call(1);
+  dos_close(lock_handle);
+  lock_handle = -1;
 }

@@ -12,3 +12,9 @@ int int21_noting_fail(DosRegisters& r, uint8_t* failed) {
   *failed = dos_critical_failed;
   return carry;
 }
+
+uint16_t multiplex(uint16_t ax, uint16_t bx) {
+  DosRegisters r = {ax, bx, 0xEBAB, 0, 0, 0};
+  dos_multiplex(&r);
+  return r.ax;
+}

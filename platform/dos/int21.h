@@ -1,7 +1,8 @@
 // The layer's way to DOS (int21.cc and the entry code, start.S): every
-// int 21h of the layer goes through one entry, which a test program can
-// replace to make any call fail; beside it what the entry code leaves for
-// the other files.  Not for callers outside platform/dos/ but the DOSBox
+// int 21h of the layer, and every int 2Fh (the multiplex interrupt, where
+// SHARE and SMARTDRV answer), goes through one entry, which a test program
+// can replace to make any call fail or to record it; beside it what the
+// entry code leaves for the other files.  Not for callers outside platform/dos/ but the DOSBox
 // suite's probe program (tests/dos/probe.cc).
 #pragma once
 
@@ -18,23 +19,28 @@ struct DosRegisters {
 constexpr int DOS_CARRY = 0x01;  // the call failed; AX holds the error code
 constexpr int DOS_ZERO = 0x40;   // function 06h: no key was waiting
 
-// An entry to int 21h: calls it with `r` and leaves the registers it
-// returns in `r`; DS and ES hold `segment` for the call (function 25h takes
-// DS:DX, 49h ES), the main segment when it is 0.  Returns the flags DOS
-// left in the lower half (DOS_CARRY, DOS_ZERO) and the ES it returned in
-// the upper half (35h gives ES:BX).
-using DosEntry = uint32_t (*)(DosRegisters* r, uint16_t segment);
+// An entry to DOS: calls the interrupt `vector` (0x21, or 0x2F) with `r`
+// and leaves the registers it returns in `r`; DS and ES hold `segment` for
+// the call (function 25h takes DS:DX, 49h ES), the main segment when it is
+// 0.  Returns the flags DOS left in the lower half (DOS_CARRY, DOS_ZERO)
+// and the ES it returned in the upper half (35h gives ES:BX).
+using DosEntry = uint32_t (*)(DosRegisters* r, uint16_t segment, int vector);
 
 // The entry every call goes through; it holds dos_int21_real, DOS's own,
 // from the start (start.S).  A test program may put its own in place,
 // which answers a call itself or hands it on to dos_int21_real.
 extern "C" DosEntry dos_int21_entry;
-extern "C" uint32_t dos_int21_real(DosRegisters* r, uint16_t segment);
+extern "C" uint32_t dos_int21_real(DosRegisters* r, uint16_t segment, int vector);
 
-// A call through dos_int21_entry (start.S), with the main segment or with
-// `segment`.
+// A call of int 21h through dos_int21_entry (start.S), with the main
+// segment or with `segment`; dos_multiplex calls int 2Fh so.
 extern "C" uint32_t dos_int21(DosRegisters* r);
 extern "C" uint32_t dos_int21_segment(DosRegisters* r, uint16_t segment);
+extern "C" uint32_t dos_multiplex(DosRegisters* r);
+
+// An int 2Fh with AX = `ax` and BX = `bx` (and CX = EBABh, which SMARTDRV
+// asks of its callers and the others pass over); gives the AX it returns.
+uint16_t multiplex(uint16_t ax, uint16_t bx);
 
 // Nonzero when DOS reports failure (the carry flag); AX then holds the
 // error code.

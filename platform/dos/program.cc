@@ -1,8 +1,9 @@
 // The program file on DOS: its path, from behind the environment's strings;
-// told among the entries by its full name; and the run's lock, which DOS
-// needs none of.
+// told among the entries by its full name; and the run's lock, where SHARE
+// keeps locks.
 #include <cstring>
 
+#include "platform/dos/files.h"
 #include "platform/dos/int21.h"
 #include "platform/dos/program.h"
 #include "platform/services.h"
@@ -140,9 +141,14 @@ int dos_program_known() { return dos_program_path()[0] != 0 ? 0 : 1; }
 
 // ---------------------------------------------------------------- the run's lock
 
-// DOS runs one program at a time, and this one starts no other and stays
-// resident after none: no second run can begin while this one runs, so
-// there is nothing to lock.  A lock by share mode (an open that denies
-// writing, or function 5Ch) would also refuse the save its own delete of
-// the program file under SHARE, which refuses to delete a file held open.
-int dos_lock_program() { return 0; }
+// DOS itself runs one program at a time, but a DOS box of Windows, or a PC
+// sharing the network drive, may start a second run of the program file
+// meanwhile.  Where SHARE is loaded (int 2Fh, AX = 1000h: AL = FFh) the
+// run locks the program file (lock_file), and the save gives the lock up
+// before its delete.  Without SHARE, DOS keeps no locks: nothing is taken.
+// The files of the folder that share the temporary copy's name are not
+// locked.
+int dos_lock_program() {
+  if ((multiplex(0x1000, 0) & 0xFF) != 0xFF) return 0;
+  return lock_file(dos_program_path());
+}

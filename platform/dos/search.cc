@@ -87,9 +87,11 @@ int search(bool first, const char* pattern, uint16_t mask, DosFind* f) {
   memcpy(f->state, transfer.state, sizeof f->state);
   memcpy(f->name, transfer.name, sizeof f->name);
   f->name[sizeof f->name - 1] = 0;
-  // DOS compares names in upper case; an entry that a disk tool or another
-  // system wrote in lower case is the same name, and the list knows names
-  // only in upper case (its record types are lower-case letters).
+  // DOS compares names in upper case, and the list knows names only in
+  // upper case (its record types are lower-case letters): an entry that a
+  // disk tool or another system wrote in lower case is given so.  MS-DOS
+  // itself, which takes every name it is given in upper case, reaches no
+  // such entry by that name; DOSBox does.
   for (char& c : f->name) c = dos_upper(c);
   if (need == FIND_FULL) {
     f->attrib = transfer.attrib;

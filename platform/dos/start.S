@@ -132,29 +132,37 @@ dos_break:
 dos_break_pending:
         .byte   0
 
-// Every int 21h of the layer goes through dos_int21_entry, a pointer in
-// the data that holds dos_int21_real from the start; a test program may put
-// an entry of its own there, which answers a call itself or hands it on.
-// (The checks above run before it, with 8086 code: they call int 21h
-// directly.)
+// Every int 21h and int 2Fh of the layer goes through dos_int21_entry, a
+// pointer in the data that holds dos_int21_real from the start; a test
+// program may put an entry of its own there, which answers a call itself
+// or hands it on.  (The checks above run before it, with 8086 code: they
+// call int 21h directly.)
 //
 // uint32_t dos_int21(DosRegisters* r): the call with the main segment in DS
 // and ES.  uint32_t dos_int21_segment(DosRegisters* r, uint16_t segment):
-// with `segment` in DS and ES (0: the main segment).  Both return what the
-// entry returns.
+// with `segment` in DS and ES (0: the main segment).  uint32_t
+// dos_multiplex(DosRegisters* r): int 2Fh with the main segment.  All
+// three return what the entry returns, and hand it the interrupt in ECX.
         .section .text.dos_int21, "ax"
-        .globl  dos_int21, dos_int21_segment, dos_int21_real
+        .globl  dos_int21, dos_int21_segment, dos_multiplex, dos_int21_real
+dos_multiplex:
+        xorl    %edx, %edx
+        movl    $0x2F, %ecx
+        jmpl    *dos_int21_entry
 dos_int21:
         xorl    %edx, %edx
 dos_int21_segment:
+        movl    $0x21, %ecx
         jmpl    *dos_int21_entry
 
-// uint32_t dos_int21_real(DosRegisters* r, uint16_t segment): calls int 21h
-// with AX, BX, CX, DX, SI and DI from *r (in EAX, -mregparm=3) and DS and
-// ES as above (`segment` in EDX), and stores the registers DOS returns in
-// *r.  Returns DOS's flags in the lower half (bit 0 the carry: failure;
-// bit 6 the zero flag) and the ES it returned in the upper half.  DS and ES
-// are the main segment (SS) again on return.
+// uint32_t dos_int21_real(DosRegisters* r, uint16_t segment, int vector):
+// calls int 21h, or int 2Fh when `vector` (ECX) is 2Fh, with AX, BX, CX,
+// DX, SI and DI from *r (in EAX, -mregparm=3) and DS and ES as above
+// (`segment` in EDX), and stores the registers returned in *r.  Returns
+// the flags in the lower half (bit 0 the carry: failure; bit 6 the zero
+// flag) and the ES returned in the upper half.  DS and ES are the main
+// segment (SS) again on return, and EBP is kept (SMARTDRV's calls change
+// BP).
 dos_int21_real:
         pushl   %ebp
         pushl   %ebx
@@ -165,6 +173,7 @@ dos_int21_real:
         jnz     1f
         movw    %ds, %dx
 1:      pushw   %dx                     // DS and ES for the call
+        cmpb    $0x2F, %cl              // the moves and pushes below keep the flags
         movw    0(%ebp), %ax            // (%ebp) is reached through SS
         movw    2(%ebp), %bx
         movw    4(%ebp), %cx
@@ -175,8 +184,11 @@ dos_int21_real:
         pushw   %es
         popw    %ds
         pushl   %ebp
+        je      2f
         int     $0x21
-        popl    %ebp
+        jmp     3f
+2:      int     $0x2F
+3:      popl    %ebp
         pushw   %es
         pushfw
         pushw   %ss

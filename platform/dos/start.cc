@@ -2,6 +2,7 @@
 // segment prefix, the run's handlers of Ctrl-C and critical errors, and the
 // way out.  The entry code (start.S) calls dos_start first of all.
 #include "platform/dos/console.h"
+#include "platform/dos/files.h"
 #include "platform/dos/int21.h"
 #include "platform/dos/program.h"
 #include "platform/dos/start.h"
@@ -96,8 +97,12 @@ void restore_handlers() {
 // Everything was set up before main (dos_start); DOS maps its own drives.
 int dos_init() { return 0; }
 
+// The console's mode and DOS's handlers come back at every end, and a lock
+// is given up.
 void dos_exit(int code) {
+  console_end();
   restore_handlers();
+  unlock_file();
   DosRegisters r = {static_cast<uint16_t>(0x4C00 | (code & 0xFF)), 0, 0, 0, 0, 0};
   int21(r);
   for (;;) {

@@ -7,11 +7,17 @@
 // Keys, text and the terminal go through the host table (`host.read`,
 // `host.write`, `host.poll`, `host.tcsetattr`, ...), so that a test can
 // feed keys, catch what is shown and make the terminal fail.
+//
+// A console that fails is never taken for an answer: a read that fails
+// gives DOS_KEY_FAILED, and so does the next answer's read after a write
+// to standard output that failed (the question may not have been shown).
+// No read or write is retried without end.
 #include "platform/posix/console.h"
 
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include <errno.h>
 #include <poll.h>
@@ -21,19 +27,23 @@
 
 #include "platform/services.h"
 #include "platform/host_printf.h"
+#include "platform/posix/failure.h"
 #include "platform/posix/host.h"
 
 namespace {
 
 // ---------------------------------------------------------------- console state
 
-constexpr int KEY_NONE = -1;               // end of input, or a read error
+constexpr int KEY_NONE = -1;               // end of input
+constexpr int KEY_FAILED = DOS_KEY_FAILED;  // the read failed: no key, and no end of input either
 constexpr int KEY_ESC = 27;                // the key that cancels a run
 constexpr int KEY_SEQUENCE = 0;            // an arrow or function key, as one key
 constexpr int SEQUENCE_WAIT_MS = 25;       // how long the rest of an escape sequence may lag
 constexpr int SEQUENCE_MAX_BYTES = 32;     // a sequence longer than this is cut off
 constexpr int DEFAULT_WIDTH = 80;          // columns of a terminal that does not tell
 constexpr int QUESTION_LINE_SIZE = 256;    // the console's last line kept, for a question shown again
+constexpr int TRIES_WITHOUT_PROGRESS = 100;  // interrupted or blocked calls in a row before one counts as failed
+constexpr int WRITE_WAIT_MS = 100;           // how long a blocked write waits for room before it tries again
 
 struct ConsoleState {
   struct termios saved;        // the terminal's settings before the run
@@ -42,9 +52,11 @@ struct ConsoleState {
   int stdin_terminal;          // standard input is a terminal (set by console_keep_terminal)
   int terminal_override;       // a test's answer for stdin_terminal: -1 none, 0 or 1
   int held_key;                // a byte read after a lone ESC, to be given next; -1 none
+  int output_failure;          // errno of a write to standard output that failed since the last answer; 0 none
+  int output_failure_told;     // that failure was named on standard error, once for the run
 };
 
-ConsoleState console = {{}, {}, 0, 0, -1, -1};
+ConsoleState console = {{}, {}, 0, 0, -1, -1, 0, 0};
 
 // What a question waiting for its answer shows again once the run is
 // continued after a stop (Ctrl-Z, fg): the console's last unfinished line,
@@ -97,23 +109,55 @@ void follow_last_line(const char* text, size_t count) {
   }
 }
 
+// A write to standard output failed with `error`: kept for the next
+// answer, and named on standard error the first time (standard error may
+// still reach the user when standard output is a full disk's file).
+void note_output_failure(int error) {
+  if (console.output_failure == 0) console.output_failure = error;
+  if (console.output_failure_told) return;
+  console.output_failure_told = 1;
+  write_escaped_error("twinlst: cannot write to standard output (");
+  write_escaped_error(strerror(error));
+  write_all_to(STDERR_FILENO, ")\n", 2);
+}
+
 // All `count` bytes to standard output.
 void write_all(const char* text, size_t count) {
   follow_last_line(text, count);
-  write_all_to(STDOUT_FILENO, text, count);
+  if (!write_all_to(STDOUT_FILENO, text, count)) note_output_failure(errno);
 }
 
 // ---------------------------------------------------------------- keyboard
 
-// One byte from standard input, waiting for it; KEY_NONE at the end of input
-// or on an error.
+// Waits up to `timeout_ms` (-1: as long as it takes) for `events` on `fd`.
+void wait_for(int fd, short events, int timeout_ms) {
+  struct pollfd p = {fd, events, 0};
+  host.poll(&p, 1, timeout_ms);
+}
+
+// A terminal in the run's mode gives at least one byte to every read (VMIN
+// 1): a read of none is a terminal hung up.  From a pipe or a file, and on
+// a terminal left in its own mode (where Ctrl-D ends a line of none), it
+// is the end of the input.
+bool hung_up() { return console.terminal_changed && input_is_terminal(); }
+
+// One byte from standard input, waiting for it; KEY_NONE at the end of
+// input, KEY_FAILED (its reason noted) when the read fails.  A read that
+// is interrupted, or would block on input left non-blocking, is tried
+// again, a bounded number of times in a row.
 int read_byte() {
   unsigned char byte;
-  for (;;) {
+  for (int tries = 1;; tries++) {
     ssize_t got = host.read(STDIN_FILENO, &byte, 1);
     if (got == 1) return byte;
-    if (got < 0 && errno == EINTR) continue;
-    return KEY_NONE;
+    if (got == 0 && !hung_up()) return KEY_NONE;
+    const int error = got == 0 ? EIO : errno;
+    const bool again = error == EINTR || error == EAGAIN || error == EWOULDBLOCK;
+    if (!again || tries >= TRIES_WITHOUT_PROGRESS) {
+      note_failure(error);
+      return KEY_FAILED;
+    }
+    if (error != EINTR) wait_for(STDIN_FILENO, POLLIN, -1);
   }
 }
 
@@ -127,7 +171,8 @@ int byte_ready(int timeout_ms) {
   }
 }
 
-// The next byte of an escape sequence, or KEY_NONE when none follows at once.
+// The next byte of an escape sequence, KEY_NONE when none follows at once,
+// or KEY_FAILED.
 int sequence_byte() {
   if (!byte_ready(SEQUENCE_WAIT_MS)) return KEY_NONE;
   return read_byte();
@@ -142,14 +187,14 @@ void swallow_sequence(int introducer) {
   }
   for (int i = 0; i < SEQUENCE_MAX_BYTES; i++) {
     int byte = sequence_byte();
-    if (byte == KEY_NONE || (byte >= 0x40 && byte <= 0x7E)) return;
+    if (byte < 0 || (byte >= 0x40 && byte <= 0x7E)) return;
   }
 }
 
 // After an ESC: an escape sequence is one key that is not ESC, so that an
 // arrow key typed during the walk never cancels the run; a lone ESC is ESC.
-// A byte that follows at once but starts no sequence is held for the next
-// read.
+// A byte that follows at once but starts no sequence, or a read that
+// failed, is held for the next read.
 int after_escape() {
   int next = sequence_byte();
   if (next == '[' || next == 'O') {
@@ -162,7 +207,8 @@ int after_escape() {
 
 // Through a pipe or from a file, answers come one a byte or one a line
 // (printf 'y\nn\n', a here-document, a file of DOS lines): a CR or LF
-// separates answers and is never one itself.  KEY_NONE at the end.
+// separates answers and is never one itself.  KEY_NONE at the end,
+// KEY_FAILED when a read fails.
 int read_piped_key() {
   int key = read_byte();
   while (key == '\r' || key == '\n') key = read_byte();
@@ -187,16 +233,28 @@ int read_key() {
 
 // ---------------------------------------------------------------- output
 
-// Partial writes are continued and interrupted ones retried.  A write that
-// fails otherwise ends the call: there is nowhere left to report it.
-void write_all_to(int fd, const char* text, size_t count) {
-  while (count > 0) {
+// Partial writes are continued; interrupted ones, and ones that would block
+// on output left non-blocking (after a wait for room), are tried again, a
+// bounded number of times in a row, so that a write that keeps failing is
+// never waited for without end.  A write that stores nothing fails.
+bool write_all_to(int fd, const char* text, size_t count) {
+  for (int tries = 1; count > 0; tries++) {
     ssize_t written = host.write(fd, text, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text += written;
-    count -= static_cast<size_t>(written);
+    if (written > 0) {
+      text += written;
+      count -= static_cast<size_t>(written);
+      tries = 0;
+      continue;
+    }
+    const int error = written == 0 ? EIO : errno;
+    const bool again = error == EINTR || error == EAGAIN || error == EWOULDBLOCK;
+    if (!again || tries >= TRIES_WITHOUT_PROGRESS) {
+      errno = error;
+      return false;
+    }
+    if (error != EINTR) wait_for(fd, POLLOUT, WRITE_WAIT_MS);
   }
+  return true;
 }
 
 // Writes the text in runs, each control byte as its \xNN escape.
@@ -266,6 +324,8 @@ void console_continued() {
 void console_test_terminal(int mode) {
   console.terminal_override = mode;
   console.held_key = KEY_NONE;
+  console.output_failure = 0;
+  console.output_failure_told = 0;
 }
 
 // ---------------------------------------------------------------- keyboard
@@ -286,13 +346,21 @@ void dos_question_about(const char* text) {
   question.about_length = length;
 }
 
+// An answer counts only to a question shown whole: after a write to
+// standard output that failed, none is read.
 int dos_read_key_echo() {
+  const int lost = console.output_failure;
+  console.output_failure = 0;
+  if (lost != 0) {
+    note_failure(lost);
+    return KEY_FAILED;
+  }
   question.waiting = 1;
   int key = read_key();
   question.waiting = 0;
   // ESC is not shown: the terminal would take it, and the letter after it,
   // for a command of its own.
-  if (key != KEY_NONE && key != KEY_SEQUENCE && key != KEY_ESC) {
+  if (key >= 0 && key != KEY_SEQUENCE && key != KEY_ESC) {
     char byte = static_cast<char>(key);
     write_all(&byte, 1);
   }

@@ -8,7 +8,10 @@
 
 // Writes all `count` bytes of `text` to the host descriptor `fd` through
 // host.write (standard output for the console, standard error for notices).
-void write_all_to(int fd, const char* text, size_t count);
+// True when all of them were written; false, errno telling why, when a
+// write failed, or stayed interrupted or blocked a bounded number of times
+// in a row (a write that stores nothing fails with EIO).
+bool write_all_to(int fd, const char* text, size_t count);
 
 // Writes `text` to standard error, control bytes (below 0x20, and 0x7F)
 // written as \xNN; no line end.

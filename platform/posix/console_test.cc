@@ -344,6 +344,146 @@ TEST_F(Console, ATerminalThatFailsIsLeftAsItWas) {
   }
 }
 
+// ----- a console that fails
+
+// What the reads of standard input give, one step a read: a byte, no bytes
+// (NO_BYTES), or a failure (-errno); the last step repeats.
+constexpr int NO_BYTES = 256;
+std::vector<int> read_steps;
+size_t read_calls = 0;
+
+ssize_t scripted_read(int fd, void* buf, size_t count) {
+  if (fd != STDIN_FILENO) return read(fd, buf, count);
+  const int step = read_steps[std::min(read_calls++, read_steps.size() - 1)];
+  if (step < 0) return errno = -step, -1;
+  if (step == NO_BYTES) return 0;
+  *static_cast<unsigned char*>(buf) = static_cast<unsigned char>(step);
+  return 1;
+}
+
+// A read that fails is no key and no end of input: DOS_KEY_FAILED, with or
+// without the echo, and the keys behind it stay unread.  Reads that are
+// interrupted, or find non-blocking input empty, are tried again, but not
+// without end.  A terminal in the run's mode gives a byte to every read: one
+// of none is a terminal hung up.
+struct ReadFault {
+  const char* what;
+  bool run_mode;           // standard input is a terminal in the run's mode, else a pipe
+  std::vector<int> steps;  // what the reads give
+  std::vector<int> keys;   // what the successive reads of a key give
+  const char* reason;      // dos_failure_reason after a failed read
+};
+
+const ReadFault READ_FAULTS[] = {
+    {"an I/O error between two keys", false, {'y', -EIO, 'n'}, {'y', DOS_KEY_FAILED}, "Input/output error"},
+    {"standard input closed", false, {-EBADF}, {DOS_KEY_FAILED}, "Bad file descriptor"},
+    {"interrupted three times, then a key", false, {-EINTR, -EINTR, -EINTR, 'y', NO_BYTES}, {'y', -1}, ""},
+    {"interrupted without end", false, {-EINTR}, {DOS_KEY_FAILED}, "Interrupted system call"},
+    {"non-blocking input without a key yet", false, {-EAGAIN, 'n', NO_BYTES}, {'n', -1}, ""},
+    {"the end of a pipe", false, {'y', NO_BYTES}, {'y', -1, -1}, ""},
+    {"a terminal hung up", true, {'y', NO_BYTES}, {'y', DOS_KEY_FAILED}, "Input/output error"},
+};
+
+TEST_F(Console, AReadThatFailsIsNoKey) {
+  for (const ReadFault& c : READ_FAULTS) {
+    for (bool echo : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (echo ? " with the echo" : ""));
+      Seam seam;
+      if (c.run_mode) {
+        console_test_terminal(-1);
+        terminal_fault = &TERMINAL_FAULTS[0];
+        host.isatty = fake_isatty;
+        host.tcgetattr = fake_tcgetattr;
+        host.tcsetattr = fake_tcsetattr;
+        host.sigaction = no_handlers;
+        host.atexit = no_atexit;
+        console_and_signals_init();
+      } else {
+        seam.piped();
+      }
+      read_steps = c.steps;
+      read_calls = 0;
+      host.read = scripted_read;
+      for (size_t i = 0; i < c.keys.size(); i++)
+        EXPECT_EQ(echo ? dos_read_key_echo() : dos_read_key(), c.keys[i]) << "read " << i;
+      if (c.keys.back() == DOS_KEY_FAILED) {
+        char reason[80];
+        dos_failure_reason(reason, sizeof reason);
+        EXPECT_STREQ(reason, c.reason);
+      }
+      EXPECT_LE(read_calls, c.steps.size() + 100) << "retried without end";
+      console_restore();
+    }
+  }
+}
+
+// Writes to standard output that fail as the case says, from the byte
+// `stored` on; standard error caught.
+struct WriteFault {
+  const char* what;
+  int error;          // errno of the writes that fail; 0: they store nothing but do not fail
+  size_t stored;      // bytes stored before the writes begin to fail
+  const char* reason;  // the host's words for the failure
+};
+
+const WriteFault WRITE_FAULTS[] = {
+    {"an I/O error", EIO, 0, "Input/output error"},
+    {"a full disk, part of the question stored", ENOSPC, 5, "No space left on device"},
+    {"interrupted without end", EINTR, 0, "Interrupted system call"},
+    {"blocked without end", EAGAIN, 0, "Resource temporarily unavailable"},
+    {"writes that store nothing", 0, 0, "Input/output error"},
+};
+
+const WriteFault* write_fault = nullptr;
+size_t stored_so_far = 0;
+std::string standard_error;
+
+ssize_t failing_write(int fd, const void* buf, size_t count) {
+  if (fd == STDERR_FILENO) {
+    standard_error.append(static_cast<const char*>(buf), count);
+    return static_cast<ssize_t>(count);
+  }
+  if (fd != STDOUT_FILENO) return write(fd, buf, count);
+  if (stored_so_far < write_fault->stored) {
+    const size_t n = std::min(count, write_fault->stored - stored_so_far);
+    stored_so_far += n;
+    return static_cast<ssize_t>(n);
+  }
+  if (write_fault->error == 0) return 0;
+  return errno = write_fault->error, -1;
+}
+
+// A question whose text could not be written takes no answer: the next
+// read of one gives DOS_KEY_FAILED and reads no key (nothing waits for a
+// key to a question never shown), and standard error names the failure
+// once.  Once the console takes text again, answers are read again.
+TEST_F(Console, AQuestionThatCouldNotBeShownTakesNoAnswer) {
+  for (const WriteFault& c : WRITE_FAULTS) {
+    SCOPED_TRACE(c.what);
+    Seam seam;
+    seam.type("yn");
+    const auto shown = host.write;
+    write_fault = &c;
+    stored_so_far = 0;
+    standard_error.clear();
+    host.write = failing_write;
+    const std::string notice = std::string("twinlst: cannot write to standard output (") + c.reason + ")\n";
+    for (int question = 0; question < 2; question++) {
+      dos_printf("\n\tDelete it ? (y=yes, else no): ");
+      EXPECT_EQ(dos_read_key_echo(), DOS_KEY_FAILED) << "question " << question;
+      char reason[80];
+      dos_failure_reason(reason, sizeof reason);
+      EXPECT_STREQ(reason, c.reason);
+      EXPECT_EQ(seam.keys_left(), 2u) << "a key was read for a question not shown";
+      EXPECT_EQ(standard_error, notice) << "named once";
+    }
+    host.write = shown;
+    dos_printf("\n\tDelete it ? (y=yes, else no): ");
+    EXPECT_EQ(dos_read_key_echo(), 'y');
+    EXPECT_EQ(dos_read_key(), 'n') << "the poll's read needs no question";
+  }
+}
+
 // ----- the save's copy when a signal ends the run
 
 struct RemovalCase {

@@ -28,6 +28,7 @@
 
 #include "platform/services.h"
 #include "platform/dos_path.h"
+#include "platform/host_names.h"
 #include "platform/posix/console.h"
 #include "platform/posix/failure.h"
 #include "platform/posix/host.h"
@@ -47,6 +48,7 @@ struct Drive {
   dev_t root_dev = 0; // identity of the root
   ino_t root_ino = 0; // identity of the root
   Folder current;     // the drive's current directory
+  std::string folder; // the host folder as mapped, made full, for the listing
 };
 
 // Every drive letter, and which one is current.
@@ -54,6 +56,7 @@ struct DriveTable {
   Drive drives[DRIVE_COUNT + 1];  // index 1 = A: ... 26 = Z:; 0 unused
   int current = 0;                // the current drive, 0 before dos_init
   std::string host_path;          // the text dos_host_path gave last
+  bool home = false;              // no variable is set: C: is $HOME
 };
 
 DriveTable table;
@@ -103,6 +106,17 @@ void mapping_notice(int drive, const char* what, const char* path) {
   write_all_to(STDERR_FILENO, "\n", 1);
 }
 
+// Keeps the folder `path` of a drive as the listing shows it: a path from
+// the working folder made full, so that the user sees where the drive is.
+void note_folder(Drive* drive, const char* path) {
+  drive->folder.clear();
+  if (path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (host.getcwd(cwd, sizeof cwd) != nullptr) drive->folder = std::string(cwd) + "/";
+  }
+  drive->folder += path;
+}
+
 // Maps `drive` to the host folder `path`.  When it is missing, or is no
 // folder, the letter has no drive behind it and a notice says why.
 void drive_open(int drive, const char* path) {
@@ -133,6 +147,7 @@ void drive_open(int drive, const char* path) {
   d.current = Folder{};
   d.current.drive = drive;
   d.current.fd = fd;
+  note_folder(&d, path);
 }
 
 // ---------------------------------------------------------------- folder steps
@@ -450,6 +465,7 @@ void drives_init() {
     any_set = true;
     drive_open(drive, value);
   }
+  table.home = !any_set;
   if (!any_set) drive_open(3, host.getenv("HOME"));
   take_start_position();
 }
@@ -457,6 +473,7 @@ void drives_init() {
 void drives_forget() {
   for (Drive& d : table.drives) drive_forget(&d);
   table.current = 0;
+  table.home = false;
   entered.clear();
 }
 
@@ -479,6 +496,15 @@ int dos_drive_readable(int drive) {
   root.drive = drive;
   root.fd = table.drives[drive].root_fd;
   return listing_of(root) ? 0 : DOS_READ_FAULT;
+}
+
+// ---------------------------------------------------------------- the folder behind a drive
+
+int dos_drive_folder(int drive, char* out, int size) {
+  out[0] = 0;
+  if (!drive_exists(drive)) return DRIVE_NO_FOLDER;
+  console_safe(table.drives[drive].folder.c_str(), out, static_cast<size_t>(size));
+  return table.home ? DRIVE_HOME : DRIVE_MAPPED;
 }
 
 // ---------------------------------------------------------------- directories

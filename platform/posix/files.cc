@@ -119,19 +119,20 @@ int resolve(const char* path, bool may_be_new, Entry* e) {
 }
 
 // lstat of the entry.  0, or a DOS error when it is not there.  An entry
-// that a search looked at counts as not there once its host name holds
-// another entry (a link or another file put in its place) or it was written
-// to since: nothing is done to an entry other than the one the user was
-// shown.
+// that a search looked at is DOS_ENTRY_CHANGED once it is gone, its host
+// name holds another entry (a link or another file put in its place) or it
+// was written to since: nothing is done to an entry other than the one the
+// user was shown.
 int entry_stat(const Entry& e, struct stat* st) {
+  const bool seen = e.seen.type != 0;
   if (host.fstatat(e.dirfd, e.host_name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == EACCES ? DOS_ERR_ACCESS_DENIED : DOS_ERR_FILE_NOT_FOUND;
-  if (!shown_type(st->st_mode)) return DOS_ERR_FILE_NOT_FOUND;
-  if (e.seen.type != 0) {
+    return errno == EACCES ? DOS_ERR_ACCESS_DENIED : seen ? DOS_ENTRY_CHANGED : DOS_ERR_FILE_NOT_FOUND;
+  if (!shown_type(st->st_mode)) return seen ? DOS_ENTRY_CHANGED : DOS_ERR_FILE_NOT_FOUND;
+  if (seen) {
     const EntryIdentity now = identity_of(*st);
     if (now.type != e.seen.type || now.dev != e.seen.dev || now.ino != e.seen.ino ||
         now.mtime != e.seen.mtime)
-      return DOS_ERR_FILE_NOT_FOUND;
+      return DOS_ENTRY_CHANGED;
   }
   return 0;
 }
@@ -395,15 +396,20 @@ int dos_create(const char* path, const char* model) {
   Entry e;
   int fd = -1;
   struct stat st;
-  if (resolve(path, true, &e) == 0) {
+  errno = 0;
+  const int resolved = resolve(path, true, &e);
+  int error = errno != 0 ? errno : ENOENT;  // why no file could be made, for dos_failure_reason; 0 when noted
+  if (resolved == 0) {
     bool exists = host.fstatat(e.dirfd, e.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     bool may_open = !exists || (S_ISREG(st.st_mode) && !read_only(st));
+    error = !may_open && S_ISDIR(st.st_mode) ? EISDIR : EACCES;
     // A file with other names is not truncated through this one, which
     // would empty it under all of them (the program file among them): this
     // name is given up and made anew, and when it cannot be given up the
     // create fails.
     if (may_open && exists && st.st_nlink > 1) {
       may_open = host.unlinkat(e.dirfd, e.host_name.c_str(), 0) == 0;
+      if (!may_open) error = errno;
       exists = !may_open;
     }
     // An existing entry is truncated only when it is a file that is not read-only.
@@ -411,6 +417,7 @@ int dos_create(const char* path, const char* model) {
       fd = host.openat(e.dirfd, e.host_name.c_str(),
                        O_WRONLY | O_CREAT | (exists ? O_TRUNC : O_EXCL) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                        mode);
+    if (may_open) error = fd < 0 ? errno : 0;
     // The model's bits exactly, whatever the umask or an older file of that
     // name held.  Where the file system refuses them (a FAT medium decides
     // modes itself), the file keeps what it was given.
@@ -420,6 +427,7 @@ int dos_create(const char* path, const char* model) {
     if (fd >= 0 && (fd = handle_of(fd)) < 0 && !exists) host.unlinkat(e.dirfd, e.host_name.c_str(), 0);
   }
   entry_release(&e);
+  if (fd < 0 && error != 0) note_failure(error);
   return fd < 0 ? -1 : fd;
 }
 

@@ -38,6 +38,8 @@ void real_exit(int code) { _exit(code); }
 
 int real_atexit(void (*at_end)()) { return ::atexit(at_end); }
 
+char** real_environment() { return environ; }
+
 constexpr HostCalls real_calls() {
   HostCalls calls{};
   calls.open = real_open;
@@ -82,6 +84,7 @@ constexpr HostCalls real_calls() {
   calls.exit = real_exit;
   calls.atexit = real_atexit;
   calls.getenv = ::getenv;
+  calls.environment = real_environment;
   calls.gethostname = ::gethostname;
   calls.localtime = ::localtime_r;
   return calls;

@@ -84,6 +84,7 @@ struct HostCalls {
   int (*atexit)(void (*at_end)());                                  // atexit(3)
   // What the process was started with, and the machine.
   char* (*getenv)(const char* name);                                // getenv(3)
+  char** (*environment)();           // the environment's "NAME=value" entries: environ(7)
   int (*gethostname)(char* name, size_t size);                      // gethostname(2)
   // The local time of `when`, as the time zone of the machine has it.
   struct tm* (*localtime)(const time_t* when, struct tm* out);      // localtime_r(3)

@@ -192,7 +192,7 @@ int lock_named_file(const char* path, int* error) {
 // The DOS result of a lock that failed with `error`.
 int lock_failure(int error) {
   note_failure(error);
-  return error == EWOULDBLOCK ? DOS_IN_USE : DOS_ERR_ACCESS_DENIED;
+  return error == EWOULDBLOCK ? DOS_IN_USE : error == ENOENT ? DOS_ERR_FILE_NOT_FOUND : DOS_ERR_ACCESS_DENIED;
 }
 
 // The stem of a host name: up to its last dot, the whole name without one.

@@ -298,6 +298,9 @@ uint32_t entry_of_host(const Shown& shown, const char* host) {
 // as it serves the one entry the walk is at, not a search.
 std::string found_nfc;
 
+// The NFC form dos_host_pattern gave last, for the one pattern being matched.
+std::string pattern_nfc;
+
 // True when some folder of `steps` is shown under an alias.
 bool alias_on_the_way(const std::vector<FolderStep>& steps) {
   for (const FolderStep& step : steps)
@@ -312,11 +315,24 @@ std::vector<std::string> host_names_of(const std::vector<FolderStep>& steps) {
   return names;
 }
 
+// dos_host_name of the current directory itself: its host path, 1 when an
+// alias lies on the way.
+int current_host_path(char* out, size_t size) {
+  Folder folder;
+  std::string last;
+  if (folder_of_path(".", &folder, &last) != 0) return -1;
+  const std::vector<FolderStep> steps = folder.steps;
+  folder_release(&folder);
+  host_path_safe(host_names_of(steps), "", out, size);
+  return alias_on_the_way(steps) ? 1 : 0;
+}
+
 }  // namespace
 
 int dos_host_name(const char* name, char* out, int size, const char* host) {
   if (size <= 0) return -1;
   out[0] = 0;
+  if (name != nullptr && name[0] == 0) return current_host_path(out, static_cast<size_t>(size));
   Shown shown;
   std::vector<FolderStep> steps;
   if (!find_shown(name, &shown, &steps)) return -1;
@@ -340,6 +356,10 @@ const char* dos_found_host_name(const DosFind* f) {
   const char* host_name = listing_host_name(*s->listing, index);
   if (e.non_ascii && nfc_form(host_name, e.host_length, &found_nfc)) return found_nfc.c_str();
   return host_name;
+}
+
+const char* dos_host_pattern(const char* pattern) {
+  return nfc_form(pattern, strlen(pattern), &pattern_nfc) ? pattern_nfc.c_str() : pattern;
 }
 
 int shown_entry_that(const char* name, bool (*is)(const Listing& listing, uint32_t index)) {

@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "platform/services.h"
+#include "platform/variables.h"
 #include "platform/posix/console.h"
 #include "platform/posix/drives.h"
 #include "platform/posix/host.h"
@@ -141,6 +142,29 @@ void dos_remove_at_signal(const char* path) {
   removal_armed = 1;
 }
 
+// ---------------------------------------------------------------- variables
+
+namespace {
+
+// Names on standard error each TWINLST_ variable that the run leaves
+// unread, a name typed wrong (TWINLST_DRIVE_c) most often: Linux's
+// variables are told apart by the case of their letters.
+void name_unknown_variables() {
+  char** entries = host.environment();
+  for (char** entry = entries; entry != nullptr && *entry != nullptr; entry++) {
+    const char* equals = std::strchr(*entry, '=');
+    const size_t length = equals != nullptr ? static_cast<size_t>(equals - *entry) : std::strlen(*entry);
+    if (!variable_unknown(*entry, length, false)) continue;
+    char notice[512];
+    unknown_variable_notice(*entry, length, notice, sizeof notice);
+    dos_write_error(notice);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the layer
+
 void layer_forget() {
   searches_reset();
   drives_forget();
@@ -149,10 +173,14 @@ void layer_forget() {
   program_identity_forget();
 }
 
+// Linux hands the program its arguments as they were typed.
+const char* dos_argument(int, const char* given) { return given; }
+
 // The program file's identity is taken once both its path and the list
 // file's are known.
 int dos_init() {
   layer_forget();
+  name_unknown_variables();
   drives_init();
   console_and_signals_init();
   program_path_init();

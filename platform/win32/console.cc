@@ -15,6 +15,10 @@
 // as the DOS program's.  Messages and notices name host paths as Windows
 // shows them, never in the layer's long form.  There is no stop by Ctrl-Z
 // to come back from, so no question is shown again.
+//
+// A console that fails is never taken for an answer: a read that fails
+// gives DOS_KEY_FAILED, and so does the next answer's read after a write to
+// standard output that failed (the question may not have been shown).
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -25,12 +29,14 @@
 
 #include "platform/host_printf.h"
 #include "platform/services.h"
+#include "platform/win32/failure.h"
 #include "platform/win32/host.h"
 #include "platform/win32/text.h"
 
 namespace {
 
-constexpr int KEY_NONE = -1;          // end of input, or a read error
+constexpr int KEY_NONE = -1;          // end of input
+constexpr int KEY_FAILED = DOS_KEY_FAILED;  // the read failed: no key, and no end of input either
 constexpr int KEY_ESC = 27;
 constexpr int KEY_OTHER = 0;          // an arrow or function key, or a character beyond ASCII
 constexpr int DEFAULT_WIDTH = 80;
@@ -44,6 +50,8 @@ struct Console {
   bool output_console = false;
   bool error_console = false;
   bool window_held = false;  // the run's end asked for its key already
+  DWORD output_failure = 0;          // a write to standard output failed since the last answer: its error
+  bool output_failure_told = false;  // that failure was named on standard error, once for the run
 };
 
 Console console;
@@ -81,42 +89,66 @@ std::string with_cr_lf(const char* text, size_t count) {
   return bytes;
 }
 
-void write_to(HANDLE h, bool to_console, const char* text, size_t count) {
-  if (h == INVALID_HANDLE_VALUE || h == nullptr || count == 0) return;
+// The error of a write that stored nothing though it succeeded.
+DWORD error_of(BOOL done) { return done ? ERROR_WRITE_FAULT : GetLastError(); }
+
+// All `count` bytes to `h`; 0 when they were written, else the error of
+// the write that failed or stored nothing, which ends the call (so that a
+// write that keeps failing is never waited for).  No handle has nothing to
+// fail.
+DWORD write_to(HANDLE h, bool to_console, const char* text, size_t count) {
+  if (h == INVALID_HANDLE_VALUE || h == nullptr || count == 0) return 0;
   if (to_console) {
     std::wstring wide = widen(text, count);
     const wchar_t* at = wide.data();
     size_t left = wide.size();
     while (left > 0) {
       DWORD written = 0;
-      if (!win32.write_console(h, at, static_cast<DWORD>(left), &written, nullptr) || written == 0) return;
+      const BOOL done = win32.write_console(h, at, static_cast<DWORD>(left), &written, nullptr);
+      if (!done || written == 0) return error_of(done);
       at += written;
       left -= written;
     }
-    return;
+    return 0;
   }
   const std::string bytes = with_cr_lf(text, count);
   text = bytes.data();
   count = bytes.size();
   while (count > 0) {
     DWORD written = 0;
-    if (!win32.write_file(h, text, static_cast<DWORD>(count), &written, nullptr) || written == 0) return;
+    const BOOL done = win32.write_file(h, text, static_cast<DWORD>(count), &written, nullptr);
+    if (!done || written == 0) return error_of(done);
     text += written;
     count -= written;
   }
+  return 0;
+}
+
+void write_err(const char* text, size_t count) {
+  know_console();
+  write_to(console.error, console.error_console, text, count);
+}
+
+// A write to standard output failed with `error`: kept for the next answer,
+// and named on standard error the first time (standard error may still
+// reach the user when standard output is a full disk's file).
+void note_output_failure(DWORD error) {
+  if (console.output_failure == 0) console.output_failure = error;
+  if (console.output_failure_told) return;
+  console.output_failure_told = true;
+  char words[256];
+  failure_words(error, words, sizeof words);
+  const std::string notice = std::string("twinlst: cannot write to standard output (") + words + ")\n";
+  write_err(notice.data(), notice.size());
 }
 
 // All `count` bytes to standard output (UTF-16 to a console, bytes as they
 // stand, LF as CR LF, to a pipe or file) or to standard error.
 void write_out(const char* text, size_t count) {
   know_console();
-  write_to(console.output, console.output_console, text, count);
+  const DWORD error = write_to(console.output, console.output_console, text, count);
+  if (error != 0) note_output_failure(error);
   if (count > 0) line_open = text[count - 1] != '\n';
-}
-
-void write_err(const char* text, size_t count) {
-  know_console();
-  write_to(console.error, console.error_console, text, count);
 }
 
 // A message to standard output, its host paths shown as Windows shows them.
@@ -147,22 +179,36 @@ bool key_of(const INPUT_RECORD& event, int* key) {
   return true;
 }
 
+// A console has no end of input: a read that fails, or gives no event
+// though it waits for one, is a console that failed.
 int read_console_key() {
   for (;;) {
     INPUT_RECORD event;
     DWORD got = 0;
-    if (!win32.read_console_input(console.input, &event, 1, &got) || got != 1) return KEY_NONE;
+    const BOOL done = win32.read_console_input(console.input, &event, 1, &got);
+    if (!done || got != 1) {
+      note_failure(done ? ERROR_READ_FAULT : GetLastError());
+      return KEY_FAILED;
+    }
     int key;
     if (key_of(event, &key)) return key;
   }
 }
 
-// CR and LF only separate answers: one a byte or one a line.
+// CR and LF only separate answers: one a byte or one a line.  A read of no
+// bytes, or a pipe whose writer is gone, is the end of the input; any
+// other failure is no end but a failed read.
 int read_pipe_byte() {
   for (;;) {
     unsigned char byte;
     DWORD got = 0;
-    if (!win32.read_file(console.input, &byte, 1, &got, nullptr) || got != 1) return KEY_NONE;
+    if (!win32.read_file(console.input, &byte, 1, &got, nullptr)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return KEY_NONE;
+      note_failure(error);
+      return KEY_FAILED;
+    }
+    if (got != 1) return KEY_NONE;
     if (byte != '\r' && byte != '\n') return byte;
   }
 }
@@ -229,9 +275,17 @@ int dos_key_waiting() {
 
 int dos_read_key() { return read_key(); }
 
+// An answer counts only to a question shown whole: after a write to
+// standard output that failed, none is read.
 int dos_read_key_echo() {
+  const DWORD lost = console.output_failure;
+  console.output_failure = 0;
+  if (lost != 0) {
+    note_failure(lost);
+    return KEY_FAILED;
+  }
   int key = read_key();
-  if (key != KEY_NONE && key != KEY_OTHER && key != KEY_ESC) {
+  if (key >= 0 && key != KEY_OTHER && key != KEY_ESC) {
     char byte = static_cast<char>(key);
     write_out(&byte, 1);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/services_cases.h"
+#include "platform/win32/failure.h"
 #include "tests/windows/layer_fixture.h"
 
 namespace win32_test {
@@ -19,7 +20,9 @@ struct Stubs {
   std::wstring console_text;  // what went to the console through WriteConsoleW
   std::deque<INPUT_RECORD> events;
   std::string bytes;  // standard input as a pipe
+  DWORD pipe_end = ERROR_BROKEN_PIPE;  // how the pipe's read fails once its bytes are read
   std::string output;
+  int output_fails = 0;  // writes to standard output: 0 work, 1 fail (ERROR_NO_DATA), 2 store nothing
 };
 Stubs stubs;
 
@@ -44,7 +47,15 @@ BOOL WINAPI stub_mode(HANDLE h, LPDWORD mode) {
   return (h == GetStdHandle(STD_INPUT_HANDLE) && stubs.input_console) ||
          (h == GetStdHandle(STD_OUTPUT_HANDLE) && stubs.output_console);
 }
+// A write to standard output as stubs.output_fails says; false when it
+// fails or stores nothing, *written and the last error set.
+bool output_taken(LPDWORD written) {
+  *written = 0;
+  if (stubs.output_fails == 1) SetLastError(ERROR_NO_DATA);
+  return stubs.output_fails == 0;
+}
 BOOL WINAPI stub_write_console(HANDLE, const VOID* text, DWORD count, LPDWORD written, LPVOID) {
+  if (!output_taken(written)) return stubs.output_fails == 2;
   stubs.console_text.append(static_cast<const wchar_t*>(text), count);
   *written = count;
   return TRUE;
@@ -65,7 +76,7 @@ BOOL WINAPI stub_read(HANDLE h, LPVOID buf, DWORD count, LPDWORD got, LPOVERLAPP
   if (h != GetStdHandle(STD_INPUT_HANDLE)) return ReadFile(h, buf, count, got, o);
   *got = 0;
   if (stubs.bytes.empty()) {
-    SetLastError(ERROR_BROKEN_PIPE);
+    SetLastError(stubs.pipe_end);
     return FALSE;
   }
   *static_cast<char*>(buf) = stubs.bytes[0];
@@ -75,6 +86,7 @@ BOOL WINAPI stub_read(HANDLE h, LPVOID buf, DWORD count, LPDWORD got, LPOVERLAPP
 }
 BOOL WINAPI stub_write(HANDLE h, LPCVOID buf, DWORD count, LPDWORD written, LPOVERLAPPED o) {
   if (h != GetStdHandle(STD_OUTPUT_HANDLE)) return WriteFile(h, buf, count, written, o);
+  if (!output_taken(written)) return stubs.output_fails == 2;
   stubs.output.append(static_cast<const char*>(buf), count);
   *written = count;
   return TRUE;
@@ -113,7 +125,7 @@ TEST_F(Keyboard, AConsoleGivesOneKeyPerKeyPress) {
   EXPECT_EQ(dos_read_key(), 27) << "ESC at any time";
   EXPECT_EQ(dos_read_key(), 0) << "a letter beyond ASCII is no answer";
   EXPECT_EQ(stubs.output, "yN") << "the echo shows the answers only";
-  EXPECT_EQ(dos_read_key(), -1) << "the console's input gone";
+  EXPECT_EQ(dos_read_key(), DOS_KEY_FAILED) << "a console whose read fails gives no key";
 }
 
 // The key code tells ESC where the character does not: Wine's console gives
@@ -240,6 +252,79 @@ TEST_F(Layer, NoticesGoToStandardErrorWithControlBytesWrittenOut) {
       EXPECT_EQ(errors.bytes, "twinlst: cannot read C:\\\xC3\x9C\\x09X\\\r\n");
     }
     layer_forget();
+  }
+}
+
+// ----- a console that fails
+
+// A read of a pipe that fails is no key: only a pipe whose writer is gone,
+// or a file at its end, is the end of the input; the bytes read before the
+// failure are answers as they were.
+TEST_F(Keyboard, AFailedReadOfAPipeIsNoKey) {
+  const struct {
+    DWORD error;
+    int last;  // what the read after the byte gives
+  } rows[] = {
+      {ERROR_BROKEN_PIPE, -1}, {ERROR_HANDLE_EOF, -1}, {ERROR_NOT_ENOUGH_MEMORY, DOS_KEY_FAILED},
+      {ERROR_OPERATION_ABORTED, DOS_KEY_FAILED},
+  };
+  for (const auto& row : rows) {
+    for (bool echo : {false, true}) {
+      SCOPED_TRACE(std::to_string(row.error) + (echo ? " with the echo" : ""));
+      begin(false);
+      stubs.bytes = "y";
+      stubs.pipe_end = row.error;
+      EXPECT_EQ(echo ? dos_read_key_echo() : dos_read_key(), 'y');
+      EXPECT_EQ(echo ? dos_read_key_echo() : dos_read_key(), row.last);
+      if (row.last == DOS_KEY_FAILED) {
+        char reason[128], words[128];
+        dos_failure_reason(reason, sizeof reason);
+        failure_words(row.error, words, sizeof words);
+        EXPECT_STREQ(reason, words);
+      }
+    }
+  }
+}
+
+// standard error, caught apart from standard output.
+std::string error_bytes;
+BOOL WINAPI stub_error_or_output(HANDLE h, LPCVOID buf, DWORD count, LPDWORD written, LPOVERLAPPED o) {
+  if (h != FAKE_ERROR) return stub_write(h, buf, count, written, o);
+  error_bytes.append(static_cast<const char*>(buf), count);
+  *written = count;
+  return TRUE;
+}
+
+// A question whose text could not be written, to a console or a pipe,
+// takes no answer: the next read of one gives DOS_KEY_FAILED and reads
+// nothing, and standard error names the failure once.  Once the text is
+// written again, answers are read again.
+TEST_F(Keyboard, AQuestionThatCouldNotBeShownTakesNoAnswer) {
+  for (bool to_console : {false, true}) {
+    for (int how : {1, 2}) {
+      SCOPED_TRACE(std::string(to_console ? "a console" : "a pipe") + (how == 1 ? ", the write fails" : ", it stores nothing"));
+      win32.get_std_handle = stub_std_handle;
+      begin(false, to_console);
+      win32.write_file = stub_error_or_output;
+      error_bytes.clear();
+      stubs.bytes = "y";
+      stubs.output_fails = how;
+      char words[128];
+      failure_words(how == 1 ? ERROR_NO_DATA : ERROR_WRITE_FAULT, words, sizeof words);
+      for (int question = 0; question < 2; question++) {
+        dos_printf("\n\tDelete it ? (y=yes, else no): ");
+        EXPECT_EQ(dos_read_key_echo(), DOS_KEY_FAILED) << "question " << question;
+        char reason[128];
+        dos_failure_reason(reason, sizeof reason);
+        EXPECT_STREQ(reason, words);
+        EXPECT_EQ(stubs.bytes, "y") << "a key was read for a question not shown";
+        // Standard error is a pipe here: its line ends in CR LF.
+        EXPECT_EQ(error_bytes, std::string("twinlst: cannot write to standard output (") + words + ")\r\n");
+      }
+      stubs.output_fails = 0;
+      dos_printf("\n\tDelete it ? (y=yes, else no): ");
+      EXPECT_EQ(dos_read_key_echo(), 'y');
+    }
   }
 }
 

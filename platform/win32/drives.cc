@@ -309,6 +309,25 @@ int drives_init() {
   return table.current == 0 ? 1 : 0;
 }
 
+// ---------------------------------------------------------------- the folder behind a drive
+
+// A mapped drive's root as Windows users write a folder: not in the long
+// form (plain_paths), and without the trailing backslash but at a drive's
+// own root ("D:\").  Windows names hold no control character, so the folder
+// goes out as it is; a real drive is the system's own.
+int dos_drive_folder(int drive, char* out, int size) {
+  out[0] = 0;
+  if (!drive_exists(drive) || !table.drives[drive].mapped) return DRIVE_NO_FOLDER;
+  const std::string root = narrow(table.drives[drive].root);
+  std::string folder = plain_paths(root.data(), root.size());
+  if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+  size_t length = folder.size() < static_cast<size_t>(size) ? folder.size() : static_cast<size_t>(size) - 1;
+  while (length > 0 && length < folder.size() && (folder[length] & 0xC0) == 0x80) length--;  // no character cut
+  memcpy(out, folder.data(), length);
+  out[length] = 0;
+  return DRIVE_MAPPED;
+}
+
 // ---------------------------------------------------------------- drives and directories
 
 int dos_current_drive() { return table.current; }

@@ -67,6 +67,43 @@ TEST_F(Layer, WhenOneVariableIsSetExactlyTheMappedDrivesExist) {
       << stubs.errors;
 }
 
+// For the listing, a mapped drive tells its folder as Windows users write
+// it (no long form), a real drive none; at start, a TWINLST_ variable that
+// is none of the program's is named, but not one of its own in other
+// letters: Windows' variables are one in any letter case.
+TEST_F(Layer, MappedDrivesTellTheirFolderAndUnknownVariablesAreNamed) {
+  make_dir("c");
+  make_dir("d");
+  map('C', "c");
+  ASSERT_TRUE(SetEnvironmentVariableW(L"twinlst_drive_d", at("d").c_str()));
+  ASSERT_TRUE(SetEnvironmentVariableW(L"TWINLST_DRIVES", L"x"));
+  stubs = Stubs{};
+  win32.write_file = stub_write;
+  win32.get_console_mode = no_console;
+  ASSERT_EQ(dos_init(), 0);
+  SetEnvironmentVariableW(L"TWINLST_DRIVES", nullptr);
+  EXPECT_EQ(stubs.errors.find("twinlst: TWINLST_DRIVES is ignored: the variables are TWINLST_DRIVE_A to "
+                              "TWINLST_DRIVE_Z and TWINLST_LIST_FILE"),
+            0u)
+      << stubs.errors;
+  EXPECT_EQ(stubs.errors.find("twinlst:", 1), std::string::npos) << "one line: " << stubs.errors;
+  char folder[DOS_DRIVE_FOLDER_SIZE];
+  for (char letter : {'C', 'D'}) {
+    const std::string rel(1, static_cast<char>(letter - 'A' + 'a'));
+    EXPECT_EQ(dos_drive_folder(dos_drive_number(letter), folder, sizeof folder), DRIVE_MAPPED) << letter;
+    EXPECT_EQ(std::string(folder), at_utf8(rel).substr(4)) << "without \\\\?\\";
+  }
+  EXPECT_EQ(dos_drive_folder(5, folder, sizeof folder), DRIVE_NO_FOLDER);
+  EXPECT_STREQ(folder, "");
+
+  unset_drive_variables();
+  stubs.drives = 1u << 2;
+  win32.get_logical_drives = stub_drives;
+  win32.get_file_attributes = stub_attributes;
+  ASSERT_EQ(dos_init(), 0);
+  EXPECT_EQ(dos_drive_folder(3, folder, sizeof folder), DRIVE_NO_FOLDER) << "a real drive is the system's own";
+}
+
 TEST_F(Layer, WithoutVariablesTheRealDrivesExistAndOneWithoutMediumIsPassedOver) {
   stubs = Stubs{};
   stubs.drives = (1u << 2) | (1u << 4);  // C: and E:

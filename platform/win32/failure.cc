@@ -15,14 +15,16 @@ DWORD last_failure = 0;  // the Win32 error of the last failure noted, 0 none
 
 void note_failure(DWORD error) { last_failure = error; }
 
+void dos_failure_reason(char* out, int size) { failure_words(last_failure, out, size); }
+
 // Windows' own words for the error (FormatMessageW), else its number.
-void dos_failure_reason(char* out, int size) {
+void failure_words(DWORD error, char* out, int size) {
   if (size <= 0) return;
   std::string text;
   wchar_t words[512];
-  DWORD length = last_failure == 0 ? 0
+  DWORD length = error == 0 ? 0
                      : win32.format_message(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                            last_failure, 0, words, sizeof words / sizeof words[0], nullptr);
+                                            error, 0, words, sizeof words / sizeof words[0], nullptr);
   if (length > 0) {
     text = narrow(words, length);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
@@ -30,8 +32,8 @@ void dos_failure_reason(char* out, int size) {
   }
   if (text.empty()) {
     char number[32];
-    std::snprintf(number, sizeof number, "Windows error %lu", static_cast<unsigned long>(last_failure));
-    text = last_failure != 0 ? number : "reason unknown";
+    std::snprintf(number, sizeof number, "Windows error %lu", static_cast<unsigned long>(error));
+    text = error != 0 ? number : "reason unknown";
   }
   std::snprintf(out, static_cast<size_t>(size), "%s", text.c_str());
 }

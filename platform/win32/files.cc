@@ -104,10 +104,10 @@ int changeable(const char* path, EntryRef* ref) {
   if (static_cast<uint32_t>(ref->index) < ref->listing->first_named) return DOS_ERR_ACCESS_DENIED;
   if (!e->seen.valid) return 0;
   WIN32_FILE_ATTRIBUTE_DATA now;
-  if (!win32.get_file_attributes_ex(ref->host_path.c_str(), GetFileExInfoStandard, &now)) return DOS_ERR_FILE_NOT_FOUND;
+  if (!win32.get_file_attributes_ex(ref->host_path.c_str(), GetFileExInfoStandard, &now)) return DOS_ENTRY_CHANGED;
   bool same = same_time(now.ftLastWriteTime, e->seen.written) && same_time(now.ftCreationTime, e->seen.created) &&
               ((now.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == e->seen.directory;
-  return same ? 0 : DOS_ERR_FILE_NOT_FOUND;
+  return same ? 0 : DOS_ENTRY_CHANGED;
 }
 
 // The folder of the entry `ref` names, and its host name there.
@@ -338,6 +338,7 @@ int dos_create(const char* path, const char* model) {
   // FILE_SHARE_DELETE: the end of a run by Ctrl-C can take the save's copy away.
   HANDLE h = win32.create_file(ref.host_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) note_failure(GetLastError());  // for the save's message
   listings_changed(host_folder_of(ref.host_path));
   if (h == INVALID_HANDLE_VALUE) return -1;
   return take_handle(h);

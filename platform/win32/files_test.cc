@@ -15,13 +15,13 @@ TEST_F(Layer, AFileDeliveredInFullIsChangedOnlyWhileItIsTheSame) {
   start_on_c();
   std::vector<std::string> all = names("*.*", DOS_EVERY_ENTRY);
   ASSERT_EQ(all, (std::vector<std::string>{"A.TXT", "B.TXT"}));
-  // Written to on the host since the search looked at it: taken as gone.
+  // Written to on the host since the search looked at it: it changed.
   HANDLE h = CreateFileW(at("a.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   FILETIME later = {0x12345678, 0x01D00000};
   SetFileTime(h, nullptr, nullptr, &later);
   CloseHandle(h);
-  EXPECT_NE(dos_delete("A.TXT"), 0);
+  EXPECT_EQ(dos_delete("A.TXT"), DOS_ENTRY_CHANGED);
   EXPECT_TRUE(exists("a.txt"));
   ASSERT_EQ(dos_delete("B.TXT"), 0);
   EXPECT_FALSE(exists("b.txt"));

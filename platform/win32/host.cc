@@ -26,6 +26,11 @@ Win32Calls real_calls() {
   calls.get_logical_drives = ::GetLogicalDrives;
   calls.set_error_mode = ::SetErrorMode;
   calls.get_environment_variable = ::GetEnvironmentVariableW;
+  calls.get_environment_strings = ::GetEnvironmentStringsW;
+  calls.get_command_line = ::GetCommandLineW;
+  calls.command_line_to_argv = ::CommandLineToArgvW;
+  calls.local_free = ::LocalFree;
+  calls.free_environment_strings = ::FreeEnvironmentStringsW;
   calls.get_current_directory = ::GetCurrentDirectoryW;
   calls.get_full_path_name = ::GetFullPathNameW;
   calls.get_module_file_name = ::GetModuleFileNameW;

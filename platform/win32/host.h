@@ -12,12 +12,19 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstddef>
 
 struct Win32Calls {
   decltype(&::GetLogicalDrives) get_logical_drives;
   decltype(&::SetErrorMode) set_error_mode;
   decltype(&::GetEnvironmentVariableW) get_environment_variable;
+  decltype(&::GetEnvironmentStringsW) get_environment_strings;
+  decltype(&::GetCommandLineW) get_command_line;
+  decltype(&::CommandLineToArgvW) command_line_to_argv;
+  decltype(&::LocalFree) local_free;
+  decltype(&::FreeEnvironmentStringsW) free_environment_strings;
   decltype(&::GetCurrentDirectoryW) get_current_directory;
   decltype(&::GetFullPathNameW) get_full_path_name;
   decltype(&::GetModuleFileNameW) get_module_file_name;

@@ -108,6 +108,7 @@ LockResult lock_named_file(const std::wstring& path, HANDLE* held, DWORD* error)
 // The DOS result of a lock that failed with `error`.
 int lock_failure(DWORD error) {
   note_failure(error);
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return DOS_ERR_FILE_NOT_FOUND;
   return error == ERROR_LOCK_VIOLATION ? DOS_IN_USE : DOS_ERR_ACCESS_DENIED;
 }
 

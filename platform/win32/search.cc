@@ -14,6 +14,7 @@
 #include "platform/host_names.h"
 #include "platform/names.h"
 #include "platform/search_state.h"
+#include "platform/utf8.h"
 #include "platform/win32/drives.h"
 #include "platform/win32/host.h"
 #include "platform/win32/text.h"
@@ -194,6 +195,22 @@ size_t entry_of_host(const Listing& listing, size_t first, int count, const char
 // The NFC form dos_found_host_name gave last.
 std::string found_host;
 
+// The NFC form dos_host_pattern gave last, for the one pattern being matched.
+std::string pattern_nfc;
+
+// True when the `length` bytes of `text` are UTF-8 through and through:
+// only such a pattern has an NFC form (Windows would put U+FFFD in place
+// of the other bytes).
+bool whole_utf8(const char* text, size_t length) {
+  for (size_t at = 0; at < length;) {
+    uint32_t code_point = 0;
+    const size_t taken = utf8_decode(text + at, length - at, &code_point);
+    if (taken == 0) return false;
+    at += taken;
+  }
+  return true;
+}
+
 }  // namespace
 
 int current_entry(const char* name, std::shared_ptr<Listing>* listing, int* count) {
@@ -314,4 +331,11 @@ const char* dos_found_host_name(const DosFind* f) {
   if (index < s->listing->first_named || !(e.alias || shares_name(*s->listing, index))) return f->name;
   found_host = nfc_of(e.host);
   return found_host.c_str();
+}
+
+const char* dos_host_pattern(const char* pattern) {
+  const size_t length = strlen(pattern);
+  if (!name_rule_non_ascii(pattern, length) || !whole_utf8(pattern, length)) return pattern;
+  pattern_nfc = nfc_of(pattern);
+  return pattern_nfc.c_str();
 }

@@ -12,9 +12,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "platform/services.h"
+#include "platform/variables.h"
 #include "platform/win32/console.h"
 #include "platform/win32/drives.h"
 #include "platform/win32/files.h"
@@ -32,7 +34,52 @@ namespace {
 // under the save's step.
 std::wstring removal_path;
 
+// Names on standard error each TWINLST_ variable that the run leaves
+// unread, a name typed wrong (TWINLST_DRIVE_CC) most often: Windows'
+// variables are one in any letter case.
+void name_unknown_variables() {
+  wchar_t* block = win32.get_environment_strings();
+  if (block == nullptr) return;
+  for (const wchar_t* entry = block; *entry != 0; entry += wcslen(entry) + 1) {
+    const std::string text = narrow(entry, wcslen(entry));
+    const size_t equals = text.find('=', 1);  // an entry may begin with '=' ("=C:=C:\...")
+    const size_t length = equals == std::string::npos ? text.size() : equals;
+    if (!variable_unknown(text.c_str(), length, true)) continue;
+    char notice[512];
+    unknown_variable_notice(text.c_str(), length, notice, sizeof notice);
+    dos_write_error(notice);
+  }
+  win32.free_environment_strings(block);
+}
+
+// The argument dos_argument gave last.
+std::string argument_text;
+
+// `text` in the ANSI code page, as the C library gives the arguments.
+std::string in_ansi_code_page(const wchar_t* text) {
+  const int length = static_cast<int>(wcslen(text));
+  if (length == 0) return std::string();
+  const int count = win32.wide_char_to_multi_byte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(count > 0 ? count : 0), '\0');
+  if (count > 0) win32.wide_char_to_multi_byte(CP_ACP, 0, text, length, out.data(), count, nullptr, nullptr);
+  return out;
+}
+
 }  // namespace
+
+// The command line split as Windows splits it (CommandLineToArgvW), which
+// the C library's split follows; an argument is taken from it only when it
+// is the one the C library gave, in the ANSI code page, so that where the
+// two splits differ the C library's stands.
+const char* dos_argument(int index, const char* given) {
+  int count = 0;
+  wchar_t** arguments = win32.command_line_to_argv(win32.get_command_line(), &count);
+  if (arguments == nullptr) return given;
+  const bool same = index >= 0 && index < count && in_ansi_code_page(arguments[index]) == given;
+  if (same) argument_text = narrow(arguments[index], wcslen(arguments[index]));
+  win32.local_free(arguments);
+  return same ? argument_text.c_str() : given;
+}
 
 void layer_forget() {
   drives_forget();
@@ -52,6 +99,7 @@ int dos_init() {
   layer_forget();
   win32.set_error_mode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   console_init();
+  name_unknown_variables();
   win32.set_console_ctrl_handler(console_ctrl, TRUE);
   program_path_init();
   list_file_init(dos_program_path());

@@ -358,7 +358,8 @@ class LinuxSide(Side):
         env.update(HOME=self.work, TWINLST_DRIVE_C=self.pcs[pc])
         p = subprocess.run([self.program_path] + args, input=keys.encode("ascii"), stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, env=env, cwd=self.stick, timeout=LINUX_TIMEOUT, check=False)
-        return Run(p.stdout, p.returncode)
+        # The Linux program names the folder behind each drive before its prompt; DOS's drives are its own.
+        return Run(re.sub(rb"\nDrive [A-Z]: is [^\n]*", b"", p.stdout), p.returncode)
 
 # ---------------------------------------------------------------- scenarios
 
@@ -610,7 +611,8 @@ def scenario_handlers(work, options):
     """What a real PC does that DOSBox does not, brought about by PROBE.EXE: a critical error is
     answered Fail, noted with DOS's error code of the failure, and the old handler comes back on the
     way out; Ctrl-Break (int 23h) cancels at
-    the next ESC poll as ESC does, back in the start folder, exit code 1; a letter that shares its
+    the next ESC poll as ESC does, back in the start folder, exit code 1, with the answers typed
+    or read from a file; a letter that shares its
     floppy drive with the letter using it (B: beside A:) is passed over, as DOS would ask for its
     diskette; a DOS function failing, brought about through the layer's int 21h entry, fails the
     service as its contract says, and the service works again once DOS's entry is back."""
@@ -618,12 +620,17 @@ def scenario_handlers(work, options):
     s.dos.add_pc("PC", Tree(files("README.TXT")))
     probe(s.dos, options)
     os.makedirs(s.dos.stick_file("SUB"))
-    critical, ctrl_break, folder, shared, failing = s.dos.run_commands(
-        "PC", ["PROBE CRITICAL", "PROBE BREAK SUB", "CD", "PROBE SHARED", "PROBE FAIL"])
+    with open(s.dos.stick_file("KEYS.TXT"), "wb") as f:
+        f.write(b"y")
+    critical, ctrl_break, folder, break_from_file, folder_again, shared, failing = s.dos.run_commands(
+        "PC", ["PROBE CRITICAL", "PROBE BREAK SUB", "CD", "PROBE BREAK SUB < KEYS.TXT", "CD", "PROBE SHARED",
+               "PROBE FAIL"])
     expect(critical.output == b"installed: yes\nanswer: 3\nnoted: 21\nrestored: yes\n", "int 24h: %r" % critical.output)
-    expect(ctrl_break.output == b"after int 23h\n\nESC key pressed --> Cancelled.\n" and ctrl_break.code == 1,
-           "int 23h: %r, exit code %d" % (ctrl_break.output, ctrl_break.code))
-    expect(folder.output == b"D:\\\n", "the start folder was not put back: %r" % folder.output)
+    # Ctrl-Break cancels whether the answers come from the keyboard or from a file.
+    for r, where in ((ctrl_break, folder), (break_from_file, folder_again)):
+        expect(r.output == b"after int 23h\n\nESC key pressed --> Cancelled.\n" and r.code == 1,
+               "int 23h: %r, exit code %d" % (r.output, r.code))
+        expect(where.output == b"D:\\\n", "the start folder was not put back: %r" % where.output)
     expect(shared.output == b"owner 4: passed over\nowner 3: selected\nowner 0: selected\n",
            "a letter sharing its drive: %r" % shared.output)
     expect(failing.output == b"create: -1 with the answer, 0 from DOS\n"
@@ -647,6 +654,132 @@ def scenario_ctrl_c(work, options):
     expect(b"Okay to begin ? (y=yes, else no): y" in run.output, "the y was not read:\n%s" % run.output)
     expect(s.dos.program() == before, "the program file changed")
     expect(folder.output == b"D:\\\n", "the start drive is not current: %r" % folder.output)
+
+
+def probe_notes(output):
+    """A run of the program through PROBE.EXE: its own output, and the notes the probe printed behind
+    it, one a line behind "probe: "."""
+    text, _, _ = output.partition(b"probe: ")
+    notes = [line[7:].decode("ascii") for line in output.split(b"\n") if line.startswith(b"probe: ")]
+    return text, notes
+
+
+def in_order(notes, wanted):
+    """True when the notes hold each of `wanted` in this order, with others between them."""
+    rest = iter(notes)
+    return all(any(note == w for note in rest) for w in wanted)
+
+
+def root_attributes(image, name):
+    """The attribute byte of the file `name` in the root folder of the image, None when it is gone."""
+    disk = fat12.Disk(image)
+    found = [attrib for entry, attrib, _, _ in disk.entries(disk.root) if entry == name]
+    return found[0] if found else None
+
+
+def scenario_keys(work, options):
+    """Keys at the questions of pass 1: an extended key (0, then its scan code, which for Alt-2 is
+    the code of y) is one key, a no; Enter shows nothing over the question; Ctrl-Break during a
+    question answers no to the rest of the dialogue and cancels the run at the next ESC poll, with
+    the answers typed or read from a file (DOS only: PROBE.EXE runs the program, types the keys at
+    its questions or calls int 23h while a question is written)."""
+    dos = DosSide(os.path.join(work, "dos"), options.dos_exe, True)
+    dos.add_tree("ONE", Tree(files("README.TXT")))
+    dos.add_tree("TWO", Tree(files("README.TXT") + files("PLAN.TXT", attrib=0)))
+    probe(dos, options)
+    first, = dos.run_commands("ONE", ["PROBE RUN y C:"])
+    expect(first.code == 0, "the first run did not save:\n%s" % first.output.decode("latin-1"))
+    with open(dos.stick_file("KEYS.TXT"), "wb") as f:
+        f.write(b"yyyy")
+    # PLAN.TXT, not marked as changed, gets all three questions, and each a no.
+    dialogue = (b"\tDelete it ? (y=yes, else no):  *** NOT deleted ***\n\tMark file as 'Updated' ? (y=yes, else no): "
+                b"\n\tSkip rest of directory ? (y=yes, else no): \n\n")
+    cancelled = b"\nESC key pressed --> Cancelled.\n"
+    cases = [  # (what, the probe's keys and the redirection, exit code, how the output ends)
+        ("an extended key", "y#79#79#79", 0, b"Pass 2 out of 2: (skipped due to user request)\n"),
+        ("Enter", "y^M^M^M", 0, b"Pass 2 out of 2: (skipped due to user request)\n"),
+        ("Ctrl-Break with typed answers", "y!", 1, cancelled),
+        ("Ctrl-Break with answers from a file", ".! < KEYS.TXT", 1, cancelled),
+    ]
+    runs = dos.run_commands("TWO", ["PROBE RUN %s C: /N2" % keys for _, keys, _, _ in cases])
+    for (what, _, code, end), r in zip(cases, runs):
+        text, _ = probe_notes(r.output)
+        expect(dialogue in text and text.endswith(end) and r.code == code,
+               "%s: exit code %d\n%r" % (what, r.code, text))
+    expect(root_attributes(dos.pcs["TWO"], "PLAN.TXT") == 0, "PLAN.TXT was deleted or marked")
+
+
+def scenario_console_mode(work, options):
+    """The console in raw mode while the program runs, so that DOS acts on no Ctrl-S or Ctrl-P (and
+    on no Ctrl-C: the keys come to the program), and in the mode it was found in again at every
+    end: a run that saves, one not confirmed, the usage text; standard input redirected from a file
+    is no device and is left as it is (DOS only: PROBE.EXE notes the program's IOCTL calls; DOSBox
+    shows no effect of either key)."""
+    dos = DosSide(os.path.join(work, "dos"), options.dos_exe, False)
+    dos.add_tree("PC", Tree(files("README.TXT")))
+    probe(dos, options)
+    with open(dos.stick_file("KEYS.TXT"), "wb") as f:
+        f.write(b"y")
+    cases = [  # (what, the probe's keys and arguments, exit code, the handles that are the console)
+        ("a run that saves", "y C:", 0, (0, 1)),
+        ("a run not confirmed", "n C:", 1, (0, 1)),
+        ("the usage text", ". /?", 1, (0, 1)),
+        ("answers from a file", ". C: < KEYS.TXT", 0, (1,)),
+    ]
+    runs = dos.run_commands("PC", ["PROBE RUN %s" % line for _, line, _, _ in cases])
+    for (what, _, code, handles), r in zip(cases, runs):
+        _, notes = probe_notes(r.output)
+        calls = [n for n in notes if n.startswith("ioctl set")]
+        wanted = ["ioctl set %d f3" % h for h in handles] + ["ioctl set %d d3" % h for h in handles]
+        expect(r.code == code and calls == wanted, "%s: exit code %d, the console set %s" % (what, r.code, calls))
+        for h in (0, 1):
+            left = [n.split() for n in notes if n.startswith("handle %d " % h)]
+            expect(left and left[0][3] == left[0][5], "%s: handle %d not left as found: %s" % (what, h, left))
+
+
+def scenario_screen_width(work, options):
+    """The status line fits the screen as the BIOS gives its width (40:4Ah): on a screen of 40
+    columns a path wider than it is clipped to 39 columns, on one of 80 it is shown whole (DOS only:
+    PROBE.EXE sets the text mode, runs the program as on the console and finds the widest status
+    line it writes)."""
+    dos = DosSide(os.path.join(work, "dos"), options.dos_exe, False)
+    deep = "C:\\" + "".join("FOLDER%02d.DIR\\" % i for i in range(1, 5))  # 55 characters
+    dos.add_tree("PC", Tree(files(deep[3:] + "A.TXT")))
+    probe(dos, options)
+    narrow, wide = dos.run_commands("PC", ["!PROBE SCREEN 40", "PROBE RUN y C: /N1", "!PROBE SCREEN 80",
+                                           "PROBE RUN y C: /N1"])
+    for r, columns, widest in ((narrow, 40, 39), (wide, 80, len(deep))):
+        text, notes = probe_notes(r.output)
+        expect(r.code == 0 and "widest status %d" % widest in notes,
+               "%d columns: exit code %d, %s\n%r" % (columns, r.code, notes[-1:], text))
+    expect(b"..." + deep[-36:].encode() + b"\b" in probe_notes(narrow.output)[0], "the narrow status line is not clipped")
+
+
+def scenario_save_and_lock(work, options):
+    """After the replace and before "done." the save flushes DOS's buffers (function 0Dh) and,
+    where SMARTDRV answers its install check, its write-behind cache (its commit); where SHARE is
+    loaded the run locks a byte far beyond its program file's end for the run and gives the lock
+    up before the save deletes the file, and a program file that another run holds is refused
+    before anything is asked, exit code 2 (DOS only: PROBE.EXE answers SHARE's and SMARTDRV's
+    checks and the locks, and notes the calls; DOSBox has neither)."""
+    dos = DosSide(os.path.join(work, "dos"), options.dos_exe, False)
+    dos.add_tree("PC", Tree(files("README.TXT")))
+    probe(dos, options)
+    flushed = ["delete 0 0", "rename 0 0", "disk reset 0 0", "smartdrv check 0 ebab"]
+    cases = [  # (the world, exit code, the notes in this order, notes that must be missing)
+        ("RUN", 0, ["share check 0 0", "lock 7fff fff0", "unlock 7fff fff0"] + flushed
+         + ["smartdrv commit 1 ebab", "done. 0 0"], []),
+        ("BARE", 0, ["share check 0 0"] + flushed + ["done. 0 0"], ["lock 7fff fff0", "smartdrv commit 1 ebab"]),
+        ("HELD", 2, ["share check 0 0", "lock 7fff fff0"], ["delete 0 0"]),
+    ]
+    runs = dos.run_commands("PC", ["PROBE %s y C:" % world for world, _, _, _ in cases])
+    for (world, code, wanted, missing), r in zip(cases, runs):
+        text, notes = probe_notes(r.output)
+        expect(r.code == code and in_order(notes, wanted) and not set(missing) & set(notes),
+               "%s: exit code %d, notes %s" % (world, r.code, notes))
+    held = probe_notes(runs[2].output)[0]
+    expect(held.endswith(b"\nThe program file D:\\PROBE.EXE is in use by another run. Cancelled.\n")
+           and b"Okay to begin" not in held, "a held program file: %r" % held)
 
 
 def scenario_lower_case(work, options):
@@ -745,12 +878,23 @@ def scenario_part_way(work, options):
 
 
 def scenario_stale_tmp(work, options):
-    """A TWINLST.TMP left by an earlier run is written over; the save goes through."""
+    """A TWINLST.TMP of the user's stops the run before pass 1, untouched; one left by an earlier run,
+    a copy of the program file cut short behind its marker, is written over; the save goes through."""
     s = Scenario(work, options)
     s.add_pc("PC", Tree(files("README.TXT", "WORK\\PLAN.TXT")))
+    notes = b"notes of the user\r\n"
     for side in s.sides:
         with open(side.stick_file("TWINLST.TMP"), "wb") as f:
-            f.write(b"left over" * 10000)
+            f.write(notes)
+    r = s.run("PC", ["C:"], "y")
+    expect(r.code == 2 and b"(it is no copy of a program file): rename or remove it. Cancelled." in r.output,
+           "a file of the user's at the temporary name did not stop the run:\n%s" % r.output.decode("latin-1"))
+    for side in s.sides:
+        with open(side.stick_file("TWINLST.TMP"), "rb") as f:
+            expect(f.read() == notes, "the file of the user's was changed")
+        image = side.program()
+        with open(side.stick_file("TWINLST.TMP"), "wb") as f:
+            f.write(image[:image.find(b"*NAMES") + 6])
     r = s.run("PC", ["C:"], "y")
     expect(r.code == 0 and b"done." in r.output, "the save did not go through")
     expect(not os.path.exists(s.dos.stick_file("TWINLST.TMP")), "TWINLST.TMP is still there")
@@ -1064,6 +1208,10 @@ SCENARIOS = {
     "old_machines": scenario_old_machines,
     "handlers": scenario_handlers,
     "ctrl_c": scenario_ctrl_c,
+    "keys": scenario_keys,
+    "console_mode": scenario_console_mode,
+    "screen_width": scenario_screen_width,
+    "save_and_lock": scenario_save_and_lock,
     "lower_case": scenario_lower_case,
     "second_letter": scenario_second_letter,
     "too_deep": scenario_too_deep,
@@ -1073,32 +1221,41 @@ SCENARIOS = {
 }
 
 
+def run_scenarios(scenarios, options, requirements, prefix):
+    """Each scenario of `scenarios` that options.scenarios names (every one when it names none), in
+    a folder of its own; the suite's exit code: SKIP when one of `requirements` ((what, present))
+    is missing."""
+    for what, present in requirements:
+        if not present:
+            print("skipped: %s is missing" % what)
+            return SKIP
+    names = options.scenarios or list(scenarios)
+    unknown = [name for name in names if name not in scenarios]
+    if unknown:
+        print("unknown scenario: %s (known: %s)" % (", ".join(unknown), ", ".join(scenarios)))
+        return 1
+    failed = 0
+    for name in names:
+        with tempfile.TemporaryDirectory(prefix=prefix) as work:
+            try:
+                scenarios[name](work, options)
+                print("passed: %s" % name)
+            except (Failure, AssertionError, subprocess.TimeoutExpired, OSError) as e:
+                print("FAILED: %s: %s" % (name, e))
+                failed += 1
+    return 1 if failed else 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dos-exe", required=True)
     parser.add_argument("--linux-exe", required=True)
     parser.add_argument("scenarios", nargs="*")
     options = parser.parse_args()
-    for what, present in (("dosbox", shutil.which("dosbox")), (options.dos_exe, os.path.isfile(options.dos_exe)),
-                          (options.linux_exe, os.path.isfile(options.linux_exe))):
-        if not present:
-            print("skipped: %s is missing" % what)
-            return SKIP
-    names = options.scenarios or list(SCENARIOS)
-    unknown = [name for name in names if name not in SCENARIOS]
-    if unknown:
-        print("unknown scenario: %s (known: %s)" % (", ".join(unknown), ", ".join(SCENARIOS)))
-        return 1
-    failed = 0
-    for name in names:
-        with tempfile.TemporaryDirectory(prefix="twinlst-dos-") as work:
-            try:
-                SCENARIOS[name](work, options)
-                print("passed: %s" % name)
-            except (Failure, AssertionError, subprocess.TimeoutExpired, OSError) as e:
-                print("FAILED: %s: %s" % (name, e))
-                failed += 1
-    return 1 if failed else 0
+    return run_scenarios(SCENARIOS, options, (("dosbox", shutil.which("dosbox")),
+                                              (options.dos_exe, os.path.isfile(options.dos_exe)),
+                                              (options.linux_exe, os.path.isfile(options.linux_exe))),
+                         "twinlst-dos-")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 """A FAT12 floppy image (1.44 MB) made from a list of entries, so that the
 DOS program sees real DOS attributes in DOSBox: a folder mounted from the
 host shows every file as archive and never read-only, and takes no
-attribute changes; a disk image keeps what its directory entries say.
+attribute changes; a disk image keeps what its directory entries say.  The
+same volume also comes as the one partition of a small hard disk image, a
+fixed disk to DOS (DOSBox-X takes an image that small for a floppy).
 
 Entries are (path, attrib, data) with a DOS path below the root ("WORK\\A.TXT");
 data None makes a folder. Folders are made as their paths need them. Every
@@ -97,9 +99,18 @@ class Image:
         return out
 
 
-def boot_sector(serial):
+# The hard disk: 63 sectors a track, 16 heads, the partition from the second
+# track on; 9 cylinders, as DOSBox-X mounts no smaller one as a hard disk.
+TRACK = 63
+HEADS = 16
+DISK_SECTORS = 9 * HEADS * TRACK
+
+
+def boot_sector(serial, fixed=False):
+    """The volume's boot sector: a floppy's, or (`fixed`) a partition's behind the first track."""
+    media, track, heads, hidden, drive = (0xF8, TRACK, HEADS, TRACK, 0x80) if fixed else (0xF0, 18, 2, 0, 0)
     bpb = struct.pack("<3s8sHBHBHHBHHHIIBBBI11s8s", b"\xEB\x3C\x90", b"TWINLST ", SECTOR, 1, 1, 2,
-                      ROOT_ENTRIES, SECTORS, 0xF0, FAT_SECTORS, 18, 2, 0, 0, 0, 0, 0x29, serial,
+                      ROOT_ENTRIES, SECTORS, media, FAT_SECTORS, track, heads, hidden, 0, drive, 0, 0x29, serial,
                       b"NO NAME    ", b"FAT12   ")
     sector = bytearray(SECTOR)
     sector[:len(bpb)] = bpb
@@ -121,19 +132,40 @@ def build_tree(entries):
     return root
 
 
-def write_image(path, entries, date, time, serial=0x12345678):
-    """The image of `entries`, its boot sector holding the volume serial number `serial`."""
+def volume(entries, date, time, serial, fixed=False):
+    """The FAT12 volume of `entries`, its boot sector holding the volume serial number `serial`."""
     image = Image(date, time)
+    if fixed:
+        image.fat[0] = 0xFF8  # the media byte of a fixed disk
     root = image.folder(build_tree(entries), None, None)
     if len(root) > ROOT_ENTRIES * 32:
         raise ValueError("too many entries in the root folder")
     fat = image.fat_bytes()
+    return bytes(boot_sector(serial, fixed) + fat + fat + root.ljust(ROOT_SECTORS * SECTOR, b"\0") + image.data)
+
+
+def write_image(path, entries, date, time, serial=0x12345678):
+    """The floppy image of `entries`, its boot sector holding the volume serial number `serial`."""
     with open(path, "wb") as f:
-        f.write(boot_sector(serial))
-        f.write(fat)
-        f.write(fat)
-        f.write(root.ljust(ROOT_SECTORS * SECTOR, b"\0"))
-        f.write(image.data)
+        f.write(volume(entries, date, time, serial))
+
+
+def chs(sector):
+    """The cylinder, head and sector of a partition table entry for the sector `sector`."""
+    cylinder, head, at = sector // (HEADS * TRACK), sector // TRACK % HEADS, sector % TRACK + 1
+    return bytes([head, at | (cylinder >> 2 & 0xC0), cylinder & 0xFF])
+
+
+def write_hard_disk_image(path, entries, date, time, serial):
+    """A hard disk image with the volume of `entries` as its one partition (FAT12, type 01h), from
+    the second track to the end of the disk."""
+    sectors = DISK_SECTORS - TRACK
+    mbr = bytearray(SECTOR)
+    mbr[446:462] = bytes([0x80]) + chs(TRACK) + b"\x01" + chs(DISK_SECTORS - 1) + struct.pack("<II", TRACK, sectors)
+    mbr[510:512] = b"\x55\xAA"
+    with open(path, "wb") as f:
+        f.write(mbr.ljust(TRACK * SECTOR, b"\0"))
+        f.write(volume(entries, date, time, serial, fixed=True).ljust(sectors * SECTOR, b"\0"))
 
 
 class Disk:

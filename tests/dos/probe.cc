@@ -1,8 +1,9 @@
 // PROBE.EXE: the DOS program's start-up checks and handlers, called one by
 // one in DOSBox, for what DOSBox cannot bring about itself (an 8086 or a
-// 286, a critical error, Ctrl-Break).  Built like TWINLST.EXE, with this
-// entry in place of the program's; the DOSBox suite runs it and reads what
-// it prints and its exit code.
+// 286, a critical error, Ctrl-Break), and the program itself run with a
+// console and a DOS of the probe's.  Built and sealed like TWINLST.EXE,
+// with this entry in place of the program's; the DOSBox suite runs it and
+// reads what it prints and its exit code.
 //
 //   PROBE CPU 8086|286|386  the processor check, given the flags each one shows
 //   PROBE CRITICAL          int 24h answers Fail; the old handler comes back
@@ -16,9 +17,16 @@
 //                           DIR of the current drive failing as a disk error
 //                           answered Fail ends a search: int 24h is raised
 //                           and the call reports "no more files"
+//   PROBE SCREEN 40|80      the text mode of 40 or 80 columns
+//   PROBE RUN KEYS ARGS...  the program with ARGS, SHARE and SMARTDRV loaded,
+//                           the keys of KEYS typed at its questions
+//   PROBE BARE KEYS ARGS... the same without SHARE and SMARTDRV
+//   PROBE HELD KEYS ARGS... the same with SHARE loaded and the program
+//                           file locked by another run
 #include <cstring>
 
 #include "driver/driver.h"
+#include "platform/dos/console.h"
 #include "platform/dos/int21.h"
 #include "platform/dos/start.h"
 #include "platform/services.h"
@@ -158,14 +166,14 @@ int shared_drive() {
 // drive for C:, which can then be selected; D: can then not be read in the
 // same run, as that would need a disk change.
 uint8_t drive_user;
-uint32_t one_floppy_entry(DosRegisters* r, uint16_t segment) {
+uint32_t one_floppy_entry(DosRegisters* r, uint16_t segment, int vector) {
   const uint8_t letter = static_cast<uint8_t>(r->bx);
-  if ((r->ax == 0x440E || r->ax == 0x440F) && (letter == 3 || letter == 4)) {
+  if (vector == 0x21 && (r->ax == 0x440E || r->ax == 0x440F) && (letter == 3 || letter == 4)) {
     if (r->ax == 0x440F) drive_user = letter;
     r->ax = drive_user;
     return 0;
   }
-  return dos_int21_real(r, segment);
+  return dos_int21_real(r, segment, vector);
 }
 
 int claimed_drive() {
@@ -193,8 +201,8 @@ struct Answer {
 };
 Answer answer;
 
-uint32_t answering_entry(DosRegisters* r, uint16_t segment) {
-  if (r->ax >> 8 != answer.function) return dos_int21_real(r, segment);
+uint32_t answering_entry(DosRegisters* r, uint16_t segment, int vector) {
+  if (vector != 0x21 || r->ax >> 8 != answer.function) return dos_int21_real(r, segment, vector);
   r->ax = answer.ax;
   return answer.flags;
 }
@@ -254,14 +262,14 @@ unsigned calls_in_folder;
 bool in_folder(const char* folder, uint16_t segment) {
   static char current[64];
   DosRegisters r = {0x4700, 0, 0, 0, near_offset(current), 0};
-  return (dos_int21_real(&r, segment) & DOS_CARRY) == 0 && strcmp(current, folder) == 0;
+  return (dos_int21_real(&r, segment, 0x21) & DOS_CARRY) == 0 && strcmp(current, folder) == 0;
 }
 
-uint32_t failing_search_entry(DosRegisters* r, uint16_t segment) {
+uint32_t failing_search_entry(DosRegisters* r, uint16_t segment, int vector) {
   const uint8_t function = static_cast<uint8_t>(r->ax >> 8);
-  if ((function != 0x4E && function != 0x4F) || !in_folder(failing_folder, segment) ||
+  if (vector != 0x21 || (function != 0x4E && function != 0x4F) || !in_folder(failing_folder, segment) ||
       ++calls_in_folder != failing_call)
-    return dos_int21_real(r, segment);
+    return dos_int21_real(r, segment, vector);
   uint16_t ax = 0x3802;  // a read error on drive C:, Fail, Retry and Ignore allowed
   uint16_t di = 0x000B;  // read fault
   asm volatile("int $0x24" : "+a"(ax), "+D"(di) : : "cc", "memory");
@@ -282,9 +290,221 @@ int run_with_failing_search(int argc, char** argv) {
   return code;
 }
 
+// ---------------------------------------------------------------- the program with the probe's console
+
+// The program runs with standard output redirected to a file, which the
+// probe's entry says is the console (a device in cooked mode), so that it
+// writes its status lines there.  At each question (a write to handle 1
+// that ends in "): ") the entry takes the next character of KEYS:
+//   a character     typed: function 06h gives it
+//   #HH             an extended key, scan code HH: 06h gives 0, then HH
+//   ^X              the control key of X (^M Enter, ^C Ctrl-C)
+//   !               Ctrl-Break as DOS hands it on: int 23h during the
+//                   question's output, and no key typed
+//   .               nothing typed (the answers come from standard input)
+// and ESC once KEYS is used up.  At every other moment no key waits.  The
+// entry answers SHARE's and SMARTDRV's install checks (int 2Fh) as the
+// verb says, the locks (function 5Ch) itself, and notes what the program
+// asked of the console and the disks; on the way out (function 4Ch) it
+// prints the notes, one a line behind "probe: ".
+enum class World { run, bare, held };
+
+struct Note {
+  const char* what;
+  uint16_t a, b;
+};
+
+struct ProbeConsole {
+  World world;
+  const char* keys;      // what the questions still get
+  int typed;             // the key typed at the last question, -1 none; 0x100 | HH an extended key
+  int scan;              // the scan code 06h gives next, -1 none
+  uint16_t words[2];     // the device words of handles 0 and 1 as the entry keeps them
+  uint16_t found[2];     // those words at the start
+  int column, widest;    // the column of the console output; the widest status line
+  char last;             // the last byte written to the console
+  Note notes[24];
+  int noted;
+};
+ProbeConsole probe_console;
+
+void note(const char* what, uint16_t a = 0, uint16_t b = 0) {
+  if (probe_console.noted < static_cast<int>(sizeof probe_console.notes / sizeof probe_console.notes[0]))
+    probe_console.notes[probe_console.noted++] = {what, a, b};
+}
+
+int hex_digit(char c) { return c >= '0' && c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+// A question was asked: the next character of KEYS says what the user does.
+void asked() {
+  ProbeConsole& c = probe_console;
+  const char what = *c.keys;
+  if (what == 0) {
+    c.typed = 27;
+    return;
+  }
+  c.keys++;
+  if (what == '.') return;
+  if (what == '!') {
+    asm volatile("int $0x23" : : : "cc", "memory");
+    return;
+  }
+  if (what == '^' && *c.keys != 0) {
+    c.typed = *c.keys++ & 0x1F;
+  } else if (what == '#' && c.keys[0] != 0 && c.keys[1] != 0) {
+    c.typed = 0x100 | hex_digit(c.keys[0]) << 4 | hex_digit(c.keys[1]);
+    c.keys += 2;
+  } else {
+    c.typed = static_cast<unsigned char>(what);
+  }
+}
+
+// The console's output: the columns it reaches (a status line is redrawn
+// with backspaces: the column where they begin is its width), and the
+// questions.
+void console_output(const char* bytes, uint16_t count) {
+  ProbeConsole& c = probe_console;
+  for (uint16_t i = 0; i < count; i++) {
+    const char b = bytes[i];
+    if (b == '\b' && c.last != '\b' && c.column > c.widest) c.widest = c.column;
+    if (b == '\r') c.column = 0;
+    else if (b == '\b') c.column -= c.column > 0;
+    else if (b != '\n') c.column++;
+    c.last = b;
+  }
+  for (uint16_t i = 0; i + 5 <= count; i++)
+    if (memcmp(bytes + i, "done.", 5) == 0) note("done.");
+  if (count >= 3 && memcmp(bytes + count - 3, "): ", 3) == 0) asked();
+}
+
+// Function 06h, DL = FFh: the key typed, byte by byte; none waiting else.
+uint32_t typed_key(DosRegisters* r) {
+  ProbeConsole& c = probe_console;
+  int key = c.scan;
+  c.scan = -1;
+  if (key < 0) {
+    key = c.typed;
+    c.typed = -1;
+    if (key < 0) return DOS_ZERO;
+    if (key > 0xFF) {
+      c.scan = key & 0xFF;
+      key = 0;
+    }
+  }
+  r->ax = static_cast<uint16_t>(0x0600 | key);
+  return 0;
+}
+
+// IOCTL functions 0 and 1 on handles 0 and 1, on the words the entry keeps.
+uint32_t device_call(DosRegisters* r) {
+  uint16_t& word = probe_console.words[r->bx];
+  if ((r->ax & 0xFF) == 0) {
+    r->dx = word;
+    return 0;
+  }
+  note("ioctl set", r->bx, r->dx);
+  word = static_cast<uint16_t>((word & 0xFF00) | (r->dx & 0xFF));
+  return 0;
+}
+
+// SHARE's and SMARTDRV's install checks, and SMARTDRV's commit.
+uint32_t multiplex_call(DosRegisters* r, uint16_t segment) {
+  const bool loaded = probe_console.world != World::bare;
+  if (r->ax == 0x1000) {
+    note("share check");
+    if (loaded) r->ax = 0x10FF;
+    return 0;
+  }
+  if (r->ax != 0x4A10) return dos_int21_real(r, segment, 0x2F);
+  note(r->bx == 0 ? "smartdrv check" : r->bx == 1 ? "smartdrv commit" : "smartdrv", r->bx, r->cx);
+  if (loaded) r->ax = 0xBABE;
+  return 0;
+}
+
+// Function 5Ch: a lock succeeds but where another run holds it.
+uint32_t lock_call(DosRegisters* r) {
+  note((r->ax & 0xFF) == 0 ? "lock" : "unlock", r->cx, r->dx);
+  if (probe_console.world == World::held && (r->ax & 0xFF) == 0) {
+    r->ax = 33;  // lock violation
+    return DOS_CARRY;
+  }
+  return 0;
+}
+
+// The notes, then the device words of the console as the run leaves them.
+void report() {
+  dos_int21_entry = dos_int21_real;
+  const ProbeConsole& c = probe_console;
+  for (int i = 0; i < c.noted; i++) dos_printf("probe: %s %x %x\n", c.notes[i].what, c.notes[i].a, c.notes[i].b);
+  for (int h = 0; h < 2; h++) dos_printf("probe: handle %d found %x left %x\n", h, c.found[h], c.words[h]);
+  dos_printf("probe: widest status %d\n", c.widest);
+}
+
+uint32_t console_entry(DosRegisters* r, uint16_t segment, int vector) {
+  if (vector == 0x2F) return multiplex_call(r, segment);
+  switch (r->ax >> 8) {
+    case 0x06:
+      if ((r->dx & 0xFF) == 0xFF) return typed_key(r);
+      break;
+    case 0x44:
+      if ((r->ax & 0xFF) <= 1 && r->bx < 2) return device_call(r);
+      break;
+    case 0x40:
+      if (r->bx == 1) console_output(reinterpret_cast<const char*>(static_cast<uintptr_t>(r->dx)), r->cx);
+      break;
+    case 0x0D:
+      note("disk reset");
+      break;
+    case 0x41:
+      note("delete");
+      break;
+    case 0x56:
+      note("rename");
+      break;
+    case 0x5C:
+      return lock_call(r);
+    case 0x4C:
+      report();
+      break;
+  }
+  return dos_int21_real(r, segment, vector);
+}
+
+// The program with argv[3] on as its arguments, its console started afresh
+// through the probe's entry.
+[[noreturn]] void run_with_console(World world, int argc, char** argv) {
+  ProbeConsole& c = probe_console;
+  c.world = world;
+  c.keys = argv[2];
+  c.typed = c.scan = -1;
+  DosRegisters r = {0x4400, 0, 0, 0, 0, 0};
+  c.words[0] = c.found[0] = dos_int21_real(&r, 0, 0x21) & DOS_CARRY ? 0 : r.dx;
+  c.words[1] = c.found[1] = 0x80D3;  // the console, cooked
+  console_end();
+  dos_int21_entry = console_entry;
+  console_start();
+  argv[2] = argv[0];
+  dos_exit(run_program(argc - 2, argv + 2));
+}
+
+// The text mode of 40 or 80 columns (int 10h, AH = 0: mode 1 or 3), which
+// the BIOS keeps at 40:4Ah.
+int set_screen(const char* columns) {
+  uint16_t ax = strcmp(columns, "40") == 0 ? 0x0001 : 0x0003;
+  asm volatile("int $0x10" : "+a"(ax) : : "cc", "memory");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  static constexpr struct {
+    const char* verb;
+    World world;
+  } RUNS[] = {{"RUN", World::run}, {"BARE", World::bare}, {"HELD", World::held}};
+  for (const auto& run : RUNS)
+    if (argc >= 3 && strcmp(argv[1], run.verb) == 0) run_with_console(run.world, argc, argv);
+  if (argc == 3 && strcmp(argv[1], "SCREEN") == 0) dos_exit(set_screen(argv[2]));
   if (argc == 3 && strcmp(argv[1], "CPU") == 0) dos_exit(check_processor(argv[2]));
   if (argc == 2 && strcmp(argv[1], "CRITICAL") == 0) dos_exit(critical_error());
   if (argc == 3 && strcmp(argv[1], "BREAK") == 0) dos_exit(ctrl_break(argv[2]));
@@ -293,6 +513,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "CLAIM") == 0) dos_exit(claimed_drive());
   if (argc == 2 && strcmp(argv[1], "FAIL") == 0) dos_exit(failing_calls());
   if (argc >= 4 && strcmp(argv[1], "FAILDIR") == 0) dos_exit(run_with_failing_search(argc, argv));
-  dos_printf("usage: PROBE CPU 8086|286|386 | CRITICAL | BREAK DIR | KEYS | SHARED | CLAIM | FAIL | FAILDIR DIR N ...\n");
+  dos_printf("usage: PROBE CPU 8086|286|386 | CRITICAL | BREAK DIR | KEYS | SHARED | CLAIM | FAIL"
+             " | FAILDIR DIR N ... | SCREEN 40|80 | RUN|BARE|HELD KEYS ARGS...\n");
   dos_exit(2);
 }

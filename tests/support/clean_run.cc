@@ -2,11 +2,13 @@
 #include "tests/support/clean_run.h"
 
 #include <stdlib.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "namelist/namelist.h"
 #include "platform/posix/console.h"
@@ -22,12 +24,22 @@ namespace {
 const uint16_t built_check = list_area.check;
 const std::string start_folder = std::filesystem::current_path().string();
 
+// Takes every variable whose name begins with TWINLST_, in any letter
+// case, out of the environment: the program's own and those a test set to
+// see them refused.
+void unset_program_variables() {
+  std::vector<std::string> names;
+  for (char** entry = environ; *entry != nullptr; entry++) {
+    const char* equals = std::strchr(*entry, '=');
+    std::string name(*entry, equals != nullptr ? static_cast<size_t>(equals - *entry) : std::strlen(*entry));
+    if (strncasecmp(name.c_str(), "TWINLST_", 8) == 0) names.push_back(name);
+  }
+  for (const std::string& name : names) unsetenv(name.c_str());
+}
+
 // Everything a run leaves in the process, put back as it was at start.
 void reset_process() {
-  for (char letter = 'A'; letter <= 'Z'; letter++) {
-    unsetenv((std::string("TWINLST_DRIVE_") + letter).c_str());
-  }
-  unsetenv("TWINLST_LIST_FILE");
+  unset_program_variables();
   end_comparison();  // an index a run cut short still held
   state = ProgramState{};
   std::memset(list_area.bytes, 0, sizeof list_area.bytes);

@@ -5,7 +5,8 @@
 // Before the test (when the fixture is made, so before the members of a
 // derived fixture such as a Seam, which puts its own slots into `host`) and
 // again in TearDown:
-//   - no TWINLST_DRIVE_<letter> variable is set, nor TWINLST_LIST_FILE;
+//   - no variable whose name begins with TWINLST_ is set (the harness
+//     reads TWINLST_TEST_PROGRAM before the first test, tests/support/pty.h);
 //   - the state record is all zero, as at start;
 //   - the list area is as built: "*NAMES*", zeros, and the check value the
 //     program was built with;

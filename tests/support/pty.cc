@@ -131,10 +131,18 @@ std::string Sandbox::program(const std::string& rel) const {
   return p;
 }
 
-std::string built_program() {
+namespace {
+
+// TWINLST_TEST_PROGRAM as the process started with it, before the tests'
+// fixture (CleanRun) takes every TWINLST_ variable away.
+const std::string program_copy = [] {
   const char* copy = getenv("TWINLST_TEST_PROGRAM");
-  return copy != nullptr && *copy ? copy : TWINLST_BINARY;
-}
+  return std::string(copy != nullptr ? copy : "");
+}();
+
+}  // namespace
+
+std::string built_program() { return !program_copy.empty() ? program_copy : TWINLST_BINARY; }
 
 // ----- host file helpers
 
@@ -496,6 +504,12 @@ void Session::close_input() {
     close(in_fd_);
     in_fd_ = -1;
   }
+}
+
+void Session::hang_up() {
+  if (mode_ != kPty || out_fd_ < 0) return;
+  close(out_fd_);
+  out_fd_ = in_fd_ = -1;
 }
 
 void Session::signal(int sig) {

@@ -50,9 +50,9 @@ class Sandbox {
   std::string root_;
 };
 
-// The sealed program file as built: TWINLST_TEST_PROGRAM when set (a copy
-// the test run can read, for a user who cannot reach the build tree), else
-// the build's own.
+// The sealed program file as built: TWINLST_TEST_PROGRAM when the process
+// started with it set (a copy the test run can read, for a user who cannot
+// reach the build tree), else the build's own.
 std::string built_program();
 
 // ----- host file helpers (full paths)
@@ -141,6 +141,9 @@ class Session {
   bool answer(const std::string& prompt, const std::string& keys);
   // Pipe only: closes the program's standard input (end of input).
   void close_input();
+  // Pseudo-terminal only: closes its master side, so that the terminal
+  // hangs up under the program; nothing more of its output is read.
+  void hang_up();
   // Sends `sig` to the program.
   void signal(int sig);
   // Waits for the end of the run (killing it after timeout_ms) and reports.

@@ -361,6 +361,9 @@ def scenario_listing(work, options):
     code, output = s.run("PC", ["c:\\work\\*.txt", "C:README", "/x", "C:\\WORK\\OLD\\", "/N1"], "Y")
     expect(b"Files included:\n\tC:\\WORK\\*.TXT\tC:*\\README.*" in output, "the include list is not listed")
     expect(b"Files EXcluded:\n\tC:\\WORK\\OLD\\*.*" in output, "the exclude list is not listed")
+    folder = windows_path(os.path.join(work, "PC")).encode()
+    expect(b"\nDrive C: is " + folder + b"\nOkay to begin ?" in output,
+           "the folder behind C: is not listed: %r" % output)
     expect(code == 0, "the run must end with 0: %r" % output)
     stored = s.stored()
     expect((b"f", b"PLAN.TXT") in stored and (b"f", b"PLAN.BAK") not in stored, "the wrong files were stored")
@@ -521,7 +524,9 @@ def scenario_named_drive(work, options):
 
 def scenario_long_names(work, options):
     """Patterns take host names: a long-named folder excluded by its host
-    name; a name written in NFD stored under the alias of its NFC form."""
+    name; a name written in NFD stored under the alias of its NFC form; a
+    folder named beyond ASCII taken in by its name typed in other letter
+    case, which Wine hands on from a UTF-8 terminal."""
     s = Scenario(work, options)
     s.add_pc("PC", ["KEEP.TXT", "Downloads\\setup-tool-2.4.deb", "Documents\\NOTES.TXT",
                     "Documents\\cafe\u0301.txt"])
@@ -529,6 +534,13 @@ def scenario_long_names(work, options):
     expect(code == 0, "the run must end with 0: %r" % output)
     expect(s.stored() == [(b"d", b"C:\\"), (b"f", b"KEEP.TXT"), (b"d", b"C:\\DH33AT8G\\"), (b"f", b"CR96DD45.TXT"),
                           (b"f", b"NOTES.TXT")], "Downloads must be left out by its host name: %r" % s.stored())
+    s.add_pc("FOTOS", ["KEEP.TXT", "Fotos M\u00fcller\\STRAND.JPG"])
+    code, output, _ = s.run_raw("FOTOS", ["/n1", "c:\\fotos M\u00dcLLER\\"], "y", extra={"LC_ALL": "C.UTF-8"})
+    output = output.replace(b"\r\n", b"\n")
+    expect(code == 0 and "\tC:\\FOTOS M\u00dcLLER\\*.*".encode() in output,
+           "the name is not listed as typed: %r" % output)
+    expect(s.stored() == [(b"d", b"C:\\F1R253M2\\"), (b"f", b"STRAND.JPG")],
+           "the folder must be taken in by its host name: %r" % s.stored())
 
 
 def scenario_list_file(work, options):
