@@ -371,8 +371,9 @@ void dos_find_close(DosFind* f);
 // With `name` "", the current directory itself: out holds its host path
 // from the drive's root, its names joined by '/' and ending in one
 // ("Downloads/Sub/"; "" at the root), 1 when a folder on the way, itself
-// included, is shown under an alias, else 0.  On DOS, and in the Windows
-// layer as yet, -1.
+// included, is shown under an alias, else 0; on Windows, where a folder on
+// the way is shown under an alias, its Windows path from the drive
+// ("C:\Downloads\Sub\"), else "" and 0.  On DOS -1.
 int dos_host_name(const char* name, char* out, int size, const char* host = nullptr);
 
 // Room for any host name as dos_host_name gives it: 255 bytes, each escaped

@@ -304,11 +304,23 @@ void windows_path_safe(const std::vector<std::string>& folders, const char* host
   out[2] = '\\';
 }
 
+// dos_host_name of the current directory itself: its Windows path from the
+// drive, every folder by its host name, 1 when a folder on the way (itself
+// included) is shown under an alias; else "" and 0.
+int current_host_path(char* out, size_t size) {
+  bool folder_alias = false;
+  const std::vector<std::string> folders = current_host_folders(&folder_alias);
+  if (!folder_alias) return 0;
+  windows_path_safe(folders, "", out, size);
+  return 1;
+}
+
 }  // namespace
 
 int dos_host_name(const char* name, char* out, int size, const char* host) {
   if (size <= 0) return -1;
   out[0] = 0;
+  if (name != nullptr && name[0] == 0) return current_host_path(out, static_cast<size_t>(size));
   std::shared_ptr<Listing> listing;
   int count = 0;
   int index = current_entry(name, &listing, &count);

@@ -172,6 +172,9 @@ TEST_F(Layer, HostNamesForTheSelectionComeInNfcAndHostPathsNameAliasedFolders) {
   make_file("Downloads/README.TXT");
   make_file("Downloads/Old/Long Name.text");
   start_on_c();
+  char root[DOS_HOST_NAME_SIZE];
+  EXPECT_EQ(dos_host_name("", root, sizeof root), 0) << "no alias on the way to the root";
+  EXPECT_STREQ(root, "");
   EXPECT_STREQ(dos_host_path("C:\\"), "C:\\");
   ASSERT_EQ(dos_change_directory("DDO41G7R"), 0);
   EXPECT_STREQ(dos_host_path("C:\\DDO41G7R\\"), "C:\\Downloads\\");
@@ -187,6 +190,8 @@ TEST_F(Layer, HostNamesForTheSelectionComeInNfcAndHostPathsNameAliasedFolders) {
   EXPECT_EQ(dos_host_name("CR96DD45.TXT", host, sizeof host, "caf\xC3\xA9.txt"), 1);
   EXPECT_STREQ(host, "C:\\Downloads\\caf\xC3\xA9.txt") << "the name as it stands before the one whose NFC form it is";
   ASSERT_EQ(dos_change_directory("OLD"), 0);
+  EXPECT_EQ(dos_host_name("", host, sizeof host), 1) << "the current directory itself, below an aliased folder";
+  EXPECT_STREQ(host, "C:\\Downloads\\Old\\");
   const std::pair<int, const char*> rooms[] = {
       {DOS_HOST_NAME_SIZE, "C:\\Downloads\\Old\\Long Name.text"},  // every folder by its host name
       {24, "C:\\...\\Long Name.text"},                               // the leading folders give way
