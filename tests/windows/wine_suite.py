@@ -849,6 +849,111 @@ def scenario_letter_case(work, options):
            "the names differing in case alone have one alias: %r" % stored)
 
 
+def scenario_long_names_dos(work, options):
+    """One joined TWINLST.EXE taken by turns to a DOS PC (in DOSBox, over a disk image filled by
+    mcopy, which gives the long names the short names Windows and Linux give them), a Linux PC (the
+    Linux program, its list in the file through TWINLST_LIST_FILE) and a Windows PC (under Wine),
+    each holding the same long names, an 8.3 name with a letter of the code page and a long-named
+    folder: no system offers a file the PC before it has, in whatever form that one keeps its name;
+    a long-named file deleted at the DOS PC is offered at the Windows PC and at the Linux PC; one
+    deleted at the Windows PC is offered at the DOS PC; and between two Windows PCs a long name
+    deleted at one is offered at the other, while names differing in letter case alone are not."""
+    dosbox_suite = dos_harness()
+    mtools = dosbox_suite.mtools
+    linux_exe = linux_program(options)
+    expect(shutil.which("mformat") is not None and shutil.which("mcopy") is not None, "mtools is not installed")
+    dos = dosbox_suite.DosSide(os.path.join(work, "dos"), os.path.join(options.build, "TWINLST.EXE"), True)
+    dos.linux_exe = linux_exe
+    shared = ["My Letter.docx", "archive.tar.gz", "caf\u00e9.txt", "README.TXT",
+              "My Folder\\Notes long name.txt", "My Folder\\PLAN.TXT"]
+    pcs = {pc: os.path.join(work, pc) for pc in ("LINUX", "WINDOWS", "FILLED")}
+    for root in pcs.values():
+        dosbox_suite.write_tree(root, shared)
+    image = os.path.join(dos.work, "DOSPC.IMG")
+    dosbox_suite.copy_to_image(image, pcs.pop("FILLED"))
+    pcs["DOSPC"] = image
+    dos.pcs["DOSPC"] = image
+
+    def on_linux(pc, args, keys):
+        run = dosbox_suite.linux_run_on_list_file(dos, pcs[pc], args, keys)
+        return run.code, run.output
+
+    def on_windows(pc, args, keys):
+        return windows_run(options, dos.program_path, pcs[pc], args, keys)
+
+    def on_dos(pc, args, keys):
+        run = dos.run(pc, args, keys)
+        return run.code, run.output
+
+    systems = {"LINUX": on_linux, "WINDOWS": on_windows, "WINDOWS2": on_windows, "DOSPC": on_dos}
+
+    def hop(pc, keys, offers, args=("C:",)):
+        name = "%s (hop %d)" % (pc, len(hops) + 1)
+        hops.append(name)
+        code, output = systems[pc](pc, list(args), keys)
+        shown = output.decode("latin-1")
+        saved = "/N2" not in args
+        expect(code == 0 and (b"done." in output) == saved,
+               "%s: the run must end with 0 (%d)\n%s" % (name, code, shown))
+        expect(b"Pass 1 out of 2: Comparing file lists..." in output or len(hops) == 1,
+               "%s: pass 1 did not compare\n%s" % (name, shown))
+        offered = re.findall(rb"\t(\S+) <-- DOS reports", output)
+        expect(offered == offers, "%s: offered %s, not %s\n%s" % (name, offered, offers, shown))
+        expect(b"Not found on other PC" not in output, "%s: a folder was not found\n%s" % (name, shown))
+        expect(b"not offered" not in output, "%s: names were passed over as not to be told\n%s" % (name, shown))
+        return output
+
+    def names(pc):
+        if pc == "DOSPC":  # mdir shows the names in UTF-8
+            return [n.encode("latin-1").decode() for n in dosbox_suite.image_names(image)]
+        return dosbox_suite.host_names(pcs[pc])
+
+    def delete(pc, path):
+        if pc == "DOSPC":
+            mtools("mdel", "-i", image, "::/" + path.replace("\\", "/"))
+        else:
+            os.remove(os.path.join(pcs[pc], *path.split("\\")))
+
+    hops = []
+    # The same files on each: nothing offered, against the list of each other system.
+    hop("LINUX", "y", [])
+    hop("DOSPC", "y", [])       # against Linux's list
+    hop("WINDOWS", "y", [])     # against DOS's list
+    hop("DOSPC", "y", [])       # against Windows's list
+    hop("LINUX", "y", [])       # against DOS's list
+    # My Letter.docx deleted at the DOS PC: offered at the Windows PC (a run without pass 2, so that
+    # the DOS PC's list stays) and at the Linux PC, each deleting it.
+    delete("DOSPC", "My Letter.docx")
+    hop("DOSPC", "y", [])
+    output = hop("WINDOWS", "yy", [b"MU4JUKN0.DOC"], ("C:", "/N2"))
+    expect(b"Host name: My Letter.docx" in output, "the long name is not shown:\n%s" % output.decode("latin-1"))
+    expect(dosbox_suite.stored_system(dos.program())[0] == b"DOS", "a run without pass 2 saved the list")
+    hop("LINUX", "yy", [b"MU4JUKN0.DOC"])
+    # archive.tar.gz deleted at the Windows PC: offered at the DOS PC under its short name, then at
+    # the Linux PC against the DOS PC's list.
+    delete("WINDOWS", "archive.tar.gz")
+    hop("WINDOWS", "y", [])
+    hop("DOSPC", "yy", [b"ARCHIV~1.GZ"])
+    hop("LINUX", "yy", [b"AJT6244L.GZ"])
+    left = ["My Folder\\Notes long name.txt", "My Folder\\PLAN.TXT", "README.TXT", "caf\u00e9.txt"]
+    for pc in ("LINUX", "WINDOWS", "DOSPC"):
+        # mtools keeps café.txt as the 8.3 name CAFÉ.TXT and shows it with its ASCII letters in lower case.
+        expect([n.upper() for n in names(pc)] == [n.upper() for n in left],
+               "the files on %s are %s, not %s" % (pc, names(pc), left))
+    # A second Windows PC holding the same files, with names differing in letter case alone: the
+    # long-named file deleted at the first one is offered there, no other.
+    pcs["WINDOWS2"] = os.path.join(work, "WINDOWS2")
+    dosbox_suite.write_tree(pcs["WINDOWS2"], ["my folder\\notes long name.txt", "my folder\\plan.txt",
+                                               "readme.txt", "CAF\u00c9.TXT"])
+    delete("WINDOWS", "My Folder\\Notes long name.txt")
+    hop("WINDOWS", "y", [])
+    hop("WINDOWS2", "yy", [b"NCENK2QT.TXT"])
+    expect(names("WINDOWS2") == ["CAF\u00c9.TXT", "my folder\\plan.txt", "readme.txt"],
+           "the wrong files are gone on the second Windows PC: %s" % names("WINDOWS2"))
+    left = set(os.listdir(dos.stick)) - {"TWINLST.EXE", "TWINLST.OLD"}
+    expect(not left, "files were left on the stick: %s" % left)
+
+
 def scenario_answer_lines(work, options):
     """Answers from a pipe one a line, the lines ended by CR LF."""
     s = Scenario(work, options)
@@ -887,6 +992,7 @@ SCENARIOS = {
     "three_systems": scenario_three_systems,
     "long_names_both": scenario_long_names_both,
     "letter_case": scenario_letter_case,
+    "long_names_dos": scenario_long_names_dos,
 }
 
 
