@@ -290,17 +290,25 @@ SinkReply ask_skip() {
   return skip ? SINK_SKIP_REST_OF_DIRECTORY : SINK_GO_ON;
 }
 
+// Why a change of the file was refused: it is a link, which is never
+// changed (a change could reach what it leads to), or the host did not
+// allow it.
+const char* refusal(int status) {
+  return DOS_TELLS_LINKS && status == DOS_ENTRY_IS_LINK ? "it is a link" : "no access rights";
+}
+
 // The file is deleted after a yes; a read-only one loses that attribute
 // first, its other attributes kept (whether that works is not looked at:
 // the delete tells).  A file that stays gets its read-only attribute back.
 SinkReply delete_file(const char* name, uint8_t attrib) {
   const bool made_writable = (attrib & DOS_READ_ONLY) && dos_make_writable(name) == 0;
-  if (dos_delete(name) == 0) {
+  const int status = dos_delete(name);
+  if (status == 0) {
     dos_printf(" --> Deleted.\n");
     return SINK_GO_ON;
   }
   if (made_writable) dos_set_attributes(name, attrib);
-  dos_printf("\n\t *** NOT deleted (no access rights) ***\n");
+  dos_printf("\n\t *** NOT deleted (%s) ***\n", refusal(status));
   return ask_skip();
 }
 
@@ -311,11 +319,12 @@ SinkReply keep_file(const char* name, uint8_t attrib) {
   dos_printf(" *** NOT deleted ***\n");
   if (attrib & DOS_ARCHIVE) return SINK_GO_ON;
   if (ask("\tMark file as 'Updated' ? (y=yes, else no): ")) {
-    if (dos_set_attributes(name, static_cast<uint8_t>(attrib | DOS_ARCHIVE)) == 0) {
+    const int status = dos_set_attributes(name, static_cast<uint8_t>(attrib | DOS_ARCHIVE));
+    if (status == 0) {
       dos_printf(" --> Marked.\n");
       return SINK_GO_ON;
     }
-    dos_printf("\n\t *** NOT marked (no access rights) ***\n");
+    dos_printf("\n\t *** NOT marked (%s) ***\n", refusal(status));
   }
   return ask_skip();
 }

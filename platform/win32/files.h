@@ -13,8 +13,8 @@ void set_aside_path(const std::wstring& file, const std::wstring& aside);
 // entry stands there: none did, or the one there began with "MZ", as a
 // program does (the old program file of an earlier save, which Windows
 // would not let go while it ran), and is removed.  False when one stands
-// (read-only, held open, running, or no program), when the aside name is
-// the name of `file` itself, and when `file` has no aside file.
+// (read-only, held open, running, no program, or a link), when the aside
+// name is the name of `file` itself, and when `file` has no aside file.
 bool clear_aside(const std::wstring& file);
 
 // Closes every file the layer holds open and forgets the aside files.

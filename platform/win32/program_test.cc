@@ -36,13 +36,24 @@ BOOL WINAPI stub_move(LPCWSTR from, LPCWSTR to, DWORD flags) {
   }
   return MoveFileExW(from, to, flags);
 }
+bool is_aside(const std::wstring& p) { return p.size() > 4 && p.substr(p.size() - 4) == L".OLD"; }
 BOOL WINAPI stub_delete(LPCWSTR path) {
-  std::wstring p = path;
-  if (stubs.refuse_aside_delete && p.size() > 4 && p.substr(p.size() - 4) == L".OLD") {
+  if (stubs.refuse_aside_delete && is_aside(path)) {
     SetLastError(ERROR_ACCESS_DENIED);  // as Windows for the program that runs
     return FALSE;
   }
   return DeleteFileW(path);
+}
+// The delete through a handle, as Windows refuses it for the program that
+// runs.
+BOOL WINAPI stub_set_information(HANDLE h, FILE_INFO_BY_HANDLE_CLASS what, LPVOID info, DWORD size) {
+  wchar_t path[MAX_PATH];
+  DWORD length = GetFinalPathNameByHandleW(h, path, MAX_PATH, VOLUME_NAME_DOS);
+  if (what == FileDispositionInfo && stubs.refuse_aside_delete && length > 0 && length < MAX_PATH && is_aside(path)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return SetFileInformationByHandle(h, what, info, size);
 }
 BOOL WINAPI stub_write(HANDLE h, LPCVOID buf, DWORD count, LPDWORD written, LPOVERLAPPED o) {
   if (h == GetStdHandle(STD_OUTPUT_HANDLE)) {
@@ -75,6 +86,7 @@ class Program : public Layer {
     win32.get_module_file_name = stub_module;
     win32.move_file = stub_move;
     win32.delete_file = stub_delete;
+    win32.set_file_information = stub_set_information;
     win32.write_file = stub_write;
     win32.get_console_mode = no_console;
     map('C', "prog");
