@@ -15,17 +15,21 @@
 // never changed (DOS_ENTRY_IS_LINK), nor what it leads to.
 //
 // Windows refuses to delete or overwrite a running program file but lets it
-// be renamed.  So the replace renames the program file aside (to its aside
-// file, TWINLST.OLD beside TWINLST.EXE, as the name list names it), moves
-// the copy, written and flushed by the save, into its place (MoveFileExW
-// with MOVEFILE_WRITE_THROUGH), and then removes the aside file; Windows
-// refuses that while the old program still runs, so the next run removes
-// it once it holds the run's lock (program.cc).  When the copy cannot be
-// moved into place, the aside file is moved back; only when that fails too
-// does no program file stand at its name, and the message then says which
-// file to rename to it.  An aside file is only ever removed when it begins
-// as a program does: a file of the user's that has the name is in the way,
-// which the check before pass 1 says (dos_replaceable).
+// be renamed.  Where Windows allows it (NTFS), the replace moves the copy,
+// written and flushed by the save, over the running program file in one
+// step, as POSIX renames.  Elsewhere (FAT; Wine) it renames the program
+// file aside (to its aside file, TWINLST.OLD beside TWINLST.EXE, as the
+// name list names it), moves the copy into its place (MoveFileExW with
+// MOVEFILE_WRITE_THROUGH) right after, and then removes the aside file;
+// Windows refuses that while the old program still runs, so the next run
+// removes it once it holds the run's lock (program.cc).  When the copy
+// cannot be moved into place, the aside file is moved back; only when that
+// fails too, or the run is cut short between the two renames, does no
+// program file stand at its name, and the message (that of the next start,
+// for a list file) then says which file to rename to it.  An aside file is
+// only ever removed when it begins as a program does: a file of the user's
+// that has the name is in the way, which the check before pass 1 says
+// (dos_replaceable).
 #include "platform/win32/files.h"
 
 #include <cstring>
@@ -231,8 +235,19 @@ void tell_which_file_to_rename(const std::wstring& from, const std::wstring& to,
              narrow(to).c_str(), narrow(from).c_str(), narrow(aside).c_str());
 }
 
-// The program file renamed aside and the copy moved into its place; when
-// the copy cannot be moved, the aside file back.
+// The copy put in the place of the program file in one step, as POSIX
+// renames, where Windows allows it over a running program (NTFS): true
+// when it is done; false, and nothing changed, on FAT and under Wine, which
+// refuse it.
+bool replace_in_one_step(const std::wstring& source, const std::wstring& target) {
+  HeldEntry held;
+  return hold_entry(source, DELETE, FILE_SHARE_READ, &held) == 0 &&
+         rename_held(held, target, RenameHow::OVER_IN_ONE_STEP) == 0;
+}
+
+// The program file renamed aside and the copy moved into its place, the
+// one right after the other: between them no file stands at the program
+// file's name.  When the copy cannot be moved, the aside file back.
 int swap_in(const std::wstring& source, const std::wstring& target, const std::wstring& aside) {
   if (!win32.move_file(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return note_failure(GetLastError()), DOS_ERR_ACCESS_DENIED;
   if (win32.move_file(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
@@ -253,6 +268,14 @@ bool clear_aside(const std::wstring& file) {
   const std::wstring aside = aside_of(file);
   if (aside.empty() || same_name_but_case(aside, file)) return false;
   return remove_copy(aside, begins_as_a_program) != Removal::KEPT;
+}
+
+void tell_cut_replace(const std::wstring& file, const std::wstring& temporary) {
+  const std::wstring aside = aside_of(file);
+  if (aside.empty() || temporary.empty() || win32.get_file_attributes(aside.c_str()) == INVALID_FILE_ATTRIBUTES ||
+      win32.get_file_attributes(temporary.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return;
+  tell_which_file_to_rename(temporary, file, aside);
 }
 
 void files_forget() {
@@ -345,10 +368,11 @@ int dos_replace(const char* from, const char* to) {
   if (bits != 0) win32.set_file_attributes(source.c_str(), bits | FILE_ATTRIBUTE_ARCHIVE);
   // The renames are one step for the end of a run by Ctrl-C, which waits.
   win32.enter_save_step();
-  const int status = swap_in(source, target, aside);
+  const bool in_one_step = replace_in_one_step(source, target);
+  const int status = in_one_step ? 0 : swap_in(source, target, aside);
   win32.leave_save_step();
   listings_changed(host_folder_of(target));
-  if (status == 0) clear_aside(target);  // refused while the old program runs: the next start removes it
+  if (status == 0 && !in_one_step) clear_aside(target);  // refused while the old program runs: the next start removes it
   return status;
 }
 

@@ -17,5 +17,11 @@ void set_aside_path(const std::wstring& file, const std::wstring& aside);
 // name is the name of `file` itself, and when `file` has no aside file.
 bool clear_aside(const std::wstring& file);
 
+// For a start that finds no file at `file`, a program file or list file
+// (a host path), where its aside file and its copy `temporary` stand: a
+// save was cut short between the replace's two renames, and the message
+// says which file to rename to it.  Says nothing otherwise.
+void tell_cut_replace(const std::wstring& file, const std::wstring& temporary);
+
 // Closes every file the layer holds open and forgets the aside files.
 void files_forget();
