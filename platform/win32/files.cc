@@ -191,6 +191,26 @@ bool begins_as_a_program(HANDLE h) {
   return win32.read_file(h, head, sizeof head, &got, nullptr) && got == 2 && head[0] == 'M' && head[1] == 'Z';
 }
 
+// True when the file held as `h` holds the list area's marker, as every
+// copy of a program file does; false when it does not, or cannot be read.
+// The marker's first byte stands apart from the rest, so that the program
+// file itself holds the marker once.
+bool holds_marker(HANDLE h) {
+  constexpr char FIRST = '*';
+  constexpr char REST[] = "NAMES";
+  std::vector<char> block(64 * 1024);
+  size_t matched = 0;  // bytes of the marker matched so far
+  DWORD got = 0;
+  while (win32.read_file(h, block.data(), static_cast<DWORD>(block.size()), &got, nullptr) && got > 0) {
+    for (DWORD i = 0; i < got; i++) {
+      const char byte = block[i];
+      matched = matched > 0 && byte == REST[matched - 1] ? matched + 1 : byte == FIRST ? 1 : 0;
+      if (matched == sizeof REST) return true;  // the first byte and the five of REST
+    }
+  }
+  return false;
+}
+
 // What remove_copy found at its path.
 enum class Removal {
   REMOVED,  // a file that was wanted, removed
@@ -268,6 +288,10 @@ bool clear_aside(const std::wstring& file) {
   const std::wstring aside = aside_of(file);
   if (aside.empty() || same_name_but_case(aside, file)) return false;
   return remove_copy(aside, begins_as_a_program) != Removal::KEPT;
+}
+
+void clear_stale_temporary(const std::wstring& temporary) {
+  if (!temporary.empty()) remove_copy(temporary, holds_marker);
 }
 
 void tell_cut_replace(const std::wstring& file, const std::wstring& temporary) {

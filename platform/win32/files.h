@@ -17,6 +17,13 @@ void set_aside_path(const std::wstring& file, const std::wstring& aside);
 // name is the name of `file` itself, and when `file` has no aside file.
 bool clear_aside(const std::wstring& file);
 
+// Removes the file at `temporary` (a host path), the temporary copy of a
+// save that a kill or a power loss cut short, when it is a copy of a
+// program file: it holds the list area's marker.  A file of the user's
+// under the name, a link, and a file that cannot be read or removed stay.
+// For a run that holds the lock of the file whose copy it is.
+void clear_stale_temporary(const std::wstring& temporary);
+
 // For a start that finds no file at `file`, a program file or list file
 // (a host path), where its aside file and its copy `temporary` stand: a
 // save was cut short between the replace's two renames, and the message

@@ -6,7 +6,9 @@
 // cannot replace it in one step, as Windows refuses to delete or overwrite
 // a running program file; Windows refuses to remove the aside file while
 // the old program still runs, so the next run removes it once it holds the
-// run's lock (and no other run's save can be using it).  A start that
+// run's lock (and no other run's save can be using it), and with it the
+// temporary copy of a save that a kill cut short (a copy of a program
+// file: no control handler sees a kill, nor a power loss).  A start that
 // finds no file at the carrier's name, but its aside file and its copy,
 // says which to rename to it.
 #include <cstring>
@@ -285,6 +287,7 @@ int dos_lock_program() {
     }
   }
   clear_stale_asides();
+  clear_stale_temporary(temporary_of(file));
   return 0;
 }
 

@@ -471,6 +471,34 @@ TEST_F(Program, ARunEndedBetweenTheRenamesLeavesBothProgramFilesWhole) {
   EXPECT_EQ(stubs.output, "");
 }
 
+// The temporary copy of a save that a kill cut short (no handler sees a
+// kill; under Wine SIGTERM is one) goes once the next run holds the lock,
+// when it is a copy of a program file: it holds the list area's marker.  A
+// file of the user's under its name stays, and so does every copy while
+// another run holds the lock (its save may be writing it).
+TEST_F(Program, TheNextStartRemovesTheCopyOfASaveCutShort) {
+  const std::string marker = "*NAMES";
+  struct Case {
+    const char* what;
+    std::string copy;
+    bool other_run;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"a copy cut short", "MZ code" + marker + "part of the list", false, true},
+      {"a copy whose marker two reads meet in", std::string(64 * 1024 - 3, 'x') + marker, false, true},
+      {"a file of the user's", "MZ my own program, with NAMES", false, false},
+      {"a copy while another run holds the lock", "MZ code" + marker, true, false},
+  };
+  for (const Case& c : cases) {
+    make_file("prog/TWINLST.TMP", c.copy);
+    start();
+    if (c.other_run) win32.lock_file = held_elsewhere;
+    EXPECT_EQ(dos_lock_program() == 0, !c.other_run) << c.what;
+    EXPECT_EQ(exists("prog/TWINLST.TMP"), !c.removed) << c.what;
+    EXPECT_EQ(read_file("prog/TWINLST.EXE"), "MZ old program") << c.what;
+  }
+}
 }  // namespace
 }  // namespace win32_test
 

@@ -505,6 +505,23 @@ def scenario_link(work, options):
     expect(os.stat(target).st_mode & 0o777 == 0o444, "the file the link leads to lost its read-only bit")
 
 
+def scenario_copy_left(work, options):
+    """The temporary copy that a kill during the save leaves (SIGTERM under
+    Wine reaches no handler) goes at the next start, once the run holds the
+    lock, even one that ends at the confirmation; a file of the user's
+    named TWINLST.TMP stays."""
+    s = Scenario(work, options)
+    s.add_pc("PC", ["README.TXT"])
+    copy = os.path.join(work, "TWINLST.TMP")
+    shutil.copyfile(s.program, copy)
+    code, output = s.run("PC", ["C:"], "n")
+    expect(code == 1 and not os.path.exists(copy), "the copy a kill left must go: %d %r" % (code, output))
+    with open(copy, "wb") as f:
+        f.write(b"my notes")
+    code, output = s.run("PC", ["C:"], "n")
+    expect(code == 1 and os.path.exists(copy), "a file of the user's must stay: %d %r" % (code, output))
+
+
 SAVED_HERE = b"Pass 1 out of 2: (skipped: the list was saved on this PC)\n"
 
 
@@ -854,6 +871,7 @@ SCENARIOS = {
     "program_inside": scenario_program_inside,
     "aside": scenario_aside,
     "link": scenario_link,
+    "copy_left": scenario_copy_left,
     "same_pc": scenario_same_pc,
     "named_drive": scenario_named_drive,
     "long_names": scenario_long_names,
