@@ -310,9 +310,11 @@ SinkReply ask_skip() {
   return skip ? SINK_SKIP_REST_OF_DIRECTORY : SINK_GO_ON;
 }
 
-// Why a change of the file was refused: the file was changed meanwhile
-// (gone, replaced, written to), or the host did not allow it.
+// Why a change of the file was refused: it is a link, which is never
+// changed (a change could reach what it leads to), the file was changed
+// meanwhile (gone, replaced, written to), or the host did not allow it.
 const char* refusal(int status) {
+  if (DOS_TELLS_LINKS && status == DOS_ENTRY_IS_LINK) return "it is a link";
   return status == DOS_ENTRY_CHANGED ? "changed since it was shown" : "no access rights";
 }
 

@@ -452,7 +452,9 @@ int dos_set_attributes(const char* path, uint8_t attrib);
 // ---------------------------------------------------------------- files
 
 // Deletes the file `path`.  Fails on a read-only file and when the host
-// refuses.  A symbolic link is removed, never its target.  0 on success.
+// refuses.  A symbolic link is removed, never its target; where the host
+// cannot remove a link alone (Windows), it is refused with
+// DOS_ENTRY_IS_LINK, as is every other change of it.  0 on success.
 int dos_delete(const char* path);
 
 // Renames `from` to `to` in the same directory.  0 on success.
@@ -732,6 +734,21 @@ constexpr int DOS_IN_USE = 32;            // dos_lock_program: another run holds
 constexpr int DOS_TEMPORARY_IN_USE = 33;  // dos_lock_program: another run's program file in the same
                                           // folder has the same temporary copy's name
 constexpr int DOS_DISK_FULL = 39;         // dos_commit: the disk had no room for what was written
+// A change through the name of an entry (delete, attributes, making it
+// writable, rename) fails with this when the entry is a link: a change
+// would reach, or might reach, what it leads to, so the entry is never
+// changed, and the dialogue says so.  Only the Windows layer gives it (a
+// reparse point, or under Wine a Unix link, which looks like the file it
+// leads to); no DOS error code has its value.
+constexpr int DOS_ENTRY_IS_LINK = 0x104;
+// Whether a change may be refused with DOS_ENTRY_IS_LINK: not on DOS, which
+// has no links, so that the DOS program leaves the dialogue's words for it
+// out.
+#if defined(TWINLST_DOS)
+constexpr bool DOS_TELLS_LINKS = false;
+#else
+constexpr bool DOS_TELLS_LINKS = true;
+#endif
 // A change through the name of an entry that a search delivered in full
 // fails with this when that entry is no longer the one delivered (gone,
 // replaced, or written to since), so that the dialogue can say so; no DOS

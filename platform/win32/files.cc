@@ -6,20 +6,30 @@
 // A change through a DOS name acts on the one entry the user was shown: a
 // name that stands for several entries is refused, and an entry that a
 // search delivered in full is changed only while its name still holds
-// that entry as it was then (the same creation and last-write time).
+// that entry as it was then (the same volume and file index, the same
+// creation and last-write time).
+//
+// A change is made through the handle of the entry checked (held.h), which
+// no other program may delete or rename meanwhile: the delete, the
+// attributes, the rename, and the removal of the save's copies.  A link is
+// never changed (DOS_ENTRY_IS_LINK), nor what it leads to.
 //
 // Windows refuses to delete or overwrite a running program file but lets it
-// be renamed.  So the replace renames the program file aside (to its aside
-// file, TWINLST.OLD beside TWINLST.EXE, as the name list names it), moves
-// the copy, written and flushed by the save, into its place (MoveFileExW
-// with MOVEFILE_WRITE_THROUGH), and then removes the aside file; Windows
-// refuses that while the old program still runs, so the next run removes
-// it once it holds the run's lock (program.cc).  When the copy cannot be
-// moved into place, the aside file is moved back; only when that fails too
-// does no program file stand at its name, and the message then says which
-// file to rename to it.  An aside file is only ever removed when it begins
-// as a program does: a file of the user's that has the name is in the way,
-// which the check before pass 1 says (dos_replaceable).
+// be renamed.  Where Windows allows it (NTFS), the replace moves the copy,
+// written and flushed by the save, over the running program file in one
+// step, as POSIX renames.  Elsewhere (FAT; Wine) it renames the program
+// file aside (to its aside file, TWINLST.OLD beside TWINLST.EXE, as the
+// name list names it), moves the copy into its place (MoveFileExW with
+// MOVEFILE_WRITE_THROUGH) right after, and then removes the aside file;
+// Windows refuses that while the old program still runs, so the next run
+// removes it once it holds the run's lock (program.cc).  When the copy
+// cannot be moved into place, the aside file is moved back; only when that
+// fails too, or the run is cut short between the two renames, does no
+// program file stand at its name, and the message (that of the next start,
+// for a list file) then says which file to rename to it.  An aside file is
+// only ever removed when it begins as a program does: a file of the user's
+// that has the name is in the way, which the check before pass 1 says
+// (dos_replaceable).
 #include "platform/win32/files.h"
 
 #include <cstring>
@@ -28,6 +38,7 @@
 #include "platform/names.h"
 #include "platform/win32/drives.h"
 #include "platform/win32/failure.h"
+#include "platform/win32/held.h"
 #include "platform/win32/host.h"
 #include "platform/win32/listing.h"
 #include "platform/win32/text.h"
@@ -89,27 +100,6 @@ int take_handle(HANDLE h) {
   return -1;
 }
 
-bool same_time(const FILETIME& a, const FILETIME& b) {
-  return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
-// The entry behind `path` when a change may be made through it: 0, or the
-// DOS error the change fails with.
-int changeable(const char* path, EntryRef* ref) {
-  int status = entry_of(path, ref);
-  if (status != 0) return status;
-  if (ref->count > 1) return DOS_ERR_ACCESS_DENIED;
-  const ListEntry* e = ref->entry();
-  if (e == nullptr) return 0;
-  if (static_cast<uint32_t>(ref->index) < ref->listing->first_named) return DOS_ERR_ACCESS_DENIED;
-  if (!e->seen.valid) return 0;
-  WIN32_FILE_ATTRIBUTE_DATA now;
-  if (!win32.get_file_attributes_ex(ref->host_path.c_str(), GetFileExInfoStandard, &now)) return DOS_ENTRY_CHANGED;
-  bool same = same_time(now.ftLastWriteTime, e->seen.written) && same_time(now.ftCreationTime, e->seen.created) &&
-              ((now.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == e->seen.directory;
-  return same ? 0 : DOS_ENTRY_CHANGED;
-}
-
 // The folder of the entry `ref` names, and its host name there.
 std::wstring folder_of(const EntryRef& ref) {
   return ref.listing ? ref.target.folder : host_folder_of(ref.host_path);
@@ -119,10 +109,42 @@ std::wstring name_in_folder(const EntryRef& ref) {
   return ref.host_path.substr(folder_of(ref).size());
 }
 
-int set_host_attributes(const EntryRef& ref, DWORD wanted) {
-  if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
-  if (!win32.set_file_attributes(ref.host_path.c_str(), wanted)) return dos_error(GetLastError());
-  listings_changed(folder_of(ref));
+// The entry behind `path` when a change may be made through it, held open
+// for `access` in *held, so that nothing renames, deletes or replaces it
+// meanwhile (no delete sharing): 0, or the DOS error the change fails
+// with.  It must be the one entry under its name; one a search delivered in
+// full must be the entry delivered then (its volume, file index and times),
+// else it changed since (DOS_ENTRY_CHANGED: gone, replaced, written to);
+// and it must stand where it is shown: a reparse point, or an entry whose
+// final path is another (a Unix link under Wine), is a link, and a change
+// would reach what it leads to (DOS_ENTRY_IS_LINK).
+int hold_changeable(const char* path, DWORD access, EntryRef* ref, HeldEntry* held) {
+  int status = entry_of(path, ref);
+  if (status != 0) return status;
+  if (ref->count > 1) return DOS_ERR_ACCESS_DENIED;
+  const ListEntry* e = ref->entry();
+  if (e != nullptr && static_cast<uint32_t>(ref->index) < ref->listing->first_named) return DOS_ERR_ACCESS_DENIED;
+  const bool seen = e != nullptr && e->seen.valid;
+  const DWORD error = hold_entry(ref->host_path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, held);
+  if (seen && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) return DOS_ENTRY_CHANGED;  // gone since
+  if (error != 0) return dos_error(error);
+  if (seen && !is_entry_seen(e->seen, held->info))
+    return e->seen.identified ? DOS_ENTRY_CHANGED : DOS_ERR_ACCESS_DENIED;  // another entry, or one not known
+  if (held->info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return DOS_ENTRY_IS_LINK;
+  switch (where_held(*held, folder_of(*ref), name_in_folder(*ref))) {
+    case HeldAt::SHOWN: return 0;
+    case HeldAt::ELSEWHERE: return DOS_ENTRY_IS_LINK;
+    default: return DOS_ERR_ACCESS_DENIED;
+  }
+}
+
+// Gives the entry held the attribute bits `wanted` through its handle; its
+// listings keep it, as it is now.
+int set_host_attributes(const EntryRef& ref, HeldEntry* held, DWORD wanted) {
+  const DWORD error = set_held_attributes(*held, wanted);
+  if (error != 0) return dos_error(error);
+  if (!reread_held(held)) return listings_changed(folder_of(ref)), 0;
+  listings_entry_changed(folder_of(ref), name_in_folder(ref), held->info.dwFileAttributes, seen_from(held->info));
   return 0;
 }
 
@@ -140,16 +162,19 @@ int path_to_create(const char* path, EntryRef* ref) {
   return 0;
 }
 
-// A file that has other hard links is made anew under its name, so that
-// truncating it never empties the others.  True when it may be truncated.
-bool give_up_other_links(const std::wstring& path) {
-  HANDLE h = win32.create_file(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return true;  // no such file yet
-  BY_HANDLE_FILE_INFORMATION info;
-  bool linked = win32.get_file_information(h, &info) && info.nNumberOfLinks > 1;
-  win32.close_handle(h);
-  return !linked || win32.delete_file(path.c_str());
+// Whether the file `path` may be truncated by create: a file that has
+// other hard links is made anew under its name (removed through its
+// handle), so that truncating it never empties the others; a link is never
+// written through (under Wine a Unix link to a file looks like that file).
+// True when it may be truncated, or no file stands there yet; false also
+// when the file cannot be held to be told.
+bool may_truncate(const std::wstring& path) {
+  HeldEntry held;
+  const DWORD error = hold_entry(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, &held);
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+  if (error != 0 || (held.info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  if (where_held(held, host_folder_of(path), path.substr(host_folder_of(path).size())) != HeldAt::SHOWN) return false;
+  return held.info.nNumberOfLinks <= 1 || delete_held(&held) == 0;
 }
 
 // ---------------------------------------------------------------- the save's replace
@@ -161,17 +186,56 @@ std::wstring aside_of(const std::wstring& file) {
   return std::wstring();
 }
 
-// True when the file at `path` begins with the EXE header "MZ", as a
+// True when the file held as `h` begins with the EXE header "MZ", as a
 // program does; false when it does not, or cannot be read.
-bool begins_as_a_program(const std::wstring& path) {
-  HANDLE h = win32.create_file(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+bool begins_as_a_program(HANDLE h) {
   char head[2] = {0, 0};
   DWORD got = 0;
-  bool program = win32.read_file(h, head, sizeof head, &got, nullptr) && got == 2 && head[0] == 'M' && head[1] == 'Z';
-  win32.close_handle(h);
-  return program;
+  return win32.read_file(h, head, sizeof head, &got, nullptr) && got == 2 && head[0] == 'M' && head[1] == 'Z';
+}
+
+// True when the file held as `h` holds the list area's marker, as every
+// copy of a program file does; false when it does not, or cannot be read.
+// The marker's first byte stands apart from the rest, so that the program
+// file itself holds the marker once.
+bool holds_marker(HANDLE h) {
+  constexpr char FIRST = '*';
+  constexpr char REST[] = "NAMES";
+  std::vector<char> block(64 * 1024);
+  size_t matched = 0;  // bytes of the marker matched so far
+  DWORD got = 0;
+  while (win32.read_file(h, block.data(), static_cast<DWORD>(block.size()), &got, nullptr) && got > 0) {
+    for (DWORD i = 0; i < got; i++) {
+      const char byte = block[i];
+      matched = matched > 0 && byte == REST[matched - 1] ? matched + 1 : byte == FIRST ? 1 : 0;
+      if (matched == sizeof REST) return true;  // the first byte and the five of REST
+    }
+  }
+  return false;
+}
+
+// What remove_copy found at its path.
+enum class Removal {
+  REMOVED,  // a file that was wanted, removed
+  NONE,     // no entry stands there
+  KEPT,     // an entry stands there that is not wanted, or cannot be removed
+};
+
+// Removes the copy at `path` (the save's, by name beside its file) when
+// `wanted` says so of what it holds: the file is held against every other
+// change from the look to the removal (read sharing only) and removed
+// through its handle; a link is never removed, nor what it leads to.
+Removal remove_copy(const std::wstring& path, bool (*wanted)(HANDLE)) {
+  HeldEntry held;
+  const DWORD error = hold_entry(path, GENERIC_READ | DELETE, FILE_SHARE_READ, &held);
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Removal::NONE;
+  const std::wstring folder = host_folder_of(path);
+  if (error != 0 || (held.info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+      where_held(held, folder, path.substr(folder.size())) != HeldAt::SHOWN || !wanted(held.handle) ||
+      delete_held(&held) != 0)
+    return Removal::KEPT;
+  listings_changed(folder);
+  return Removal::REMOVED;
 }
 
 // 0 when the file at `path` can be renamed: no other program holds it open
@@ -194,8 +258,19 @@ void tell_which_file_to_rename(const std::wstring& from, const std::wstring& to,
              narrow(to).c_str(), narrow(from).c_str(), narrow(aside).c_str());
 }
 
-// The program file renamed aside and the copy moved into its place; when
-// the copy cannot be moved, the aside file back.
+// The copy put in the place of the program file in one step, as POSIX
+// renames, where Windows allows it over a running program (NTFS): true
+// when it is done; false, and nothing changed, on FAT and under Wine, which
+// refuse it.
+bool replace_in_one_step(const std::wstring& source, const std::wstring& target) {
+  HeldEntry held;
+  return hold_entry(source, DELETE, FILE_SHARE_READ, &held) == 0 &&
+         rename_held(held, target, RenameHow::OVER_IN_ONE_STEP) == 0;
+}
+
+// The program file renamed aside and the copy moved into its place, the
+// one right after the other: between them no file stands at the program
+// file's name.  When the copy cannot be moved, the aside file back.
 int swap_in(const std::wstring& source, const std::wstring& target, const std::wstring& aside) {
   if (!win32.move_file(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return note_failure(GetLastError()), DOS_ERR_ACCESS_DENIED;
   if (win32.move_file(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
@@ -215,11 +290,19 @@ void set_aside_path(const std::wstring& file, const std::wstring& aside) {
 bool clear_aside(const std::wstring& file) {
   const std::wstring aside = aside_of(file);
   if (aside.empty() || same_name_but_case(aside, file)) return false;
-  if (win32.get_file_attributes(aside.c_str()) == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
-  if (!begins_as_a_program(aside)) return false;
-  if (!win32.delete_file(aside.c_str())) return note_failure(GetLastError()), false;
-  listings_changed(host_folder_of(aside));
-  return true;
+  return remove_copy(aside, begins_as_a_program) != Removal::KEPT;
+}
+
+void clear_stale_temporary(const std::wstring& temporary) {
+  if (!temporary.empty()) remove_copy(temporary, holds_marker);
+}
+
+void tell_cut_replace(const std::wstring& file, const std::wstring& temporary) {
+  const std::wstring aside = aside_of(file);
+  if (aside.empty() || temporary.empty() || win32.get_file_attributes(aside.c_str()) == INVALID_FILE_ATTRIBUTES ||
+      win32.get_file_attributes(temporary.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return;
+  tell_which_file_to_rename(temporary, file, aside);
 }
 
 void files_forget() {
@@ -247,49 +330,50 @@ int dos_get_attributes(const char* path, uint8_t* attrib) {
 
 int dos_make_writable(const char* path) {
   EntryRef ref;
-  int status = changeable(path, &ref);
+  HeldEntry held;
+  int status = hold_changeable(path, FILE_WRITE_ATTRIBUTES, &ref, &held);
   if (status != 0) return status;
-  DWORD a = win32.get_file_attributes(ref.host_path.c_str());
-  if (a == INVALID_FILE_ATTRIBUTES) return dos_error(GetLastError());
+  const DWORD a = held.info.dwFileAttributes;
   if (!(a & FILE_ATTRIBUTE_READONLY)) return 0;
-  return set_host_attributes(ref, a & (DOS_BITS | KEPT_BITS) & ~FILE_ATTRIBUTE_READONLY);
+  return set_host_attributes(ref, &held, a & (DOS_BITS | KEPT_BITS) & ~FILE_ATTRIBUTE_READONLY);
 }
 
 int dos_set_attributes(const char* path, uint8_t attrib) {
   EntryRef ref;
-  int status = changeable(path, &ref);
+  HeldEntry held;
+  int status = hold_changeable(path, FILE_WRITE_ATTRIBUTES, &ref, &held);
   if (status != 0) return status;
-  DWORD a = win32.get_file_attributes(ref.host_path.c_str());
-  if (a == INVALID_FILE_ATTRIBUTES) return dos_error(GetLastError());
+  const DWORD a = held.info.dwFileAttributes;
   DWORD wanted = (a & KEPT_BITS) | (attrib & (DOS_READ_ONLY | DOS_HIDDEN | DOS_SYSTEM | DOS_ARCHIVE));
   if ((a & (DOS_BITS | KEPT_BITS)) == wanted) return 0;
-  return set_host_attributes(ref, wanted);
+  return set_host_attributes(ref, &held, wanted);
 }
 
 // ---------------------------------------------------------------- files
 
 int dos_delete(const char* path) {
   EntryRef ref;
-  int status = changeable(path, &ref);
+  HeldEntry held;
+  int status = hold_changeable(path, DELETE, &ref, &held);
   if (status != 0) return status;
-  DWORD a = win32.get_file_attributes(ref.host_path.c_str());
-  if (a == INVALID_FILE_ATTRIBUTES) return dos_error(GetLastError());
-  if (a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) return DOS_ERR_ACCESS_DENIED;
-  if (!win32.delete_file(ref.host_path.c_str())) return dos_error(GetLastError());
+  if (held.info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) return DOS_ERR_ACCESS_DENIED;
+  const DWORD error = delete_held(&held);
+  if (error != 0) return dos_error(error);
   listings_entry_gone(folder_of(ref), name_in_folder(ref));
   return 0;
 }
 
 int dos_rename(const char* from, const char* to) {
   EntryRef source, target;
-  int status = changeable(from, &source);
+  HeldEntry held;
+  int status = hold_changeable(from, DELETE, &source, &held);
   if (status != 0) return status;
   status = path_to_create(to, &target);
   if (status != 0) return status;
   if (!is_host_path(to) && target.listing) return DOS_ERR_FILE_EXISTS;  // shown under that name already
   if (!same_name_but_case(folder_of(source), host_folder_of(target.host_path))) return DOS_ERR_NOT_SAME_DEVICE;
-  if (!win32.move_file(source.host_path.c_str(), target.host_path.c_str(), MOVEFILE_WRITE_THROUGH))
-    return dos_error(GetLastError());
+  const DWORD error = rename_held(held, target.host_path, RenameHow::ONTO_NO_FILE);
+  if (error != 0) return dos_error(error);
   listings_changed(folder_of(source));
   return 0;
 }
@@ -311,10 +395,11 @@ int dos_replace(const char* from, const char* to) {
   if (bits != 0) win32.set_file_attributes(source.c_str(), bits | FILE_ATTRIBUTE_ARCHIVE);
   // The renames are one step for the end of a run by Ctrl-C, which waits.
   win32.enter_save_step();
-  int status = swap_in(source, target, aside);
+  const bool in_one_step = replace_in_one_step(source, target);
+  const int status = in_one_step ? 0 : swap_in(source, target, aside);
   win32.leave_save_step();
   listings_changed(host_folder_of(target));
-  if (status == 0) win32.delete_file(aside.c_str());  // refused while the old program runs: the next start removes it
+  if (status == 0 && !in_one_step) clear_aside(target);  // refused while the old program runs: the next start removes it
   return status;
 }
 
@@ -334,7 +419,7 @@ int dos_create(const char* path, const char* model) {
   }
   EntryRef ref;
   if (path_to_create(path, &ref) != 0) return -1;
-  if (!give_up_other_links(ref.host_path)) return -1;
+  if (!may_truncate(ref.host_path)) return -1;
   // FILE_SHARE_DELETE: the end of a run by Ctrl-C can take the save's copy away.
   HANDLE h = win32.create_file(ref.host_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

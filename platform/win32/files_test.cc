@@ -126,3 +126,47 @@ TEST_F(Layer, FoldersBeyondWindowsOwnPathLimitAreReached) {
 
 }  // namespace
 }  // namespace win32_test
+
+namespace win32_test {
+namespace {
+
+// Unix links to files, made from the Linux side: Wine shows each as the file
+// it leads to (its attributes, no reparse point) and would change that file
+// through it.  Each is shown, and never changed: not deleted, made writable,
+// marked nor truncated, and the files they lead to, outside the drive and
+// beside the link, keep their bytes and their read-only bit.
+TEST_F(Layer, AUnixLinkToAFileIsShownAndNeverChanged) {
+  make_dir("pc");
+  make_dir("outside");
+  make_file("outside/target.txt", "outside");
+  ASSERT_TRUE(SetFileAttributesW(at("outside/target.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  make_file("pc/near.txt", "near");
+  if (!make_unix_link("pc/far.txt", "../outside/target.txt")) GTEST_SKIP() << "no Unix links here";
+  ASSERT_TRUE(make_unix_link("pc/near.lnk", "near.txt"));
+  map('C', "pc");
+  work_in("pc");
+  ASSERT_EQ(dos_init(), 0);
+  ASSERT_EQ(names("*.*", DOS_EVERY_ENTRY), (std::vector<std::string>{"FAR.TXT", "NEAR.LNK", "NEAR.TXT"}));
+  struct Change {
+    const char* what;
+    int (*change)(const char* name);
+  };
+  const Change changes[] = {
+      {"made writable", dos_make_writable},
+      {"marked", [](const char* name) { return dos_set_attributes(name, DOS_ARCHIVE); }},
+      {"deleted", dos_delete},
+      {"truncated", [](const char* name) { return dos_create(name) >= 0 ? 0 : DOS_ENTRY_IS_LINK; }},
+  };
+  for (const char* link : {"FAR.TXT", "NEAR.LNK"})
+    for (const Change& c : changes) EXPECT_EQ(c.change(link), DOS_ENTRY_IS_LINK) << link << " " << c.what;
+  EXPECT_EQ(read_file("outside/target.txt"), "outside");
+  EXPECT_EQ(attributes("outside/target.txt") & FILE_ATTRIBUTE_READONLY, DWORD{FILE_ATTRIBUTE_READONLY});
+  EXPECT_EQ(read_file("pc/near.txt"), "near");
+  EXPECT_EQ(names("*.*", DOS_EVERY_ENTRY), (std::vector<std::string>{"FAR.TXT", "NEAR.LNK", "NEAR.TXT"}));
+  EXPECT_EQ(dos_delete("NEAR.TXT"), 0) << "the file itself goes";
+  EXPECT_FALSE(exists("pc/near.txt"));
+  SetFileAttributesW(at("outside/target.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+}  // namespace
+}  // namespace win32_test

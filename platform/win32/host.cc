@@ -48,7 +48,9 @@ Win32Calls real_calls() {
   calls.get_file_size = ::GetFileSizeEx;
   calls.set_file_pointer = ::SetFilePointerEx;
   calls.get_file_information = ::GetFileInformationByHandle;
+  calls.get_file_information_ex = ::GetFileInformationByHandleEx;
   calls.get_final_path_name = ::GetFinalPathNameByHandleW;
+  calls.set_file_information = ::SetFileInformationByHandle;
   calls.lock_file = ::LockFileEx;
   calls.delete_file = ::DeleteFileW;
   calls.move_file = ::MoveFileExW;

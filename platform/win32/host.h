@@ -42,7 +42,9 @@ struct Win32Calls {
   decltype(&::GetFileSizeEx) get_file_size;
   decltype(&::SetFilePointerEx) set_file_pointer;
   decltype(&::GetFileInformationByHandle) get_file_information;
+  decltype(&::GetFileInformationByHandleEx) get_file_information_ex;
   decltype(&::GetFinalPathNameByHandleW) get_final_path_name;
+  decltype(&::SetFileInformationByHandle) set_file_information;  // delete, attributes, the replace in one step
   decltype(&::LockFileEx) lock_file;
   decltype(&::DeleteFileW) delete_file;
   decltype(&::MoveFileExW) move_file;

@@ -9,6 +9,7 @@
 //   floor: search.cc files.cc identity.cc
 //   floor: drives.cc
 //   floor: listing.cc console.cc listfile.cc
+//   floor: held.cc
 //   floor: failure.cc memory.cc throw_handlers.cc
 //   floor: text.cc
 //   floor: host.cc
@@ -17,6 +18,7 @@
 // files above it: the list file gets the program file's path.  The drives
 // tell the listings every move of the current directory, so that a
 // listing knows whether its folder is on the current path without asking.
+// An entry is changed through the handle of the entry checked (held.cc).
 // Every Win32 call goes through the host table (host.h), which a test can
 // fill with its own.
 //

@@ -7,8 +7,8 @@
 // directory or a folder above it) and the layer changed nothing in it, so
 // that the walk's searches of a directory and its change into each
 // subdirectory cost one read of the folder.  A delete through the layer
-// takes the entry out of every listing of its folder; the other names never
-// change.
+// takes the entry out of every listing of its folder, a change of its
+// attributes updates it there; the other names never change.
 #include "platform/win32/listing.h"
 
 #include <algorithm>
@@ -112,6 +112,28 @@ ListEntry entry_from(const WIN32_FIND_DATAW& data) {
   return e;
 }
 
+SeenEntry seen_from(const BY_HANDLE_FILE_INFORMATION& info) {
+  SeenEntry seen;
+  seen.valid = seen.identified = true;
+  seen.volume = info.dwVolumeSerialNumber;
+  seen.index_high = info.nFileIndexHigh;
+  seen.index_low = info.nFileIndexLow;
+  seen.written = info.ftLastWriteTime;
+  seen.created = info.ftCreationTime;
+  seen.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return seen;
+}
+
+bool is_entry_seen(const SeenEntry& seen, const BY_HANDLE_FILE_INFORMATION& info) {
+  const SeenEntry now = seen_from(info);
+  auto same_time = [](const FILETIME& a, const FILETIME& b) {
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+  };
+  return seen.valid && seen.identified && now.volume == seen.volume && now.index_high == seen.index_high &&
+         now.index_low == seen.index_low && same_time(now.written, seen.written) &&
+         same_time(now.created, seen.created) && now.directory == seen.directory;
+}
+
 // ---------------------------------------------------------------- listings
 
 std::shared_ptr<Listing> listing_of(const std::wstring& folder, bool is_root) {
@@ -158,6 +180,18 @@ void listings_entry_gone(const std::wstring& folder, const std::wstring& name) {
     if (!l || l->folder != folder) continue;
     int index = listing_find_host(*l, name);
     if (index >= 0) l->entries[index].gone = true;
+  }
+}
+
+void listings_entry_changed(const std::wstring& folder, const std::wstring& name, DWORD attributes,
+                            const SeenEntry& seen) {
+  for (const std::weak_ptr<Listing>& w : held) {
+    std::shared_ptr<Listing> l = w.lock();
+    if (!l || l->folder != folder) continue;
+    int index = listing_find_host(*l, name);
+    if (index < 0) continue;
+    l->entries[index].attributes = attributes;
+    l->entries[index].seen = seen;
   }
 }
 

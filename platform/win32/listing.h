@@ -17,10 +17,22 @@
 // its name since, nor one written to since).
 struct SeenEntry {
   bool valid = false;
+  bool identified = false;  // the volume and file index are known (the search could open the entry)
+  DWORD volume = 0;
+  DWORD index_high = 0;
+  DWORD index_low = 0;
   FILETIME written{};
   FILETIME created{};
   bool directory = false;
 };
+
+// What the entry open as `info` is, as a SeenEntry.
+SeenEntry seen_from(const BY_HANDLE_FILE_INFORMATION& info);
+
+// True when the entry open as `info` is the one `seen` (valid and
+// identified) recorded: the same volume and file index, the same
+// creation and last-write time, a folder or not alike.
+bool is_entry_seen(const SeenEntry& seen, const BY_HANDLE_FILE_INFORMATION& info);
 
 // One entry of a folder in the DOS view.
 struct ListEntry {
@@ -63,6 +75,12 @@ int listing_find_host(const Listing& listing, const std::wstring& name);
 
 // After a delete through the layer: the entry leaves every listing of its folder.
 void listings_entry_gone(const std::wstring& folder, const std::wstring& name);
+
+// After a change of an entry's attributes through the layer: the entry
+// keeps its place in every listing of its folder, with its attributes and
+// what the layer saw of it now.
+void listings_entry_changed(const std::wstring& folder, const std::wstring& name, DWORD attributes,
+                            const SeenEntry& seen);
 
 // After any other change in a folder: later searches read it again.
 void listings_changed(const std::wstring& folder);

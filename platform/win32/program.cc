@@ -2,11 +2,15 @@
 // form), its identity (volume and file index), how it and its copies are
 // told among the entries, and the run's lock on it.
 //
-// The save's replace (files.cc) renames the program file aside, as Windows
-// refuses to delete or overwrite a running program file; Windows refuses
-// to remove the aside file while the old program still runs, so the next
-// run removes it once it holds the run's lock (and no other run's save can
-// be using it).
+// The save's replace (files.cc) renames the program file aside where it
+// cannot replace it in one step, as Windows refuses to delete or overwrite
+// a running program file; Windows refuses to remove the aside file while
+// the old program still runs, so the next run removes it once it holds the
+// run's lock (and no other run's save can be using it), and with it the
+// temporary copy of a save that a kill cut short (a copy of a program
+// file: no control handler sees a kill, nor a power loss).  A start that
+// finds no file at the carrier's name, but its aside file and its copy,
+// says which to rename to it.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -103,6 +107,11 @@ LockResult lock_named_file(const std::wstring& path, HANDLE* held, DWORD* error)
     win32.close_handle(h);  // the name holds another file now, or none: once more
   }
   return LockResult::FAILED;
+}
+
+// The host path of the temporary copy of `file`, "" for none.
+std::wstring temporary_of(const ProgramFile& file) {
+  return file.temporary.empty() ? std::wstring() : host_folder_of(file.wpath) + file.temporary;
 }
 
 // The DOS result of a lock that failed with `error`.
@@ -260,8 +269,9 @@ int dos_lock_program() {
   DWORD error = 0;
   LockResult own = lock_named_file(file.wpath, &program.lock, &error);
   if (own == LockResult::NO_LOCKS) return clear_stale_asides(), 0;  // a file system without locks lets every run go on
-  if (own != LockResult::LOCKED) return lock_failure(error);
   const std::wstring folder = host_folder_of(file.wpath);
+  if (own != LockResult::LOCKED && error == ERROR_FILE_NOT_FOUND) tell_cut_replace(file.wpath, temporary_of(file));
+  if (own != LockResult::LOCKED) return lock_failure(error);
   std::vector<std::wstring> names;
   error = names_sharing_the_temporary(file, folder, file.wpath.substr(folder.size()), &names);
   if (error != 0) return release_locks(), lock_failure(error);
@@ -278,6 +288,7 @@ int dos_lock_program() {
     }
   }
   clear_stale_asides();
+  clear_stale_temporary(temporary_of(file));
   return 0;
 }
 

@@ -15,11 +15,22 @@
 namespace win32_test {
 namespace {
 
+// The end of the run by dos_exit, or by a kill in a call, caught.
+struct RunEnded {
+  unsigned code;
+};
+
+// How the replace in one step (FileRenameInfoEx) is answered.
+enum class OneStep { AS_WINE_DOES, DONE, REFUSED };
+
 struct Stubs {
   std::wstring module;        // the program file's path as Windows gives it
   std::set<int> failing_moves;  // MoveFileExW calls (1, 2, ...) that fail
   int moves = 0;
+  int ending_move = 0;        // the MoveFileExW call during which the run ends (a kill), 0 none
   bool refuse_aside_delete = false;
+  OneStep one_step = OneStep::AS_WINE_DOES;
+  int one_steps = 0;          // replaces in one step tried, where a stub answers them
   std::string output;         // what was written to standard output
 };
 Stubs stubs;
@@ -30,19 +41,39 @@ DWORD WINAPI stub_module(HMODULE, LPWSTR buf, DWORD size) {
   return static_cast<DWORD>(stubs.module.size());
 }
 BOOL WINAPI stub_move(LPCWSTR from, LPCWSTR to, DWORD flags) {
-  if (stubs.failing_moves.count(++stubs.moves) != 0) {
+  if (++stubs.moves == stubs.ending_move) throw RunEnded{1};
+  if (stubs.failing_moves.count(stubs.moves) != 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   return MoveFileExW(from, to, flags);
 }
+bool is_aside(const std::wstring& p) { return p.size() > 4 && p.substr(p.size() - 4) == L".OLD"; }
 BOOL WINAPI stub_delete(LPCWSTR path) {
-  std::wstring p = path;
-  if (stubs.refuse_aside_delete && p.size() > 4 && p.substr(p.size() - 4) == L".OLD") {
+  if (stubs.refuse_aside_delete && is_aside(path)) {
     SetLastError(ERROR_ACCESS_DENIED);  // as Windows for the program that runs
     return FALSE;
   }
   return DeleteFileW(path);
+}
+// The delete through a handle, as Windows refuses it for the program that
+// runs; the replace in one step as Wine answers it, or as NTFS does it.
+BOOL WINAPI stub_set_information(HANDLE h, FILE_INFO_BY_HANDLE_CLASS what, LPVOID info, DWORD size) {
+  wchar_t path[MAX_PATH];
+  DWORD length = GetFinalPathNameByHandleW(h, path, MAX_PATH, VOLUME_NAME_DOS);
+  if (what == FileDispositionInfo && stubs.refuse_aside_delete && length > 0 && length < MAX_PATH && is_aside(path)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (what != static_cast<FILE_INFO_BY_HANDLE_CLASS>(22) || stubs.one_step == OneStep::AS_WINE_DOES)  // FileRenameInfoEx
+    return SetFileInformationByHandle(h, what, info, size);
+  stubs.one_steps++;
+  if (stubs.one_step == OneStep::REFUSED) {
+    SetLastError(ERROR_INVALID_PARAMETER);  // as FAT answers it
+    return FALSE;
+  }
+  *static_cast<DWORD*>(info) = TRUE;  // a rename over the program file through the handle, as NTFS makes it
+  return SetFileInformationByHandle(h, FileRenameInfo, info, size);
 }
 BOOL WINAPI stub_write(HANDLE h, LPCVOID buf, DWORD count, LPDWORD written, LPOVERLAPPED o) {
   if (h == GetStdHandle(STD_OUTPUT_HANDLE)) {
@@ -75,6 +106,7 @@ class Program : public Layer {
     win32.get_module_file_name = stub_module;
     win32.move_file = stub_move;
     win32.delete_file = stub_delete;
+    win32.set_file_information = stub_set_information;
     win32.write_file = stub_write;
     win32.get_console_mode = no_console;
     map('C', "prog");
@@ -209,10 +241,6 @@ TEST_F(Program, TheChecksBeforePassOneSeeAReadOnlyProgramFileAndTheFreeSpace) {
   EXPECT_NE(dos_replaceable(at_utf8("prog/NONE.EXE").c_str()), 0);
 }
 
-// The end of the run by dos_exit, caught.
-struct RunEnded {
-  unsigned code;
-};
 void end_by_throwing(unsigned code) { throw RunEnded{code}; }
 
 // A program file of ours: the list area behind a few bytes of code, and the
@@ -395,6 +423,82 @@ TEST_F(Program, TheRenamesOfTheReplaceAreOneStepForCtrlC) {
   }
 }
 
+// Where Windows allows it (NTFS), the copy goes over the running program
+// file in one step, and nothing is put aside; where it refuses (FAT and
+// Wine answer ERROR_INVALID_PARAMETER), the two renames follow.
+TEST_F(Program, TheReplaceIsOneStepWhereWindowsAllowsIt) {
+  struct Case {
+    OneStep answer;
+    int moves;  // MoveFileExW calls made
+  };
+  const Case cases[] = {{OneStep::DONE, 0}, {OneStep::REFUSED, 2}};
+  for (const Case& c : cases) {
+    make_file("prog/TWINLST.EXE", "MZ old program");
+    make_file("prog/TWINLST.TMP", "MZ new program");
+    stubs.one_step = c.answer;
+    stubs.one_steps = stubs.moves = 0;
+    EXPECT_EQ(replace(), 0);
+    EXPECT_EQ(stubs.one_steps, 1);
+    EXPECT_EQ(stubs.moves, c.moves);
+    EXPECT_EQ(read_file("prog/TWINLST.EXE"), "MZ new program");
+    EXPECT_FALSE(exists("prog/TWINLST.TMP"));
+    EXPECT_FALSE(exists("prog/TWINLST.OLD"));
+  }
+}
+
+void no_step() {}
+
+// A run that ends between the two renames (a kill or a power loss, which
+// no handler sees) leaves no program file at its name, but the old one
+// aside and the new one as the copy, both whole.  The copy renamed to the
+// program file's name, as README says, is the program file with the new
+// list, and its first start removes the aside file.
+TEST_F(Program, ARunEndedBetweenTheRenamesLeavesBothProgramFilesWhole) {
+  make_file("prog/TWINLST.TMP", "MZ new program");
+  stubs.ending_move = 2;  // the copy into place
+  win32.enter_save_step = no_step;
+  win32.leave_save_step = no_step;
+  EXPECT_THROW(replace(), RunEnded);
+  EXPECT_FALSE(exists("prog/TWINLST.EXE"));
+  EXPECT_EQ(read_file("prog/TWINLST.OLD"), "MZ old program");
+  EXPECT_EQ(read_file("prog/TWINLST.TMP"), "MZ new program");
+  ASSERT_TRUE(MoveFileW(at("prog/TWINLST.TMP").c_str(), at("prog/TWINLST.EXE").c_str()));
+  stubs.ending_move = 0;
+  start();
+  ASSERT_EQ(dos_lock_program(), 0);
+  EXPECT_EQ(read_file("prog/TWINLST.EXE"), "MZ new program");
+  EXPECT_FALSE(exists("prog/TWINLST.OLD"));
+  EXPECT_EQ(stubs.output, "");
+}
+
+// The temporary copy of a save that a kill cut short (no handler sees a
+// kill; under Wine SIGTERM is one) goes once the next run holds the lock,
+// when it is a copy of a program file: it holds the list area's marker.  A
+// file of the user's under its name stays, and so does every copy while
+// another run holds the lock (its save may be writing it).
+TEST_F(Program, TheNextStartRemovesTheCopyOfASaveCutShort) {
+  const std::string marker = "*NAMES";
+  struct Case {
+    const char* what;
+    std::string copy;
+    bool other_run;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"a copy cut short", "MZ code" + marker + "part of the list", false, true},
+      {"a copy whose marker two reads meet in", std::string(64 * 1024 - 3, 'x') + marker, false, true},
+      {"a file of the user's", "MZ my own program, with NAMES", false, false},
+      {"a copy while another run holds the lock", "MZ code" + marker, true, false},
+  };
+  for (const Case& c : cases) {
+    make_file("prog/TWINLST.TMP", c.copy);
+    start();
+    if (c.other_run) win32.lock_file = held_elsewhere;
+    EXPECT_EQ(dos_lock_program() == 0, !c.other_run) << c.what;
+    EXPECT_EQ(exists("prog/TWINLST.TMP"), !c.removed) << c.what;
+    EXPECT_EQ(read_file("prog/TWINLST.EXE"), "MZ old program") << c.what;
+  }
+}
 }  // namespace
 }  // namespace win32_test
 
@@ -473,6 +577,34 @@ TEST_F(ListFile, TheRunLocksItInPlaceOfTheProgramFileWithTheFilesSharingItsTempo
     EXPECT_EQ(lock_as_a_run(h), std::string(name) == "prog/TWINLST.EXE") << name;
     CloseHandle(h);
   }
+}
+
+}  // namespace
+}  // namespace win32_test
+
+namespace win32_test {
+namespace {
+
+// A list file keeps no program running, so its next start can come after
+// a run that ended between the replace's two renames: it finds no list
+// file, but its aside file and its copy, says which to rename to its name,
+// and touches neither (the copy holds the new list).
+TEST_F(ListFile, ItsNextStartAfterARunEndedBetweenTheRenamesSaysWhichFileToRename) {
+  const std::string copy = "MZ the carrier with *NAMES and the new list";
+  start_with(L"STICK\\CARRY.EXE");
+  make_file("prog/STICK/CARRY.TMP", copy);
+  stubs.ending_move = 2;  // the copy into place
+  win32.enter_save_step = no_step;
+  win32.leave_save_step = no_step;
+  EXPECT_THROW(dos_replace(at_utf8("prog/STICK/CARRY.TMP").c_str(), at_utf8("prog/STICK/CARRY.EXE").c_str()), RunEnded);
+  stubs.ending_move = 0;
+  start_with(L"STICK\\CARRY.EXE");
+  EXPECT_NE(dos_lock_program(), 0);
+  EXPECT_EQ(stubs.output, "\r\nNo program file stands at " + shown("prog/STICK/CARRY.EXE") + " now: rename " +
+                              shown("prog/STICK/CARRY.TMP") + " (with the new list) or " +
+                              shown("prog/STICK/CARRY.OLD") + " (the old one) to it.\r\n");
+  EXPECT_EQ(read_file("prog/STICK/CARRY.TMP"), copy);
+  EXPECT_EQ(read_file("prog/STICK/CARRY.OLD"), "MZ the carrier");
 }
 
 }  // namespace

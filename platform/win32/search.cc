@@ -5,8 +5,9 @@
 // A search runs over the listing of its folder (listing.cc).  The 21-byte
 // state of a DosFind holds a slot number and a generation that identify the
 // search's slot, so that any number of searches can be active at once.  An
-// entry delivered in full is looked at again (GetFileAttributesExW), so that
-// its record is exact and the layer remembers what it showed.
+// entry delivered in full is looked at again, through a handle of its own
+// (held.h), so that its record is exact and the layer remembers what it
+// showed: its volume and file index beside its times.
 #include "platform/win32/search.h"
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "platform/search_state.h"
 #include "platform/utf8.h"
 #include "platform/win32/drives.h"
+#include "platform/win32/held.h"
 #include "platform/win32/host.h"
 #include "platform/win32/text.h"
 
@@ -104,6 +106,31 @@ void pack_dos_time(const FILETIME& written, uint16_t* date, uint16_t* time) {
   *time = static_cast<uint16_t>((t.wHour << 11) | (t.wMinute << 5) | (t.wSecond / 2));
 }
 
+// The entry at `path` looked at again, through a handle (the entry itself,
+// not what a link leads to, where Windows tells them apart): its attributes,
+// last-write time and size, and what the layer saw of it into *seen.  One
+// that cannot be opened is looked at by its path, and *seen then knows no
+// volume and file index (nothing is changed through its name).  False when
+// the entry cannot be looked at at all.
+bool look_again(const std::wstring& path, SeenEntry* seen, DWORD* attributes, FILETIME* written, uint64_t* size) {
+  HeldEntry held;
+  if (hold_entry(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &held) == 0) {
+    *seen = seen_from(held.info);
+    *attributes = held.info.dwFileAttributes;
+    *written = held.info.ftLastWriteTime;
+    *size = (static_cast<uint64_t>(held.info.nFileSizeHigh) << 32) | held.info.nFileSizeLow;
+    return true;
+  }
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!win32.get_file_attributes_ex(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  *seen = SeenEntry{};
+  seen->valid = true;
+  *attributes = data.dwFileAttributes;
+  *written = data.ftLastWriteTime;
+  *size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return true;
+}
+
 // Fills `f` for entry `index` when the mask lets it through.
 bool deliver(Search* s, uint32_t index, DosFind* f) {
   Listing& listing = *s->listing;
@@ -114,15 +141,8 @@ bool deliver(Search* s, uint32_t index, DosFind* f) {
   DWORD attributes = e.attributes;
   FILETIME written = e.written;
   uint64_t size = e.size;
-  if (s->need == FIND_FULL && !dots) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!win32.get_file_attributes_ex((listing.folder + e.whost).c_str(), GetFileExInfoStandard, &data)) return false;
-    attributes = data.dwFileAttributes;
-    written = data.ftLastWriteTime;
-    size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    e.seen = SeenEntry{true, data.ftLastWriteTime, data.ftCreationTime,
-                       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
-  }
+  if (s->need == FIND_FULL && !dots && !look_again(listing.folder + e.whost, &e.seen, &attributes, &written, &size))
+    return false;
   uint8_t attrib = dots ? DOS_DIRECTORY : dos_attributes(attributes, e.is_directory);
   if (attrib & (DOS_HIDDEN | DOS_SYSTEM) & ~s->mask) return false;
   if (s->need == FIND_FULL) {

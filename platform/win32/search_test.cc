@@ -78,6 +78,13 @@ TEST_F(Layer, SettingAttributesWritesTheRealBits) {
   EXPECT_EQ(attributes("f.txt") & 0x07, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM});
   ASSERT_EQ(dos_set_attributes("F.TXT", DOS_ARCHIVE), 0);
   EXPECT_EQ(attributes("f.txt") & 0x27, DWORD{FILE_ATTRIBUTE_ARCHIVE});
+  // The dialogue's yes for a read-only file it was shown: a change through
+  // the layer leaves it the entry shown, so the delete follows.
+  ASSERT_EQ(dos_set_attributes("F.TXT", DOS_READ_ONLY), 0);
+  ASSERT_EQ(names("F.TXT", DOS_EVERY_ENTRY), std::vector<std::string>{"F.TXT"});
+  ASSERT_EQ(dos_make_writable("F.TXT"), 0);
+  EXPECT_EQ(dos_delete("F.TXT"), 0);
+  EXPECT_FALSE(exists("f.txt"));
 }
 
 // Sets the last-write time of `path` to the local time of `c`.

@@ -29,6 +29,41 @@ void remove_tree(const std::wstring& path) {
   RemoveDirectoryW(path.c_str());
 }
 
+// True when the folder of `path` lists an entry of its name (a link too,
+// which Windows' other calls take for what it leads to).
+bool listed(const std::wstring& path) {
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(path.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return true;
+}
+
+// Starts the Unix program `program` with the command line `command` in the
+// folder `folder`, as Wine starts one (in that folder's Unix folder);
+// false where none can be started (Windows itself).  Wine hands back no
+// process to wait for.
+bool start_unix(const wchar_t* program, const std::string& command, const std::wstring& folder) {
+  std::wstring line = widen(command);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.substr(4).c_str(), &startup,
+                      &process))
+    return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+// Waits until `done` holds, five seconds at most; whether it does.
+template <typename Done>
+bool wait_for(Done done) {
+  for (int tries = 0; tries < 500; tries++, Sleep(10))
+    if (done()) return true;
+  return false;
+}
+
 }  // namespace
 
 void unset_drive_variables() {
@@ -63,6 +98,11 @@ void Layer::TearDown() {
   layer_forget();
   unset_drive_variables();
   SetCurrentDirectoryW(old_cwd_.c_str());
+  // Windows cannot remove a Unix link under Wine (its delete follows it):
+  // the Unix side removes the folder then.
+  const std::wstring parent = host_folder_of(root_);
+  if (made_unix_links_ && start_unix(L"Z:\\bin\\rm", "rm -rf " + narrow(root_.substr(parent.size())), parent))
+    wait_for([&] { return !listed(root_); });
   remove_tree(root_);
 }
 
@@ -98,6 +138,15 @@ std::string Layer::read_file(const std::string& rel) const {
   while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) bytes.append(buf, got);
   CloseHandle(h);
   return bytes;
+}
+
+bool Layer::make_unix_link(const std::string& rel, const std::string& target) {
+  const size_t slash = rel.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : rel.substr(0, slash);
+  const std::string name = slash == std::string::npos ? rel : rel.substr(slash + 1);
+  if (!start_unix(L"Z:\\bin\\ln", "ln -s " + target + " " + name, at(folder))) return false;
+  made_unix_links_ = true;
+  return wait_for([&] { return listed(at(rel)); });
 }
 
 bool Layer::exists(const std::string& rel) const { return attributes(rel) != INVALID_FILE_ATTRIBUTES; }

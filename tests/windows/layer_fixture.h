@@ -33,6 +33,10 @@ class Layer : public ::testing::Test {
   // Makes the folder `rel`, and the folders above it that are missing.
   void make_dir(const std::string& rel);
   void make_file(const std::string& rel, const std::string& bytes = "");
+  // Makes `rel` a Unix symbolic link to `target` (a path from the link's
+  // folder, '/' between its names), as the Linux side makes one: Wine runs
+  // its ln.  False where there is none to run (Windows itself).
+  bool make_unix_link(const std::string& rel, const std::string& target);
   std::string read_file(const std::string& rel) const;
   bool exists(const std::string& rel) const;
   DWORD attributes(const std::string& rel) const;
@@ -54,6 +58,7 @@ class Layer : public ::testing::Test {
 
  private:
   std::wstring old_cwd_;
+  bool made_unix_links_ = false;
 };
 
 // Every TWINLST_DRIVE_<letter> variable unset.

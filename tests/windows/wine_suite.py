@@ -481,6 +481,50 @@ def scenario_aside(work, options):
            "NOTES.TXT was not deleted once the save could go through: %r" % output)
 
 
+def scenario_link(work, options):
+    """A Unix link to a file, made on the Linux side, looks like that file
+    under Wine (its attributes, no reparse point): offered and answered y,
+    it is not deleted, the line says it is a link, and the file it leads
+    to, outside the drive and read-only, keeps its bytes and its bit."""
+    s = Scenario(work, options)
+    s.add_pc("OFFICE", ["README.TXT"])
+    home = s.add_pc("HOME", ["README.TXT"])
+    target = os.path.join(work, "OUTSIDE", "KEEP.TXT")
+    os.makedirs(os.path.dirname(target))
+    with open(target, "wb") as f:
+        f.write(b"kept")
+    os.chmod(target, 0o444)
+    link = os.path.join(home, "LINK.TXT")
+    os.symlink(target, link)
+    code, output = s.run("OFFICE", ["C:"], "y")
+    expect(code == 0, "the office run must end with 0: %r" % output)
+    code, output = s.run("HOME", ["C:"], "y" "y" "n")
+    expect(code == 0 and b"LINK.TXT <-- DOS reports" in output, "LINK.TXT must be offered: %r" % output)
+    expect(b"*** NOT deleted (it is a link) ***" in output and b"Deleted." not in output,
+           "the link must be refused as a link: %r" % output)
+    expect(os.path.islink(link), "the link is gone")
+    with open(target, "rb") as f:
+        expect(f.read() == b"kept", "the file the link leads to changed")
+    expect(os.stat(target).st_mode & 0o777 == 0o444, "the file the link leads to lost its read-only bit")
+
+
+def scenario_copy_left(work, options):
+    """The temporary copy that a kill during the save leaves (SIGTERM under
+    Wine reaches no handler) goes at the next start, once the run holds the
+    lock, even one that ends at the confirmation; a file of the user's
+    named TWINLST.TMP stays."""
+    s = Scenario(work, options)
+    s.add_pc("PC", ["README.TXT"])
+    copy = os.path.join(work, "TWINLST.TMP")
+    shutil.copyfile(s.program, copy)
+    code, output = s.run("PC", ["C:"], "n")
+    expect(code == 1 and not os.path.exists(copy), "the copy a kill left must go: %d %r" % (code, output))
+    with open(copy, "wb") as f:
+        f.write(b"my notes")
+    code, output = s.run("PC", ["C:"], "n")
+    expect(code == 1 and os.path.exists(copy), "a file of the user's must stay: %d %r" % (code, output))
+
+
 SAVED_HERE = b"Pass 1 out of 2: (skipped: the list was saved on this PC)\n"
 
 
@@ -982,6 +1026,8 @@ SCENARIOS = {
     "lock": scenario_lock,
     "program_inside": scenario_program_inside,
     "aside": scenario_aside,
+    "link": scenario_link,
+    "copy_left": scenario_copy_left,
     "same_pc": scenario_same_pc,
     "named_drive": scenario_named_drive,
     "long_names": scenario_long_names,
