@@ -225,7 +225,17 @@ void start_copy(const AreaPolicy& policy) {
 // a second marker (sought only under one_marker) ends the search, and
 // copy_file refuses the file.
 unsigned seek_marker(const uint8_t* block, unsigned position, unsigned length) {
+  const uint8_t first = static_cast<uint8_t>(marker_byte(0));
   while (position < length) {
+    if (copy.matched == 0) {
+      // With nothing matched, only the marker's first byte begins a match:
+      // the bytes before the next one go into the check in one stretch.
+      unsigned next = position;
+      while (next < length && block[next] != first) next++;
+      copy.check = check_add_bytes(copy.check, block + position, next - position);
+      position = next;
+      if (position == length) break;
+    }
     const uint8_t byte = block[position++];
     copy.check = check_add(copy.check, byte);
     copy.matched = marker_step(copy.matched, static_cast<char>(byte));

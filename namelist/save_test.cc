@@ -409,6 +409,24 @@ TEST(CheckRule, KnownValues) {
   EXPECT_EQ(check_of(every_byte), 0x7E55);
 }
 
+// check_add_bytes, which may take several bytes at once, gives what the
+// rule gives a byte at a time: from any accumulator, for every length up to
+// a few of its strides and for one past them, at every start in memory.
+TEST(CheckRule, BytesAtOnceAsOneByOne) {
+  const std::string bytes = filler(1003, 9) + std::string("\xFF\x00\x80*", 4);
+  for (uint16_t start : {uint16_t{0}, uint16_t{0x31C3}, uint16_t{0xFFFF}}) {
+    for (size_t from = 0; from < 4; from++) {
+      for (size_t length : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 1000}) {
+        uint16_t one_by_one = start;
+        for (size_t i = from; i < from + length; i++) one_by_one = check_add(one_by_one, static_cast<uint8_t>(bytes[i]));
+        const uint16_t at_once =
+            check_add_bytes(start, reinterpret_cast<const uint8_t*>(bytes.data()) + from, length);
+        EXPECT_EQ(at_once, one_by_one) << "start " << start << ", from " << from << ", length " << length;
+      }
+    }
+  }
+}
+
 // The worked example, byte for byte where it lands in the file.
 TEST_F(SaveList, WorkedExampleByteForByte) {
   std::string image = program_image(filler(1000, 3), stored_area("", true), filler(300, 4));

@@ -23,6 +23,13 @@ uint32_t case_fold_code_point(uint32_t code_point) {
 bool case_fold_utf8(const char* name, size_t length, char* out, size_t size, size_t* written) {
   size_t at = 0;
   for (size_t i = 0; i < length;) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x80) {  // ASCII folds to lower case, with no look-up
+      if (at >= size) return false;
+      out[at++] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      i++;
+      continue;
+    }
     uint32_t code_point = 0;
     const size_t taken = utf8_decode(name + i, length - i, &code_point);
     char folded[UTF8_MAX_BYTES];

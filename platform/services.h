@@ -151,6 +151,14 @@ constexpr bool DOS_LIST_FILES = true;
 const char* dos_list_file();
 #endif
 
+// Whether the program has room for look-up tables that buy speed with
+// their bytes: not the DOS program, which stays small.
+#if defined(TWINLST_DOS)
+constexpr bool DOS_ROOM_FOR_TABLES = false;
+#else
+constexpr bool DOS_ROOM_FOR_TABLES = true;
+#endif
+
 // Whether the program's list area lies in its program file only, not in its
 // image: true in the Windows program joined to the DOS program, whose file
 // holds the DOS program's area (dos_list_file names that file); false in

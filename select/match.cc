@@ -41,6 +41,10 @@
 // only that same byte.  The caller gives both sides in one normal form
 // (NFC).  The property above holds as it is: the characters from a later
 // position are still a subset of those from an earlier one.
+//
+// Most host names and patterns are ASCII throughout: there every character
+// is one byte and folds to its lower case, so such a pair goes a byte at a
+// time through a table, with no decoding and no look-up of the folding.
 
 #include "select/select.h"
 
@@ -63,8 +67,26 @@ struct Stretch {
 };
 
 // How the text's characters are read: DOS names byte for byte, host names
-// as above.
-enum TextKind { DOS_TEXT, HOST_TEXT };
+// as above, and host names whose text and pattern are all ASCII byte for
+// byte, blind to letter case.
+enum TextKind { DOS_TEXT, HOST_TEXT, ASCII_TEXT };
+
+// Each ASCII byte's simple case folding: 'A'..'Z' to 'a'..'z', the rest
+// itself.
+struct AsciiFold {
+  unsigned char of[128];
+  constexpr AsciiFold() : of() {
+    for (int c = 0; c < 128; c++) of[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+};
+constexpr AsciiFold ASCII_FOLD;
+
+// True when no byte of `text` is above 0x7F.
+bool all_ascii(const char* text) {
+  for (; *text != '\0'; text++)
+    if (static_cast<unsigned char>(*text) >= 0x80) return false;
+  return true;
+}
 
 // Above every code point: where the bytes that begin no character are
 // told apart from the characters.
@@ -88,7 +110,7 @@ int utf8_length(const char* text) {
 // one candidate of a '*' run to the next.
 template <TextKind kind>
 int character_length(const char* text) {
-  return kind == DOS_TEXT ? 1 : utf8_length(text);
+  return kind == HOST_TEXT ? utf8_length(text) : 1;
 }
 
 // What a host character of `length` bytes at `text` is compared by: its
@@ -110,6 +132,9 @@ uint32_t folded_character(const char* text, int length) {
 template <TextKind kind>
 bool same_character(const char* t, const char* p) {
   if (kind == DOS_TEXT) return *t == *p;
+  // The pattern's byte is no zero, nor does any other fold to one.
+  if (kind == ASCII_TEXT)
+    return ASCII_FOLD.of[static_cast<unsigned char>(*t)] == ASCII_FOLD.of[static_cast<unsigned char>(*p)];
   return *t != '\0' && folded_character(t, utf8_length(t)) == folded_character(p, utf8_length(p));
 }
 
@@ -199,6 +224,7 @@ int match_pattern(const char* text, const char* pattern) { return match_text<DOS
 // The DOS program has no host names (DOS_HOST_NAMES) and leaves the case
 // folding out: there a host text is matched as a DOS text.
 int match_host_pattern(const char* text, const char* pattern) {
-  if constexpr (DOS_HOST_NAMES) return match_text<HOST_TEXT>(text, pattern);
-  return match_text<DOS_TEXT>(text, pattern);
+  if (!DOS_HOST_NAMES) return match_text<DOS_TEXT>(text, pattern);
+  if (all_ascii(text) && all_ascii(pattern)) return match_text<ASCII_TEXT>(text, pattern);
+  return match_text<HOST_TEXT>(text, pattern);
 }

@@ -110,21 +110,23 @@ int directory_selected_by(const Selection& selection, const char* dos_path, cons
   return 1;
 }
 
+namespace {
+
+// True when some entry of `list` takes in the file `name` of directory `path`.
+bool list_takes_file(const PatternList& list, const Names& path, const Names& name) {
+  const int count = list_count(list);
+  for (int i = 0; i < count; ++i)
+    if (entry_takes_file(list, i, path, name)) return true;
+  return false;
+}
+
+}  // namespace
+
 int file_selected_by(const Selection& selection, const char* dos_path, const char* dos_name,
                      const char* host_path, const char* host_name) {
   const Names path{dos_path, host_path};
   const Names name{dos_name, host_name};
-  const PatternList& in = selection.include;
-  const int in_count = list_count(in);
-  int i = 0;
-  while (i < in_count && !entry_takes_file(in, i, path, name)) ++i;
-  if (i == in_count) return 0;
-  const PatternList& out = selection.exclude;
-  const int out_count = list_count(out);
-  for (int j = 0; j < out_count; ++j) {
-    if (entry_takes_file(out, j, path, name)) return 0;
-  }
-  return 1;
+  return list_takes_file(selection.include, path, name) && !list_takes_file(selection.exclude, path, name);
 }
 
 // ---------------------------------------------------------------- what this run's include entries took in
@@ -142,14 +144,20 @@ void note_directory(const Names& path) {
       state.include_matched[i] = 1;
 }
 
-// Notes each include entry of this run, not noted yet, that takes in the
-// file `name` of directory `path`.
-void note_file(const Names& path, const Names& name) {
-  if (!DOS_HOST_NAMES) return;
+// Notes each include entry of this run that takes in the file `name` of
+// directory `path`; true when one does.  Each entry is matched once: an
+// entry noted before is passed over once another has taken the file in.
+bool note_file(const Names& path, const Names& name) {
   const PatternList& in = state.selection.include;
   const int count = list_count(in);
-  for (int i = 0; i < count; ++i)
-    if (!state.include_matched[i] && entry_takes_file(in, i, path, name)) state.include_matched[i] = 1;
+  bool taken = false;
+  for (int i = 0; i < count; ++i) {
+    if (taken && state.include_matched[i]) continue;
+    if (!entry_takes_file(in, i, path, name)) continue;
+    state.include_matched[i] = 1;
+    taken = true;
+  }
+  return taken;
 }
 
 // Appends `text` to the `size` bytes of `out`, of which `*at` are taken,
@@ -190,10 +198,13 @@ int directory_selected(const char* path, const char* host_path) {
   return directory_selected_by(state.selection, path, host_path);
 }
 
+// The include entries are matched once, for the notes and the test alike.
 int file_selected(const char* path, const char* name, const char* host_path, const char* host_name) {
   poll_escape();
-  note_file(Names{path, host_path}, Names{name, host_name});
-  return file_selected_by(state.selection, path, name, host_path, host_name);
+  if (!DOS_HOST_NAMES) return file_selected_by(state.selection, path, name, host_path, host_name);
+  const Names dir{path, host_path};
+  const Names file{name, host_name};
+  return note_file(dir, file) && !list_takes_file(state.selection.exclude, dir, file);
 }
 
 // ---------------------------------------------------------------- comparing two selections
