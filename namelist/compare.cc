@@ -293,14 +293,20 @@ SinkReply ask_skip() {
 // The file is deleted after a yes; a read-only one loses that attribute
 // first, its other attributes kept (whether that works is not looked at:
 // the delete tells).  A file that stays gets its read-only attribute back.
+// A name that holds another entry than the one shown is said to have
+// changed.
 SinkReply delete_file(const char* name, uint8_t attrib) {
   const bool made_writable = (attrib & DOS_READ_ONLY) && dos_make_writable(name) == 0;
-  if (dos_delete(name) == 0) {
+  const int status = dos_delete(name);
+  if (status == 0) {
     dos_printf(" --> Deleted.\n");
     return SINK_GO_ON;
   }
   if (made_writable) dos_set_attributes(name, attrib);
-  dos_printf("\n\t *** NOT deleted (no access rights) ***\n");
+  if (status == DOS_ENTRY_CHANGED)
+    dos_printf(" --> NOT deleted: it changed while the question waited.\n");
+  else
+    dos_printf("\n\t *** NOT deleted (no access rights) ***\n");
   return ask_skip();
 }
 

@@ -188,11 +188,6 @@ int fault_unlinkat(int dirfd, const char* path, int flags) {
   return faults.below.unlinkat(dirfd, path, flags);
 }
 
-int fault_fchmodat(int dirfd, const char* path, mode_t mode, int flags) {
-  if (faults.mode_error != 0) return errno = faults.mode_error, -1;
-  return faults.below.fchmodat(dirfd, path, mode, flags);
-}
-
 int fault_fchmod(int fd, mode_t mode) {
   if (faults.mode_error != 0) return errno = faults.mode_error, -1;
   return faults.below.fchmod(fd, mode);
@@ -284,7 +279,6 @@ void install_faults() {
   host.largest_free = fault_largest_free;
   host.close = fault_close;
   host.unlinkat = fault_unlinkat;
-  host.fchmodat = fault_fchmodat;
   host.fchmod = fault_fchmod;
   host.get_inode_flags = fault_inode_flags;
   host.statx = fault_statx;

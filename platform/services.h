@@ -291,8 +291,9 @@ int dos_find_first(const char* pattern, uint16_t mask, DosFind* f,
 
 // An entry delivered in full (FIND_FULL) is remembered as it was then: a
 // later change through its name (delete, attributes, making it writable,
-// rename) fails as for an entry that is gone once the host has put another
-// entry under that name or the entry was written to since.
+// rename) fails with DOS_ENTRY_CHANGED, changing nothing, once the host has
+// put another entry under that name or the entry was written to since
+// (only the layers that remember it give that status; see there).
 
 // Next entry of the search in `f`.  0 while an entry is delivered;
 // DOS_NO_MORE_FILES at the true end of the folder; another nonzero code when
@@ -378,18 +379,20 @@ const char* dos_found_host_name(const DosFind* f);
 int dos_get_attributes(const char* path, uint8_t* attrib);
 
 // Clears the read-only attribute of `path` (sets the owner write bit) and
-// keeps every other bit.  0 on success.
+// keeps every other bit.  0 on success; DOS_ENTRY_CHANGED (see there).
 int dos_make_writable(const char* path);
 
 // Sets the attribute byte of `path` (read-only, hidden, system, archive; the
 // directory and volume bits are ignored).  0 on success; on failure nothing
-// has changed.
+// has changed (DOS_ENTRY_CHANGED: see there).
 int dos_set_attributes(const char* path, uint8_t attrib);
 
 // ---------------------------------------------------------------- files
 
 // Deletes the file `path`.  Fails on a read-only file and when the host
-// refuses.  A symbolic link is removed, never its target.  0 on success.
+// refuses.  A symbolic link is removed, never its target.  0 on success;
+// DOS_ENTRY_CHANGED (see there) when the name holds another entry than the
+// one a search showed, which stays.
 int dos_delete(const char* path);
 
 // Renames `from` to `to` in the same directory.  0 on success.
@@ -624,6 +627,12 @@ constexpr int DOS_HELD_OPEN = 0x101;         // another program holds the file o
                                              // being renamed (a sharing violation)
 constexpr int DOS_ASIDE_IN_THE_WAY = 0x102;  // the name the old file is to be put under holds a file
                                              // that cannot be removed
+// What a change through the name of an entry a search delivered in full
+// (dos_delete, dos_make_writable, dos_set_attributes, dos_rename) gives when
+// the name no longer holds that entry: another entry was put under it (a
+// link, another file), or the entry was written to, since it was shown.
+// Nothing was changed.  No DOS error code has its value.
+constexpr int DOS_ENTRY_CHANGED = 0x103;
 
 // Why the last service that failed with a host failure did, in the host's
 // words ("Permission denied"; on DOS its error code), into `out` (`size`

@@ -190,7 +190,7 @@ TEST_F(Dialogue, AFileThatVanishesAtItsPromptIsNotBroughtBack) {
 // file elsewhere, by another file renamed over it, or by a file made anew
 // under its name, which may get the old one's inode number): neither a yes
 // to the delete, nor the read-only bit cleared before it, nor a yes to the
-// mark reaches the entry that was not shown.
+// mark reaches the entry that was not shown, and the delete says why.
 TEST_F(Dialogue, AFileReplacedAtItsPromptIsNotTouched) {
   enum How { kLink, kRenamedOver, kMadeAnew };
   struct Case {
@@ -224,7 +224,7 @@ TEST_F(Dialogue, AFileReplacedAtItsPromptIsNotTouched) {
       ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
     }
     s.send(c.keys[0]);
-    const std::string next = c.keys[0] == "y" ? "\n\t *** NOT deleted (no access rights) ***\n" + kSkip : kMark;
+    const std::string next = c.keys[0] == "y" ? " --> NOT deleted: it changed while the question waited.\n" + kSkip : kMark;
     ASSERT_TRUE(s.answer(next, c.keys[1])) << s.output();
     if (c.keys.size() > 2) {
       ASSERT_TRUE(s.answer("\t *** NOT marked (no access rights) ***\n" + kSkip, c.keys[2])) << s.output();
