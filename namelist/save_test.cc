@@ -141,6 +141,7 @@ struct Faults {
   int mode_error;              // errno of every failing chmod, 0 none
   bool temporary_create_fails; // opening the .TMP file for writing fails
   bool fstat_of_written_fails; // the fstat of the file opened for writing last fails
+  int look_error;              // errno of every failing look at an entry of a folder, 0 none
   int inode_flags;             // what the inode flags of every file read
   bool mount_root;             // every entry looked at is mounted over its name
   uid_t euid;                  // the user the layer runs as, 0 for the real one
@@ -196,6 +197,11 @@ int fault_fchmod(int fd, mode_t mode) {
 int fault_fstat(int fd, struct stat* st) {
   if (faults.fstat_of_written_fails && fd == faults.written_fd) return errno = EIO, -1;
   return faults.below.fstat(fd, st);
+}
+
+int fault_fstatat(int dirfd, const char* path, struct stat* st, int flags) {
+  if (faults.look_error != 0 && dirfd != AT_FDCWD) return errno = faults.look_error, -1;
+  return faults.below.fstatat(dirfd, path, st, flags);
 }
 
 int fault_inode_flags(int, int* flags) { return *flags = faults.inode_flags, 0; }
@@ -285,6 +291,7 @@ void install_faults() {
   host.geteuid = fault_geteuid;
   host.fstatvfs = fault_fstatvfs;
   host.fstat = fault_fstat;
+  host.fstatat = fault_fstatat;
 }
 
 // ----- fixture
@@ -749,6 +756,10 @@ TEST_F(SaveList, CheckFindsASaveBoundToFail) {
   const std::string not_replaceable = "\nCannot save the list: the program file " + program_ +
                                       " cannot be replaced (it is read-only, or its folder does not allow it)."
                                       " Cancelled.\n";
+  auto unseen = [&](int error) {
+    return "\nCannot save the list: the program file " + program_ + " cannot be looked at (" + strerror(error) +
+           "). Cancelled.\n";
+  };
   struct Row {
     const char* label;
     std::string program;               // the program file's bytes
@@ -771,6 +782,8 @@ TEST_F(SaveList, CheckFindsASaveBoundToFail) {
          faults.euid = 4242;
        },
        not_replaceable},
+      {"cannot be looked at", image, [] { faults.look_error = EIO; }, unseen(EIO)},
+      {"no memory to look at it", image, [] { faults.look_error = ENOMEM; }, unseen(ENOMEM)},
       {"temporary file refused", image, [] { faults.temporary_create_fails = true; },
        "\nCannot open temporary buffer file. Cancelled.\n"},
       {"temporary file kept", image, [] { faults.unlink_error = EACCES; },

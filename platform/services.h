@@ -460,11 +460,14 @@ int dos_lock_program();
 // DOS_HELD_OPEN: another program holds `path` open and keeps it from being
 // renamed; and DOS_ASIDE_IN_THE_WAY: a file stands at the aside name that
 // cannot be removed (read-only, held open, running, or no program), an
-// aside file of an earlier save that can be having been removed.
+// aside file of an earlier save that can be having been removed.  On Linux
+// also DOS_READ_FAULT: the file or its folder could not be looked at (the
+// reason for dos_failure_reason).
 int dos_replaceable(const char* path);
 
 // Whether dos_replaceable may tell DOS_HELD_OPEN and DOS_ASIDE_IN_THE_WAY
-// from its other refusals (only the Windows layer gives them): not on DOS,
+// (only the Windows layer gives them) and DOS_READ_FAULT (only the Linux
+// layer) from its other refusals: not on DOS,
 // where no other program holds a file open and the replace puts nothing
 // aside, so that the DOS program leaves out their messages.
 #if defined(TWINLST_DOS)

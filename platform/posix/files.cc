@@ -55,6 +55,22 @@ void entry_release(Entry* e) {
   e->host_dirfd = e->dirfd = -1;
 }
 
+// The DOS result of a failed look at an entry or its folder (`error`, an
+// errno): not there, not this user's to look at, or a failure of the host,
+// whose reason is noted.
+int look_failure(int error) {
+  if (error == ENOENT || error == ENOTDIR) return DOS_ERR_FILE_NOT_FOUND;
+  if (error == EACCES) return DOS_ERR_ACCESS_DENIED;
+  note_failure(error);
+  return DOS_READ_FAULT;
+}
+
+// The same for the folder that holds the entry.
+int folder_failure(int error) {
+  const int status = look_failure(error);
+  return status == DOS_ERR_FILE_NOT_FOUND ? DOS_ERR_PATH_NOT_FOUND : status;
+}
+
 // A host path: its folder opened, its last component kept as it stands.
 int resolve_host_path(const char* path, Entry* e) {
   const char* slash = strrchr(path, '/');
@@ -63,9 +79,8 @@ int resolve_host_path(const char* path, Entry* e) {
   if (e->host_name.empty() || e->host_name == "." || e->host_name == "..")
     return DOS_ERR_FILE_NOT_FOUND;
   e->host_dirfd = host.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (e->host_dirfd < 0) return DOS_ERR_PATH_NOT_FOUND;
   struct stat st;
-  if (host.fstat(e->host_dirfd, &st) != 0) return DOS_ERR_PATH_NOT_FOUND;
+  if (e->host_dirfd < 0 || host.fstat(e->host_dirfd, &st) != 0) return folder_failure(errno);
   e->dirfd = e->host_dirfd;
   e->dev = st.st_dev;
   e->ino = st.st_ino;
@@ -117,16 +132,6 @@ int resolve_to_read(const char* path, bool may_be_new, Entry* e) {
 int resolve(const char* path, bool may_be_new, Entry* e) {
   int status = resolve_to_read(path, may_be_new, e);
   return status == 0 && e->shared ? DOS_ERR_ACCESS_DENIED : status;
-}
-
-// The DOS result of a failed look at an entry or its folder (`error`, an
-// errno): not there, not this user's to look at, or a failure of the host,
-// whose reason is noted.
-int look_failure(int error) {
-  if (error == ENOENT || error == ENOTDIR) return DOS_ERR_FILE_NOT_FOUND;
-  if (error == EACCES) return DOS_ERR_ACCESS_DENIED;
-  note_failure(error);
-  return DOS_READ_FAULT;
 }
 
 // True when `st` (an lstat) is the entry a search last showed under the
@@ -510,7 +515,8 @@ int dos_open_read(const char* path) {
   const int status = resolve_to_read(path, false, &e);
   if (status == 0)
     fd = host.openat(e.dirfd, e.host_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) note_failure(status == 0 ? errno : status == DOS_ERR_ACCESS_DENIED ? EACCES : ENOENT);
+  if (fd < 0 && status != DOS_READ_FAULT)  // a fault's reason is noted already
+    note_failure(status == 0 ? errno : status == DOS_ERR_ACCESS_DENIED ? EACCES : ENOENT);
   entry_release(&e);
   return fd < 0 ? -1 : handle_of(fd);
 }
@@ -652,7 +658,7 @@ int dos_replaceable(const char* path) {
   int status = resolve(path, false, &e);
   if (status == 0) status = entry_stat(e, &st);
   if (status == 0 && (!S_ISREG(st.st_mode) || read_only(st))) status = DOS_ERR_ACCESS_DENIED;
-  if (status == 0 && host.fstat(e.dirfd, &folder) != 0) status = DOS_ERR_PATH_NOT_FOUND;
+  if (status == 0 && host.fstat(e.dirfd, &folder) != 0) status = folder_failure(errno);
   if (status == 0 && (folder.st_mode & S_ISVTX)) {
     // In a sticky folder only the owner of the file or of the folder may
     // rename over the file.
