@@ -452,6 +452,43 @@ INSTANTIATE_TEST_SUITE_P(
                      " *** NOT deleted ***\n" + kMark + kSkip + "\n\n", false, 0, 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// ----- entries that share a DOS name
+
+// Case twins, the NFC and the NFD form of one name, an alias equal to
+// another entry's name: nothing can be changed through the name they share,
+// so each is named once with the way out, never asked about, and left as
+// it is.
+TEST_F(Compare, AnEntryWhoseDosNameIsSharedIsNeverOffered) {
+  const struct {
+    std::vector<std::string> hosts;  // the entries under one DOS name
+    const char* dos;
+  } groups[] = {
+      {{"A.TXT", "a.txt"}, "A.TXT"},
+      {{"caf\xC3\xA9.txt", "cafe\xCC\x81.txt"}, "CR96DD45.TXT"},
+      {{"MS7SVJLT.DOC", "My Letter.docx"}, "MS7SVJLT.DOC"},
+  };
+  seam_.type("y");  // a yes for any question that should not come
+  for (const auto& g : groups) {
+    SCOPED_TRACE(g.dos);
+    for (const std::string& host : g.hosts) std::ofstream(dir_ + "/" + host) << host;
+    DosFind walk;  // the walk's search of the folder, live while its files are offered
+    ASSERT_EQ(dos_find_first("*.*", DOS_EVERY_ENTRY, &walk, FIND_NAMES), 0);
+    for (const std::string& host : g.hosts) {
+      EXPECT_EQ(offer_delete({FILE_RECORD, g.dos, nullptr, host.c_str()}), SINK_GO_ON);
+      EXPECT_EQ(seam_.take_output(), "\n\t" + std::string(g.dos) +
+                                         " <-- Shares its DOS name with another entry here, so it is never deleted"
+                                         " or marked: rename one of them on the host.\n\t\tHost name: " + host + "\n");
+      EXPECT_EQ(seam_.keys_left(), 1u) << "no question was asked";
+    }
+    dos_find_close(&walk);
+    for (const std::string& host : g.hosts) {
+      std::ifstream in(dir_ + "/" + host);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), host);
+      fs::remove(dir_ + "/" + host);
+    }
+  }
+}
+
 // ----- the entry shown, and nothing else
 
 // The race a user's yes may meet: the entry shown is exchanged for a link

@@ -318,13 +318,16 @@ void dos_find_close(DosFind* f);
 // root, its names joined by '/' ("Downloads/setup-tool-2.4.deb"; leading
 // folders given up for ".../" when it does not fit); on Windows the Windows
 // path from the drive ("C:\Downloads\setup-tool-2.4.deb", "C:\...\" for the
-// folders given up), the name alone where not even that fits.  1 when the DOS name
-// tells less than the host name (an alias, or a name that several entries
-// of the folder share) or such a folder lies on the way, so that the
-// dialogue names the host file; 0 when the DOS path is the host path
-// upper-cased, or on a system without long names (out then holds the DOS
-// name); -1 when no entry is shown under that name.
+// folders given up), the name alone where not even that fits.
+// DOS_HOST_NAME_SHARED when several entries of the folder are shown under
+// the name, none of which can be changed through it (the dialogue never
+// offers them); 1 when the DOS name tells less than the host name (an
+// alias) or such a folder lies on the way, so that the dialogue names the
+// host file; 0 when the DOS path is the host path upper-cased, or on a
+// system without long names (out then holds the DOS name); -1 when no
+// entry is shown under that name.
 int dos_host_name(const char* name, char* out, int size, const char* host = nullptr);
+constexpr int DOS_HOST_NAME_SHARED = 2;
 
 // Room for any host name as dos_host_name gives it: 255 bytes, each escaped
 // as four at most, and the zero.
