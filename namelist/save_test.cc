@@ -155,7 +155,10 @@ struct Faults {
 };
 Faults faults;
 
-bool for_writing(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0; }
+// An open that can change the file.  An open for reading and writing that
+// neither creates nor truncates is the run's lock's (its record lock on the
+// Windows program's byte needs it), which writes nothing.
+bool for_writing(int flags) { return (flags & (O_WRONLY | O_CREAT | O_TRUNC)) != 0; }
 
 bool opens_temporary(const char* path, int flags) {
   if (!for_writing(flags)) return false;
@@ -843,7 +846,8 @@ int real_flock(int fd, int operation) { return flock(fd, operation); }
 // A run that cannot claim its program file ends with exit code 2 before
 // anything is touched: its own path not found, the program file held by
 // another run, its temporary name held by the run of another program file
-// in its folder, or a lock that fails otherwise.
+// in its folder (which holds the other file exclusive, and this one
+// shared), or a lock that fails otherwise.
 TEST_F(SaveList, ClaimRefusesARunThatCannotHoldItsProgramFile) {
   const std::string image = two_block_image();
   write_all(program_, image);
@@ -855,6 +859,7 @@ TEST_F(SaveList, ClaimRefusesARunThatCannotHoldItsProgramFile) {
     std::string held;     // a file another run holds locked, "" none
     bool lock_fails;      // the lock fails with EIO
     std::string message;
+    int held_as = LOCK_EX;  // how it holds that file
   };
   const std::vector<Row> rows = {
       {"own path not found", "", "", false,
@@ -863,6 +868,9 @@ TEST_F(SaveList, ClaimRefusesARunThatCannotHoldItsProgramFile) {
        "\nThe program file " + program_ + " is in use by another run. Cancelled.\n"},
       {"temporary name held", program_, sibling, false,
        "\nThe temporary file " + temporary_ + " is in use by the run of another program file. Cancelled.\n"},
+      {"held by the run of another program file", program_, program_, false,
+       "\nThe temporary file " + temporary_ + " is in use by the run of another program file. Cancelled.\n",
+       LOCK_SH},
       {"lock fails", program_, "", true,
        "\nCannot lock the program file " + program_ + " (" + strerror(EIO) + "). Cancelled.\n"},
   };
@@ -874,7 +882,7 @@ TEST_F(SaveList, ClaimRefusesARunThatCannotHoldItsProgramFile) {
     host.flock = row.lock_fails ? failing_flock : real_flock;  // the seam's lets every run go on
     int other_run = row.held.empty() ? -1 : open(row.held.c_str(), O_RDONLY);
     if (other_run >= 0) {
-      ASSERT_EQ(flock(other_run, LOCK_EX | LOCK_NB), 0);
+      ASSERT_EQ(flock(other_run, row.held_as | LOCK_NB), 0);
     }
     EXPECT_EQ(exit_code_of(claim_carrier), 2);
     if (other_run >= 0) close(other_run);
