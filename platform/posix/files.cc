@@ -252,11 +252,15 @@ void lend_for_delete(Held* h) {
   h->fd = -1;  // the record owns it now
 }
 
-// After the delete of `e`: a file made writable for it that is still there
-// (the delete refused) gets its mode back.
-void end_lend(const Entry& e, bool deleted) {
+// After the delete of the entry `e` names (held as `h` when the hold went
+// that far): a file made writable for it that is still there (the delete
+// refused) gets its mode back.  The entry is the one a search showed, else
+// the one held.
+void end_lend(const Entry& e, const Held& h, bool deleted) {
   if (lent.fd < 0) return;
-  if (!deleted && lent.dev == e.seen.dev && lent.ino == e.seen.ino) {
+  const dev_t dev = e.seen.type != 0 ? e.seen.dev : h.st.st_dev;
+  const ino_t ino = e.seen.type != 0 ? e.seen.ino : h.st.st_ino;
+  if (!deleted && lent.dev == dev && lent.ino == ino) {
     if (lent.opened)
       host.fchmod(lent.fd, lent.mode);
     else
@@ -428,7 +432,7 @@ int dos_delete(const char* path) {
   if (status == 0 && (S_ISDIR(h.st.st_mode) || e.folder_link || read_only(h.st))) status = DOS_ERR_ACCESS_DENIED;
   if (status == 0) status = unlink_held(e, h);
   if (status == 0) listings_entry_gone(e.dev, e.ino, e.host_name.c_str());
-  end_lend(e, status == 0);
+  end_lend(e, h, status == 0);
   entry_release(&e);
   return status;
 }
