@@ -290,11 +290,15 @@ SinkReply ask_skip() {
   return skip ? SINK_SKIP_REST_OF_DIRECTORY : SINK_GO_ON;
 }
 
+// Why a change of the file was refused: the file was changed meanwhile
+// (gone, replaced, written to), or the host did not allow it.
+const char* refusal(int status) {
+  return status == DOS_ENTRY_CHANGED ? "changed since it was shown" : "no access rights";
+}
+
 // The file is deleted after a yes; a read-only one loses that attribute
 // first, its other attributes kept (whether that works is not looked at:
 // the delete tells).  A file that stays gets its read-only attribute back.
-// A name that holds another entry than the one shown is said to have
-// changed.
 SinkReply delete_file(const char* name, uint8_t attrib) {
   const bool made_writable = (attrib & DOS_READ_ONLY) && dos_make_writable(name) == 0;
   const int status = dos_delete(name);
@@ -303,10 +307,7 @@ SinkReply delete_file(const char* name, uint8_t attrib) {
     return SINK_GO_ON;
   }
   if (made_writable) dos_set_attributes(name, attrib);
-  if (status == DOS_ENTRY_CHANGED)
-    dos_printf(" --> NOT deleted: it changed while the question waited.\n");
-  else
-    dos_printf("\n\t *** NOT deleted (no access rights) ***\n");
+  dos_printf("\n\t *** NOT deleted (%s) ***\n", refusal(status));
   return ask_skip();
 }
 
@@ -317,11 +318,12 @@ SinkReply keep_file(const char* name, uint8_t attrib) {
   dos_printf(" *** NOT deleted ***\n");
   if (attrib & DOS_ARCHIVE) return SINK_GO_ON;
   if (ask("\tMark file as 'Updated' ? (y=yes, else no): ")) {
-    if (dos_set_attributes(name, static_cast<uint8_t>(attrib | DOS_ARCHIVE)) == 0) {
+    const int status = dos_set_attributes(name, static_cast<uint8_t>(attrib | DOS_ARCHIVE));
+    if (status == 0) {
       dos_printf(" --> Marked.\n");
       return SINK_GO_ON;
     }
-    dos_printf("\n\t *** NOT marked (no access rights) ***\n");
+    dos_printf("\n\t *** NOT marked (%s) ***\n", refusal(status));
   }
   return ask_skip();
 }

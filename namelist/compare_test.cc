@@ -459,29 +459,32 @@ INSTANTIATE_TEST_SUITE_P(
 // so each is named once with the way out, never asked about, and left as
 // it is.
 TEST_F(Compare, AnEntryWhoseDosNameIsSharedIsNeverOffered) {
-  const struct {
-    std::vector<std::string> hosts;  // the entries under one DOS name
-    const char* dos;
-  } groups[] = {
-      {{"A.TXT", "a.txt"}, "A.TXT"},
-      {{"caf\xC3\xA9.txt", "cafe\xCC\x81.txt"}, "CR96DD45.TXT"},
-      {{"MS7SVJLT.DOC", "My Letter.docx"}, "MS7SVJLT.DOC"},
+  const std::vector<std::vector<std::string>> groups = {
+      {"A.TXT", "a.txt"},
+      {"caf\xC3\xA9.txt", "cafe\xCC\x81.txt"},
+      {"My Letter.docx", ""},  // and a file named as its alias
   };
   seam_.type("y");  // a yes for any question that should not come
-  for (const auto& g : groups) {
-    SCOPED_TRACE(g.dos);
-    for (const std::string& host : g.hosts) std::ofstream(dir_ + "/" + host) << host;
+  for (std::vector<std::string> hosts : groups) {
+    std::ofstream(dir_ + "/" + hosts[0]) << hosts[0];
+    DosFind f;
+    ASSERT_EQ(dos_find_first("*.*", DOS_EVERY_ENTRY, &f, FIND_NAMES), 0);
+    const std::string dos = f.name;  // the name the group shares
+    dos_find_close(&f);
+    if (hosts[1].empty()) hosts[1] = dos;
+    SCOPED_TRACE(hosts[0] + " beside " + hosts[1] + " as " + dos);
+    std::ofstream(dir_ + "/" + hosts[1]) << hosts[1];
     DosFind walk;  // the walk's search of the folder, live while its files are offered
     ASSERT_EQ(dos_find_first("*.*", DOS_EVERY_ENTRY, &walk, FIND_NAMES), 0);
-    for (const std::string& host : g.hosts) {
-      EXPECT_EQ(offer_delete({FILE_RECORD, g.dos, nullptr, host.c_str()}), SINK_GO_ON);
-      EXPECT_EQ(seam_.take_output(), "\n\t" + std::string(g.dos) +
+    for (const std::string& host : hosts) {
+      EXPECT_EQ(offer_delete({FILE_RECORD, dos.c_str(), nullptr, host.c_str()}), SINK_GO_ON);
+      EXPECT_EQ(seam_.take_output(), "\n\t" + dos +
                                          " <-- Shares its DOS name with another entry here, so it is never deleted"
                                          " or marked: rename one of them on the host.\n\t\tHost name: " + host + "\n");
       EXPECT_EQ(seam_.keys_left(), 1u) << "no question was asked";
     }
     dos_find_close(&walk);
-    for (const std::string& host : g.hosts) {
+    for (const std::string& host : hosts) {
       std::ifstream in(dir_ + "/" + host);
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), host);
       fs::remove(dir_ + "/" + host);
@@ -559,7 +562,7 @@ TEST_F(Compare, AnEntrySwappedForALinkDuringTheDeleteIsNotTouched) {
     host = swap.real;
     EXPECT_TRUE(swap.done);
     const std::string out = seam_.take_output();
-    EXPECT_NE(out.find(kDelete + "y --> NOT deleted: it changed while the question waited.\n" + kSkip + "n\n\n"),
+    EXPECT_NE(out.find(kDelete + "y\n\t *** NOT deleted (changed since it was shown) ***\n" + kSkip + "n\n\n"),
               std::string::npos)
         << out;
     struct stat st;

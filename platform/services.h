@@ -291,9 +291,9 @@ int dos_find_first(const char* pattern, uint16_t mask, DosFind* f,
 
 // An entry delivered in full (FIND_FULL) is remembered as it was then: a
 // later change through its name (delete, attributes, making it writable,
-// rename) fails with DOS_ENTRY_CHANGED, changing nothing, once the host has
-// put another entry under that name or the entry was written to since
-// (only the layers that remember it give that status; see there).
+// rename) fails with DOS_ENTRY_CHANGED once the entry is gone, the host
+// has put another entry under that name, or the entry was written to
+// since.
 
 // Next entry of the search in `f`.  0 while an entry is delivered;
 // DOS_NO_MORE_FILES at the true end of the folder; another nonzero code when
@@ -394,8 +394,8 @@ int dos_set_attributes(const char* path, uint8_t attrib);
 
 // Deletes the file `path`.  Fails on a read-only file and when the host
 // refuses.  A symbolic link is removed, never its target.  0 on success;
-// DOS_ENTRY_CHANGED (see there) when the name holds another entry than the
-// one a search showed, which stays.
+// DOS_ENTRY_CHANGED (see there) when the name no longer holds the entry a
+// search showed, which stays.
 int dos_delete(const char* path);
 
 // Renames `from` to `to` in the same directory.  0 on success.
@@ -627,18 +627,18 @@ constexpr int DOS_IN_USE = 32;            // dos_lock_program: another run holds
 constexpr int DOS_TEMPORARY_IN_USE = 33;  // dos_lock_program: another run's program file in the same
                                           // folder has the same temporary copy's name
 constexpr int DOS_DISK_FULL = 39;         // dos_commit: the disk had no room for what was written
+// A change through the name of an entry that a search delivered in full
+// fails with this when that entry is no longer the one delivered (gone,
+// replaced, or written to since), so that the dialogue can say so; no DOS
+// error code has its value.  The DOS layer, which remembers no entry,
+// gives it never.
+constexpr int DOS_ENTRY_CHANGED = 0x105;
 // dos_replaceable's two refusals of the rename aside (no DOS error code has
 // their values, so that no ordinary failure reads as one of them):
 constexpr int DOS_HELD_OPEN = 0x101;         // another program holds the file open and keeps it from
                                              // being renamed (a sharing violation)
 constexpr int DOS_ASIDE_IN_THE_WAY = 0x102;  // the name the old file is to be put under holds a file
                                              // that cannot be removed
-// What a change through the name of an entry a search delivered in full
-// (dos_delete, dos_make_writable, dos_set_attributes, dos_rename) gives when
-// the name no longer holds that entry: another entry was put under it (a
-// link, another file), or the entry was written to, since it was shown.
-// Nothing was changed.  No DOS error code has its value.
-constexpr int DOS_ENTRY_CHANGED = 0x103;
 
 // Why the last service that failed with a host failure did, in the host's
 // words ("Permission denied"; on DOS its error code), into `out` (`size`

@@ -158,7 +158,8 @@ TEST_F(Dialogue, SkipRestOfDirectoryStillWalksTheSubfolders) {
 }
 
 // The user removes the file elsewhere while its prompt waits: whatever the
-// answers, the run goes on and nothing brings the file back.
+// answers, the run goes on, says the file changed, and nothing brings it
+// back.
 TEST_F(Dialogue, AFileThatVanishesAtItsPromptIsNotBroughtBack) {
   // Marking the vanished file fails, and the skip question follows.
   const std::vector<std::vector<std::string>> answers = {{"y", "n"}, {"n", "y", "n"}};
@@ -172,9 +173,11 @@ TEST_F(Dialogue, AFileThatVanishesAtItsPromptIsNotBroughtBack) {
     ASSERT_TRUE(s.wait_for(kDelete));
     ASSERT_EQ(unlink(path.c_str()), 0);
     s.send(keys[0]);
-    ASSERT_TRUE(s.answer(keys[0] == "y" ? kSkip : kMark, keys[1])) << s.output();
+    ASSERT_TRUE(s.answer(keys[0] == "y" ? "\n\t *** NOT deleted (changed since it was shown) ***\n" + kSkip : kMark,
+                         keys[1]))
+        << s.output();
     if (keys.size() > 2) {
-      ASSERT_TRUE(s.answer("\t *** NOT marked (no access rights) ***\n" + kSkip, keys[2])) << s.output();
+      ASSERT_TRUE(s.answer("\t *** NOT marked (changed since it was shown) ***\n" + kSkip, keys[2])) << s.output();
     }
     ASSERT_TRUE(s.answer("\tNEXT.TXT <--", "")) << s.output();
     ASSERT_TRUE(s.answer(kDelete, "y")) << s.output();
@@ -190,7 +193,8 @@ TEST_F(Dialogue, AFileThatVanishesAtItsPromptIsNotBroughtBack) {
 // file elsewhere, by another file renamed over it, or by a file made anew
 // under its name, which may get the old one's inode number): neither a yes
 // to the delete, nor the read-only bit cleared before it, nor a yes to the
-// mark reaches the entry that was not shown, and the delete says why.
+// mark reaches the entry that was not shown, and the dialogue says the file
+// changed.
 TEST_F(Dialogue, AFileReplacedAtItsPromptIsNotTouched) {
   enum How { kLink, kRenamedOver, kMadeAnew };
   struct Case {
@@ -224,10 +228,10 @@ TEST_F(Dialogue, AFileReplacedAtItsPromptIsNotTouched) {
       ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
     }
     s.send(c.keys[0]);
-    const std::string next = c.keys[0] == "y" ? " --> NOT deleted: it changed while the question waited.\n" + kSkip : kMark;
+    const std::string next = c.keys[0] == "y" ? "\n\t *** NOT deleted (changed since it was shown) ***\n" + kSkip : kMark;
     ASSERT_TRUE(s.answer(next, c.keys[1])) << s.output();
     if (c.keys.size() > 2) {
-      ASSERT_TRUE(s.answer("\t *** NOT marked (no access rights) ***\n" + kSkip, c.keys[2])) << s.output();
+      ASSERT_TRUE(s.answer("\t *** NOT marked (changed since it was shown) ***\n" + kSkip, c.keys[2])) << s.output();
     }
     Outcome o = s.finish();
     EXPECT_EQ(o.exit_code, 0) << o.output;

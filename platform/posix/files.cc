@@ -143,13 +143,20 @@ bool is_shown_entry(const Entry& e, const struct stat& st) {
   return now.type == e.seen.type && now.dev == e.seen.dev && now.ino == e.seen.ino && now.mtime == e.seen.mtime;
 }
 
+// The same for the entry `e` names: one a search showed that is no longer
+// there has changed since.
+int entry_failure(const Entry& e, int error) {
+  if (e.seen.type != 0 && (error == ENOENT || error == ENOTDIR)) return DOS_ENTRY_CHANGED;
+  return look_failure(error);
+}
+
 // lstat of the entry.  0, or a DOS error when it is not there or cannot be
 // looked at.  An entry that a search looked at is DOS_ENTRY_CHANGED once
-// its host name holds another entry (a link or another file put in its
-// place) or it was written to since: nothing is done to an entry other
-// than the one the user was shown.
+// it is gone, its host name holds another entry (a link or another file
+// put in its place) or it was written to since: nothing is done to an
+// entry other than the one the user was shown.
 int entry_stat(const Entry& e, struct stat* st) {
-  if (host.fstatat(e.dirfd, e.host_name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) return look_failure(errno);
+  if (host.fstatat(e.dirfd, e.host_name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) return entry_failure(e, errno);
   if (!shown_type(st->st_mode)) return e.seen.type != 0 ? DOS_ENTRY_CHANGED : DOS_ERR_FILE_NOT_FOUND;
   return is_shown_entry(e, *st) ? 0 : DOS_ENTRY_CHANGED;
 }
@@ -196,11 +203,11 @@ int open_held(const Entry& e, Held* h) {
 
 // Holds the entry `e` names in *h: itself, never what a link leads to,
 // checked to be the entry a search showed.  0; DOS_ENTRY_CHANGED when the
-// name holds another entry now; another DOS error when it is not there or
-// cannot be looked at.
+// name holds another entry now, or none; another DOS error when it is not
+// there (and no search showed it) or cannot be looked at.
 int hold(const Entry& e, Held* h) {
   h->fd = host.openat(e.dirfd, e.host_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
-  if (h->fd < 0) return look_failure(errno);
+  if (h->fd < 0) return entry_failure(e, errno);
   if (host.fstat(h->fd, &h->st) != 0) return look_failure(errno);
   if (!shown_type(h->st.st_mode)) return e.seen.type != 0 ? DOS_ENTRY_CHANGED : DOS_ERR_FILE_NOT_FOUND;
   if (!is_shown_entry(e, h->st)) return DOS_ENTRY_CHANGED;
