@@ -368,7 +368,15 @@ SinkReply offer_delete(const Record& file) {
   if (dos_is_program_file(name) != 0) return SINK_GO_ON;
   char host_name[DOS_HOST_NAME_SIZE];
   // The record's host name tells which of the entries under a shared name this is.
-  const bool name_the_host_file = dos_host_name(name, host_name, sizeof host_name, file.host_name) == 1;
+  const int told = dos_host_name(name, host_name, sizeof host_name, file.host_name);
+  // Nothing can be changed through a name that stands for other entries
+  // too: such an entry is named, never offered.
+  if (DOS_HOST_NAMES && told == DOS_HOST_NAME_SHARED) {
+    dos_printf("\n\t%s <-- Shares its DOS name with another entry here, so it is never deleted or marked:"
+               " rename one of them on the host.\n\t\tHost name: %s\n", name, host_name);
+    return SINK_GO_ON;
+  }
+  const bool name_the_host_file = told == 1;
   dos_printf("\n\t%s <-- DOS reports that this file is...", name);
   describe_attributes(description_flags(found));
   if (name_the_host_file) dos_printf("\n\t\tHost name: %s", host_name);

@@ -2,6 +2,7 @@
 // C: is a temporary folder, the stored list is set in the list area, and
 // keys are fed through the seam.
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,7 +43,7 @@ void set_stored(const std::string& records) {
 
 int refuse_unlink(int, const char*, int) { return errno = EACCES, -1; }
 // A file system without extended attributes, or a file the user may not change.
-int refuse_setxattr(const char*, const char*, const void*, size_t, int) { return errno = ENOTSUP, -1; }
+int refuse_setxattr(int, const char*, const void*, size_t, int) { return errno = ENOTSUP, -1; }
 
 // ----- fixture: drive C: over an empty temporary folder, current at its root
 
@@ -593,7 +594,7 @@ TEST_P(Dialogue, EndsAsAnswered) {
   const DialogueCase& c = GetParam();
   make_file("PLAN.TXT", c.attrib);
   if (c.delete_refused) host.unlinkat = refuse_unlink;
-  if (c.mark_refused) host.setxattr = refuse_setxattr;
+  if (c.mark_refused) host.fsetxattr = refuse_setxattr;
   seam_.piped(false);  // typed at a terminal, where Enter is an answer too
   seam_.type(c.keys);
   const SinkReply reply = offer_delete({FILE_RECORD, "PLAN.TXT"});
@@ -690,6 +691,134 @@ TEST_F(Compare, AConsoleThatFailsAtAQuestionEndsTheRunThere) {
     fs::remove(dir_ + "/B.TXT");
     while (seam_.keys_left() > 0) dos_read_key();
   }
+}
+
+// ----- entries that share a DOS name
+
+// Case twins, the NFC and the NFD form of one name, an alias equal to
+// another entry's name: nothing can be changed through the name they share,
+// so each is named once with the way out, never asked about, and left as
+// it is.
+TEST_F(Compare, AnEntryWhoseDosNameIsSharedIsNeverOffered) {
+  const std::vector<std::vector<std::string>> groups = {
+      {"A.TXT", "a.txt"},
+      {"caf\xC3\xA9.txt", "cafe\xCC\x81.txt"},
+      {"My Letter.docx", ""},  // and a file named as its alias
+  };
+  seam_.type("y");  // a yes for any question that should not come
+  for (std::vector<std::string> hosts : groups) {
+    std::ofstream(dir_ + "/" + hosts[0]) << hosts[0];
+    DosFind f;
+    ASSERT_EQ(dos_find_first("*.*", DOS_EVERY_ENTRY, &f, FIND_NAMES), 0);
+    const std::string dos = f.name;  // the name the group shares
+    dos_find_close(&f);
+    if (hosts[1].empty()) hosts[1] = dos;
+    SCOPED_TRACE(hosts[0] + " beside " + hosts[1] + " as " + dos);
+    std::ofstream(dir_ + "/" + hosts[1]) << hosts[1];
+    DosFind walk;  // the walk's search of the folder, live while its files are offered
+    ASSERT_EQ(dos_find_first("*.*", DOS_EVERY_ENTRY, &walk, FIND_NAMES), 0);
+    for (const std::string& host : hosts) {
+      EXPECT_EQ(offer_delete({FILE_RECORD, dos.c_str(), nullptr, host.c_str()}), SINK_GO_ON);
+      EXPECT_EQ(seam_.take_output(), "\n\t" + dos +
+                                         " <-- Shares its DOS name with another entry here, so it is never deleted"
+                                         " or marked: rename one of them on the host.\n\t\tHost name: " + host + "\n");
+      EXPECT_EQ(seam_.keys_left(), 1u) << "no question was asked";
+    }
+    dos_find_close(&walk);
+    for (const std::string& host : hosts) {
+      std::ifstream in(dir_ + "/" + host);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), host);
+      fs::remove(dir_ + "/" + host);
+    }
+  }
+}
+
+// ----- the entry shown, and nothing else
+
+// The race a user's yes may meet: the entry shown is exchanged for a link
+// to a file outside the drive (rename with RENAME_EXCHANGE) at one moment
+// of the delete, made certain through the host table.
+enum SwapMoment {
+  kBeforeTheLook,      // before the entry is opened to be looked at
+  kBeforeTheChange,    // after that look, before its read-only bit is cleared
+  kAfterTheChange,     // after the bit is cleared, before the delete looks again
+  kBeforeTheUnlink,    // after the delete's look, before the unlink itself
+};
+struct Swap {
+  SwapMoment moment;
+  bool done;
+  std::string shown, link;  // host paths exchanged
+  HostCalls real;
+};
+Swap swap;
+
+void exchange() {
+  if (swap.done) return;
+  swap.done = true;
+  ASSERT_EQ(renameat2(AT_FDCWD, swap.shown.c_str(), AT_FDCWD, swap.link.c_str(), RENAME_EXCHANGE), 0);
+}
+int swapping_openat(int dirfd, const char* path, int flags, mode_t mode) {
+  if (swap.moment == kBeforeTheLook && (flags & O_PATH)) exchange();
+  return swap.real.openat(dirfd, path, flags, mode);
+}
+int swapping_fchmod(int fd, mode_t mode) {
+  if (swap.moment == kBeforeTheChange) exchange();
+  const int result = swap.real.fchmod(fd, mode);
+  if (swap.moment == kAfterTheChange) exchange();
+  return result;
+}
+int swapping_unlinkat(int dirfd, const char* path, int flags) {
+  if (swap.moment == kBeforeTheUnlink) exchange();
+  return swap.real.unlinkat(dirfd, path, flags);
+}
+
+// Whatever the moment, the file outside keeps its mode and its bytes, the
+// file shown keeps its read-only bit, the link stays but where the unlink
+// itself came second (a name acted on is the one step no descriptor
+// covers), and the dialogue says that the file was not deleted.
+TEST_F(Compare, AnEntrySwappedForALinkDuringTheDeleteIsNotTouched) {
+  const std::string outside = make_temp_dir("twinlst-outside");
+  ASSERT_FALSE(outside.empty());
+  const std::string target = outside + "/target";
+  std::ofstream(target) << "outside";
+  ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+  fs::create_directory(dir_ + "/aside");
+  const struct {
+    SwapMoment moment;
+    bool link_removed;
+  } cases[] = {{kBeforeTheLook, false}, {kBeforeTheChange, false}, {kAfterTheChange, false}, {kBeforeTheUnlink, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.moment);
+    make_file("SHOWN.TXT", DOS_READ_ONLY);
+    ASSERT_EQ(symlink(target.c_str(), (dir_ + "/aside/link").c_str()), 0);
+    swap = Swap{c.moment, false, dir_ + "/SHOWN.TXT", dir_ + "/aside/link", host};
+    host.openat = swapping_openat;
+    host.fchmod = swapping_fchmod;
+    host.unlinkat = swapping_unlinkat;
+    seam_.type("yn");
+    DosFind walk;  // the walk's search of the folder, live while its files are offered
+    ASSERT_EQ(dos_find_first("*.*", DOS_EVERY_ENTRY, &walk, FIND_NAMES), 0);
+    offer_delete({FILE_RECORD, "SHOWN.TXT"});
+    dos_find_close(&walk);
+    host = swap.real;
+    EXPECT_TRUE(swap.done);
+    const std::string out = seam_.take_output();
+    EXPECT_NE(out.find(kDelete + "y\n\t *** NOT deleted (changed since it was shown) ***\n" + kSkip + "n\n\n"),
+              std::string::npos)
+        << out;
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside");
+    EXPECT_EQ(fs::is_symlink(dir_ + "/SHOWN.TXT"), !c.link_removed);
+    ASSERT_TRUE(exists("aside/link")) << "the file shown is gone";
+    EXPECT_FALSE(owner_writable("aside/link")) << "the file shown stays read-only";
+    fs::remove(dir_ + "/SHOWN.TXT");
+    ASSERT_EQ(chmod((dir_ + "/aside/link").c_str(), 0644), 0);
+    fs::remove(dir_ + "/aside/link");
+  }
+  fs::remove_all(outside);
 }
 
 // The description lines for what DOS reports about the file.

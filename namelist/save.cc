@@ -369,6 +369,14 @@ void form_temporary_path(const char* carrier_path) {
   }
 }
 
+// The carrier, or its folder, that the host failed to look at: the host's reason.
+void tell_unseen(const char* carrier_path) {
+  char reason[80];
+  dos_failure_reason(reason, sizeof reason);
+  dos_printf("\nCannot save the list: the program file %s cannot be looked at (%s). Cancelled.\n", carrier_path,
+             reason);
+}
+
 // Whether the copy can take the carrier's place, as far as the host can
 // tell without the replace: else the message names the file in the way,
 // the carrier or, where the host's replace puts the old file aside first,
@@ -383,6 +391,8 @@ void check_replaceable(const char* carrier_path) {
   else if (DOS_REPLACEABLE_TELLS_WHY && status == DOS_HELD_OPEN)
     dos_printf("\nCannot save the list: the program file %s is held open by another program"
                " and cannot be replaced. Cancelled.\n", carrier_path);
+  else if (DOS_REPLACEABLE_TELLS_WHY && status == DOS_READ_FAULT)
+    tell_unseen(carrier_path);
   else
     dos_printf("\nCannot save the list: the program file %s cannot be replaced"
                " (it is read-only, or its folder does not allow it). Cancelled.\n", carrier_path);

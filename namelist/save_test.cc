@@ -141,6 +141,7 @@ struct Faults {
   int mode_error;              // errno of every failing chmod, 0 none
   bool temporary_create_fails; // opening the .TMP file for writing fails
   bool fstat_of_written_fails; // the fstat of the file opened for writing last fails
+  int look_error;              // errno of every failing look at an entry of a folder, 0 none
   int inode_flags;             // what the inode flags of every file read
   bool mount_root;             // every entry looked at is mounted over its name
   uid_t euid;                  // the user the layer runs as, 0 for the real one
@@ -154,7 +155,10 @@ struct Faults {
 };
 Faults faults;
 
-bool for_writing(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0; }
+// An open that can change the file.  An open for reading and writing that
+// neither creates nor truncates is the run's lock's (its record lock on the
+// Windows program's byte needs it), which writes nothing.
+bool for_writing(int flags) { return (flags & (O_WRONLY | O_CREAT | O_TRUNC)) != 0; }
 
 bool opens_temporary(const char* path, int flags) {
   if (!for_writing(flags)) return false;
@@ -188,11 +192,6 @@ int fault_unlinkat(int dirfd, const char* path, int flags) {
   return faults.below.unlinkat(dirfd, path, flags);
 }
 
-int fault_fchmodat(int dirfd, const char* path, mode_t mode, int flags) {
-  if (faults.mode_error != 0) return errno = faults.mode_error, -1;
-  return faults.below.fchmodat(dirfd, path, mode, flags);
-}
-
 int fault_fchmod(int fd, mode_t mode) {
   if (faults.mode_error != 0) return errno = faults.mode_error, -1;
   return faults.below.fchmod(fd, mode);
@@ -201,6 +200,11 @@ int fault_fchmod(int fd, mode_t mode) {
 int fault_fstat(int fd, struct stat* st) {
   if (faults.fstat_of_written_fails && fd == faults.written_fd) return errno = EIO, -1;
   return faults.below.fstat(fd, st);
+}
+
+int fault_fstatat(int dirfd, const char* path, struct stat* st, int flags) {
+  if (faults.look_error != 0 && dirfd != AT_FDCWD) return errno = faults.look_error, -1;
+  return faults.below.fstatat(dirfd, path, st, flags);
 }
 
 int fault_inode_flags(int, int* flags) { return *flags = faults.inode_flags, 0; }
@@ -284,13 +288,13 @@ void install_faults() {
   host.largest_free = fault_largest_free;
   host.close = fault_close;
   host.unlinkat = fault_unlinkat;
-  host.fchmodat = fault_fchmodat;
   host.fchmod = fault_fchmod;
   host.get_inode_flags = fault_inode_flags;
   host.statx = fault_statx;
   host.geteuid = fault_geteuid;
   host.fstatvfs = fault_fstatvfs;
   host.fstat = fault_fstat;
+  host.fstatat = fault_fstatat;
 }
 
 // ----- fixture
@@ -782,6 +786,10 @@ TEST_F(SaveList, CheckFindsASaveBoundToFail) {
   const std::string not_replaceable = "\nCannot save the list: the program file " + program_ +
                                       " cannot be replaced (it is read-only, or its folder does not allow it)."
                                       " Cancelled.\n";
+  auto unseen = [&](int error) {
+    return "\nCannot save the list: the program file " + program_ + " cannot be looked at (" + strerror(error) +
+           "). Cancelled.\n";
+  };
   struct Row {
     const char* label;
     std::string program;               // the program file's bytes
@@ -804,6 +812,8 @@ TEST_F(SaveList, CheckFindsASaveBoundToFail) {
          faults.euid = 4242;
        },
        not_replaceable},
+      {"cannot be looked at", image, [] { faults.look_error = EIO; }, unseen(EIO)},
+      {"no memory to look at it", image, [] { faults.look_error = ENOMEM; }, unseen(ENOMEM)},
       {"temporary file refused", image, [] { faults.temporary_create_fails = true; },
        temporary_message("Permission denied")},
       {"temporary file kept", image, [] { faults.unlink_error = EACCES; },
@@ -902,7 +912,8 @@ int real_flock(int fd, int operation) { return flock(fd, operation); }
 // A run that cannot claim its program file ends with exit code 2 before
 // anything is touched: its own path not found, the program file held by
 // another run, its temporary name held by the run of another program file
-// in its folder, or a lock that fails otherwise.
+// in its folder (which holds the other file exclusive, and this one
+// shared), or a lock that fails otherwise.
 TEST_F(SaveList, ClaimRefusesARunThatCannotHoldItsProgramFile) {
   const std::string image = two_block_image();
   write_all(program_, image);
@@ -914,6 +925,7 @@ TEST_F(SaveList, ClaimRefusesARunThatCannotHoldItsProgramFile) {
     std::string held;     // a file another run holds locked, "" none
     bool lock_fails;      // the lock fails with EIO
     std::string message;
+    int held_as = LOCK_EX;  // how it holds that file
   };
   const std::vector<Row> rows = {
       {"own path not found", "", "", false,
@@ -922,6 +934,9 @@ TEST_F(SaveList, ClaimRefusesARunThatCannotHoldItsProgramFile) {
        "\nThe program file " + program_ + " is in use by another run. Cancelled.\n"},
       {"temporary name held", program_, sibling, false,
        "\nThe temporary file " + temporary_ + " is in use by the run of another program file. Cancelled.\n"},
+      {"held by the run of another program file", program_, program_, false,
+       "\nThe temporary file " + temporary_ + " is in use by the run of another program file. Cancelled.\n",
+       LOCK_SH},
       {"lock fails", program_, "", true,
        "\nCannot lock the program file " + program_ + " (" + strerror(EIO) + "). Cancelled.\n"},
   };
@@ -933,7 +948,7 @@ TEST_F(SaveList, ClaimRefusesARunThatCannotHoldItsProgramFile) {
     host.flock = row.lock_fails ? failing_flock : real_flock;  // the seam's lets every run go on
     int other_run = row.held.empty() ? -1 : open(row.held.c_str(), O_RDONLY);
     if (other_run >= 0) {
-      ASSERT_EQ(flock(other_run, LOCK_EX | LOCK_NB), 0);
+      ASSERT_EQ(flock(other_run, row.held_as | LOCK_NB), 0);
     }
     EXPECT_EQ(exit_code_of(claim_carrier), 2);
     if (other_run >= 0) close(other_run);

@@ -369,12 +369,14 @@ void dos_find_close(DosFind* f);
 // root, its names joined by '/' ("Downloads/setup-tool-2.4.deb"; leading
 // folders given up for ".../" when it does not fit); on Windows the Windows
 // path from the drive ("C:\Downloads\setup-tool-2.4.deb", "C:\...\" for the
-// folders given up), the name alone where not even that fits.  1 when the DOS name
-// tells less than the host name (an alias, or a name that several entries
-// of the folder share) or such a folder lies on the way, so that the
-// dialogue names the host file; 0 when the DOS path is the host path
-// upper-cased, or on a system without long names (out then holds the DOS
-// name); -1 when no entry is shown under that name.
+// folders given up), the name alone where not even that fits.
+// DOS_HOST_NAME_SHARED when several entries of the folder are shown under
+// the name, none of which can be changed through it (the dialogue never
+// offers them); 1 when the DOS name tells less than the host name (an
+// alias) or such a folder lies on the way, so that the dialogue names the
+// host file; 0 when the DOS path is the host path upper-cased, or on a
+// system without long names (out then holds the DOS name); -1 when no
+// entry is shown under that name.
 //
 // With `name` "", the current directory itself: out holds its host path
 // from the drive's root, its names joined by '/' and ending in one
@@ -383,6 +385,7 @@ void dos_find_close(DosFind* f);
 // the way is shown under an alias, its Windows path from the drive
 // ("C:\Downloads\Sub\"), else "" and 0.  On DOS -1.
 int dos_host_name(const char* name, char* out, int size, const char* host = nullptr);
+constexpr int DOS_HOST_NAME_SHARED = 2;
 
 // Room for any host name as dos_host_name gives it: 255 bytes, each escaped
 // as four at most, and the zero.
@@ -449,12 +452,12 @@ const char* dos_host_pattern(const char* pattern);
 int dos_get_attributes(const char* path, uint8_t* attrib);
 
 // Clears the read-only attribute of `path` (sets the owner write bit) and
-// keeps every other bit.  0 on success.
+// keeps every other bit.  0 on success; DOS_ENTRY_CHANGED (see there).
 int dos_make_writable(const char* path);
 
 // Sets the attribute byte of `path` (read-only, hidden, system, archive; the
 // directory and volume bits are ignored).  0 on success; on failure nothing
-// has changed.
+// has changed (DOS_ENTRY_CHANGED: see there).
 int dos_set_attributes(const char* path, uint8_t attrib);
 
 // ---------------------------------------------------------------- files
@@ -462,7 +465,9 @@ int dos_set_attributes(const char* path, uint8_t attrib);
 // Deletes the file `path`.  Fails on a read-only file and when the host
 // refuses.  A symbolic link is removed, never its target; where the host
 // cannot remove a link alone (Windows), it is refused with
-// DOS_ENTRY_IS_LINK, as is every other change of it.  0 on success.
+// DOS_ENTRY_IS_LINK, as is every other change of it.  0 on success;
+// DOS_ENTRY_CHANGED (see there) when the name no longer holds the entry a
+// search showed, which stays.
 int dos_delete(const char* path);
 
 // Renames `from` to `to` in the same directory.  0 on success.
@@ -532,11 +537,14 @@ int dos_lock_program();
 // DOS_HELD_OPEN: another program holds `path` open and keeps it from being
 // renamed; and DOS_ASIDE_IN_THE_WAY: a file stands at the aside name that
 // cannot be removed (read-only, held open, running, or no program), an
-// aside file of an earlier save that can be having been removed.
+// aside file of an earlier save that can be having been removed.  On Linux
+// also DOS_READ_FAULT: the file or its folder could not be looked at (the
+// reason for dos_failure_reason).
 int dos_replaceable(const char* path);
 
 // Whether dos_replaceable may tell DOS_HELD_OPEN and DOS_ASIDE_IN_THE_WAY
-// from its other refusals (only the Windows layer gives them): not on DOS,
+// (only the Windows layer gives them) and DOS_READ_FAULT (only the Linux
+// layer) from its other refusals: not on DOS,
 // where no other program holds a file open and the replace puts nothing
 // aside, so that the DOS program leaves out their messages.
 #if defined(TWINLST_DOS)

@@ -96,17 +96,21 @@ TEST_F(HostNameLine, NamesTheHostFileBehindAnAliasEscaped) {
   EXPECT_EQ(o.output.find('\x1b'), std::string::npos) << "a control byte reached the terminal";
 }
 
-// Case twins are both offered under their one name, each with its own host
-// name; a yes to either deletes nothing.
+// Case twins are each named under their one name with its own host name,
+// and said never to be changed; neither is asked about, nor deleted.
 TEST_F(HostNameLine, NothingIsDeletedThroughASharedName) {
   std::string lower = put("here/c/DIR/twin.txt"), upper = put("here/c/DIR/TWIN.TXT");
   Outcome o = run(program_, "here/c", {"/n2", "C:"}, "ynyn");
-  const std::string refused = "y\n\t *** NOT deleted (no access rights) ***\n" + kSkip + "n\n\n";
-  std::string first = opening("TWIN.TXT", kNormal + "\n\t\tHost name: TWIN.TXT") + refused;
-  std::string second = opening("TWIN.TXT", kNormal + "\n\t\tHost name: twin.txt") + refused;
+  auto named = [](const std::string& host) {
+    return "\tTWIN.TXT <-- Shares its DOS name with another entry here, so it is never deleted or marked: rename"
+           " one of them on the host.\n\t\tHost name: " + host + "\n";
+  };
+  std::string first = named("TWIN.TXT");
+  std::string second = named("twin.txt");
+  EXPECT_EQ(o.output.find(kDelete), std::string::npos) << o.output;
   size_t at = o.output.find(first);
   ASSERT_NE(at, std::string::npos) << o.output;
-  EXPECT_NE(o.output.find(second, at + first.size()), std::string::npos) << "each twin is offered" << o.output;
+  EXPECT_NE(o.output.find(second, at + first.size()), std::string::npos) << "each twin is named" << o.output;
   EXPECT_TRUE(e2e::exists(lower));
   EXPECT_TRUE(e2e::exists(upper));
 }

@@ -141,6 +141,32 @@ TEST_F(ProgramFile, OneRunAtATime) {
             (std::vector<std::string>{"dC:\\", "fOLD.TXT", "fREADME.TXT", "dC:\\WORK\\", "fPLAN.TXT"}));
 }
 
+// Two program files of one folder share a temporary copy's name
+// (`twinlst` and `twinlst.exe`: both twinlst.TMP): while a run of either
+// waits at its confirmation, a run of the other says so, not that its own
+// program file is in use, and ends with 2, touching nothing.
+TEST_F(ProgramFile, ProgramFilesSharingATemporaryNameDoNotRunSideBySide) {
+  const std::string exe = sb_.program("media/twinlst.exe");
+  const std::string temporary = sb_.path("media/twinlst.TMP");
+  const std::vector<std::string> before = e2e::snapshot(tree_);
+  for (const auto& [first_file, second_file] : {std::pair{program_, exe}, std::pair{exe, program_}}) {
+    SCOPED_TRACE(second_file);
+    Session first(e2e::drive_c(first_file, tree_, {"C:"}), Session::kPty);
+    ASSERT_TRUE(first.wait_for(kPrompt)) << first.output();
+    Outcome second = e2e::run_pipe(e2e::drive_c(second_file, tree_, {"C:"}), "yyyyyy");
+    EXPECT_EQ(second.exit_code, 2) << second.output;
+    EXPECT_NE(second.output.find("\nThe temporary file " + temporary +
+                                 " is in use by the run of another program file. Cancelled.\n"),
+              std::string::npos)
+        << second.output;
+    EXPECT_EQ(second.output.find(kPrompt), std::string::npos) << second.output;
+    first.send("n");
+    EXPECT_EQ(first.finish().exit_code, 1);
+  }
+  EXPECT_EQ(e2e::snapshot(tree_), before);
+  EXPECT_FALSE(e2e::exists(temporary));
+}
+
 // What only shows a text needs no hold on the program file: the usage
 // text, the version and a refused argument come while another run holds
 // it; a run that would go on is still turned away.

@@ -45,26 +45,37 @@ bool xattr_path(int dirfd, const char* host_name, char* out, size_t size) {
   return length > 0 && static_cast<size_t>(length) < size;
 }
 
-StoredState read_stored_attributes(int dirfd, const char* host_name, uint8_t* stored,
-                                   std::string* raw) {
-  char where[PATH_MAX + 32];
-  if (!xattr_path(dirfd, host_name, where, sizeof where)) return STORED_ABSENT;
+namespace {
+
+// Where user.DOSATTRIB is read from: a path for lgetxattr, or a descriptor.
+struct ValueAt {
+  const char* path;  // the path, when fd is -1
+  int fd;
+};
+
+ssize_t read_value(const ValueAt& at, void* value, size_t size) {
+  return at.fd >= 0 ? host.fgetxattr(at.fd, DOSATTRIB, value, size) : host.getxattr(at.path, DOSATTRIB, value, size);
+}
+
+// Reads user.DOSATTRIB at `at`.  `denied_is_none`: a read refused with
+// EACCES counts as none stored, as for the entries a search shows (a file
+// this user may not read, whose attributes only its owner's rights
+// reach); else it is a failed read.
+StoredState read_stored_at(const ValueAt& at, bool denied_is_none, uint8_t* stored, std::string* raw) {
   char value[SHORT_VALUE];
-  ssize_t length = host.getxattr(where, DOSATTRIB, value, sizeof value);
+  ssize_t length = read_value(at, value, sizeof value);
   std::string long_value;
   if (length < 0 && errno == ERANGE) {
-    ssize_t size = host.getxattr(where, DOSATTRIB, nullptr, 0);
+    ssize_t size = read_value(at, nullptr, 0);
     if (size > 0 && size <= XATTR_SIZE_MAX) {
       long_value.resize(static_cast<size_t>(size));
-      length = host.getxattr(where, DOSATTRIB, long_value.data(), long_value.size());
+      length = read_value(at, long_value.data(), long_value.size());
     }
   }
   if (length < 0) {
     if (errno == ENOENT) return STORED_VANISHED;
-    // No such attribute, a file system without them, or a file this user
-    // may not read (whose attributes only its owner's rights reach): none
-    // stored.
-    const bool none = errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EACCES;
+    // No such attribute, or a file system without them: none stored.
+    const bool none = errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP || (denied_is_none && errno == EACCES);
     return none ? STORED_ABSENT : STORED_UNREAD;
   }
   const char* text = long_value.empty() ? value : long_value.data();
@@ -72,6 +83,18 @@ StoredState read_stored_attributes(int dirfd, const char* host_name, uint8_t* st
   size_t end = 0;
   while (end < static_cast<size_t>(length) && text[end] != 0) end++;
   return parse_stored(text, end, stored) ? STORED_PRESENT : STORED_ABSENT;
+}
+
+}  // namespace
+
+StoredState read_stored_attributes(int dirfd, const char* host_name, uint8_t* stored) {
+  char where[PATH_MAX + 32];
+  if (!xattr_path(dirfd, host_name, where, sizeof where)) return STORED_ABSENT;
+  return read_stored_at(ValueAt{where, -1}, true, stored, nullptr);
+}
+
+StoredState read_stored_attributes_of(int fd, uint8_t* stored, std::string* raw) {
+  return read_stored_at(ValueAt{nullptr, fd}, false, stored, raw);
 }
 
 EntryIdentity identity_of(const struct stat& st) {

@@ -41,10 +41,16 @@ enum StoredState { STORED_VANISHED = -1, STORED_ABSENT = 0, STORED_PRESENT = 1, 
 bool xattr_path(int dirfd, const char* host_name, char* out, size_t size);
 
 // Reads user.DOSATTRIB of `host_name` in folder `dirfd` (or of the host path
-// `host_name` itself when dirfd is -1).  *stored gets the attribute bits when
-// present; `raw`, when given, the value as it stands.
-StoredState read_stored_attributes(int dirfd, const char* host_name, uint8_t* stored,
-                                   std::string* raw = nullptr);
+// `host_name` itself when dirfd is -1), as a search shows it: *stored gets
+// the attribute bits when present.  A read that this user's rights refuse
+// (EACCES: a file it may not read) counts as none stored.
+StoredState read_stored_attributes(int dirfd, const char* host_name, uint8_t* stored);
+
+// Reads user.DOSATTRIB of the open file or folder `fd`, for a change: a
+// read refused for any reason but "no such attribute" or a file system
+// without them is STORED_UNREAD.  *stored gets the attribute bits when
+// present, *raw the value as it stands.
+StoredState read_stored_attributes_of(int fd, uint8_t* stored, std::string* raw);
 
 // True when the entry is read-only to DOS: no owner write bit (a symbolic
 // link, which has none of its own, never is).

@@ -20,6 +20,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -98,10 +99,10 @@ void drive_forget(Drive* drive) {
 // own texts: "twinlst: drive C: is mapped to <what>: <path>", control bytes
 // of the path written as \xNN.
 void mapping_notice(int drive, const char* what, const char* path) {
-  char head[96];
+  char head[192];
   int length = std::snprintf(head, sizeof head, "twinlst: drive %c: is mapped to %s%s",
                              dos_drive_letter(drive), what, path[0] ? ": " : "");
-  if (length > 0) write_all_to(STDERR_FILENO, head, static_cast<size_t>(length));
+  if (length > 0) write_all_to(STDERR_FILENO, head, std::min(static_cast<size_t>(length), sizeof head - 1));
   write_escaped_error(path);
   write_all_to(STDERR_FILENO, "\n", 1);
 }
@@ -117,6 +118,17 @@ void note_folder(Drive* drive, const char* path) {
   drive->folder += path;
 }
 
+// The notice of a folder that the host failed to open or look at with
+// `error`: "<what> (<the host's reason>)".
+void failure_notice(int drive, const char* what, int error, const char* path) {
+  note_failure(error);
+  char reason[64];
+  dos_failure_reason(reason, sizeof reason);
+  char text[128];
+  std::snprintf(text, sizeof text, "%s (%s)", what, reason);
+  mapping_notice(drive, text, path);
+}
+
 // Maps `drive` to the host folder `path`.  When it is missing, or is no
 // folder, the letter has no drive behind it and a notice says why.
 void drive_open(int drive, const char* path) {
@@ -127,15 +139,20 @@ void drive_open(int drive, const char* path) {
   }
   int fd = host.open(path, DIR_FLAGS, 0);
   if (fd < 0) {
-    mapping_notice(drive,
-                   errno == ENOENT    ? "a missing folder"
-                   : errno == ENOTDIR ? "something that is not a folder"
-                                      : "a folder that cannot be opened",
-                   path);
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR)
+      mapping_notice(drive, error == ENOENT ? "a missing folder" : "something that is not a folder", path);
+    else
+      failure_notice(drive, "a folder that cannot be opened", error, path);
     return;
   }
   struct stat st;
-  if (host.fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (host.fstat(fd, &st) != 0) {
+    failure_notice(drive, "a folder that cannot be looked at", errno, path);
+    close_fd(fd);
+    return;
+  }
+  if (!S_ISDIR(st.st_mode)) {
     close_fd(fd);
     mapping_notice(drive, "something that is not a folder", path);
     return;

@@ -72,6 +72,53 @@ TEST_F(Layer, EachMappedFolderThatIsNotThereGetsANoticeOnStandardError) {
   EXPECT_EQ(dos_current_drive(), 3);
 }
 
+// A mapped folder that the host fails to open or to look at is named with
+// the host's reason, never as missing or as something else.
+std::string failing_folder;  // the folder whose open or fstat fails
+int open_error, fstat_error;  // with these errno values, 0 for none
+int opened_folder = -1;       // its descriptor once opened
+int failing_open(const char* path, int flags, mode_t mode) {
+  if (failing_folder == path && open_error != 0) return errno = open_error, -1;
+  int fd = ::open(path, flags, mode);
+  if (failing_folder == path) opened_folder = fd;
+  return fd;
+}
+int failing_fstat(int fd, struct stat* st) {
+  if (fd == opened_folder && fstat_error != 0) return errno = fstat_error, -1;
+  return ::fstat(fd, st);
+}
+
+TEST_F(Layer, AFolderTheHostFailsToOpenOrLookAtIsNamedWithTheReason) {
+  make_dir("c");
+  make_dir("d");
+  const struct {
+    int open_error, fstat_error;
+    std::string what;
+  } cases[] = {
+      {EACCES, 0, "a folder that cannot be opened (" + std::string(strerror(EACCES)) + ")"},
+      {EIO, 0, "a folder that cannot be opened (" + std::string(strerror(EIO)) + ")"},
+      {0, EIO, "a folder that cannot be looked at (" + std::string(strerror(EIO)) + ")"},
+      {0, ENOMEM, "a folder that cannot be looked at (" + std::string(strerror(ENOMEM)) + ")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    map('C', "c");
+    map('D', "d");
+    failing_folder = at("d");
+    open_error = c.open_error;
+    fstat_error = c.fstat_error;
+    opened_folder = -1;
+    notices.clear();
+    host.write = capture_stderr;
+    host.open = failing_open;
+    host.fstat = failing_fstat;
+    ASSERT_EQ(dos_init(), 0);
+    host_reset();
+    EXPECT_EQ(notices, "twinlst: drive D: is mapped to " + c.what + ": " + at("d") + "\n");
+    EXPECT_NE(dos_select_drive(4), 0);
+  }
+}
+
 // A drive can be read when its root can be listed: not one whose folder
 // the host will not list, nor a letter without a drive.
 ssize_t refuse_listing(int, void*, size_t) {

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -54,6 +55,22 @@ void entry_release(Entry* e) {
   e->host_dirfd = e->dirfd = -1;
 }
 
+// The DOS result of a failed look at an entry or its folder (`error`, an
+// errno): not there, not this user's to look at, or a failure of the host,
+// whose reason is noted.
+int look_failure(int error) {
+  if (error == ENOENT || error == ENOTDIR) return DOS_ERR_FILE_NOT_FOUND;
+  if (error == EACCES) return DOS_ERR_ACCESS_DENIED;
+  note_failure(error);
+  return DOS_READ_FAULT;
+}
+
+// The same for the folder that holds the entry.
+int folder_failure(int error) {
+  const int status = look_failure(error);
+  return status == DOS_ERR_FILE_NOT_FOUND ? DOS_ERR_PATH_NOT_FOUND : status;
+}
+
 // A host path: its folder opened, its last component kept as it stands.
 int resolve_host_path(const char* path, Entry* e) {
   const char* slash = strrchr(path, '/');
@@ -62,9 +79,8 @@ int resolve_host_path(const char* path, Entry* e) {
   if (e->host_name.empty() || e->host_name == "." || e->host_name == "..")
     return DOS_ERR_FILE_NOT_FOUND;
   e->host_dirfd = host.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (e->host_dirfd < 0) return DOS_ERR_PATH_NOT_FOUND;
   struct stat st;
-  if (host.fstat(e->host_dirfd, &st) != 0) return DOS_ERR_PATH_NOT_FOUND;
+  if (e->host_dirfd < 0 || host.fstat(e->host_dirfd, &st) != 0) return folder_failure(errno);
   e->dirfd = e->host_dirfd;
   e->dev = st.st_dev;
   e->ino = st.st_ino;
@@ -118,72 +134,208 @@ int resolve(const char* path, bool may_be_new, Entry* e) {
   return status == 0 && e->shared ? DOS_ERR_ACCESS_DENIED : status;
 }
 
-// lstat of the entry.  0, or a DOS error when it is not there.  An entry
-// that a search looked at is DOS_ENTRY_CHANGED once it is gone, its host
-// name holds another entry (a link or another file put in its place) or it
-// was written to since: nothing is done to an entry other than the one the
-// user was shown.
+// True when `st` (an lstat) is the entry a search last showed under the
+// name, by its type, device, inode and modification time; any entry when
+// no search looked at it.
+bool is_shown_entry(const Entry& e, const struct stat& st) {
+  if (e.seen.type == 0) return true;
+  const EntryIdentity now = identity_of(st);
+  return now.type == e.seen.type && now.dev == e.seen.dev && now.ino == e.seen.ino && now.mtime == e.seen.mtime;
+}
+
+// The same for the entry `e` names: one a search showed that is no longer
+// there has changed since.
+int entry_failure(const Entry& e, int error) {
+  if (e.seen.type != 0 && (error == ENOENT || error == ENOTDIR)) return DOS_ENTRY_CHANGED;
+  return look_failure(error);
+}
+
+// lstat of the entry.  0, or a DOS error when it is not there or cannot be
+// looked at.  An entry that a search looked at is DOS_ENTRY_CHANGED once
+// it is gone, its host name holds another entry (a link or another file
+// put in its place) or it was written to since: nothing is done to an
+// entry other than the one the user was shown.
 int entry_stat(const Entry& e, struct stat* st) {
-  const bool seen = e.seen.type != 0;
-  if (host.fstatat(e.dirfd, e.host_name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == EACCES ? DOS_ERR_ACCESS_DENIED : seen ? DOS_ENTRY_CHANGED : DOS_ERR_FILE_NOT_FOUND;
-  if (!shown_type(st->st_mode)) return seen ? DOS_ENTRY_CHANGED : DOS_ERR_FILE_NOT_FOUND;
-  if (seen) {
-    const EntryIdentity now = identity_of(*st);
-    if (now.type != e.seen.type || now.dev != e.seen.dev || now.ino != e.seen.ino ||
-        now.mtime != e.seen.mtime)
-      return DOS_ENTRY_CHANGED;
+  if (host.fstatat(e.dirfd, e.host_name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) return entry_failure(e, errno);
+  if (!shown_type(st->st_mode)) return e.seen.type != 0 ? DOS_ENTRY_CHANGED : DOS_ERR_FILE_NOT_FOUND;
+  return is_shown_entry(e, *st) ? 0 : DOS_ENTRY_CHANGED;
+}
+
+// ---------------------------------------------------------------- the entry itself, held
+
+// The entry a path names, held open from the check that it is the entry
+// shown to the change, so that the change reaches that very entry whatever
+// its name holds by then.  `fd` is the entry itself, never reached through
+// a link: a file or folder opened for reading (fchmod and the f*xattr
+// calls take it), else an O_PATH descriptor (a link; or a file this user
+// may not read, whose mode only fchmodat2 reaches, and whose stored
+// attributes cannot be read).  /proc/self/fd is not used: it may be absent.
+struct Held {
+  int fd = -1;
+  bool opened = false;  // fd is open for reading, not O_PATH
+  struct stat st{};     // the entry when it was checked
+  Held() = default;
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() {
+    if (fd >= 0) host.close(fd);
+  }
+};
+
+// Opens the file or folder held as O_PATH for reading, through its name
+// again: the descriptor it gives must be the entry held.  0 also when this
+// user may not read it (it stays held as O_PATH).
+int open_held(const Entry& e, Held* h) {
+  const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (S_ISDIR(h->st.st_mode) ? O_DIRECTORY : 0);
+  const int fd = host.openat(e.dirfd, e.host_name.c_str(), flags, 0);
+  if (fd < 0 && errno == EACCES) return 0;
+  // A link, another type or nothing under the name now: it is no longer the entry held.
+  if (fd < 0) return errno == ELOOP || errno == ENOENT || errno == ENOTDIR || errno == ENXIO ? DOS_ENTRY_CHANGED
+                                                                                             : look_failure(errno);
+  struct stat st;
+  const bool same = host.fstat(fd, &st) == 0 && st.st_dev == h->st.st_dev && st.st_ino == h->st.st_ino;
+  if (!same) return host.close(fd), DOS_ENTRY_CHANGED;
+  host.close(h->fd);
+  h->fd = fd;
+  h->opened = true;
+  return 0;
+}
+
+// Holds the entry `e` names in *h: itself, never what a link leads to,
+// checked to be the entry a search showed.  0; DOS_ENTRY_CHANGED when the
+// name holds another entry now, or none; another DOS error when it is not
+// there (and no search showed it) or cannot be looked at.
+int hold(const Entry& e, Held* h) {
+  h->fd = host.openat(e.dirfd, e.host_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (h->fd < 0) return entry_failure(e, errno);
+  if (host.fstat(h->fd, &h->st) != 0) return look_failure(errno);
+  if (!shown_type(h->st.st_mode)) return e.seen.type != 0 ? DOS_ENTRY_CHANGED : DOS_ERR_FILE_NOT_FOUND;
+  if (!is_shown_entry(e, h->st)) return DOS_ENTRY_CHANGED;
+  return S_ISLNK(h->st.st_mode) ? 0 : open_held(e, h);
+}
+
+// The mode of the entry held, through its descriptor.  A link has none of
+// its own to change.
+int change_mode(const Held& h, mode_t mode) {
+  if (S_ISLNK(h.st.st_mode)) return errno = EOPNOTSUPP, -1;
+  return h.opened ? host.fchmod(h.fd, mode) : host.fchmod_path(h.fd, mode);
+}
+
+// Removes the name of the entry held, right after the check that the name
+// still holds it.  DOS_ENTRY_CHANGED when it holds another entry, or when
+// what the unlink took was not the entry held (it still has its links):
+// the name was turned to another entry in the moment between.
+int unlink_held(const Entry& e, const Held& h) {
+  struct stat named, after;
+  if (host.fstatat(e.dirfd, e.host_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? DOS_ENTRY_CHANGED : look_failure(errno);
+  if (named.st_dev != h.st.st_dev || named.st_ino != h.st.st_ino) return DOS_ENTRY_CHANGED;
+  if (host.unlinkat(e.dirfd, e.host_name.c_str(), 0) != 0)
+    return errno == ENOENT ? DOS_ENTRY_CHANGED : DOS_ERR_ACCESS_DENIED;
+  if (host.fstat(h.fd, &after) == 0 && after.st_nlink >= named.st_nlink) {
+    listings_changed(e.dev, e.ino);
+    return DOS_ENTRY_CHANGED;
   }
   return 0;
 }
 
-// ---------------------------------------------------------------- setting attributes
+// ---------------------------------------------------------------- the write bit lent for a delete
 
-// chmod of the entry, never through a link.
-int change_mode(const Entry& e, mode_t mode) {
-  int r = host.fchmodat(e.dirfd, e.host_name.c_str(), mode, AT_SYMLINK_NOFOLLOW);
-  if (r != 0 && (errno == EOPNOTSUPP || errno == ENOTSUP)) {
-    // A host without chmod-no-follow; the entry was seen not to be a link.
-    r = host.fchmodat(e.dirfd, e.host_name.c_str(), mode, 0);
-  }
-  return r;
+// The read-only file that dos_make_writable made writable last, held for
+// the delete that follows: a delete refused puts the mode back through this
+// descriptor, which reaches the file wherever its name went meanwhile.
+struct Lent {
+  int fd = -1;
+  bool opened = false;  // as Held
+  mode_t mode = 0;      // the mode before
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+Lent lent;
+
+void lend_for_delete(Held* h) {
+  if (lent.fd >= 0) host.close(lent.fd);
+  lent = Lent{h->fd, h->opened, h->st.st_mode & 07777, h->st.st_dev, h->st.st_ino};
+  h->fd = -1;  // the record owns it now
 }
 
-// Writes `value` as user.DOSATTRIB; where the owner may not write the
-// attribute of a read-only file, the write bit is lent for the call.  *lent
-// tells whether the mode now has the bit added.
-int write_stored(const Entry& e, const char* where, const std::string& value, mode_t mode,
-                 bool* lent) {
-  *lent = false;
-  if (host.setxattr(where, DOSATTRIB, value.data(), value.size(), 0) == 0) return 0;
-  if (errno != EACCES || (mode & S_IWUSR)) return -1;
-  if (change_mode(e, mode | S_IWUSR) != 0) return -1;
-  *lent = true;
-  if (host.setxattr(where, DOSATTRIB, value.data(), value.size(), 0) == 0) return 0;
-  int saved = errno;
-  if (change_mode(e, mode) == 0) *lent = false;
+// After the delete of the entry `e` names (held as `h` when the hold went
+// that far): a file made writable for it that is still there (the delete
+// refused) gets its mode back.  The entry is the one a search showed, else
+// the one held.
+void end_lend(const Entry& e, const Held& h, bool deleted) {
+  if (lent.fd < 0) return;
+  const dev_t dev = e.seen.type != 0 ? e.seen.dev : h.st.st_dev;
+  const ino_t ino = e.seen.type != 0 ? e.seen.ino : h.st.st_ino;
+  if (!deleted && lent.dev == dev && lent.ino == ino) {
+    if (lent.opened)
+      host.fchmod(lent.fd, lent.mode);
+    else
+      host.fchmod_path(lent.fd, lent.mode);
+  }
+  host.close(lent.fd);
+  lent = Lent{};
+}
+
+// ---------------------------------------------------------------- setting attributes
+
+// Runs `write` with every signal held back that the run would end on, so
+// that none ends it in the moment the write bit is lent.  SIGKILL cannot be
+// held back: a kill then leaves the file writable.
+template <typename Write>
+int with_signals_held(Write write) {
+  sigset_t all, before;
+  sigfillset(&all);
+  const bool held = host.sigprocmask(SIG_BLOCK, &all, &before) == 0;
+  const int result = write();
+  const int saved = errno;
+  if (held) host.sigprocmask(SIG_SETMASK, &before, nullptr);
   errno = saved;
-  return -1;
+  return result;
+}
+
+// Writes `value` as user.DOSATTRIB of the entry held; where the owner may
+// not write the attribute of a read-only file, the write bit is lent for
+// the one call and taken back at once.  0, or -1.
+int write_stored(const Held& h, const std::string& value) {
+  if (host.fsetxattr(h.fd, DOSATTRIB, value.data(), value.size(), 0) == 0) return 0;
+  const mode_t mode = h.st.st_mode & 07777;
+  if (errno != EACCES || (mode & S_IWUSR)) return -1;
+  return with_signals_held([&] {
+    if (change_mode(h, mode | S_IWUSR) != 0) return -1;
+    const int written = host.fsetxattr(h.fd, DOSATTRIB, value.data(), value.size(), 0);
+    const int saved = errno;
+    change_mode(h, mode);
+    errno = saved;
+    return written;
+  });
 }
 
 // Puts the stored attributes back as they were before a failed change.
-void restore_stored(const char* where, StoredState state, const std::string& raw) {
+void restore_stored(const Held& h, StoredState state, const std::string& raw) {
   if (state == STORED_PRESENT)
-    host.setxattr(where, DOSATTRIB, raw.data(), raw.size(), 0);
+    host.fsetxattr(h.fd, DOSATTRIB, raw.data(), raw.size(), 0);
   else
-    host.removexattr(where, DOSATTRIB);
+    host.fremovexattr(h.fd, DOSATTRIB);
+}
+
+// What user.DOSATTRIB of the entry held holds, for a change: a link holds
+// none (the host keeps no user attributes on links), and an entry held as
+// O_PATH cannot be read.
+StoredState stored_of(const Held& h, uint8_t* stored, std::string* raw) {
+  if (S_ISLNK(h.st.st_mode)) return STORED_ABSENT;
+  return h.opened ? read_stored_attributes_of(h.fd, stored, raw) : STORED_UNREAD;
 }
 
 int set_attributes(const Entry& e, uint8_t attrib) {
-  struct stat st;
-  int status = entry_stat(e, &st);
+  Held h;
+  int status = hold(e, &h);
   if (status != 0) return status;
-  char where[PATH_MAX + 32];
-  if (!xattr_path(e.dirfd, e.host_name.c_str(), where, sizeof where)) return DOS_ERR_PATH_NOT_FOUND;
+  const struct stat& st = h.st;
   uint8_t stored = 0;
   std::string raw;
-  StoredState state = read_stored_attributes(e.dirfd, e.host_name.c_str(), &stored, &raw);
-  if (state == STORED_VANISHED) return DOS_ERR_FILE_NOT_FOUND;
+  StoredState state = stored_of(h, &stored, &raw);
+  if (state == STORED_VANISHED) return DOS_ENTRY_CHANGED;
   if (state == STORED_UNREAD) return DOS_ERR_ACCESS_DENIED;  // nothing known to change from
   uint8_t now = attributes_from(st, e.host_name.c_str(), state, stored);
   uint8_t wanted = attrib & STORED_BITS;
@@ -192,16 +344,14 @@ int set_attributes(const Entry& e, uint8_t attrib) {
   mode_t final_mode = (attrib & DOS_READ_ONLY) ? mode & ~S_IWUSR : mode | S_IWUSR;
   if (S_ISLNK(st.st_mode)) final_mode = mode;  // a link has no write bit of its own
   if (S_ISLNK(st.st_mode) && (attrib & DOS_READ_ONLY)) return DOS_ERR_ACCESS_DENIED;
-  bool lent = false;
-  if ((now & STORED_BITS) != wanted) {
+  const bool stored_changes = (now & STORED_BITS) != wanted;
+  if (stored_changes) {
     char value[8];
     snprintf(value, sizeof value, "0x%x", (attrib & STORED_BITS) | (S_ISDIR(st.st_mode) ? DOS_DIRECTORY : 0));
-    if (write_stored(e, where, value, mode, &lent) != 0) return DOS_ERR_ACCESS_DENIED;
+    if (write_stored(h, value) != 0) return DOS_ERR_ACCESS_DENIED;
   }
-  mode_t current = lent ? mode | S_IWUSR : mode;
-  if (final_mode != current && change_mode(e, final_mode) != 0) {
-    if ((now & STORED_BITS) != wanted) restore_stored(where, state, raw);
-    if (lent) change_mode(e, mode);
+  if (final_mode != mode && change_mode(h, final_mode) != 0) {
+    if (stored_changes) restore_stored(h, state, raw);
     return DOS_ERR_ACCESS_DENIED;
   }
   return 0;
@@ -265,12 +415,16 @@ int dos_set_attributes(const char* path, uint8_t attrib) {
 
 int dos_make_writable(const char* path) {
   Entry e;
+  Held h;
   int status = resolve(path, false, &e);
-  struct stat st;
-  if (status == 0) status = entry_stat(e, &st);
+  if (status == 0) status = hold(e, &h);
   // A link has no read-only bit to clear (it is never read-only).
-  if (status == 0 && read_only(st) && change_mode(e, (st.st_mode & 07777) | S_IWUSR) != 0)
-    status = DOS_ERR_ACCESS_DENIED;
+  if (status == 0 && read_only(h.st)) {
+    if (change_mode(h, (h.st.st_mode & 07777) | S_IWUSR) == 0)
+      lend_for_delete(&h);
+    else
+      status = DOS_ERR_ACCESS_DENIED;
+  }
   entry_release(&e);
   return status;
 }
@@ -279,13 +433,13 @@ int dos_make_writable(const char* path) {
 
 int dos_delete(const char* path) {
   Entry e;
+  Held h;
   int status = resolve(path, false, &e);
-  struct stat st;
-  if (status == 0) status = entry_stat(e, &st);
-  if (status == 0 && (S_ISDIR(st.st_mode) || e.folder_link || read_only(st))) status = DOS_ERR_ACCESS_DENIED;
-  if (status == 0 && host.unlinkat(e.dirfd, e.host_name.c_str(), 0) != 0)
-    status = errno == ENOENT ? DOS_ERR_FILE_NOT_FOUND : DOS_ERR_ACCESS_DENIED;
+  if (status == 0) status = hold(e, &h);
+  if (status == 0 && (S_ISDIR(h.st.st_mode) || e.folder_link || read_only(h.st))) status = DOS_ERR_ACCESS_DENIED;
+  if (status == 0) status = unlink_held(e, h);
   if (status == 0) listings_entry_gone(e.dev, e.ino, e.host_name.c_str());
+  end_lend(e, h, status == 0);
   entry_release(&e);
   return status;
 }
@@ -330,9 +484,11 @@ int dos_rename(const char* from, const char* to) {
 
 int dos_replace(const char* from, const char* to) {
   Entry source, target;
-  struct stat from_st, to_st;
+  Held held;
+  struct stat to_st;
+  const struct stat& from_st = held.st;
   int status = resolve(from, false, &source);
-  if (status == 0) status = entry_stat(source, &from_st);
+  if (status == 0) status = hold(source, &held);
   if (status == 0 && !S_ISREG(from_st.st_mode)) status = DOS_ERR_ACCESS_DENIED;
   if (status == 0) status = resolve(to, true, &target);
   bool target_exists = false;
@@ -342,7 +498,7 @@ int dos_replace(const char* from, const char* to) {
     if (target_exists && (!S_ISREG(to_st.st_mode) || read_only(to_st))) status = DOS_ERR_ACCESS_DENIED;
   }
   if (status == 0 && target_exists && (from_st.st_mode & 07777) != (to_st.st_mode & 07777) &&
-      change_mode(source, to_st.st_mode & 07777) != 0 && !modes_refused(from_st))
+      change_mode(held, to_st.st_mode & 07777) != 0 && !modes_refused(from_st))
     status = DOS_ERR_ACCESS_DENIED;
   if (status == 0) status = rename_entry(source, target);
   if (status == 0) {
@@ -370,7 +526,8 @@ int dos_open_read(const char* path) {
   const int status = resolve_to_read(path, false, &e);
   if (status == 0)
     fd = host.openat(e.dirfd, e.host_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-  if (fd < 0) note_failure(status == 0 ? errno : status == DOS_ERR_ACCESS_DENIED ? EACCES : ENOENT);
+  if (fd < 0 && status != DOS_READ_FAULT)  // a fault's reason is noted already
+    note_failure(status == 0 ? errno : status == DOS_ERR_ACCESS_DENIED ? EACCES : ENOENT);
   entry_release(&e);
   return fd < 0 ? -1 : handle_of(fd);
 }
@@ -519,7 +676,7 @@ int dos_replaceable(const char* path) {
   int status = resolve(path, false, &e);
   if (status == 0) status = entry_stat(e, &st);
   if (status == 0 && (!S_ISREG(st.st_mode) || read_only(st))) status = DOS_ERR_ACCESS_DENIED;
-  if (status == 0 && host.fstat(e.dirfd, &folder) != 0) status = DOS_ERR_PATH_NOT_FOUND;
+  if (status == 0 && host.fstat(e.dirfd, &folder) != 0) status = folder_failure(errno);
   if (status == 0 && (folder.st_mode & S_ISVTX)) {
     // In a sticky folder only the owner of the file or of the folder may
     // rename over the file.

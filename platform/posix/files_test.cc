@@ -2,6 +2,7 @@
 // mapping over the write bit, the leading dot and user.DOSATTRIB; delete,
 // rename and replace; open, create, read, write and their failures through
 // the host table.
+#include <signal.h>
 #include <sys/file.h>
 
 #include <cerrno>
@@ -124,13 +125,13 @@ TEST_F(Layer, MakeWritableSetsTheOwnerWriteBitAndKeepsTheRest) {
 }
 
 // A host whose file system refuses extended attributes.
-int refuse_setxattr(const char*, const char*, const void*, size_t, int) { return errno = ENOTSUP, -1; }
+int refuse_setxattr(int, const char*, const void*, size_t, int) { return errno = ENOTSUP, -1; }
 
 TEST_F(Layer, WhereStoredAttributesAreRefusedNothingChanges) {
   make_file("f.txt");
   chmod(at("f.txt").c_str(), 0644);
   start_on_c();
-  host.setxattr = refuse_setxattr;
+  host.fsetxattr = refuse_setxattr;
   EXPECT_NE(dos_set_attributes("F.TXT", DOS_READ_ONLY | DOS_SYSTEM), 0);
   EXPECT_EQ(mode_of("f.txt"), 0644u);
   EXPECT_EQ(stored("f.txt"), "(none)");
@@ -139,13 +140,13 @@ TEST_F(Layer, WhereStoredAttributesAreRefusedNothingChanges) {
 }
 
 // A chmod that fails after the stored value was written puts it back.
-int refuse_fchmodat(int, const char*, mode_t, int) { return errno = EPERM, -1; }
+int refuse_fchmod(int, mode_t) { return errno = EPERM, -1; }
 
 TEST_F(Layer, AFailedModeChangeTakesTheStoredValueBack) {
   make_file("f.txt");
   set_stored("f.txt", "0x20");
   start_on_c();
-  host.fchmodat = refuse_fchmodat;
+  host.fchmod = refuse_fchmod;
   EXPECT_NE(dos_set_attributes("F.TXT", DOS_READ_ONLY | DOS_SYSTEM | DOS_ARCHIVE), 0);
   EXPECT_EQ(stored("f.txt"), "0x20");
   EXPECT_EQ(mode_of("f.txt"), 0644u);
@@ -153,29 +154,83 @@ TEST_F(Layer, AFailedModeChangeTakesTheStoredValueBack) {
 
 // A read of the stored attributes that fails is no "none stored": a file
 // whose stored value says it is not archived would be taken for one that
-// is, and marking it would write nothing and still succeed.
+// is, and marking it would write nothing and still succeed.  Only what a
+// search shows takes a read this user's rights refuse for none.
 int read_error;  // errno of the failing reads
 ssize_t failing_getxattr(const char*, const char*, void*, size_t) { return errno = read_error, -1; }
+ssize_t failing_fgetxattr(int, const char*, void*, size_t) { return errno = read_error, -1; }
 
 TEST_F(Layer, AFailedReadOfTheStoredAttributesFailsTheirUse) {
   make_file("f.txt");
   set_stored("f.txt", "0x0");
   start_on_c();
-  for (int error : {EIO, EINTR}) {
-    SCOPED_TRACE(error);
-    read_error = error;
+  const struct {
+    int error;
+    bool shown;  // a search or dos_get_attributes shows the file as one without them
+  } cases[] = {{EIO, false}, {EINTR, false}, {EACCES, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    read_error = c.error;
     host.getxattr = failing_getxattr;
+    host.fgetxattr = failing_fgetxattr;
     uint8_t attrib = 0;
-    EXPECT_NE(dos_get_attributes("F.TXT", &attrib), 0);
-    EXPECT_NE(dos_set_attributes("F.TXT", DOS_ARCHIVE), 0);
+    EXPECT_EQ(dos_get_attributes("F.TXT", &attrib) == 0, c.shown);
+    if (c.shown) {
+      EXPECT_EQ(attrib, DOS_ARCHIVE);
+    }
+    EXPECT_NE(dos_set_attributes("F.TXT", DOS_ARCHIVE), 0) << "nothing known to change from";
     host_reset();
     EXPECT_EQ(stored("f.txt"), "0x0");
   }
   read_error = ENODATA;  // no value at all: a file without stored attributes
   host.getxattr = failing_getxattr;
+  host.fgetxattr = failing_fgetxattr;
   uint8_t attrib = 0;
   EXPECT_EQ(dos_get_attributes("F.TXT", &attrib), 0);
   EXPECT_EQ(attrib, DOS_ARCHIVE);
+  EXPECT_EQ(dos_set_attributes("F.TXT", 0), 0);
+  host_reset();
+  EXPECT_EQ(stored("f.txt"), "0x0");
+}
+
+// A user other than root may not write the stored attributes of a file
+// without its write bit: the bit is lent for that one write, through the
+// file's own descriptor, with every signal that would end the run held
+// back, so that only a kill can come between the lend and its end.
+struct Lend {
+  int writes;           // writes of the stored attributes asked for
+  bool lent;            // one came with the write bit set
+  bool signals_held;    // and the run's signals held back
+} lend;
+int as_owner_fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+  lend.writes++;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !(st.st_mode & S_IWUSR)) return errno = EACCES, -1;  // as for any user but root
+  sigset_t now;
+  sigprocmask(SIG_BLOCK, nullptr, &now);
+  lend.lent = true;
+  lend.signals_held = true;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP})
+    lend.signals_held = lend.signals_held && sigismember(&now, sig);
+  return fsetxattr(fd, name, value, size, flags);
+}
+
+TEST_F(Layer, MarkingAReadOnlyFileLendsTheWriteBitForTheOneWrite) {
+  make_file("ro.txt");
+  set_stored("ro.txt", "0x0");
+  chmod(at("ro.txt").c_str(), 0444);
+  start_on_c();
+  lend = Lend{};
+  host.fsetxattr = as_owner_fsetxattr;
+  ASSERT_EQ(dos_set_attributes("RO.TXT", DOS_READ_ONLY | DOS_ARCHIVE), 0);
+  host_reset();
+  EXPECT_EQ(stored("ro.txt"), "0x20");
+  EXPECT_EQ(mode_of("ro.txt"), 0444u);
+  EXPECT_EQ(lend.writes, 2);
+  EXPECT_TRUE(lend.lent && lend.signals_held);
+  sigset_t after;
+  sigprocmask(SIG_BLOCK, nullptr, &after);
+  EXPECT_FALSE(sigismember(&after, SIGTERM)) << "the signals are let through again";
 }
 
 TEST_F(Layer, ALinkTakesNoAttributes) {

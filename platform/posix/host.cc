@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
@@ -27,6 +28,17 @@ int real_open(const char* path, int flags, mode_t mode) { return ::open(path, fl
 int real_openat(int dirfd, const char* path, int flags, mode_t mode) {
   return ::openat(dirfd, path, flags, mode);
 }
+
+// The system call's number where the C library's headers are older than it.
+#ifndef SYS_fchmodat2
+#define SYS_fchmodat2 452
+#endif
+
+int real_fchmod_path(int fd, mode_t mode) {
+  return static_cast<int>(::syscall(SYS_fchmodat2, fd, "", mode, AT_EMPTY_PATH));
+}
+
+int real_fcntl_lock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 
 int real_get_inode_flags(int fd, int* flags) { return ::ioctl(fd, FS_IOC_GETFLAGS, flags); }
 int real_window_size(int fd, struct winsize* size) { return ::ioctl(fd, TIOCGWINSZ, size); }
@@ -54,17 +66,19 @@ constexpr HostCalls real_calls() {
   calls.statx = ::statx;
   calls.unlinkat = ::unlinkat;
   calls.renameat = ::renameat;
-  calls.fchmodat = ::fchmodat;
   calls.fchmod = ::fchmod;
+  calls.fchmod_path = real_fchmod_path;
   calls.flock = ::flock;
+  calls.fcntl_lock = real_fcntl_lock;
   calls.fstatvfs = ::fstatvfs;
   calls.fstatfs = ::fstatfs;
   calls.get_inode_flags = real_get_inode_flags;
   calls.geteuid = ::geteuid;
   calls.getdents64 = ::getdents64;
   calls.getxattr = ::lgetxattr;
-  calls.setxattr = ::lsetxattr;
-  calls.removexattr = ::lremovexattr;
+  calls.fgetxattr = ::fgetxattr;
+  calls.fsetxattr = ::fsetxattr;
+  calls.fremovexattr = ::fremovexattr;
   calls.getcwd = ::getcwd;
   calls.readlink = ::readlink;
   calls.realpath = ::realpath;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -39,9 +40,14 @@ struct HostCalls {
   int (*unlinkat)(int dirfd, const char* path, int flags);          // unlinkat(2)
   int (*renameat)(int olddirfd, const char* oldpath, int newdirfd,
                   const char* newpath);                             // renameat(2)
-  int (*fchmodat)(int dirfd, const char* path, mode_t mode, int flags);  // fchmodat(2)
   int (*fchmod)(int fd, mode_t mode);                               // fchmod(2)
+  // The mode of the entry an O_PATH descriptor holds, never through a
+  // link: fchmodat2(fd, "", mode, AT_EMPTY_PATH) (Linux 6.6; ENOSYS before).
+  int (*fchmod_path)(int fd, mode_t mode);
   int (*flock)(int fd, int operation);                              // flock(2)
+  // Record locks: fcntl(fd, command, lock) for F_OFD_SETLK, F_OFD_GETLK,
+  // F_SETLK and F_GETLK, fcntl(2).
+  int (*fcntl_lock)(int fd, int command, struct flock* lock);
   int (*fstatvfs)(int fd, struct statvfs* st);                      // fstatvfs(3)
   int (*fstatfs)(int fd, struct statfs* st);                        // fstatfs(2): the file system's type
   // The inode flags of an open file or folder (FS_IMMUTABLE_FL and the
@@ -51,14 +57,15 @@ struct HostCalls {
   // Directory listing: raw entries of an open directory fd, as getdents64(2);
   // 0 at the end of the folder.
   ssize_t (*getdents64)(int fd, void* buf, size_t count);
-  // Extended attributes of the entry `path` names, the last component never
-  // followed: lgetxattr(2), lsetxattr(2), lremovexattr(2).  The layer names
-  // an entry as "/proc/self/fd/<dirfd>/<name>", which reaches folders of any
-  // depth.
+  // The extended attribute of the entry `path` names, the last component
+  // never followed: lgetxattr(2).  A search names an entry as
+  // "/proc/self/fd/<dirfd>/<name>", which reaches folders of any depth.
   ssize_t (*getxattr)(const char* path, const char* name, void* value, size_t size);
-  int (*setxattr)(const char* path, const char* name, const void* value, size_t size,
-                  int flags);
-  int (*removexattr)(const char* path, const char* name);
+  // Extended attributes of the open file or folder `fd`, as every change
+  // of them goes: fgetxattr(2), fsetxattr(2), fremovexattr(2).
+  ssize_t (*fgetxattr)(int fd, const char* name, void* value, size_t size);
+  int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);
+  int (*fremovexattr)(int fd, const char* name);
   char* (*getcwd)(char* buf, size_t size);                          // getcwd(3)
   ssize_t (*readlink)(const char* path, char* buf, size_t size);    // readlink(2)
   char* (*realpath)(const char* path, char* resolved);              // realpath(3)

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <limits.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -156,43 +157,137 @@ int program_lock = -1;
 // file's temporary name, for the run.
 std::vector<int> sibling_locks;
 
-// Errors of flock that say the file system keeps no locks.
+// Errors of flock and of record locks that say the file system keeps no
+// locks (EINVAL too where the kernel has no open file description locks).
 bool keeps_no_locks(int error) {
   return error == ENOLCK || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
 }
 
-// An exclusive lock on the file `path` names at the moment the lock is
+// The byte the Windows program locks in each file it holds (LockFileEx, one
+// byte at 0x7FFFFFFF00000000, far beyond any file's end), which Wine takes
+// as a POSIX record lock, read or write as the file is open.  A run here
+// holds an open file description lock on that byte of the same files,
+// beside its flock, so that a Windows run under Wine and a run here keep
+// off each other's files (a process-associated lock would go at the first
+// close of any descriptor of the file).
+constexpr off_t WINDOWS_LOCK_BYTE = static_cast<off_t>(0x7FFFFFFF00000000LL);
+static_assert(sizeof(off_t) == 8, "the byte the Windows program locks lies beyond 32 bits");
+
+// What taking a run's lock on a file came to.
+enum LockResult {
+  LOCK_TAKEN,         // held, the descriptor in *fd
+  LOCK_NONE_KEPT,     // the file system keeps no locks
+  LOCK_HELD_BY_ITS_RUN,     // a run of this very file holds it (or a Windows run holds its byte)
+  LOCK_HELD_BY_OTHER_RUNS,  // only runs of other program files of its folder hold it (shared)
+  LOCK_FAILED,        // *error tells why
+};
+
+// The record lock on the Windows program's byte of `fd`: a write lock
+// where the file is open for writing (`writable`: Wine then refuses a lock
+// of its own), else a read lock and a look for another's lock (a Windows
+// run that came first).
+LockResult lock_windows_byte(int fd, bool writable, int* error) {
+  struct flock byte = {};
+  byte.l_type = writable ? F_WRLCK : F_RDLCK;
+  byte.l_whence = SEEK_SET;
+  byte.l_start = WINDOWS_LOCK_BYTE;
+  byte.l_len = 1;
+  if (host.fcntl_lock(fd, F_OFD_SETLK, &byte) != 0) {
+    if (errno == EAGAIN || errno == EACCES) return LOCK_HELD_BY_ITS_RUN;
+    return keeps_no_locks(errno) ? LOCK_TAKEN : (*error = errno, LOCK_FAILED);
+  }
+  if (writable) return LOCK_TAKEN;
+  byte.l_type = F_WRLCK;
+  byte.l_pid = 0;
+  if (host.fcntl_lock(fd, F_OFD_GETLK, &byte) == 0 && byte.l_type != F_UNLCK) return LOCK_HELD_BY_ITS_RUN;
+  return LOCK_TAKEN;
+}
+
+// The flock `operation` (LOCK_EX for the run's own file, LOCK_SH for the
+// files sharing its temporary name) on `fd`, without waiting.  An
+// exclusive lock refused is told apart: a shared one taken in its place
+// means that only runs of other program files hold the file.
+LockResult flock_of_run(int fd, int operation, int* error) {
+  int locked;
+  while ((locked = host.flock(fd, operation | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (locked == 0) return LOCK_TAKEN;
+  *error = errno;
+  if (keeps_no_locks(*error)) return LOCK_NONE_KEPT;
+  if (*error != EWOULDBLOCK) return LOCK_FAILED;
+  if (operation == LOCK_SH) return LOCK_HELD_BY_ITS_RUN;
+  return host.flock(fd, LOCK_SH | LOCK_NB) == 0 ? LOCK_HELD_BY_OTHER_RUNS : LOCK_HELD_BY_ITS_RUN;
+}
+
+// True when the file open as `fd` (at its start) is a DOS or Windows
+// program ("MZ"), which a Windows run may hold as its program file.
+bool windows_program(int fd) {
+  char magic[2];
+  return host.read(fd, magic, sizeof magic) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+}
+
+// The file `path` names, opened for its locks: for reading, and a Windows
+// program for writing too where this user may, so that its record lock can
+// be a write lock.  Only such a file: a file open for writing cannot be
+// run (ETXTBSY), and a Linux program beside it is run by name.
+int open_for_lock(const char* path, bool* writable) {
+  *writable = false;
+  const int fd = host.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (fd < 0 || !windows_program(fd)) return fd;
+  const int for_writing = host.open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  struct stat read_st, write_st;
+  const bool same = for_writing >= 0 && host.fstat(fd, &read_st) == 0 && host.fstat(for_writing, &write_st) == 0 &&
+                    read_st.st_dev == write_st.st_dev && read_st.st_ino == write_st.st_ino;
+  if (!same) {
+    if (for_writing >= 0) host.close(for_writing);
+    return fd;
+  }
+  host.close(fd);
+  *writable = true;
+  return for_writing;
+}
+
+// True when `fd` is the file `path` names now.
+bool names_it(int fd, const char* path) {
+  struct stat held, named;
+  return host.fstat(fd, &held) == 0 && host.fstatat(AT_FDCWD, path, &named, 0) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// The run's lock (the flock `operation` and the record lock on the Windows
+// program's byte) on the file `path` names at the moment the lock is
 // taken: a file renamed over the name meanwhile (another run's save) is
 // locked in its turn, as a lock on the file it replaced guards nothing.
-// The descriptor holding the lock; -1 when the file system keeps no locks;
-// else -2 with *error (EWOULDBLOCK: another run holds it).
-int lock_named_file(const char* path, int* error) {
+LockResult lock_named_file(const char* path, int operation, int* fd, int* error) {
   constexpr int TRIES = 8;  // renames in a row that outrun the lock: give up
   *error = EBUSY;           // not EWOULDBLOCK (EAGAIN): no run was seen to hold it
   for (int tries = 0; tries < TRIES; tries++) {
-    int fd = host.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-    if (fd < 0) return *error = errno, -2;
-    int locked;
-    while ((locked = host.flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    bool writable = false;
+    *fd = open_for_lock(path, &writable);
+    if (*fd < 0) return *error = errno, LOCK_FAILED;
+    LockResult result = flock_of_run(*fd, operation, error);
+    if (result == LOCK_TAKEN && !names_it(*fd, path)) {
+      host.close(*fd);  // the name holds another file now, or none: once more
+      continue;
     }
-    struct stat held, named;
-    if (locked != 0 || host.fstat(fd, &held) != 0) {
-      *error = errno;
-      host.close(fd);
-      return locked != 0 && keeps_no_locks(*error) ? -1 : -2;
-    }
-    if (host.fstatat(AT_FDCWD, path, &named, 0) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino)
-      return fd;
-    host.close(fd);  // the name holds another file now, or none: once more
+    if (result == LOCK_TAKEN) result = lock_windows_byte(*fd, writable, error);
+    if (result != LOCK_TAKEN) host.close(*fd), *fd = -1;
+    return result;
   }
-  return -2;
+  *fd = -1;
+  return LOCK_FAILED;
 }
 
 // The DOS result of a lock that failed with `error`.
 int lock_failure(int error) {
   note_failure(error);
-  return error == EWOULDBLOCK ? DOS_IN_USE : error == ENOENT ? DOS_ERR_FILE_NOT_FOUND : DOS_ERR_ACCESS_DENIED;
+  return error == ENOENT ? DOS_ERR_FILE_NOT_FOUND : DOS_ERR_ACCESS_DENIED;
+}
+
+// The DOS result of the run's own file's lock, held by another run.
+int held_by(LockResult result) {
+  note_failure(EWOULDBLOCK);
+  return result == LOCK_HELD_BY_OTHER_RUNS ? DOS_TEMPORARY_IN_USE : DOS_IN_USE;
 }
 
 // The stem of a host name: up to its last dot, the whole name without one.
@@ -239,10 +334,11 @@ void release_program_locks() {
 
 }  // namespace
 
-// The program file is locked first, then every other file of its folder
-// that shares its temporary copy's name (`twinlst` beside `twinlst.exe`):
-// a run of one of those holds its own first, so of two such runs at least
-// the later one finds the other's lock.
+// The program file is locked first (exclusive), then every other file of
+// its folder that shares its temporary copy's name (`twinlst` beside
+// `twinlst.exe`, shared): a run of one of those holds its own first, so of
+// two such runs at least the later one finds the other's lock, and a run
+// refused its own file tells a run of that file from a run of another.
 int dos_lock_program() {
   release_program_locks();  // taken afresh
   const bool of_list_file = dos_list_file()[0] != 0;
@@ -250,22 +346,24 @@ int dos_lock_program() {
   const size_t slash = path.rfind('/');
   if (path.empty() || slash == std::string::npos) return lock_failure(ENOENT);
   int error = 0;
-  program_lock = lock_named_file(path.c_str(), &error);
-  if (program_lock == -1) return 0;  // a file system without locks lets every run go on
-  if (program_lock < 0) return lock_failure(error);
+  const LockResult own = lock_named_file(path.c_str(), LOCK_EX, &program_lock, &error);
+  if (own == LOCK_NONE_KEPT) return 0;  // a file system without locks lets every run go on
+  if (own == LOCK_FAILED) return lock_failure(error);
+  if (own != LOCK_TAKEN) return held_by(own);
   const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
   std::vector<std::string> names;
   const std::string& temporary = of_list_file ? list_file.temporary : program.temporary;
   error = names_sharing_the_temporary(folder, path.substr(slash + 1), temporary, program_lock, &names);
   if (error != 0) return release_program_locks(), lock_failure(error);
   for (const std::string& name : names) {
-    int fd = lock_named_file((folder + "/" + name).c_str(), &error);
-    if (fd >= 0) sibling_locks.push_back(fd);
+    int fd = -1;
+    const LockResult sibling = lock_named_file((folder + "/" + name).c_str(), LOCK_SH, &fd, &error);
+    if (sibling == LOCK_TAKEN) sibling_locks.push_back(fd);
     // A file gone meanwhile, or one this user may not open, is no run's.
-    if (fd == -2 && error != ENOENT && error != EACCES) {
-      release_program_locks();
-      return error == EWOULDBLOCK ? (note_failure(error), DOS_TEMPORARY_IN_USE) : lock_failure(error);
-    }
+    if (sibling == LOCK_FAILED && (error == ENOENT || error == EACCES)) continue;
+    if (sibling == LOCK_FAILED) return release_program_locks(), lock_failure(error);
+    if (sibling != LOCK_TAKEN && sibling != LOCK_NONE_KEPT)
+      return release_program_locks(), note_failure(EWOULDBLOCK), DOS_TEMPORARY_IN_USE;
   }
   return 0;
 }

@@ -1,6 +1,9 @@
 // The program file on Linux: told among the entries by its identity, and the
 // run's lock on it and on the files that share its temporary copy's name.
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <map>
@@ -135,10 +138,15 @@ TEST_F(Layer, TheTemporaryCopyIsTheFileTheRunNames) {
 // ---------------------------------------------------------------- the program file's lock
 
 int flock_error;      // errno of the fake flock, 0 for success
-int flock_operation;  // what it was asked for
+int flock_operation;  // what it was asked for first
 int fake_flock(int, int operation) {
-  flock_operation = operation;
+  if (flock_operation == 0) flock_operation = operation;
   return flock_error == 0 ? 0 : (errno = flock_error, -1);
+}
+// Test processes side by side share the test program as their program file.
+int unlocked_fcntl_lock(int, int command, struct flock* lock) {
+  if (command == F_OFD_GETLK) lock->l_type = F_UNLCK;
+  return 0;
 }
 
 // The lock is taken without waiting; another run's lock refuses the run,
@@ -147,6 +155,7 @@ int fake_flock(int, int operation) {
 TEST_F(Layer, TheProgramLockFailsOnlyWhileAnotherRunHoldsIt) {
   start_on_c();
   host.flock = fake_flock;
+  host.fcntl_lock = unlocked_fcntl_lock;
   constexpr int OTHER = -1;  // a failure of its own
   const struct {
     int error;
@@ -237,6 +246,107 @@ TEST_F(ProgramLock, ProgramFilesSharingTheTemporaryNameDoNotRunSideBySide) {
   EXPECT_FALSE(lockable(at("twinlst")));
   EXPECT_TRUE(lockable(at("twinlst2.exe")));
   EXPECT_TRUE(lockable(at("twinlst.TMP")));
+}
+
+// ----- the Windows program's lock
+
+// The byte the Windows program locks (LockFileEx), as Wine holds it: a
+// POSIX record lock of the process wineserver, a read lock where it opened
+// the file for reading.
+constexpr off_t kWindowsByte = static_cast<off_t>(0x7FFFFFFF00000000LL);
+
+// A record lock on that byte of `path`, of `type`, through a new open file
+// description: the command F_OFD_SETLK in this process, or F_SETLK in a
+// child process that holds it until `release` (its pipe) is closed.
+struct RecordLock {
+  bool held = false;
+  int fd = -1;       // the descriptor in this process
+  pid_t child = -1;  // the child process
+  int release = -1;  // the write end the child waits on
+};
+bool try_record_lock(int fd, int command, short type) {
+  struct flock byte = {};
+  byte.l_type = type;
+  byte.l_whence = SEEK_SET;
+  byte.l_start = kWindowsByte;
+  byte.l_len = 1;
+  return fcntl(fd, command, &byte) == 0;
+}
+RecordLock hold_record_lock(const std::string& path, bool in_child, short type = F_RDLCK) {
+  RecordLock held;
+  const int flags = type == F_RDLCK ? O_RDONLY : O_RDWR;
+  if (!in_child) {
+    held.fd = open(path.c_str(), flags);
+    held.held = held.fd >= 0 && try_record_lock(held.fd, F_OFD_SETLK, type);
+    return held;
+  }
+  int ready[2], release[2];
+  if (pipe(ready) != 0 || pipe(release) != 0) return held;
+  held.child = fork();
+  if (held.child == 0) {
+    close(ready[0]);
+    close(release[1]);
+    int fd = open(path.c_str(), flags);
+    char ok = fd >= 0 && try_record_lock(fd, F_SETLK, type) ? 'y' : 'n';
+    if (write(ready[1], &ok, 1) != 1) _exit(1);
+    while (read(release[0], &ok, 1) > 0) {
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  close(release[0]);
+  held.release = release[1];
+  char ok = 'n';
+  held.held = read(ready[0], &ok, 1) == 1 && ok == 'y';
+  close(ready[0]);
+  return held;
+}
+void let_go(RecordLock* held) {
+  if (held->fd >= 0) close(held->fd);
+  if (held->release >= 0) close(held->release);
+  if (held->child > 0) waitpid(held->child, nullptr, 0);
+  *held = RecordLock{};
+}
+
+// A Windows run under Wine that holds the program file, or a file sharing
+// its temporary name, keeps a run here off it; and a run here holds the
+// byte of a Windows program (a file beginning with MZ) so that a Windows
+// run started later is refused, whether the run here is one of that file
+// or of the Linux program beside it.  The Windows run's lock both in
+// another process, as wineserver holds it, and through another open file
+// description of this one.
+TEST_F(ProgramLock, TheWindowsProgramsLockAndOursKeepOffEachOther) {
+  make_file("TWINLST.EXE", "MZ the Windows program");
+  make_file("twinlst", "\x7f" "ELF the Linux program");
+  const struct {
+    const char* run;   // the program file of the run here
+    const char* held;  // the file a Windows run holds
+    int result;
+  } cases[] = {{"TWINLST.EXE", "TWINLST.EXE", DOS_IN_USE},
+               {"TWINLST.EXE", "twinlst", DOS_TEMPORARY_IN_USE},
+               {"twinlst", "twinlst", DOS_IN_USE},
+               {"twinlst", "TWINLST.EXE", DOS_TEMPORARY_IN_USE}};
+  for (bool in_child : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.run) + ", " + c.held + (in_child ? " held in another process" : " held here"));
+      start_as(c.run);
+      RecordLock windows_run = hold_record_lock(at(c.held), in_child);
+      ASSERT_TRUE(windows_run.held);
+      EXPECT_EQ(dos_lock_program(), c.result);
+      let_go(&windows_run);
+      EXPECT_TRUE(lockable(at(c.run))) << "a refused run holds nothing";
+    }
+  }
+  for (const char* run : {"TWINLST.EXE", "twinlst"}) {
+    start_as(run);
+    ASSERT_EQ(dos_lock_program(), 0);
+    for (bool in_child : {false, true}) {
+      SCOPED_TRACE(std::string(run) + (in_child ? ", from another process" : ", from this one"));
+      RecordLock windows_run = hold_record_lock(at("TWINLST.EXE"), in_child);
+      EXPECT_FALSE(windows_run.held) << "a Windows run started now would run beside this one";
+      let_go(&windows_run);
+    }
+  }
 }
 
 }  // namespace

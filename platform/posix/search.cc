@@ -344,7 +344,8 @@ int dos_host_name(const char* name, char* out, int size, const char* host) {
   else
     console_safe(host_name, out, static_cast<size_t>(size));
   bool alias = dos_name_is_alias(host_name, shown.listing->entries[index].host_length);
-  return alias || shown.count > 1 || folder_alias ? 1 : 0;
+  if (shown.count > 1) return DOS_HOST_NAME_SHARED;
+  return alias || folder_alias ? 1 : 0;
 }
 
 const char* dos_found_host_name(const DosFind* f) {

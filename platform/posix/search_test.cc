@@ -251,7 +251,7 @@ TEST_F(Layer, TheHostNameIsToldWhenTheDosNameTellsLess) {
       {"bad\xff\xfeutf8 \xC2\x9B \xE0\x80\xAF \xED\xA0\x80 \xC3", "B6KD830T", 1,
        "bad\\xFF\\xFEutf8 \\xC2\\x9B \\xE0\\x80\\xAF \\xED\\xA0\\x80 \\xC3"},
       {"back\\slash", "BQQ4TVUF", 1, "back\\\\slash"},
-      {"TWIN.TXT", "TWIN.TXT", 1, "TWIN.TXT"},  // its case twin below shares the name
+      {"TWIN.TXT", "TWIN.TXT", DOS_HOST_NAME_SHARED, "TWIN.TXT"},  // its case twin below shares the name
   };
   for (const services_cases::HostNameCase& c : services_cases::kHostNames) make_file(c.host, c.host);
   for (const HostNameCase& c : cases) make_file(c.host, c.host);
@@ -309,19 +309,20 @@ TEST_F(Layer, TheHostFormsOfAPathAndOfTheEntriesFound) {
     const char* host;   // the host name the walk found, or nullptr
     int size;           // room for the line
     const char* shown;  // what the line gives
+    int result = 1;     // dos_host_name's result
   };
   const LineCase lines[] = {
       {"S2JVEVIR.DEB", nullptr, 64, "Downloads/setup-tool-2.4.deb"},
       {"README.TXT", nullptr, 64, "Downloads/README.TXT"},
-      {"TWIN.TXT", "twin.txt", 64, "Downloads/twin.txt"},
-      {"TWIN.TXT", nullptr, 64, "Downloads/TWIN.TXT"},
+      {"TWIN.TXT", "twin.txt", 64, "Downloads/twin.txt", DOS_HOST_NAME_SHARED},
+      {"TWIN.TXT", nullptr, 64, "Downloads/TWIN.TXT", DOS_HOST_NAME_SHARED},
       {"CR96DD45.TXT", "caf\xC3\xA9.txt", 64, "Downloads/cafe\xCC\x81.txt"},
       {"S2JVEVIR.DEB", nullptr, 24, ".../setup-tool-2.4.deb"},
       {"S2JVEVIR.DEB", nullptr, 12, "setup-tool-"},
   };
   for (const LineCase& c : lines) {
     char out[64];
-    EXPECT_EQ(dos_host_name(c.dos, out, c.size, c.host), 1) << c.dos;
+    EXPECT_EQ(dos_host_name(c.dos, out, c.size, c.host), c.result) << c.dos;
     EXPECT_STREQ(out, c.shown) << c.dos << " in " << c.size;
   }
 

@@ -352,7 +352,7 @@ int dos_host_name(const char* name, char* out, int size, const char* host) {
     windows_path_safe(folders, e.host.c_str(), out, static_cast<size_t>(size));
   else
     console_safe(e.host.c_str(), out, static_cast<size_t>(size));
-  return e.alias || count > 1 || folder_alias ? 1 : 0;
+  return count > 1 ? DOS_HOST_NAME_SHARED : e.alias || folder_alias ? 1 : 0;
 }
 
 const char* dos_found_host_name(const DosFind* f) {

@@ -144,9 +144,9 @@ TEST_F(Layer, ANameSharedByTwoEntriesIsListedTwiceAndChangesNothing) {
   EXPECT_NE(dos_set_attributes("CJ01PTI1.TXT", 0), 0);
   EXPECT_TRUE(exists("collide-19537.txt") && exists("collide-307648.txt"));
   char host[DOS_HOST_NAME_SIZE];
-  EXPECT_EQ(dos_host_name("CJ01PTI1.TXT", host, sizeof host), 1) << "the dialogue names the host file";
+  EXPECT_EQ(dos_host_name("CJ01PTI1.TXT", host, sizeof host), DOS_HOST_NAME_SHARED) << "the dialogue names the host file";
   EXPECT_STREQ(host, "collide-19537.txt");
-  EXPECT_EQ(dos_host_name("CJ01PTI1.TXT", host, sizeof host, "collide-307648.txt"), 1);
+  EXPECT_EQ(dos_host_name("CJ01PTI1.TXT", host, sizeof host, "collide-307648.txt"), DOS_HOST_NAME_SHARED);
   EXPECT_STREQ(host, "collide-307648.txt") << "each entry of a shared name shows its own host name";
 }
 
@@ -194,7 +194,7 @@ TEST_F(Layer, HostNamesForTheSelectionComeInNfcAndHostPathsNameAliasedFolders) {
   char host[DOS_HOST_NAME_SIZE];
   EXPECT_EQ(dos_host_name("README.TXT", host, sizeof host), 1) << "an aliased folder on the way";
   EXPECT_STREQ(host, "C:\\Downloads\\README.TXT");
-  EXPECT_EQ(dos_host_name("CR96DD45.TXT", host, sizeof host, "caf\xC3\xA9.txt"), 1);
+  EXPECT_EQ(dos_host_name("CR96DD45.TXT", host, sizeof host, "caf\xC3\xA9.txt"), DOS_HOST_NAME_SHARED);
   EXPECT_STREQ(host, "C:\\Downloads\\caf\xC3\xA9.txt") << "the name as it stands before the one whose NFC form it is";
   ASSERT_EQ(dos_change_directory("OLD"), 0);
   EXPECT_EQ(dos_host_name("", host, sizeof host), 1) << "the current directory itself, below an aliased folder";

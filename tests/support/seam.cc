@@ -2,6 +2,7 @@
 #include "tests/support/seam.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -57,6 +58,13 @@ void fake_exit(int code) { throw ProgramExit{code}; }
 // and test processes running side by side would shut each other out.
 int fake_flock(int, int) { return 0; }
 
+// The same for the record lock on the Windows program's byte: taken, and
+// no other seen.
+int fake_fcntl_lock(int, int command, struct flock* lock) {
+  if (command == F_OFD_GETLK || command == F_GETLK) lock->l_type = F_UNLCK;
+  return 0;
+}
+
 }  // namespace
 
 // ----- Seam
@@ -72,6 +80,7 @@ Seam::Seam() {
   host.window_size = fake_window_size;
   host.exit = fake_exit;
   host.flock = fake_flock;
+  host.fcntl_lock = fake_fcntl_lock;
   console_test_terminal(1);
 }
 

@@ -12,8 +12,9 @@
 //   - host.write on standard output appends to output(), and
 //     host.window_size on it fails as on a pipe (the console is 80 wide);
 //   - host.exit throws ProgramExit{code};
-//   - host.flock succeeds without locking (the program file of a run in
-//     the test program is the test program itself, shared by test processes).
+//   - host.flock and the record locks of host.fcntl_lock succeed without
+//     locking (the program file of a run in the test program is the test
+//     program itself, shared by test processes).
 // Every other descriptor and slot goes to the table that was there before.
 // One Seam at a time.
 #pragma once

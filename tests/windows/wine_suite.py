@@ -820,6 +820,60 @@ def scenario_three_systems(work, options):
         expect(dos.program() == before, "%s: an unconfirmed run changed the file" % pc)
 
 
+def scenario_lock_both(work, options):
+    """One TWINLST.EXE, the Windows program's own file under Wine and the
+    Linux program's list file (TWINLST_LIST_FILE): while a run of either
+    waits at its confirmation, a run of the other ends with 2, the file in
+    use; once the first run has ended, the other runs."""
+    linux_exe = linux_program(options)
+    s = Scenario(work, options)
+    root = s.add_pc("PC", ["README.TXT"])
+    env = {k: v for k, v in os.environ.items() if not k.startswith("TWINLST_")}
+    env.update(HOME=work, TWINLST_DRIVE_C=root, TWINLST_LIST_FILE=s.program)
+    linux = [linux_exe, "C:", "/N1"]
+
+    def linux_run(keys):
+        done = subprocess.run(linux, input=keys.encode(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              env=env, cwd=root, timeout=RUN_TIMEOUT)
+        return done.returncode, done.stdout
+
+    def waiting(run, until):
+        shown = b""
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while until not in shown:
+            ready, _, _ = select.select([run.stdout], [], [], max(0.0, deadline - time.monotonic()))
+            data = os.read(run.stdout.fileno(), 4096) if ready else b""
+            if not data:
+                run.kill()
+                run.wait()
+                raise Failure("the run never showed %r: %r" % (until, shown))
+            shown += data
+        return run
+
+    before = open(s.program, "rb").read()
+    first = s.start("PC", ["C:", "/N1"], b"Okay to begin ?")
+    try:
+        code, output = linux_run("y")
+        expect(code == 2 and (b"The list file " + s.program.encode() + b" is in use by another run. Cancelled.")
+               in output, "the Linux run must be refused while the Windows run holds the file: %d %r"
+               % (code, output))
+    finally:
+        first.communicate(b"n", timeout=RUN_TIMEOUT)
+    first = waiting(subprocess.Popen(linux, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, env=env, cwd=root), b"Okay to begin ?")
+    try:
+        code, output = s.run("PC", ["C:", "/N1"], "y")
+        expect(code == 2 and b"is in use by another run. Cancelled." in output,
+               "the Windows run must be refused while the Linux run holds the file: %d %r" % (code, output))
+    finally:
+        first.communicate(b"n", timeout=RUN_TIMEOUT)
+    expect(open(s.program, "rb").read() == before, "a refused or unconfirmed run changed the file")
+    code, output = linux_run("y")
+    expect(code == 0, "the Linux run must go on once the Windows run has ended: %d %r" % (code, output))
+    code, output = s.run("PC", ["C:", "/N1"], "y")
+    expect(code == 0, "the Windows run must go on once the Linux run has ended: %d %r" % (code, output))
+
+
 def scenario_long_names_both(work, options):
     """Long names, NFC and NFD ones among them, walked by the Linux program
     and by the Windows program over the same folder: the same DOS names and
@@ -1039,6 +1093,7 @@ SCENARIOS = {
     "long_names_both": scenario_long_names_both,
     "letter_case": scenario_letter_case,
     "long_names_dos": scenario_long_names_dos,
+    "lock_both": scenario_lock_both,
 }
 
 
