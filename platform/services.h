@@ -43,6 +43,15 @@
 #include <cstdarg>
 #include <cstdint>
 
+// True in the DOS program, whose services leave out what DOS has no use or
+// no room for; the flags below that differ only between DOS and the other
+// hosts are made from it.
+#if defined(TWINLST_DOS)
+constexpr bool DOS_PROGRAM = true;
+#else
+constexpr bool DOS_PROGRAM = false;
+#endif
+
 // ---------------------------------------------------------------- attributes
 
 constexpr uint8_t DOS_READ_ONLY = 0x01;
@@ -153,11 +162,7 @@ const char* dos_list_file();
 
 // Whether the program has room for look-up tables that buy speed with
 // their bytes: not the DOS program, which stays small.
-#if defined(TWINLST_DOS)
-constexpr bool DOS_ROOM_FOR_TABLES = false;
-#else
-constexpr bool DOS_ROOM_FOR_TABLES = true;
-#endif
+constexpr bool DOS_ROOM_FOR_TABLES = !DOS_PROGRAM;
 
 // Whether the program's list area lies in its program file only, not in its
 // image: true in the Windows program joined to the DOS program, whose file
@@ -407,11 +412,7 @@ int dos_is_program_file(const char* name);
 
 // Whether an entry can have a name besides its DOS name: not on DOS, where
 // the selection then has nothing more to match.
-#if defined(TWINLST_DOS)
-constexpr bool DOS_HOST_NAMES = false;
-#else
-constexpr bool DOS_HOST_NAMES = true;
-#endif
+constexpr bool DOS_HOST_NAMES = !DOS_PROGRAM;
 
 // The host path of the current directory of the current drive: `path`,
 // that directory as the walk writes it ("C:\", "C:\DDO41G7R\"), with each
@@ -547,11 +548,7 @@ int dos_replaceable(const char* path);
 // layer) from its other refusals: not on DOS,
 // where no other program holds a file open and the replace puts nothing
 // aside, so that the DOS program leaves out their messages.
-#if defined(TWINLST_DOS)
-constexpr bool DOS_REPLACEABLE_TELLS_WHY = false;
-#else
-constexpr bool DOS_REPLACEABLE_TELLS_WHY = true;
-#endif
+constexpr bool DOS_REPLACEABLE_TELLS_WHY = !DOS_PROGRAM;
 
 // Free bytes this user may fill on the disk holding `path`, clamped to 32
 // bits, into *bytes.  0 on success, else nonzero.
@@ -679,11 +676,7 @@ constexpr int DOS_IDENTITY_UNREADABLE = 2;  // it is there but cannot be read (t
 // passes over one it reads, deciding by the PCI block as the builds before
 // do: a list with a machine block was saved on another system, never on a
 // DOS PC.  The code for the block is left out there.
-#if defined(TWINLST_DOS)
-constexpr bool DOS_MACHINE_BLOCK = false;
-#else
-constexpr bool DOS_MACHINE_BLOCK = true;
-#endif
+constexpr bool DOS_MACHINE_BLOCK = !DOS_PROGRAM;
 
 // The machine's digest into *digest (0 unless the result is 0).  On Linux
 // the first line of /etc/machine-id; when the file is not there, or holds
@@ -760,11 +753,7 @@ constexpr int DOS_ENTRY_IS_LINK = 0x104;
 // Whether a change may be refused with DOS_ENTRY_IS_LINK: not on DOS, which
 // has no links, so that the DOS program leaves the dialogue's words for it
 // out.
-#if defined(TWINLST_DOS)
-constexpr bool DOS_TELLS_LINKS = false;
-#else
-constexpr bool DOS_TELLS_LINKS = true;
-#endif
+constexpr bool DOS_TELLS_LINKS = !DOS_PROGRAM;
 // A change through the name of an entry that a search delivered in full
 // fails with this when that entry is no longer the one delivered (gone,
 // replaced, or written to since), so that the dialogue can say so; no DOS

@@ -46,6 +46,22 @@ class Failure(Exception):
     pass
 
 
+def shown_until(run, until):
+    """`run` (a Popen with its output piped), once its output has shown `until`;
+    killed, and a Failure, when it ends or the time runs out first."""
+    shown = b""
+    deadline = time.monotonic() + RUN_TIMEOUT
+    while until not in shown:
+        ready, _, _ = select.select([run.stdout], [], [], max(0.0, deadline - time.monotonic()))
+        data = os.read(run.stdout.fileno(), 4096) if ready else b""
+        if not data:
+            run.kill()
+            run.wait()
+            raise Failure("the run never showed %r: %r" % (until, shown))
+        shown += data
+    return run
+
+
 def expect(condition, message):
     if not condition:
         raise Failure(message)
@@ -159,17 +175,7 @@ class Scenario:
         command, where = self.command(pc)
         run = subprocess.Popen(command + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, **where)
-        shown = b""
-        deadline = time.monotonic() + RUN_TIMEOUT
-        while until not in shown:
-            ready, _, _ = select.select([run.stdout], [], [], max(0.0, deadline - time.monotonic()))
-            byte = os.read(run.stdout.fileno(), 4096) if ready else b""
-            if not byte:
-                run.kill()
-                run.wait()
-                raise Failure("the run never showed %r: %r" % (until, shown))
-            shown += byte
-        return run
+        return shown_until(run, until)
 
     def run_in_terminal(self, pc, args, until=None, keys=b""):
         """A run whose standard input, output and error are a terminal, its
@@ -837,19 +843,6 @@ def scenario_lock_both(work, options):
                               env=env, cwd=root, timeout=RUN_TIMEOUT)
         return done.returncode, done.stdout
 
-    def waiting(run, until):
-        shown = b""
-        deadline = time.monotonic() + RUN_TIMEOUT
-        while until not in shown:
-            ready, _, _ = select.select([run.stdout], [], [], max(0.0, deadline - time.monotonic()))
-            data = os.read(run.stdout.fileno(), 4096) if ready else b""
-            if not data:
-                run.kill()
-                run.wait()
-                raise Failure("the run never showed %r: %r" % (until, shown))
-            shown += data
-        return run
-
     before = open(s.program, "rb").read()
     first = s.start("PC", ["C:", "/N1"], b"Okay to begin ?")
     try:
@@ -859,7 +852,7 @@ def scenario_lock_both(work, options):
                % (code, output))
     finally:
         first.communicate(b"n", timeout=RUN_TIMEOUT)
-    first = waiting(subprocess.Popen(linux, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    first = shown_until(subprocess.Popen(linux, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, env=env, cwd=root), b"Okay to begin ?")
     try:
         code, output = s.run("PC", ["C:", "/N1"], "y")
