@@ -471,6 +471,18 @@ int dos_set_attributes(const char* path, uint8_t attrib);
 // search showed, which stays.
 int dos_delete(const char* path);
 
+// Moves the file `path` to the host's trash, where the user can put it
+// back: on Linux the desktop's trash (the home trash for a file on the home's
+// file system, else the trash at the top of its own file system, never a
+// copy across file systems), on Windows the Recycle Bin.  The entry moved is
+// the one a search showed (DOS_ENTRY_CHANGED, DOS_ENTRY_IS_LINK as for
+// dos_delete); its attributes, read-only included, go with it.  0 when it
+// is in the trash; DOS_NO_TRASH when no trash can take it (none on its file
+// system, no right to make one, the host would delete it for good), nothing
+// changed; another nonzero code on any other failure, nothing changed.
+// Only where DOS_HAS_TRASH: the DOS program deletes.
+int dos_trash(const char* path);
+
 // Renames `from` to `to` in the same directory.  0 on success.
 int dos_rename(const char* from, const char* to);
 
@@ -760,6 +772,11 @@ constexpr bool DOS_TELLS_LINKS = !DOS_PROGRAM;
 // error code has its value.  The DOS layer, which remembers no entry,
 // gives it never.
 constexpr int DOS_ENTRY_CHANGED = 0x105;
+// dos_trash: no trash can take the file (no DOS error code has its value).
+constexpr int DOS_NO_TRASH = 0x106;
+// Whether the host has a trash that dos_trash moves files to: not on DOS,
+// where a deleted file is for UNDELETE to bring back.
+constexpr bool DOS_HAS_TRASH = !DOS_PROGRAM;
 // dos_replaceable's two refusals of the rename aside (no DOS error code has
 // their values, so that no ordinary failure reads as one of them):
 constexpr int DOS_HELD_OPEN = 0x101;         // another program holds the file open and keeps it from
