@@ -7,7 +7,7 @@
 // the floors below its own.
 //   floor: start.cc
 //   floor: program.cc
-//   floor: search.cc files.cc identity.cc
+//   floor: search.cc files.cc identity.cc trash.cc
 //   floor: drives.cc
 //   floor: listing.cc
 //   floor: attributes.cc console.cc listfile.cc memory.cc

@@ -6,7 +6,7 @@
 // the floors below its own.
 //   floor: start.cc
 //   floor: program.cc
-//   floor: search.cc files.cc identity.cc
+//   floor: search.cc files.cc identity.cc trash.cc
 //   floor: drives.cc
 //   floor: listing.cc console.cc listfile.cc
 //   floor: held.cc
