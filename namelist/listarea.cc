@@ -17,17 +17,6 @@
 ListArea DOS_LIST_SPACE list_area = {{DOS_AREA_IN_FILE_ONLY ? '\0' : '*', 'N', 'A', 'M', 'E', 'S', '*'},
                                      LIST_CHECK_UNSEALED};
 
-// ---------------------------------------------------------------- the list memory
-
-// For now the list memory is the area itself.
-ListChar* list_bytes() { return list_area.bytes; }
-
-uint32_t list_room() { return LIST_AREA_SIZE; }
-
-uint32_t list_room_max() { return LIST_AREA_SIZE; }
-
-bool list_reserve(uint32_t bytes, uint32_t, uint32_t) { return bytes <= LIST_AREA_SIZE; }
-
 // ---------------------------------------------------------------- empty-list test
 
 // A stored list with records always begins with a directory record right

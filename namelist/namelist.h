@@ -27,32 +27,6 @@ struct ListArea {
 // bytes are ListChar, which no library call takes.
 extern ListArea DOS_LIST_SPACE list_area;
 
-// ---------------------------------------------------------------- the list memory (namelist/listarea.cc)
-
-// The list as the run holds it, one run of bytes from the marker on: the
-// list area's, and where the host gives more memory, more behind them, so
-// that a list larger than the area continues there.  Every position of the
-// list (list_length, save_length, a block's bounds, the index's entries) is
-// an index into it.
-
-// The list memory's first byte, the marker's.  Moves when list_reserve
-// grows it: take it again after every call of list_reserve.
-ListChar* list_bytes();
-
-// The bytes the list memory holds now: LIST_AREA_SIZE until list_reserve
-// grows it.
-uint32_t list_room();
-
-// The most bytes a list may hold on this host, the most list_reserve can
-// give: "Buffer Overflow" beyond it.
-uint32_t list_room_max();
-
-// Makes the list memory hold at least `bytes` (at most list_room_max()):
-// the first `keep_front` bytes stay where they are, the last `keep_back`
-// bytes of the old room move to the end of the new one.  True when it holds
-// them; false, nothing changed, when the host cannot give the memory.
-bool list_reserve(uint32_t bytes, uint32_t keep_front, uint32_t keep_back);
-
 // The check value a program file holds before the seal step has run; the
 // seal step refuses to write over anything else.
 constexpr uint16_t LIST_CHECK_UNSEALED = 0x5EA1;

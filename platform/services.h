@@ -126,6 +126,50 @@ const ListChar* dos_list_find(const ListChar* from, unsigned count, char c);
 // 1 when the `count` bytes from `at` are those of `text`, else 0.
 int dos_list_equal(const ListChar* at, const char* text, unsigned count);
 
+// ---------------------------------------------------------------- the list memory, by position
+//
+// The list as the run holds it, one run of bytes addressed by position from
+// the marker's first byte: the list area's LIST_AREA_SIZE bytes (the area
+// in the program image, list_area) until dos_list_reserve gives it more
+// room, then as many as that reserved.  On DOS the area lies in a segment
+// of its own and more room is memory asked from DOS, a run of segments;
+// elsewhere ordinary memory, one block.  The core reaches the list only
+// through these services, by position; every position and count is a
+// ListPos.  A position outside [0, dos_list_room()) is never passed.
+using ListPos = uint32_t;
+constexpr ListPos LIST_NOWHERE = 0xFFFFFFFF;  // no position: dos_list_find found nothing
+
+// Tells the layer where the area lies (its first byte and size), before any
+// other list service; the core does it once at start.
+void dos_list_attach(ListChar* area, ListPos size);
+
+char dos_list_get(ListPos at);
+void dos_list_put(ListPos at, char c);
+
+// The first of the `count` bytes from `from` that equals `c`, or LIST_NOWHERE.
+ListPos dos_list_find(ListPos from, ListPos count, char c);
+
+// 1 when the `count` bytes from `at` are those of `text`, else 0.
+int dos_list_equal(ListPos at, const char* text, unsigned count);
+
+// Copies `count` bytes between the list from `at` and ordinary memory.
+void dos_list_read(ListPos at, void* out, uint16_t count);
+void dos_list_write(ListPos at, const void* in, uint16_t count);
+
+// Moves `count` bytes from `from` to `to`; the two ranges may overlap.
+void dos_list_move(ListPos to, ListPos from, ListPos count);
+
+// The bytes the list memory holds now, and the most dos_list_reserve can
+// give on this host (the list's room: "Buffer Overflow" beyond it).
+ListPos dos_list_room();
+ListPos dos_list_room_max();
+
+// Makes the list memory hold at least `bytes` (at most dos_list_room_max()):
+// the first `keep_front` bytes stay at their positions, the last
+// `keep_back` bytes of the old room move to the end of the new one.  0 when
+// it holds them; nonzero, nothing changed, when the memory cannot be had.
+int dos_list_reserve(ListPos bytes, ListPos keep_front, ListPos keep_back);
+
 // ---------------------------------------------------------------- start and end
 
 // Sets the layer up for the run: drive table from TWINLST_DRIVE_A..Z, the
