@@ -152,6 +152,23 @@ TEST_F(Pass1, TheListIsQuestionedWhenItLacksMostFilesCompared) {
   }
 }
 
+// ESC typed ahead is read in the survey's walk, before any question: the
+// run ends as for ESC, nothing offered, the program file's list kept.
+TEST_F(Pass1, EscDuringTheSurveyEndsTheRun) {
+  other_pc({"DIR/OTHER.TXT"});
+  std::vector<std::string> paths;
+  for (int n = 0; n < 40; n++) paths.push_back(put("DIR/" + numbered(n)));
+  const std::string before = e2e::read_file(program_);
+  Outcome o = e2e::run_pty(e2e::drive_c(program_, here_, {"C:"}), {{kPrompt, "y\x1b"}});
+  EXPECT_EQ(o.exit_code, 1) << o.output;
+  EXPECT_TRUE(o.terminal_restored);
+  EXPECT_NE(o.output.find("Comparing file lists...\n\nESC key pressed --> Cancelled.\n"), std::string::npos)
+      << o.output;
+  EXPECT_EQ(o.output.find("The other PC's list lacks"), std::string::npos) << o.output;
+  EXPECT_EQ(e2e::read_file(program_), before);
+  for (const std::string& path : paths) EXPECT_TRUE(e2e::exists(path)) << path;
+}
+
 // An s at any question of the dialogue is a no there and gives up the rest
 // of the folder; the next folder's files are offered again.  S is a plain no.
 TEST_F(Pass1, AnSAtAnyQuestionSkipsTheRestOfTheFolder) {
