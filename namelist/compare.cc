@@ -332,13 +332,15 @@ namespace {
 // An answer of the dialogue: only the lower-case y is a yes, and the
 // lower-case s a no that gives up the rest of the directory too; every
 // other key, the upper-case Y, Enter, ESC and the end of input included,
-// is a no.  A console that failed ends the run (read_answer).
-enum Answer : unsigned char { ANSWER_NO, ANSWER_YES, ANSWER_SKIP };
+// is a no.  A console that failed ends the run (read_answer).  A class of
+// its own, so that no answer is taken for a bool, which would read an s as
+// a yes.
+enum class Answer : unsigned char { NO, YES, SKIP };
 
 Answer ask(const char* prompt) {
   dos_printf("%s", prompt);
   const int key = read_answer();
-  return key == 'y' ? ANSWER_YES : key == 's' ? ANSWER_SKIP : ANSWER_NO;
+  return key == 'y' ? Answer::YES : key == 's' ? Answer::SKIP : Answer::NO;
 }
 
 // After an s: no more questions in this directory.
@@ -367,9 +369,9 @@ uint16_t description_flags(const DosFind& found) {
 // Asks whether to give up the rest of the current directory.
 SinkReply ask_skip() {
   const Answer skip = ask("\n\tSkip rest of directory ? (y=yes, else no): ");
-  if (skip == ANSWER_SKIP) return skip_rest();
+  if (skip == Answer::SKIP) return skip_rest();
   dos_printf("\n\n");
-  return skip == ANSWER_YES ? SINK_SKIP_REST_OF_DIRECTORY : SINK_GO_ON;
+  return skip == Answer::YES ? SINK_SKIP_REST_OF_DIRECTORY : SINK_GO_ON;
 }
 
 // Why a change of the file was refused: it is a link, which is never
@@ -403,8 +405,8 @@ SinkReply keep_file(const char* name, uint8_t attrib) {
   dos_printf(" *** NOT deleted ***\n");
   if (attrib & DOS_ARCHIVE) return SINK_GO_ON;
   const Answer mark = ask("\tMark file as 'Updated' ? (y=yes, else no): ");
-  if (mark == ANSWER_SKIP) return skip_rest();
-  if (mark == ANSWER_YES) {
+  if (mark == Answer::SKIP) return skip_rest();
+  if (mark == Answer::YES) {
     const int status = dos_set_attributes(name, static_cast<uint8_t>(attrib | DOS_ARCHIVE));
     if (status == 0) {
       dos_printf(" --> Marked.\n");
@@ -449,8 +451,8 @@ SinkReply offer_delete(const Record& file) {
   dos_question_about(name);  // shown again with its questions after a stop
   state.offered++;
   const Answer answer = ask("\n\tDelete it ? (y=yes, else no): ");
-  if (answer == ANSWER_YES) return delete_file(name, found.attrib);
-  if (answer == ANSWER_NO) return keep_file(name, found.attrib);
+  if (answer == Answer::YES) return delete_file(name, found.attrib);
+  if (answer == Answer::NO) return keep_file(name, found.attrib);
   dos_printf(" *** NOT deleted ***");
   return skip_rest();
 }
