@@ -35,7 +35,9 @@ void check_named_drives() {
 // a directory record, was not saved on this PC, and not under /n1.  A PC
 // whose identity cannot be read cannot tell its own list from the other
 // PC's, and would offer its own files against it: it compares nothing.
-// The walk hands its records to compare_record.
+// The walk hands its records to compare_record: first in the survey, which
+// asks before the first offer when the list lacks most files here (a no
+// ends the pass), then for the offers, summed up at the end.
 void run_pass1() {
   state.pass_index = 0;
   dos_printf("Pass 1 out of 2: ");
@@ -48,8 +50,13 @@ void run_pass1() {
   } else if (stored_list_has_records()) {
     dos_printf("Comparing file lists...\n");
     begin_comparison();
-    walk_drives(compare_record);
-    clear_status();
+    begin_survey();
+    walk_drives(compare_record);  // the survey: counts, shows nothing
+    if (end_survey()) {
+      walk_drives(compare_record);
+      clear_status();
+      tell_offers();
+    }
     end_comparison();
   } else {
     dos_printf("(skipped due to empty file list)\n");

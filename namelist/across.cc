@@ -181,7 +181,7 @@ bool bases_give(unsigned directory, bool folder, const char* name) {
 // Says once for the current directory that its short names that may stand
 // for long names are not offered, as the other PC's list cannot tell them.
 void tell_short_names_kept(const char* name) {
-  if (state.short_names_told) return;
+  if (state.short_names_told || state.surveying) return;
   state.short_names_told = 1;
   dos_printf("\n\t%s and the like here: not offered, as the other PC's list tells no long names.\n", name);
 }

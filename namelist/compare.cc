@@ -162,6 +162,7 @@ bool other_pc_selects_file(const Record& file) {
 // the user finds it on the host.
 // The walk hands the sink a directory as its current one.
 void pass_over_directory(const char* path, const char* why, const char* reason = nullptr) {
+  if (state.surveying) return;
   const bool said = reason != nullptr && reason[0] != 0;
   dos_printf("%s <-- %s on other PC%s%s%s. Skipped.\n", path, why, said ? " (" : "", said ? reason : "", said ? ")" : "");
   if constexpr (DOS_HOST_NAMES) {
@@ -205,7 +206,7 @@ bool find_directory_blocks(const Record& directory, size_t length, unsigned end)
 // files' test counts as not found.
 void compare_directory(const Record& directory) {
   const char* path = directory.text;
-  show_status(path);
+  if (!state.surveying) show_status(path);
   const size_t length = strlen(path);
   const unsigned end = state.list_index != nullptr ? state.index_stream_end : stream_end();
   state.directory_found = 0;
@@ -222,11 +223,15 @@ void compare_directory(const Record& directory) {
   index_block();
 }
 
-// An absent file that the other PC selected too is offered for deletion.
+// An absent file that the other PC selected too is offered for deletion;
+// the survey only counts it, and counts the files it compares.
 SinkReply compare_file(const Record& file) {
-  if (state.directory_found == 0) return SINK_GO_ON;
-  if (!other_pc_selects_file(file) || stored_on_other_pc(file)) return SINK_GO_ON;
-  return offer_delete(file);
+  if (state.directory_found == 0 || !other_pc_selects_file(file)) return SINK_GO_ON;
+  if (state.surveying) state.survey_compared++;
+  if (stored_on_other_pc(file)) return SINK_GO_ON;
+  if (!state.surveying) return offer_delete(file);
+  state.survey_absent++;
+  return SINK_GO_ON;
 }
 
 }  // namespace
@@ -269,21 +274,79 @@ SinkReply compare_record(const Record& record) {
   if (record.type == FILE_RECORD) return compare_file(record);
   if (record.type == DIRECTORY_RECORD)
     compare_directory(record);
-  else
+  else if (!state.surveying)
     name_left_out(record);
   return SINK_GO_ON;
+}
+
+// ---------------------------------------------------------------- the survey
+
+void begin_survey() {
+  state.surveying = 1;
+  state.survey_compared = 0;
+  state.survey_absent = 0;
+  state.offered = 0;
+  state.deleted = 0;
+  state.moved = 0;
+  state.marked = 0;
+}
+
+// A list that lacks more than half of the files compared here, and more
+// than SURVEY_QUIET_ABSENT of them, is most likely not the one the user
+// meant to bring (an old one, another PC's, an empty one).
+bool end_survey() {
+  state.surveying = 0;
+  const unsigned absent = state.survey_absent;
+  const unsigned compared = state.survey_compared;
+  if (absent <= SURVEY_QUIET_ABSENT || absent <= compared / 2) return true;
+  dos_printf("\nThe other PC's list lacks %u of the %u files compared here:\n\tis it the list you meant to bring?"
+             " Go on ? (y=yes, else no): ",
+             absent, compared);
+  if (read_answer() == 'y') {
+    dos_printf(" --> Going on.\n");
+    return true;
+  }
+  dos_printf(" --> Nothing is offered: pass 1 ends here.\n");
+  return false;
+}
+
+void tell_offers() {
+  if (state.offered == 0) return;
+  const unsigned counts[] = {state.moved, state.deleted, state.marked,
+                             state.offered - state.moved - state.deleted - state.marked};
+  const char* const words[] = {"moved to the trash", "deleted", "marked as updated", "kept"};
+  dos_printf("\nPass 1: %u file%s offered", static_cast<unsigned>(state.offered), state.offered == 1 ? "" : "s");
+  const char* between = ": ";
+  for (size_t i = 0; i < sizeof counts / sizeof counts[0]; i++) {
+    if (counts[i] == 0) continue;
+    dos_printf("%s%u %s", between, counts[i], words[i]);
+    between = ", ";
+  }
+  dos_printf(".\n");
 }
 
 // ---------------------------------------------------------------- the dialogue
 
 namespace {
 
-// Only the lower-case y answers yes inside the dialogue; every other key,
-// the upper-case Y, Enter, ESC and the end of input included, is a no.  A
-// console that failed ends the run (read_answer).
-bool ask(const char* prompt) {
+// An answer of the dialogue: only the lower-case y is a yes, and the
+// lower-case s a no that gives up the rest of the directory too; every
+// other key, the upper-case Y, Enter, ESC and the end of input included,
+// is a no.  A console that failed ends the run (read_answer).  A class of
+// its own, so that no answer is taken for a bool, which would read an s as
+// a yes.
+enum class Answer : unsigned char { NO, YES, SKIP };
+
+Answer ask(const char* prompt) {
   dos_printf("%s", prompt);
-  return read_answer() == 'y';
+  const int key = read_answer();
+  return key == 'y' ? Answer::YES : key == 's' ? Answer::SKIP : Answer::NO;
+}
+
+// After an s: no more questions in this directory.
+SinkReply skip_rest() {
+  dos_printf("\n\tRest of directory skipped.\n\n");
+  return SINK_SKIP_REST_OF_DIRECTORY;
 }
 
 // Younger than the program file by the packed date and time words, which
@@ -305,9 +368,10 @@ uint16_t description_flags(const DosFind& found) {
 
 // Asks whether to give up the rest of the current directory.
 SinkReply ask_skip() {
-  const bool skip = ask("\n\tSkip rest of directory ? (y=yes, else no): ");
+  const Answer skip = ask("\n\tSkip rest of directory ? (y=yes, else no): ");
+  if (skip == Answer::SKIP) return skip_rest();
   dos_printf("\n\n");
-  return skip ? SINK_SKIP_REST_OF_DIRECTORY : SINK_GO_ON;
+  return skip == Answer::YES ? SINK_SKIP_REST_OF_DIRECTORY : SINK_GO_ON;
 }
 
 // Why a change of the file was refused: it is a link, which is never
@@ -326,6 +390,7 @@ SinkReply delete_file(const char* name, uint8_t attrib) {
   const int status = dos_delete(name);
   if (status == 0) {
     dos_printf(" --> Deleted.\n");
+    state.deleted++;
     return SINK_GO_ON;
   }
   if (made_writable) dos_set_attributes(name, attrib);
@@ -339,10 +404,13 @@ SinkReply delete_file(const char* name, uint8_t attrib) {
 SinkReply keep_file(const char* name, uint8_t attrib) {
   dos_printf(" *** NOT deleted ***\n");
   if (attrib & DOS_ARCHIVE) return SINK_GO_ON;
-  if (ask("\tMark file as 'Updated' ? (y=yes, else no): ")) {
+  const Answer mark = ask("\tMark file as 'Updated' ? (y=yes, else no): ");
+  if (mark == Answer::SKIP) return skip_rest();
+  if (mark == Answer::YES) {
     const int status = dos_set_attributes(name, static_cast<uint8_t>(attrib | DOS_ARCHIVE));
     if (status == 0) {
       dos_printf(" --> Marked.\n");
+      state.marked++;
       return SINK_GO_ON;
     }
     dos_printf("\n\t *** NOT marked (%s) ***\n", refusal(status));
@@ -381,8 +449,12 @@ SinkReply offer_delete(const Record& file) {
   describe_attributes(description_flags(found));
   if (name_the_host_file) dos_printf("\n\t\tHost name: %s", host_name);
   dos_question_about(name);  // shown again with its questions after a stop
-  if (ask("\n\tDelete it ? (y=yes, else no): ")) return delete_file(name, found.attrib);
-  return keep_file(name, found.attrib);
+  state.offered++;
+  const Answer answer = ask("\n\tDelete it ? (y=yes, else no): ");
+  if (answer == Answer::YES) return delete_file(name, found.attrib);
+  if (answer == Answer::NO) return keep_file(name, found.attrib);
+  dos_printf(" *** NOT deleted ***");
+  return skip_rest();
 }
 
 // ---------------------------------------------------------------- describe_attributes

@@ -95,10 +95,31 @@ bool stored_on_other_pc(const Record& file);
 void begin_comparison();
 void end_comparison();
 
+// Pass 1's survey, a first walk through compare_record between
+// begin_survey and end_survey: it compares as the offers' walk does but
+// shows and asks nothing (nor does the walk name a folder it leaves out),
+// and counts the files it compares and those of them absent from the other
+// PC's list.  begin_survey sets the dialogue's counts to zero too.
+// end_survey gives whether the offers' walk is to follow: true, unasked,
+// unless the list lacks more than half of the files compared and more than
+// SURVEY_QUIET_ABSENT of them; then it asks whether the list is the one
+// the user meant to bring, and only a y goes on.
+constexpr unsigned SURVEY_QUIET_ABSENT = 20;
+void begin_survey();
+bool end_survey();
+
+// After the offers' walk, when the dialogue asked about any file, one line
+// sums its answers up: "Pass 1: <n> files offered: <n> moved to the trash,
+// <n> deleted, <n> marked as updated, <n> kept." (the counts that are not
+// zero).
+void tell_offers();
+
 // The deletion dialogue for the file record `file` of the current
 // directory (its host name, when given, tells which of the entries under a
 // shared DOS name it is): SINK_SKIP_REST_OF_DIRECTORY when the user gave up
-// the rest of the directory, else SINK_GO_ON.
+// the rest of the directory (a y to the skip question, or an s to any of
+// its questions, which is a no there), else SINK_GO_ON.  Counts what it
+// asked about and what became of it, for tell_offers.
 SinkReply offer_delete(const Record& file);
 
 // Shows `text` on the status line, overwriting the last one in place; the

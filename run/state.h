@@ -134,6 +134,18 @@ struct ProgramState {
   uint8_t twins_beyond;           // more of them than TWIN_LIMIT: every file of the directory counts as there
   uint8_t short_names_told;       // the current directory's files were said to be compared without bases
 
+  // ---------------------------------------------------------------- pass 1's survey and the dialogue's counts (namelist/compare.cc)
+  // The survey is a first walk of pass 1 that compares as the second does
+  // but shows and asks nothing, so that a list that lacks most files here
+  // is questioned before the first offer.
+  uint8_t surveying;         // the survey's walk runs; read by the walk, which then names no folder on standard error
+  uint32_t survey_compared;  // files of this PC the survey compared (in folders found, selected on both PCs)
+  uint32_t survey_absent;    // of them absent from the other PC's list
+  uint32_t offered;          // files the dialogue asked about (Delete it ?)
+  uint32_t deleted;          // of them deleted
+  uint32_t moved;            // of them moved to the trash
+  uint32_t marked;           // of them marked as updated
+
   // ---------------------------------------------------------------- collected list and save (namelist/)
   uint16_t list_length;  // bytes of the list area in use, marker included: store_record's end; begin_list sets it
   uint16_t save_length;  // area bytes the save takes (stream, its zero, this run's lists); below list_length: list_length

@@ -512,6 +512,34 @@ def scenario_read_only(work, options):
     expect(s.dos.names("TWO") == ["KEPT.TXT", "README.TXT"], "LOCKED.TXT must be deleted")
 
 
+def scenario_survey(work, options):
+    """A list that lacks most files here is questioned before the first offer: a no offers nothing
+    and pass 2 saves as usual, a y goes on to the questions; an s at a question gives up the rest of
+    the folder, and a line sums the answers up."""
+    s = Scenario(work, options, image=True)
+    s.add_pc("ONE", Tree(files("README.TXT", "WORK\\KEEP.TXT")))
+    work_files = ["WORK\\F%02d.TXT" % n for n in range(1, 26)]
+    s.add_pc("TWO", Tree(files("README.TXT") + files(*work_files, attrib=0)))
+    s.run("ONE", ["C:"], "y")
+    question = (b"\nThe other PC's list lacks 25 of the 26 files compared here:\n"
+                b"\tis it the list you meant to bring? Go on ? (y=yes, else no): ")
+    r = s.run("TWO", ["C:"], "yn")
+    expect(question + b"n --> Nothing is offered: pass 1 ends here.\nPass 2 out of 2: " in r.output
+           and b"Delete it" not in r.output and r.code == 0,
+           "a no did not end pass 1 with nothing offered:\n%s" % r.output.decode("latin-1"))
+    expect((b"f", b"F25.TXT") in records(s.dos.program()), "pass 2 did not save this PC's list")
+    s.run("ONE", ["C:", "/N1"], "y")
+    # F01.TXT y; F02.TXT n, then y to the mark; F03.TXT s, and no other file of WORK is asked about.
+    r = s.run("TWO", ["C:", "/N2"], "yy" "y" "ny" "s")
+    expect(question + b"y --> Going on.\n" in r.output
+           and b"s *** NOT deleted ***\n\tRest of directory skipped.\n\n" in r.output
+           and b"F04.TXT" not in r.output
+           and b"\nPass 1: 3 files offered: 1 deleted, 1 marked as updated, 1 kept.\n" in r.output,
+           "the offers did not go as answered:\n%s" % r.output.decode("latin-1"))
+    expect("WORK\\F01.TXT" not in s.dos.names("TWO") and "WORK\\F03.TXT" in s.dos.names("TWO"),
+           "the wrong files are gone: %s" % s.dos.names("TWO"))
+
+
 def scenario_overflow(work, options):
     """A list that does not fit the area: the overflow message, 1, the program file unchanged."""
     s = Scenario(work, options)
@@ -1196,6 +1224,7 @@ SCENARIOS = {
     "round_trip": scenario_round_trip,
     "answer_lines": scenario_answer_lines,
     "read_only": scenario_read_only,
+    "survey": scenario_survey,
     "overflow": scenario_overflow,
     "checksum": scenario_checksum,
     "damaged": scenario_damaged,
