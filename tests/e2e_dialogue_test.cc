@@ -83,7 +83,7 @@ struct Row {
 
 TEST_F(Dialogue, EachRowOfTheTable) {
   const std::vector<Row> rows = {
-      {"y deletes", "0x0", {"y"}, "y --> Deleted.\n", false, ""},
+      {"y moves to the trash", "0x0", {"y"}, "y --> Moved to the trash.\n", false, ""},
       {"a no to a changed file ends the dialogue", "0x20", {"n"}, "n *** NOT deleted ***\n", true, "0x20"},
       {"a no, then y marks", "0x0", {"n", "y"}, "n *** NOT deleted ***\n" + kMark + "y --> Marked.\n", true,
        "0x20"},
@@ -123,12 +123,18 @@ TEST_F(Dialogue, ARefusedDeletionKeepsReadOnlyAndAsksTheSkipQuestion) {
   EXPECT_FALSE(e2e::owner_writable(path)) << "cleared for the attempt, the read-only bit is put back";
 }
 
-TEST_F(Dialogue, AReadOnlyFileIsDeletedAfterItsBitIsCleared) {
+// A read-only file goes to the trash as it is: its bit is not cleared for the move.
+TEST_F(Dialogue, AReadOnlyFileGoesToTheTrashReadOnly) {
   std::string path = put("RO.TXT", "0x0", /*writable=*/false);
   Outcome o = run({{kDelete, "y"}});
-  EXPECT_NE(o.output.find(opening("RO.TXT", "\n\t\tRead-only") + "y --> Deleted.\n"), std::string::npos)
+  EXPECT_NE(o.output.find(opening("RO.TXT", "\n\t\tRead-only") + "y --> Moved to the trash.\n"),
+            std::string::npos)
       << o.output;
   EXPECT_FALSE(e2e::exists(path));
+  const std::string trashed = home() + "/.local/share/Trash/files/RO.TXT";
+  ASSERT_TRUE(e2e::exists(trashed));
+  EXPECT_FALSE(e2e::owner_writable(trashed));
+  EXPECT_EQ(e2e::dosattrib(trashed), "0x0");
 }
 
 TEST_F(Dialogue, MarkingKeepsHiddenSystemAndReadOnly) {
