@@ -997,7 +997,9 @@ def linux_run_on_list_file(side, tree_path, args, keys):
     """The Linux program, installed apart, on the PC folder `tree_path` as C:, with its list in
     the DOS side's program file on the stick (TWINLST_LIST_FILE)."""
     env = {k: v for k, v in os.environ.items() if not k.startswith("TWINLST_")}
-    env.update(HOME=side.work, TWINLST_DRIVE_C=tree_path, TWINLST_LIST_FILE=side.program_path)
+    # The home trash, where a yes moves a file, is the side's own too.
+    env.update(HOME=side.work, XDG_DATA_HOME=os.path.join(side.work, ".local", "share"), TWINLST_DRIVE_C=tree_path,
+               TWINLST_LIST_FILE=side.program_path)
     p = subprocess.run([side.linux_exe] + args, input=keys.encode("ascii"), stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE, env=env, cwd=side.work, timeout=LINUX_TIMEOUT, check=False)
     return Run(p.stdout, p.returncode)

@@ -358,9 +358,14 @@ Session::Session(const Launch& launch, Mode mode, const std::string& typed_ahead
   // The child's whole environment: the drives and a fixed clock and locale.
   std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC", "LC_ALL=C", "TERM=dumb",
                                   "HOME=/nonexistent-home"};
-  for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "XDG_DATA_HOME"}) {
+  for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* v = getenv(keep)) env.push_back(std::string(keep) + "=" + v);
   }
+  // The home trash, where a yes moves a file: the test's own (CleanRun's),
+  // else one beside the program file's copy, never one of the machine's.
+  const char* data = getenv("XDG_DATA_HOME");
+  env.push_back("XDG_DATA_HOME=" +
+                (data != nullptr ? std::string(data) : parent_of(launch.program) + "/.local/share"));
   for (const auto& [letter, folder] : launch.drives) {
     env.push_back(std::string("TWINLST_DRIVE_") + letter + "=" + folder);
   }
