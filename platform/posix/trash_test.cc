@@ -125,8 +125,8 @@ class Trash : public Layer {
 
 TEST_F(Trash, TheHomeTrashIsMadeAndTakesTheFileAsItIs) {
   make_file("plan.txt", "plan");
-  chmod(at("plan.txt").c_str(), 0444);
   set_stored("plan.txt", "0x6");
+  chmod(at("plan.txt").c_str(), 0444);
   start("data/share");
   ASSERT_EQ(dos_trash("PLAN.TXT"), 0);
   EXPECT_FALSE(fs::exists(at("plan.txt")));
