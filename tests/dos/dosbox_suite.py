@@ -355,11 +355,14 @@ class LinuxSide(Side):
 
     def run(self, pc, args, keys):
         env = {k: v for k, v in os.environ.items() if not k.startswith("TWINLST_DRIVE_")}
-        env.update(HOME=self.work, TWINLST_DRIVE_C=self.pcs[pc])
+        env.update(HOME=self.work, XDG_DATA_HOME=os.path.join(self.work, ".local", "share"),
+                   TWINLST_DRIVE_C=self.pcs[pc])
         p = subprocess.run([self.program_path] + args, input=keys.encode("ascii"), stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, env=env, cwd=self.stick, timeout=LINUX_TIMEOUT, check=False)
         # The Linux program names the folder behind each drive before its prompt; DOS's drives are its own.
-        return Run(re.sub(rb"\nDrive [A-Z]: is [^\n]*", b"", p.stdout), p.returncode)
+        # A yes moves the file to the trash there, where DOS deletes it: the file is gone from its folder alike.
+        output = re.sub(rb"\nDrive [A-Z]: is [^\n]*", b"", p.stdout)
+        return Run(output.replace(b" --> Moved to the trash.\n", b" --> Deleted.\n"), p.returncode)
 
 # ---------------------------------------------------------------- scenarios
 
