@@ -1,6 +1,6 @@
-// dos_trash on Linux: the desktop's trash, laid out as the freedesktop.org
-// Trash specification has it, so that file managers, `gio trash` and
-// trash-cli list the files moved there and put them back.
+// dos_trash on Linux: the desktop's trash, laid out as freedesktop.org's
+// trash standard (version 1.0) has it, so that file managers, `gio trash`
+// and trash-cli list the files moved there and put them back.
 //
 // A file on the home trash's file system (that of the nearest entry on the
 // home trash's path that exists, trash_folders.h) goes to the home trash,
