@@ -382,10 +382,31 @@ const char* refusal(int status) {
   return status == DOS_ENTRY_CHANGED ? "changed since it was shown" : "no access rights";
 }
 
-// The file is deleted after a yes; a read-only one loses that attribute
-// first, its other attributes kept (whether that works is not looked at:
-// the delete tells).  A file that stays gets its read-only attribute back.
+SinkReply keep_file(const char* name, uint8_t attrib);
+
+// A yes that failed (`status`): the user hears why, and the skip question follows.
+SinkReply not_deleted(int status) {
+  dos_printf("\n\t *** NOT deleted (%s) ***\n", refusal(status));
+  return ask_skip();
+}
+
+// After a yes, where the host has a trash, the file moves there as it is,
+// read-only and all; where no trash can take it, the user says whether it
+// goes for good, and a no keeps it.  Elsewhere the file is deleted; a
+// read-only one loses that attribute first, its other attributes kept
+// (whether that works is not looked at: the delete tells).  A file that
+// stays gets its read-only attribute back.
 SinkReply delete_file(const char* name, uint8_t attrib) {
+  if constexpr (DOS_HAS_TRASH) {
+    const int moved = dos_trash(name);
+    if (moved == 0) {
+      dos_printf(" --> Moved to the trash.\n");
+      return SINK_GO_ON;
+    }
+    if (moved != DOS_NO_TRASH) return not_deleted(moved);
+    if (!ask("\n\tNo trash can take this file: delete it for good ? (y=yes, else no): "))
+      return keep_file(name, attrib);
+  }
   const bool made_writable = (attrib & DOS_READ_ONLY) && dos_make_writable(name) == 0;
   const int status = dos_delete(name);
   if (status == 0) {
@@ -394,8 +415,7 @@ SinkReply delete_file(const char* name, uint8_t attrib) {
     return SINK_GO_ON;
   }
   if (made_writable) dos_set_attributes(name, attrib);
-  dos_printf("\n\t *** NOT deleted (%s) ***\n", refusal(status));
-  return ask_skip();
+  return not_deleted(status);
 }
 
 // A kept file may be marked as updated, so that the user's copying takes it

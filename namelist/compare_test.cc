@@ -42,6 +42,10 @@ void set_stored(const std::string& records) {
 }
 
 int refuse_unlink(int, const char*, int) { return errno = EACCES, -1; }
+// The moves into the trash: none can take the file (it would cross file
+// systems), or the host refuses the move.
+int cross_rename(int, const char*, int, const char*, unsigned) { return errno = EXDEV, -1; }
+int refuse_rename(int, const char*, int, const char*, unsigned) { return errno = EACCES, -1; }
 // A file system without extended attributes, or a file the user may not change.
 int refuse_setxattr(int, const char*, const void*, size_t, int) { return errno = ENOTSUP, -1; }
 
@@ -575,9 +579,13 @@ TEST_F(Compare, NameThatFindsAnotherEntryIsPassedOver) {
 
 // ----- the dialogue, row by row
 
+// What the trash does with a yes.
+enum TrashDoes { kTrashTakes, kTrashNone, kTrashRefuses };
+
 struct DialogueCase {
   const char* label;
   uint8_t attrib;           // the file's attributes before
+  TrashDoes trash;          // what the move into the trash meets
   bool delete_refused;      // the host refuses the delete
   std::string keys;         // the answers typed
   std::string output;       // what the dialogue shows after the description
@@ -593,6 +601,7 @@ class Dialogue : public Compare, public ::testing::WithParamInterface<DialogueCa
 TEST_P(Dialogue, EndsAsAnswered) {
   const DialogueCase& c = GetParam();
   make_file("PLAN.TXT", c.attrib);
+  if (c.trash != kTrashTakes) host.renameat2 = c.trash == kTrashNone ? cross_rename : refuse_rename;
   if (c.delete_refused) host.unlinkat = refuse_unlink;
   if (c.mark_refused) host.fsetxattr = refuse_setxattr;
   seam_.piped(false);  // typed at a terminal, where Enter is an answer too
@@ -609,6 +618,13 @@ TEST_P(Dialogue, EndsAsAnswered) {
   if (!c.deleted) {
     EXPECT_EQ(attributes("PLAN.TXT"), c.attrib_after);
   }
+  // A file moved to the trash is there as it was, read-only bit and all.
+  struct stat st;
+  const bool in_trash = stat((home() + "/.local/share/Trash/files/PLAN.TXT").c_str(), &st) == 0;
+  EXPECT_EQ(in_trash, c.trash == kTrashTakes && c.deleted);
+  if (in_trash) {
+    EXPECT_EQ((st.st_mode & S_IWUSR) == 0, (c.attrib & DOS_READ_ONLY) != 0);
+  }
   EXPECT_EQ(reply, c.skip);
 }
 
@@ -617,24 +633,38 @@ const uint8_t kHiddenSystemReadOnly = DOS_HIDDEN | DOS_SYSTEM | DOS_READ_ONLY;
 INSTANTIATE_TEST_SUITE_P(
     Rows, Dialogue,
     ::testing::Values(
-        DialogueCase{"yes_deleted", 0, false, "y", "y --> Deleted.\n", true, 0, 0},
-        DialogueCase{"yes_read_only_deleted", DOS_READ_ONLY, false, "y", "y --> Deleted.\n", true, 0, 0},
-        DialogueCase{"yes_refused_then_skip", DOS_READ_ONLY, true, "yy",
+        DialogueCase{"yes_moved_to_the_trash", 0, kTrashTakes, false, "y", "y --> Moved to the trash.\n", true, 0, 0},
+        DialogueCase{"yes_read_only_moved_to_the_trash", DOS_READ_ONLY, kTrashTakes, false, "y",
+                     "y --> Moved to the trash.\n", true, 0, 0},
+        DialogueCase{"yes_move_refused_keeps_read_only_then_skip", DOS_READ_ONLY, kTrashRefuses, false, "yy",
                      "y\n\t *** NOT deleted (no access rights) ***\n" + kSkip + "y\n\n", false, DOS_READ_ONLY, 1},
-        DialogueCase{"yes_refused_no_skip", 0, true, "yn",
-                     "y\n\t *** NOT deleted (no access rights) ***\n" + kSkip + "n\n\n", false, 0, 0},
-        DialogueCase{"no_archive_already_set", DOS_ARCHIVE, false, "n", "n *** NOT deleted ***\n", false,
+        DialogueCase{"yes_no_trash_deleted", 0, kTrashNone, false, "yy", std::string("y") + kNoTrash + "y --> Deleted.\n", true, 0,
+                     0},
+        DialogueCase{"yes_no_trash_read_only_deleted", DOS_READ_ONLY, kTrashNone, false, "yy",
+                     std::string("y") + kNoTrash + "y --> Deleted.\n", true, 0, 0},
+        DialogueCase{"yes_no_trash_kept_then_mark", DOS_READ_ONLY, kTrashNone, false, "yYy",
+                     std::string("y") + kNoTrash + "Y *** NOT deleted ***\n" + kMark + "y --> Marked.\n", false,
+                     DOS_READ_ONLY | DOS_ARCHIVE, 0},
+        DialogueCase{"yes_no_trash_kept_archive_set", DOS_ARCHIVE, kTrashNone, false, "yn",
+                     std::string("y") + kNoTrash + "n *** NOT deleted ***\n", false, DOS_ARCHIVE, 0},
+        DialogueCase{"yes_no_trash_refused_then_skip", DOS_READ_ONLY, kTrashNone, true, "yyy",
+                     std::string("y") + kNoTrash + "y\n\t *** NOT deleted (no access rights) ***\n" + kSkip + "y\n\n", false,
+                     DOS_READ_ONLY, 1},
+        DialogueCase{"yes_no_trash_refused_no_skip", 0, kTrashNone, true, "yyn",
+                     std::string("y") + kNoTrash + "y\n\t *** NOT deleted (no access rights) ***\n" + kSkip + "n\n\n", false, 0,
+                     0},
+        DialogueCase{"no_archive_already_set", DOS_ARCHIVE, kTrashTakes, false, "n", "n *** NOT deleted ***\n", false,
                      DOS_ARCHIVE, 0},
-        DialogueCase{"no_then_mark", kHiddenSystemReadOnly, false, "Yy",
+        DialogueCase{"no_then_mark", kHiddenSystemReadOnly, kTrashTakes, false, "Yy",
                      "Y *** NOT deleted ***\n" + kMark + "y --> Marked.\n", false,
                      kHiddenSystemReadOnly | DOS_ARCHIVE, 0},
-        DialogueCase{"no_then_mark_refused_then_skip", DOS_HIDDEN, false, "nyy",
+        DialogueCase{"no_then_mark_refused_then_skip", DOS_HIDDEN, kTrashTakes, false, "nyy",
                      "n *** NOT deleted ***\n" + kMark + "y\n\t *** NOT marked (no access rights) ***\n" + kSkip +
                          "y\n\n",
                      false, DOS_HIDDEN, 1, true},
-        DialogueCase{"no_no_then_skip", DOS_HIDDEN, false, "\rYy",
+        DialogueCase{"no_no_then_skip", DOS_HIDDEN, kTrashTakes, false, "\rYy",
                      "\r *** NOT deleted ***\n" + kMark + "Y" + kSkip + "y\n\n", false, DOS_HIDDEN, 1},
-        DialogueCase{"end_of_input_is_no", 0, false, "",
+        DialogueCase{"end_of_input_is_no", 0, kTrashTakes, false, "",
                      " *** NOT deleted ***\n" + kMark + kSkip + "\n\n", false, 0, 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -737,7 +767,8 @@ TEST_F(Compare, AnEntryWhoseDosNameIsSharedIsNeverOffered) {
 
 // The race a user's yes may meet: the entry shown is exchanged for a link
 // to a file outside the drive (rename with RENAME_EXCHANGE) at one moment
-// of the delete, made certain through the host table.
+// of the delete, made certain through the host table; no trash takes the
+// file, and the delete comes after the user's second yes.
 enum SwapMoment {
   kBeforeTheLook,      // before the entry is opened to be looked at
   kBeforeTheChange,    // after that look, before its read-only bit is cleared
@@ -747,17 +778,20 @@ enum SwapMoment {
 struct Swap {
   SwapMoment moment;
   bool done;
+  bool refused;  // the trash has refused the file
+  bool armed;    // and the delete has begun: its look at the entry came
   std::string shown, link;  // host paths exchanged
   HostCalls real;
 };
 Swap swap;
 
 void exchange() {
-  if (swap.done) return;
+  if (swap.done || !swap.armed) return;
   swap.done = true;
   ASSERT_EQ(renameat2(AT_FDCWD, swap.shown.c_str(), AT_FDCWD, swap.link.c_str(), RENAME_EXCHANGE), 0);
 }
 int swapping_openat(int dirfd, const char* path, int flags, mode_t mode) {
+  if (swap.refused && (flags & O_PATH)) swap.armed = true;
   if (swap.moment == kBeforeTheLook && (flags & O_PATH)) exchange();
   return swap.real.openat(dirfd, path, flags, mode);
 }
@@ -766,6 +800,10 @@ int swapping_fchmod(int fd, mode_t mode) {
   const int result = swap.real.fchmod(fd, mode);
   if (swap.moment == kAfterTheChange) exchange();
   return result;
+}
+int arming_rename(int, const char*, int, const char*, unsigned) {
+  swap.refused = true;
+  return errno = EXDEV, -1;
 }
 int swapping_unlinkat(int dirfd, const char* path, int flags) {
   if (swap.moment == kBeforeTheUnlink) exchange();
@@ -791,11 +829,12 @@ TEST_F(Compare, AnEntrySwappedForALinkDuringTheDeleteIsNotTouched) {
     SCOPED_TRACE(c.moment);
     make_file("SHOWN.TXT", DOS_READ_ONLY);
     ASSERT_EQ(symlink(target.c_str(), (dir_ + "/aside/link").c_str()), 0);
-    swap = Swap{c.moment, false, dir_ + "/SHOWN.TXT", dir_ + "/aside/link", host};
+    swap = Swap{c.moment, false, false, false, dir_ + "/SHOWN.TXT", dir_ + "/aside/link", host};
     host.openat = swapping_openat;
     host.fchmod = swapping_fchmod;
     host.unlinkat = swapping_unlinkat;
-    seam_.type("yn");
+    host.renameat2 = arming_rename;
+    seam_.type("yyn");
     DosFind walk;  // the walk's search of the folder, live while its files are offered
     ASSERT_EQ(dos_find_first("*.*", DOS_EVERY_ENTRY, &walk, FIND_NAMES), 0);
     offer_delete({FILE_RECORD, "SHOWN.TXT"});
@@ -803,7 +842,8 @@ TEST_F(Compare, AnEntrySwappedForALinkDuringTheDeleteIsNotTouched) {
     host = swap.real;
     EXPECT_TRUE(swap.done);
     const std::string out = seam_.take_output();
-    EXPECT_NE(out.find(kDelete + "y\n\t *** NOT deleted (changed since it was shown) ***\n" + kSkip + "n\n\n"),
+    EXPECT_NE(out.find(kDelete + std::string("y") + kNoTrash + "y\n\t *** NOT deleted (changed since it was shown) ***\n" +
+                       kSkip + "n\n\n"),
               std::string::npos)
         << out;
     struct stat st;

@@ -2,9 +2,13 @@
 // attributes: every way it can end, what each answer does to the file, and
 // that only a lower-case y is a yes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/clean_run.h"
@@ -48,10 +52,15 @@ class Dialogue : public CleanRun {
     return path;
   }
 
-  Outcome run(const std::vector<std::pair<std::string, std::string>>& steps) {
+  // A run on C: (`folder`, else this PC's C:) that answers `steps`, with
+  // the further variables `env`.
+  Outcome run(const std::vector<std::pair<std::string, std::string>>& steps, const std::vector<std::string>& env = {},
+              const std::string& folder = "") {
     std::vector<std::pair<std::string, std::string>> all = {{kPrompt, "y"}};
     all.insert(all.end(), steps.begin(), steps.end());
-    Outcome o = e2e::run_pty(e2e::drive_c(program_, here_, {"/n2", "C:"}), all);
+    e2e::Launch launch = e2e::drive_c(program_, folder.empty() ? here_ : folder, {"/n2", "C:"});
+    launch.env = env;
+    Outcome o = e2e::run_pty(launch, all);
     EXPECT_EQ(o.exit_code, 0) << o.output;
     EXPECT_TRUE(o.terminal_restored);
     EXPECT_NE(o.output.find("Pass 2 out of 2: (skipped due to user request)\n"), std::string::npos) << o.output;
@@ -83,7 +92,7 @@ struct Row {
 
 TEST_F(Dialogue, EachRowOfTheTable) {
   const std::vector<Row> rows = {
-      {"y deletes", "0x0", {"y"}, "y --> Deleted.\n", false, ""},
+      {"y moves to the trash", "0x0", {"y"}, "y --> Moved to the trash.\n", false, ""},
       {"a no to a changed file ends the dialogue", "0x20", {"n"}, "n *** NOT deleted ***\n", true, "0x20"},
       {"a no, then y marks", "0x0", {"n", "y"}, "n *** NOT deleted ***\n" + kMark + "y --> Marked.\n", true,
        "0x20"},
@@ -123,12 +132,18 @@ TEST_F(Dialogue, ARefusedDeletionKeepsReadOnlyAndAsksTheSkipQuestion) {
   EXPECT_FALSE(e2e::owner_writable(path)) << "cleared for the attempt, the read-only bit is put back";
 }
 
-TEST_F(Dialogue, AReadOnlyFileIsDeletedAfterItsBitIsCleared) {
+// A read-only file goes to the trash as it is: its bit is not cleared for the move.
+TEST_F(Dialogue, AReadOnlyFileGoesToTheTrashReadOnly) {
   std::string path = put("RO.TXT", "0x0", /*writable=*/false);
   Outcome o = run({{kDelete, "y"}});
-  EXPECT_NE(o.output.find(opening("RO.TXT", "\n\t\tRead-only") + "y --> Deleted.\n"), std::string::npos)
+  EXPECT_NE(o.output.find(opening("RO.TXT", "\n\t\tRead-only") + "y --> Moved to the trash.\n"),
+            std::string::npos)
       << o.output;
   EXPECT_FALSE(e2e::exists(path));
+  const std::string trashed = home() + "/.local/share/Trash/files/RO.TXT";
+  ASSERT_TRUE(e2e::exists(trashed));
+  EXPECT_FALSE(e2e::owner_writable(trashed));
+  EXPECT_EQ(e2e::dosattrib(trashed), "0x0");
 }
 
 TEST_F(Dialogue, MarkingKeepsHiddenSystemAndReadOnly) {
@@ -291,3 +306,131 @@ TEST_F(Dialogue, AnswersByLineFromAPipeDeleteExactlyTheFilesMeant) {
 }
 
 }  // namespace
+
+// ----- the trash
+
+// True when `text` is a .trashinfo naming `path` with a date and time.
+bool names_place(const std::string& text, const std::string& path) {
+  static const std::regex date("DeletionDate=[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\n");
+  const std::string head = "[Trash Info]\nPath=" + path + "\n";
+  return text.compare(0, head.size(), head) == 0 && std::regex_match(text.substr(head.size()), date);
+}
+
+// The home trash lies inside the drive walked: the file goes there, and
+// neither it nor the trash is collected into the list.
+TEST_F(Dialogue, AYesLeavesTheFileInTheHomeTrashWhichIsNeverCollected) {
+  std::string path = put("F.TXT");
+  const std::string canonical = std::filesystem::canonical(path).string();
+  const std::string data = here_ + "/.local/share";
+  e2e::Launch launch = e2e::drive_c(program_, here_, {"C:"});
+  launch.env = {"XDG_DATA_HOME=" + data};
+  Outcome o = e2e::run_pty(launch, {{kPrompt, "y"}, {kDelete, "y"}});
+  EXPECT_EQ(o.exit_code, 0) << o.output;
+  EXPECT_NE(o.output.find(opening("F.TXT", kNormal) + "y --> Moved to the trash.\n"), std::string::npos) << o.output;
+  EXPECT_FALSE(e2e::exists(path));
+  EXPECT_EQ(e2e::read_file(data + "/Trash/files/F.TXT"), "F.TXT");
+  EXPECT_TRUE(names_place(e2e::read_file(data + "/Trash/info/F.TXT.trashinfo"), canonical));
+  for (const std::string& text : e2e::saved_texts(e2e::read_file(program_))) {
+    EXPECT_EQ(text.find("TRASH"), std::string::npos) << text;
+    EXPECT_NE(text, "fF.TXT");
+  }
+}
+
+// A folder of this test's own on another file system (/dev/shm where it is
+// a tmpfs of its own), removed with what the run put into the trash there.
+class OtherFileSystem {
+ public:
+  OtherFileSystem() {
+    struct stat top, above;
+    if (stat("/dev/shm", &top) != 0 || stat("/dev", &above) != 0 || top.st_dev == above.st_dev) return;
+    char name[] = "/dev/shm/twinlst-e2e-XXXXXX";
+    if (mkdtemp(name) != nullptr) folder_ = name;
+    for (const std::string& trash : trashes())
+      if (!e2e::exists(trash)) made_.push_back(trash);
+  }
+  ~OtherFileSystem() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+    for (const auto& [info, file] : moved_) {
+      std::filesystem::remove(info, ignored);
+      std::filesystem::remove(file, ignored);
+    }
+    for (const std::string& trash : made_) std::filesystem::remove_all(trash, ignored);
+  }
+  // The folder, "" when there is none here.
+  const std::string& folder() const { return folder_; }
+  // The file moved from `path` (below /dev/shm) into a trash of /dev/shm,
+  // told by its .trashinfo; "" when none names it.
+  std::string trashed(const std::string& path) {
+    const std::string relative = path.substr(std::string("/dev/shm/").size());
+    for (const std::string& trash : trashes()) {
+      for (const std::string& name : e2e::list_dir(trash + "/info")) {
+        const std::string info = trash + "/info/" + name;
+        if (!names_place(e2e::read_file(info), relative)) continue;
+        const std::string file = trash + "/files/" + name.substr(0, name.size() - std::string(".trashinfo").size());
+        moved_.push_back({info, file});
+        return file;
+      }
+    }
+    return "";
+  }
+
+ private:
+  // The trash folders of /dev/shm that this user's moves may go to.
+  static std::vector<std::string> trashes() {
+    const std::string uid = std::to_string(geteuid());
+    return {"/dev/shm/.Trash-" + uid, "/dev/shm/.Trash/" + uid};
+  }
+
+  std::string folder_;
+  std::vector<std::string> made_;                           // trash folders that were not there before
+  std::vector<std::pair<std::string, std::string>> moved_;  // .trashinfo and file of each move seen
+};
+
+TEST_F(Dialogue, AYesOnAnotherFileSystemLeavesTheFileInItsOwnTrash) {
+  OtherFileSystem other;
+  struct stat st, here;
+  if (other.folder().empty() || stat(other.folder().c_str(), &st) != 0 || stat(here_.c_str(), &here) != 0 ||
+      st.st_dev == here.st_dev)
+    GTEST_SKIP() << "/dev/shm is no file system of its own here, or it is the test folder's";
+  const std::string c = other.folder() + "/c";
+  std::filesystem::create_directories(c + "/DIR");
+  e2e::write_file(c + "/DIR/F.TXT", "on another file system");
+  e2e::set_dosattrib(c + "/DIR/F.TXT", "0x0");
+  e2e::set_mtime(c + "/DIR/F.TXT", kYear2001);
+  Outcome o = run({{kDelete, "y"}}, {}, c);
+  EXPECT_NE(o.output.find(opening("F.TXT", kNormal) + "y --> Moved to the trash.\n"), std::string::npos) << o.output;
+  EXPECT_FALSE(e2e::exists(c + "/DIR/F.TXT"));
+  const std::string file = other.trashed(c + "/DIR/F.TXT");
+  ASSERT_FALSE(file.empty()) << "no .trashinfo in /dev/shm names the file";
+  EXPECT_EQ(e2e::read_file(file), "on another file system");
+}
+
+// The home trash cannot be made (its folder would lie under a file, which
+// even root cannot change): the user says whether the file goes for good.
+TEST_F(Dialogue, AFileNoTrashCanTakeIsAskedAboutForReal) {
+  const std::string plain = sb_.file("plain", "a file where the home trash's folder would be");
+  const struct {
+    std::vector<std::string> keys;  // delete, delete for good, then mark and skip
+    std::string dialogue;
+    bool exists_after;
+  } cases[] = {
+      {{"y", "y"}, "y" + kNoTrash + "y --> Deleted.\n", false},
+      {{"y", "n", "n", "n"}, "y" + kNoTrash + "n *** NOT deleted ***\n" + kMark + "n" + kSkip + "n\n\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys[1]);
+    std::string path = put("RO.TXT", "0x0", /*writable=*/false);
+    std::vector<std::pair<std::string, std::string>> steps;
+    const std::string prompts[] = {kDelete, kNoTrash, kMark, kSkip};
+    for (size_t i = 0; i < c.keys.size(); ++i) steps.push_back({prompts[i], c.keys[i]});
+    Outcome o = run(steps, {"XDG_DATA_HOME=" + plain + "/share"});
+    EXPECT_NE(o.output.find(opening("RO.TXT", "\n\t\tRead-only") + c.dialogue), std::string::npos) << o.output;
+    EXPECT_EQ(e2e::exists(path), c.exists_after);
+    if (c.exists_after) {
+      EXPECT_FALSE(e2e::owner_writable(path));
+      unlink(path.c_str());
+    }
+  }
+  EXPECT_EQ(e2e::read_file(plain), "a file where the home trash's folder would be");
+}

@@ -85,7 +85,7 @@ TEST_F(RoundTrip, CollectCarryCompareAndBack) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("\n\tNEW.TXT <-- DOS reports that this file is...\n\t\tUpdated or new" + kDelete +
-                     "y --> Deleted.\n"),
+                     "y --> Moved to the trash.\n"),
             std::string::npos)
       << out;
   // Nothing else is offered: README.TXT, PLAN.TXT are on PC1, X.TXT's folder is not.

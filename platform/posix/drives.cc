@@ -446,6 +446,13 @@ int folder_identity(const Folder& folder, dev_t* dev, ino_t* ino) {
   return 0;
 }
 
+std::string folder_host_path(const Folder& folder) {
+  if (!drive_exists(folder.drive) || table.drives[folder.drive].folder[0] != '/') return "";
+  std::string path = table.drives[folder.drive].folder;
+  for (const FolderStep& step : folder.steps) path += "/" + step.host;
+  return path;
+}
+
 int folder_of_path(const char* path, Folder* folder, std::string* name) {
   *folder = Folder{};
   name->clear();

@@ -56,6 +56,11 @@ void folder_release(Folder* folder);
 // Identity of the folder: its device and inode.  0 on success.
 int folder_identity(const Folder& folder, dev_t* dev, ino_t* ino);
 
+// The host path of `folder`: its drive's folder as mapped, made full, and
+// the host names of its steps (a step entered through a link named by the
+// link).  "" when the drive's folder is not known as a full path.
+std::string folder_host_path(const Folder& folder);
+
 // Parses a DOS path and walks to the folder that holds its last component:
 // *folder gets that folder (release it), *name the last component upper-
 // cased ("" when the path ends in a backslash or names only a drive).  0 on

@@ -28,26 +28,11 @@
 #include "platform/posix/attributes.h"
 #include "platform/posix/drives.h"
 #include "platform/posix/failure.h"
+#include "platform/posix/files.h"
 #include "platform/posix/host.h"
 #include "platform/posix/listing.h"
 
-namespace {
-
 // ---------------------------------------------------------------- entries named by a path
-
-// An entry that a path names, existing or about to be made.
-struct Entry {
-  Folder folder;              // the folder of a DOS path (owns or borrows its fd)
-  int host_dirfd = -1;        // the folder of a host path, ours to close
-  int dirfd = -1;             // the folder holding the entry, whichever kind
-  std::string host_name;      // the entry's name in that folder
-  bool listed = false;        // a DOS path: the folder's listing shows the entry
-  bool shared = false;        // a DOS path: its name stands for several entries
-  dev_t dev = 0;              // identity of the folder
-  ino_t ino = 0;              // identity of the folder
-  EntryIdentity seen;         // a DOS path: the entry when a search last looked at it
-  bool folder_link = false;   // a DOS path: a symbolic link the listing shows as the folder it leads to
-};
 
 void entry_release(Entry* e) {
   folder_release(&e->folder);
@@ -66,13 +51,13 @@ int look_failure(int error) {
 }
 
 // The same for the folder that holds the entry.
-int folder_failure(int error) {
+static int folder_failure(int error) {
   const int status = look_failure(error);
   return status == DOS_ERR_FILE_NOT_FOUND ? DOS_ERR_PATH_NOT_FOUND : status;
 }
 
 // A host path: its folder opened, its last component kept as it stands.
-int resolve_host_path(const char* path, Entry* e) {
+static int resolve_host_path(const char* path, Entry* e) {
   const char* slash = strrchr(path, '/');
   std::string folder(path, slash == path ? 1 : static_cast<size_t>(slash - path));
   e->host_name = slash + 1;
@@ -89,7 +74,7 @@ int resolve_host_path(const char* path, Entry* e) {
 
 // A DOS path: the folder walked to, the name looked up in its DOS view.  A
 // name it does not show may be made (when `may_be_new`) under its DOS form.
-int resolve_dos_path(const char* path, bool may_be_new, Entry* e) {
+static int resolve_dos_path(const char* path, bool may_be_new, Entry* e) {
   std::string name;
   int status = folder_of_path(path, &e->folder, &name);
   if (status != 0) return status;
@@ -120,7 +105,7 @@ int resolve_dos_path(const char* path, bool may_be_new, Entry* e) {
 
 // Resolves `path` into *e for reading (release it in every case): a name
 // that several entries share gives the first of them.  0 on success.
-int resolve_to_read(const char* path, bool may_be_new, Entry* e) {
+static int resolve_to_read(const char* path, bool may_be_new, Entry* e) {
   if (path == nullptr || path[0] == 0) return DOS_ERR_FILE_NOT_FOUND;
   if (path[0] == '/') return resolve_host_path(path, e);
   return resolve_dos_path(path, may_be_new, e);
@@ -137,7 +122,7 @@ int resolve(const char* path, bool may_be_new, Entry* e) {
 // True when `st` (an lstat) is the entry a search last showed under the
 // name, by its type, device, inode and modification time; any entry when
 // no search looked at it.
-bool is_shown_entry(const Entry& e, const struct stat& st) {
+static bool is_shown_entry(const Entry& e, const struct stat& st) {
   if (e.seen.type == 0) return true;
   const EntryIdentity now = identity_of(st);
   return now.type == e.seen.type && now.dev == e.seen.dev && now.ino == e.seen.ino && now.mtime == e.seen.mtime;
@@ -145,7 +130,7 @@ bool is_shown_entry(const Entry& e, const struct stat& st) {
 
 // The same for the entry `e` names: one a search showed that is no longer
 // there has changed since.
-int entry_failure(const Entry& e, int error) {
+static int entry_failure(const Entry& e, int error) {
   if (e.seen.type != 0 && (error == ENOENT || error == ENOTDIR)) return DOS_ENTRY_CHANGED;
   return look_failure(error);
 }
@@ -155,7 +140,7 @@ int entry_failure(const Entry& e, int error) {
 // it is gone, its host name holds another entry (a link or another file
 // put in its place) or it was written to since: nothing is done to an
 // entry other than the one the user was shown.
-int entry_stat(const Entry& e, struct stat* st) {
+static int entry_stat(const Entry& e, struct stat* st) {
   if (host.fstatat(e.dirfd, e.host_name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) return entry_failure(e, errno);
   if (!shown_type(st->st_mode)) return e.seen.type != 0 ? DOS_ENTRY_CHANGED : DOS_ERR_FILE_NOT_FOUND;
   return is_shown_entry(e, *st) ? 0 : DOS_ENTRY_CHANGED;
@@ -163,29 +148,10 @@ int entry_stat(const Entry& e, struct stat* st) {
 
 // ---------------------------------------------------------------- the entry itself, held
 
-// The entry a path names, held open from the check that it is the entry
-// shown to the change, so that the change reaches that very entry whatever
-// its name holds by then.  `fd` is the entry itself, never reached through
-// a link: a file or folder opened for reading (fchmod and the f*xattr
-// calls take it), else an O_PATH descriptor (a link; or a file this user
-// may not read, whose mode only fchmodat2 reaches, and whose stored
-// attributes cannot be read).  /proc/self/fd is not used: it may be absent.
-struct Held {
-  int fd = -1;
-  bool opened = false;  // fd is open for reading, not O_PATH
-  struct stat st{};     // the entry when it was checked
-  Held() = default;
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() {
-    if (fd >= 0) host.close(fd);
-  }
-};
-
 // Opens the file or folder held as O_PATH for reading, through its name
 // again: the descriptor it gives must be the entry held.  0 also when this
 // user may not read it (it stays held as O_PATH).
-int open_held(const Entry& e, Held* h) {
+static int open_held(const Entry& e, Held* h) {
   const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (S_ISDIR(h->st.st_mode) ? O_DIRECTORY : 0);
   const int fd = host.openat(e.dirfd, e.host_name.c_str(), flags, 0);
   if (fd < 0 && errno == EACCES) return 0;
@@ -216,20 +182,25 @@ int hold(const Entry& e, Held* h) {
 
 // The mode of the entry held, through its descriptor.  A link has none of
 // its own to change.
-int change_mode(const Held& h, mode_t mode) {
+static int change_mode(const Held& h, mode_t mode) {
   if (S_ISLNK(h.st.st_mode)) return errno = EOPNOTSUPP, -1;
   return h.opened ? host.fchmod(h.fd, mode) : host.fchmod_path(h.fd, mode);
+}
+
+int held_still_named(const Entry& e, const Held& h, struct stat* named) {
+  if (host.fstatat(e.dirfd, e.host_name.c_str(), named, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? DOS_ENTRY_CHANGED : look_failure(errno);
+  return named->st_dev != h.st.st_dev || named->st_ino != h.st.st_ino ? DOS_ENTRY_CHANGED : 0;
 }
 
 // Removes the name of the entry held, right after the check that the name
 // still holds it.  DOS_ENTRY_CHANGED when it holds another entry, or when
 // what the unlink took was not the entry held (it still has its links):
 // the name was turned to another entry in the moment between.
-int unlink_held(const Entry& e, const Held& h) {
+static int unlink_held(const Entry& e, const Held& h) {
   struct stat named, after;
-  if (host.fstatat(e.dirfd, e.host_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == ENOENT ? DOS_ENTRY_CHANGED : look_failure(errno);
-  if (named.st_dev != h.st.st_dev || named.st_ino != h.st.st_ino) return DOS_ENTRY_CHANGED;
+  const int status = held_still_named(e, h, &named);
+  if (status != 0) return status;
   if (host.unlinkat(e.dirfd, e.host_name.c_str(), 0) != 0)
     return errno == ENOENT ? DOS_ENTRY_CHANGED : DOS_ERR_ACCESS_DENIED;
   if (host.fstat(h.fd, &after) == 0 && after.st_nlink >= named.st_nlink) {
@@ -238,6 +209,8 @@ int unlink_held(const Entry& e, const Held& h) {
   }
   return 0;
 }
+
+namespace {
 
 // ---------------------------------------------------------------- the write bit lent for a delete
 

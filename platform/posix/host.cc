@@ -66,6 +66,8 @@ constexpr HostCalls real_calls() {
   calls.statx = ::statx;
   calls.unlinkat = ::unlinkat;
   calls.renameat = ::renameat;
+  calls.renameat2 = ::renameat2;
+  calls.mkdirat = ::mkdirat;
   calls.fchmod = ::fchmod;
   calls.fchmod_path = real_fchmod_path;
   calls.flock = ::flock;
@@ -100,6 +102,7 @@ constexpr HostCalls real_calls() {
   calls.getenv = ::getenv;
   calls.environment = real_environment;
   calls.gethostname = ::gethostname;
+  calls.time = ::time;
   calls.localtime = ::localtime_r;
   return calls;
 }

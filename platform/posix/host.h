@@ -40,6 +40,9 @@ struct HostCalls {
   int (*unlinkat)(int dirfd, const char* path, int flags);          // unlinkat(2)
   int (*renameat)(int olddirfd, const char* oldpath, int newdirfd,
                   const char* newpath);                             // renameat(2)
+  int (*renameat2)(int olddirfd, const char* oldpath, int newdirfd,
+                   const char* newpath, unsigned flags);            // renameat2(2)
+  int (*mkdirat)(int dirfd, const char* path, mode_t mode);         // mkdirat(2)
   int (*fchmod)(int fd, mode_t mode);                               // fchmod(2)
   // The mode of the entry an O_PATH descriptor holds, never through a
   // link: fchmodat2(fd, "", mode, AT_EMPTY_PATH) (Linux 6.6; ENOSYS before).
@@ -93,6 +96,7 @@ struct HostCalls {
   char* (*getenv)(const char* name);                                // getenv(3)
   char** (*environment)();           // the environment's "NAME=value" entries: environ(7)
   int (*gethostname)(char* name, size_t size);                      // gethostname(2)
+  time_t (*time)(time_t* when);                                     // time(2)
   // The local time of `when`, as the time zone of the machine has it.
   struct tm* (*localtime)(const time_t* when, struct tm* out);      // localtime_r(3)
 };

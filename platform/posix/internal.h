@@ -7,10 +7,11 @@
 // the floors below its own.
 //   floor: start.cc
 //   floor: program.cc
-//   floor: search.cc files.cc identity.cc trash.cc
+//   floor: trash.cc
+//   floor: search.cc files.cc identity.cc
 //   floor: drives.cc
 //   floor: listing.cc
-//   floor: attributes.cc console.cc listfile.cc memory.cc
+//   floor: attributes.cc console.cc listfile.cc memory.cc trash_folders.cc
 //   floor: failure.cc host.cc
 //
 // What the floors share:
@@ -25,6 +26,9 @@
 //   entries the search and the files look at through attributes.cc.  The
 //   drives tell the listings what the current path is; a listing never
 //   asks.
+// - The trash (trash.cc) moves the entry that files.cc resolves and holds,
+//   as the delete does; where the trash folders stand is trash_folders.cc's,
+//   which the listings ask so as never to show them.
 // - A host failure that a service reports is noted, by the file whose call
 //   failed, for dos_failure_reason (failure.cc).
 // - Every call to the system goes through `host` (host.h, host.cc), so that

@@ -16,7 +16,8 @@
 // below a root.  A live search holds its listing; a later search or name
 // lookup in the same folder, while the folder is on the current path,
 // reuses it, so the walk's two searches of a directory and its change into
-// each subdirectory cost one read of the folder.  A listing is
+// each subdirectory cost one read of the folder.  The desktop's trash
+// folders (trash_folders.h) are left out of every listing.  A listing is
 // not reused once the current path has left its folder, or once the layer
 // created or renamed something in it; a delete through the layer takes the
 // entry out of every listing of its folder, the other names unchanged.
@@ -45,6 +46,7 @@
 #include "platform/services.h"
 #include "platform/posix/failure.h"
 #include "platform/posix/host.h"
+#include "platform/posix/trash_folders.h"
 #include "platform/names.h"
 #include "platform/search_state.h"
 
@@ -111,6 +113,8 @@ void add_entry(Listing* listing, size_t host_at, size_t room, unsigned char type
     type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
   }
   if (type != DT_DIR && type != DT_REG && type != DT_LNK) return;
+  // The trash's own folders are never shown: their files are no one's to offer or collect.
+  if (type == DT_DIR && is_trash_folder(listing->fd, listing->dev, listing->ino, name)) return;
   ListEntry entry{};
   entry.host_at = static_cast<uint32_t>(host_at);
   entry.host_length = static_cast<uint16_t>(length);

@@ -355,11 +355,14 @@ class LinuxSide(Side):
 
     def run(self, pc, args, keys):
         env = {k: v for k, v in os.environ.items() if not k.startswith("TWINLST_DRIVE_")}
-        env.update(HOME=self.work, TWINLST_DRIVE_C=self.pcs[pc])
+        env.update(HOME=self.work, XDG_DATA_HOME=os.path.join(self.work, ".local", "share"),
+                   TWINLST_DRIVE_C=self.pcs[pc])
         p = subprocess.run([self.program_path] + args, input=keys.encode("ascii"), stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, env=env, cwd=self.stick, timeout=LINUX_TIMEOUT, check=False)
         # The Linux program names the folder behind each drive before its prompt; DOS's drives are its own.
-        return Run(re.sub(rb"\nDrive [A-Z]: is [^\n]*", b"", p.stdout), p.returncode)
+        # A yes moves the file to the trash there, where DOS deletes it: the file is gone from its folder alike.
+        output = re.sub(rb"\nDrive [A-Z]: is [^\n]*", b"", p.stdout)
+        return Run(output.replace(b" --> Moved to the trash.\n", b" --> Deleted.\n"), p.returncode)
 
 # ---------------------------------------------------------------- scenarios
 
@@ -1025,7 +1028,9 @@ def linux_run_on_list_file(side, tree_path, args, keys):
     """The Linux program, installed apart, on the PC folder `tree_path` as C:, with its list in
     the DOS side's program file on the stick (TWINLST_LIST_FILE)."""
     env = {k: v for k, v in os.environ.items() if not k.startswith("TWINLST_")}
-    env.update(HOME=side.work, TWINLST_DRIVE_C=tree_path, TWINLST_LIST_FILE=side.program_path)
+    # The home trash, where a yes moves a file, is the side's own too.
+    env.update(HOME=side.work, XDG_DATA_HOME=os.path.join(side.work, ".local", "share"), TWINLST_DRIVE_C=tree_path,
+               TWINLST_LIST_FILE=side.program_path)
     p = subprocess.run([side.linux_exe] + args, input=keys.encode("ascii"), stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE, env=env, cwd=side.work, timeout=LINUX_TIMEOUT, check=False)
     return Run(p.stdout, p.returncode)

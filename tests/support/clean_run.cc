@@ -62,6 +62,7 @@ void CleanRun::SetUp() {
   ASSERT_FALSE(folder.empty()) << "no temporary folder for HOME";
   home_ = folder;
   ASSERT_EQ(setenv("HOME", home_.c_str(), 1), 0);
+  ASSERT_EQ(setenv("XDG_DATA_HOME", (home_ + "/.local/share").c_str(), 1), 0);
 }
 
 void CleanRun::TearDown() {

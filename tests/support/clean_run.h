@@ -16,7 +16,10 @@
 //   - the working folder is the one the process started in.
 // In SetUp, HOME names a fresh empty folder of the test's own (home()), so
 // that a run without drive variables, whose C: is $HOME, never reaches the
-// real home folder; TearDown removes it, and HOME then names no folder.
+// real home folder, and XDG_DATA_HOME its .local/share, so that the home
+// trash is the test's own too (the runs the harness starts get it as
+// well, tests/support/pty.h); TearDown removes it, and both then name no
+// folder.
 //
 // A derived fixture that has its own SetUp or TearDown calls these first
 // (SetUp) and last (TearDown).

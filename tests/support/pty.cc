@@ -336,6 +336,22 @@ std::string reseal(std::string image) {
 
 // ----- Session
 
+namespace {
+
+// Puts the entry "NAME=value" into `env`, in place of one of that name.
+void set_entry(std::vector<std::string>* env, const std::string& entry) {
+  const std::string name = entry.substr(0, entry.find('=') + 1);
+  for (std::string& e : *env) {
+    if (e.compare(0, name.size(), name) == 0) {
+      e = entry;
+      return;
+    }
+  }
+  env->push_back(entry);
+}
+
+}  // namespace
+
 Session::Session(const Launch& launch, Mode mode, const std::string& typed_ahead) : mode_(mode) {
   ::signal(SIGPIPE, SIG_IGN);  // a write to a program that has ended must not end the test
 
@@ -345,10 +361,15 @@ Session::Session(const Launch& launch, Mode mode, const std::string& typed_ahead
   for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* v = getenv(keep)) env.push_back(std::string(keep) + "=" + v);
   }
+  // The home trash, where a yes moves a file: the test's own (CleanRun's),
+  // else one beside the program file's copy, never one of the machine's.
+  const char* data = getenv("XDG_DATA_HOME");
+  env.push_back("XDG_DATA_HOME=" +
+                (data != nullptr ? std::string(data) : parent_of(launch.program) + "/.local/share"));
   for (const auto& [letter, folder] : launch.drives) {
     env.push_back(std::string("TWINLST_DRIVE_") + letter + "=" + folder);
   }
-  for (const auto& e : launch.env) env.push_back(e);
+  for (const auto& e : launch.env) set_entry(&env, e);
   std::string cwd = launch.cwd;
   if (cwd.empty()) cwd = launch.drives.empty() ? "/" : launch.drives.front().second;
 

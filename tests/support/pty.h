@@ -6,7 +6,10 @@
 // program file: a Sandbox copies it into its temporary folder and the test
 // runs the copy.  The drives of the emulated PC are host folders named by
 // TWINLST_DRIVE_<letter> variables; the child gets a clean environment with
-// only those, TZ=UTC and LC_ALL=C (and the sanitizer options, when set).
+// only those, TZ=UTC and LC_ALL=C (and the sanitizer options, when set),
+// and XDG_DATA_HOME, the home trash: the test's own (CleanRun sets it), else
+// one beside the program file's copy; a launch's own entries take the
+// place of those of the same name.
 //
 // Waiting is never a timing assertion: every wait has a generous limit
 // (kWaitMs) and only serves to end a hung run.  Output is what the program

@@ -23,6 +23,8 @@ inline const std::string kPrompt = "\nOkay to begin ? (y=yes, else no): ";
 inline const std::string kDelete = "\n\tDelete it ? (y=yes, else no): ";
 inline const std::string kMark = "\tMark file as 'Updated' ? (y=yes, else no): ";
 inline const std::string kSkip = "\n\tSkip rest of directory ? (y=yes, else no): ";
+// Where no trash can take the file a yes was for.
+inline const std::string kNoTrash = "\n\tNo trash can take this file: delete it for good ? (y=yes, else no): ";
 
 // The names the deletion dialogue offered in `output`, in the order shown.
 inline std::vector<std::string> offered(const std::string& output) {

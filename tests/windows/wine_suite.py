@@ -390,7 +390,8 @@ def scenario_round_trip(work, options):
     # the office PC.  Wine keeps the archive bit on every file, so no kept
     # file is offered to be marked as updated (the unit tests cover the mark
     # through the real bits).
-    code, output = s.run("HOME", ["C:"], "y" "y" "nn")
+    # No trash takes a file here, so a y is asked again whether the file goes for good.
+    code, output = s.run("HOME", ["C:"], "y" "yy" "nn")
     expect(code == 0, "the home run must end with 0: %r" % output)
     expect(b"NOTES.TXT <-- DOS reports" in output and b"Deleted." in output, "NOTES.TXT was not deleted: %r" % output)
     expect(output.count(b"*** NOT deleted ***") == 2, "A.TXT and B.TXT must be offered and kept: %r" % output)
@@ -482,7 +483,7 @@ def scenario_aside(work, options):
     expect(os.path.exists(aside) and not os.path.exists(os.path.join(work, "TWINLST.TMP")),
            "the aside file went, or a copy was left")
     os.chmod(aside, 0o644)
-    output = saved_and_aside_gone("HOME", "yy")
+    output = saved_and_aside_gone("HOME", "yyy")
     expect(b"NOTES.TXT <-- DOS reports" in output and "NOTES.TXT" not in s.names("HOME"),
            "NOTES.TXT was not deleted once the save could go through: %r" % output)
 
@@ -504,7 +505,7 @@ def scenario_link(work, options):
     os.symlink(target, link)
     code, output = s.run("OFFICE", ["C:"], "y")
     expect(code == 0, "the office run must end with 0: %r" % output)
-    code, output = s.run("HOME", ["C:"], "y" "y" "n")
+    code, output = s.run("HOME", ["C:"], "y" "yy" "n")
     expect(code == 0 and b"LINK.TXT <-- DOS reports" in output, "LINK.TXT must be offered: %r" % output)
     expect(b"*** NOT deleted (it is a link) ***" in output and b"Deleted." not in output,
            "the link must be refused as a link: %r" % output)
@@ -623,7 +624,7 @@ def scenario_list_file(work, options):
     code, output = run("OFFICE", "y", os.path.join(stick, "NOTES.TXT"))
     expect(code == 2 and b"Okay to begin" not in output, "a file that is no program of ours must be refused: %r"
            % output)
-    for pc, keys in (("OFFICE", "y"), ("HOME", "yy")):
+    for pc, keys in (("OFFICE", "y"), ("HOME", "yyy")):
         code, output = run(pc, keys, carrier)
         expect(code == 0, "the %s run must end with 0: %r" % (pc, output))
         with open(carrier, "rb") as f:
@@ -740,7 +741,7 @@ def scenario_one_file(work, options):
     expect("WORK\\OLD.TXT" not in dos.names("OFFICE"), "OLD.TXT was not deleted at the office")
     os.remove(os.path.join(dos.pcs["OFFICE"], "WORK", "PLAN.TXT"))
     hop("DOS at the office, PLAN.TXT deleted", on_dos, "OFFICE", "y", [])
-    hop("Windows at home", on_windows, "HOME", "yy", [b"PLAN.TXT"])
+    hop("Windows at home", on_windows, "HOME", "yyy", [b"PLAN.TXT"])
     expect("WORK\\PLAN.TXT" not in dos.names("HOME"), "PLAN.TXT was not deleted at home")
 
 
@@ -810,12 +811,12 @@ def scenario_three_systems(work, options):
     # Deleted at the office: offered at home, then on the DOS PC, each deleting it.
     delete("OFFICE", "WORK\\OLD.TXT")
     hop("OFFICE", "y", [])
-    hop("HOME", "yy", [b"OLD.TXT"], ["WORK\\OLD.TXT"])
+    hop("HOME", "yyy", [b"OLD.TXT"], ["WORK\\OLD.TXT"])
     # Deleted on the DOS PC before its run: offered at the office, then at home.
     delete("DOSPC", "WORK\\DRAFT\\A.TXT")
     hop("DOSPC", "yy", [b"OLD.TXT"], ["WORK\\OLD.TXT"])
     hop("OFFICE", "yy", [b"A.TXT"], ["WORK\\DRAFT\\A.TXT"])
-    hop("HOME", "yy", [b"A.TXT"], ["WORK\\DRAFT\\A.TXT"])
+    hop("HOME", "yyy", [b"A.TXT"], ["WORK\\DRAFT\\A.TXT"])
     hop("DOSPC", "y", [])
     expect(areas[6] == areas[7] == areas[8], "the same tree again saved on Linux, Windows and DOS differs")
     # Each system reads the selection the file carries, and an unconfirmed run leaves the file alone.
@@ -918,7 +919,9 @@ def scenario_letter_case(work, options):
 
     def on_linux(keys):
         env = {k: v for k, v in os.environ.items() if not k.startswith("TWINLST_")}
-        env.update(HOME=work, TWINLST_DRIVE_C=os.path.join(work, "OFFICE"), TWINLST_LIST_FILE=carrier)
+        # The home trash, where a yes moves a file, is the run's own too.
+        env.update(HOME=work, XDG_DATA_HOME=os.path.join(work, ".local", "share"),
+                   TWINLST_DRIVE_C=os.path.join(work, "OFFICE"), TWINLST_LIST_FILE=carrier)
         done = subprocess.run([linux_exe, "C:"], input=keys.encode(), stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, env=env, cwd=work, timeout=RUN_TIMEOUT)
         return done.returncode, done.stdout
@@ -1016,7 +1019,7 @@ def scenario_long_names_dos(work, options):
     # the DOS PC's list stays) and at the Linux PC, each deleting it.
     delete("DOSPC", "My Letter.docx")
     hop("DOSPC", "y", [])
-    output = hop("WINDOWS", "yy", [b"MU4JUKN0.DOC"], ("C:", "/N2"))
+    output = hop("WINDOWS", "yyy", [b"MU4JUKN0.DOC"], ("C:", "/N2"))
     expect(b"Host name: My Letter.docx" in output, "the long name is not shown:\n%s" % output.decode("latin-1"))
     expect(dosbox_suite.stored_system(dos.program())[0] == b"DOS", "a run without pass 2 saved the list")
     hop("LINUX", "yy", [b"MU4JUKN0.DOC"])
@@ -1038,7 +1041,7 @@ def scenario_long_names_dos(work, options):
                                                "readme.txt", "CAF\u00c9.TXT"])
     delete("WINDOWS", "My Folder\\Notes long name.txt")
     hop("WINDOWS", "y", [])
-    hop("WINDOWS2", "yy", [b"NCENK2QT.TXT"])
+    hop("WINDOWS2", "yyy", [b"NCENK2QT.TXT"])
     expect(names("WINDOWS2") == ["CAF\u00c9.TXT", "my folder\\plan.txt", "readme.txt"],
            "the wrong files are gone on the second Windows PC: %s" % names("WINDOWS2"))
     left = set(os.listdir(dos.stick)) - {"TWINLST.EXE", "TWINLST.OLD"}
@@ -1052,7 +1055,7 @@ def scenario_answer_lines(work, options):
     s.add_pc("HOME", ["README.TXT", "A.TXT", "B.TXT"])
     code, output = s.run("OFFICE", ["C:"], "y\r\n")
     expect(code == 0, "the office run must end with 0: %r" % output)
-    code, output = s.run("HOME", ["C:"], "y\r\ny\r\nn\r\n")
+    code, output = s.run("HOME", ["C:"], "y\r\ny\r\ny\r\nn\r\n")
     expect(code == 0, "the home run must end with 0: %r" % output)
     expect(output.count(b"Deleted.") == 1 and output.count(b"*** NOT deleted ***") == 1,
            "A.TXT must be deleted and B.TXT kept: %r" % output)
