@@ -384,6 +384,13 @@ const char* refusal(int status) {
 
 SinkReply keep_file(const char* name, uint8_t attrib);
 
+// An s at a question whether to delete: the file stays, unmarked, and so
+// does the rest of the directory.
+SinkReply keep_and_skip() {
+  dos_printf(" *** NOT deleted ***");
+  return skip_rest();
+}
+
 // A yes that failed (`status`): the user hears why, and the skip question follows.
 SinkReply not_deleted(int status) {
   dos_printf("\n\t *** NOT deleted (%s) ***\n", refusal(status));
@@ -401,11 +408,13 @@ SinkReply delete_file(const char* name, uint8_t attrib) {
     const int moved = dos_trash(name);
     if (moved == 0) {
       dos_printf(" --> Moved to the trash.\n");
+      state.moved++;
       return SINK_GO_ON;
     }
     if (moved != DOS_NO_TRASH) return not_deleted(moved);
-    if (!ask("\n\tNo trash can take this file: delete it for good ? (y=yes, else no): "))
-      return keep_file(name, attrib);
+    const Answer for_good = ask("\n\tNo trash can take this file: delete it for good ? (y=yes, else no): ");
+    if (for_good == Answer::NO) return keep_file(name, attrib);
+    if (for_good == Answer::SKIP) return keep_and_skip();
   }
   const bool made_writable = (attrib & DOS_READ_ONLY) && dos_make_writable(name) == 0;
   const int status = dos_delete(name);
@@ -473,8 +482,7 @@ SinkReply offer_delete(const Record& file) {
   const Answer answer = ask("\n\tDelete it ? (y=yes, else no): ");
   if (answer == Answer::YES) return delete_file(name, found.attrib);
   if (answer == Answer::NO) return keep_file(name, found.attrib);
-  dos_printf(" *** NOT deleted ***");
-  return skip_rest();
+  return keep_and_skip();
 }
 
 // ---------------------------------------------------------------- describe_attributes

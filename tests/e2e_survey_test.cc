@@ -218,7 +218,7 @@ TEST_F(Pass1, TheSummaryCountsTheAnswers) {
                                   {"\tE.TXT <--", ""}, {kDelete, "s"}});
   EXPECT_EQ(offered(o.output), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT"}))
       << o.output;
-  EXPECT_NE(o.output.find("\nPass 1: 5 files offered: 1 deleted, 1 marked as updated, 3 kept.\nPass 2 out of 2: "),
+  EXPECT_NE(o.output.find("\nPass 1: 5 files offered: 1 moved to the trash, 1 marked as updated, 3 kept.\nPass 2 out of 2: "),
             std::string::npos)
       << o.output;
   EXPECT_FALSE(e2e::exists(a));
