@@ -72,6 +72,7 @@ def wine_environment(options, extra=None):
     env["WINEPREFIX"] = options.prefix
     env["WINEDEBUG"] = "-all"
     env["HOME"] = options.prefix  # Wine links the prefix's user folders to the home folder's: none here
+    env["XDG_DATA_HOME"] = os.path.join(options.prefix, "data")  # Wine's trash (the Recycle Bin): none of the user's
     env["WINEDLLOVERRIDES"] = "mscoree,mshtml="  # no offer to install .NET or Gecko
     env.update(extra or {})
     return env
