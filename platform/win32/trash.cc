@@ -6,7 +6,8 @@
 // no Recycle Bin (a stick, a card, a network drive) or the file is too big
 // for it, even when told to keep what it deletes (FOF_ALLOWUNDO).  So the
 // move is made by the shell's file operation (IFileOperation, with
-// FOF_ALLOWUNDO and FOFX_RECYCLEONDELETE, no window of any kind), whose
+// FOF_ALLOWUNDO and FOFX_RECYCLEONDELETE, no window of any kind, and
+// FOF_NO_CONNECTED_ELEMENTS, so that no other entry goes with it), whose
 // progress sink hears before each delete what the shell is about to do
 // with the item (PreDeleteItem): without TSF_DELETE_RECYCLE_IF_POSSIBLE in
 // its flags the item would not be recycled, and the sink refuses
@@ -18,8 +19,8 @@
 // answers E_NOTIMPL.  Where the file operation is not there, the move is
 // SHFileOperationW's, and only on a drive that has a Recycle Bin, found out
 // first: a fixed drive (GetDriveTypeW) whose Recycle Bin answers
-// (SHQueryRecycleBinW); a network folder has none.  Its flags are
-// FOF_ALLOWUNDO, FOF_NOCONFIRMATION, FOF_SILENT, FOF_NOERRORUI and
+// (SHQueryRecycleBinW); a network folder has none.  Its flags are those
+// of the file operation (no window, the file alone) with FOF_ALLOWUNDO and
 // FOF_WANTNUKEWARNING: Wine, when its trash cannot take the file, deletes
 // it for good with FOF_NOCONFIRMATION alone; with FOF_WANTNUKEWARNING it
 // asks first in a window of its own, and where no window can be shown (a
@@ -162,13 +163,15 @@ class Sink : public IFileOperationProgressSink {
   const Target& target_;
 };
 
-// Tells the operation to recycle what it deletes, with no window: with
-// FOFX_RECYCLEONDELETE, which Windows knows from Windows 8 on, else with
-// FOF_ALLOWUNDO alone.
+// What every move asks of the shell: no window of any kind, and the file
+// alone (the shell would take an HTML page's folder of pictures with it).
+constexpr DWORD QUIET_AND_ALONE = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI | FOF_NO_CONNECTED_ELEMENTS;
+
+// Tells the operation to recycle what it deletes: with FOFX_RECYCLEONDELETE,
+// which Windows knows from Windows 8 on, else with FOF_ALLOWUNDO alone.
 HRESULT set_recycle_flags(IFileOperation* op) {
-  constexpr DWORD QUIET = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI | FOF_NOCONFIRMMKDIR;
-  const HRESULT hr = op->SetOperationFlags(FOF_ALLOWUNDO | FOFX_RECYCLEONDELETE | QUIET);
-  return FAILED(hr) && hr != E_NOTIMPL ? op->SetOperationFlags(FOF_ALLOWUNDO | QUIET) : hr;
+  const HRESULT hr = op->SetOperationFlags(FOF_ALLOWUNDO | FOFX_RECYCLEONDELETE | QUIET_AND_ALONE);
+  return FAILED(hr) && hr != E_NOTIMPL ? op->SetOperationFlags(FOF_ALLOWUNDO | QUIET_AND_ALONE) : hr;
 }
 
 // The delete of the target's item by `op`, watched by `sink`: the
@@ -234,7 +237,7 @@ Recycled by_shell_file_operation(const Target& target) {
   SHFILEOPSTRUCTW op{};
   op.wFunc = FO_DELETE;
   op.pFrom = from.c_str();
-  op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_WANTNUKEWARNING | FOF_SILENT | FOF_NOERRORUI;
+  op.fFlags = static_cast<FILEOP_FLAGS>(FOF_ALLOWUNDO | FOF_WANTNUKEWARNING | QUIET_AND_ALONE);
   const int error = win32.shell_file_operation(&op);
   if (op.fAnyOperationsAborted) return Recycled::NO_BIN;
   return error == 0 ? Recycled::MOVED : failed(HRESULT_FROM_WIN32(static_cast<DWORD>(error)));

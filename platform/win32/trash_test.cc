@@ -3,14 +3,17 @@
 // the place of the shell's (IFileOperation, which Wine 8 has as a stub
 // only), and SHFileOperationW's checks and answers where there is none.
 // A file the Recycle Bin would not take, or that the shell fails to move,
-// stays as it was.  (The move into Wine's trash itself: the Wine suite.)
+// stays as it was; one SHFileOperationW moves under Wine is in Wine's
+// trash with its attributes.  (The dialogue's move: the Wine suite.)
 #include <windows.h>
 
 #include <objbase.h>
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/services.h"
 #include "tests/windows/layer_fixture.h"
@@ -65,8 +68,9 @@ class FakeOperation : public IFileOperation {
   HRESULT STDMETHODCALLTYPE PerformOperations() override {
     if (!implemented) return E_NOTIMPL;
     performed = true;
-    EXPECT_TRUE((flags_ & FOF_ALLOWUNDO) && (flags_ & FOF_NOCONFIRMATION) && (flags_ & FOF_NOERRORUI))
-        << "the operation must recycle, and show nothing";
+    EXPECT_TRUE((flags_ & FOF_ALLOWUNDO) && (flags_ & FOF_NOCONFIRMATION) && (flags_ & FOF_NOERRORUI) &&
+                (flags_ & FOF_NO_CONNECTED_ELEMENTS))
+        << "the operation must recycle the file alone, and show nothing";
     if (sink_ == nullptr || item_ == nullptr) return E_UNEXPECTED;
     wchar_t* path = nullptr;
     if (FAILED(item_->GetDisplayName(SIGDN_FILESYSPATH, &path))) return E_UNEXPECTED;
@@ -129,9 +133,37 @@ UINT WINAPI fake_drive_type(LPCWSTR) { return drive_type; }
 HRESULT WINAPI fake_query_bin(LPCWSTR, SHQUERYRBINFO*) { return bin_answer; }
 int WINAPI fake_shell_file_operation(SHFILEOPSTRUCTW* op) {
   shell_operations++;
+  // Without FOF_WANTNUKEWARNING Wine deletes a file its trash cannot take for good.
+  constexpr FILEOP_FLAGS kept = FOF_ALLOWUNDO | FOF_WANTNUKEWARNING | FOF_NOCONFIRMATION | FOF_NO_CONNECTED_ELEMENTS;
+  EXPECT_EQ(op->fFlags & kept, kept);
   if (!shell_aborts) return real_shell_file_operation(op);
   op->fAnyOperationsAborted = TRUE;
   return 0;
+}
+
+// The files/ folder of Wine's trash, where its SHFileOperationW moves a
+// file ($XDG_DATA_HOME/Trash/files, as the Wine suite sets it), and the
+// names in it; "" where there is none to look at (Windows itself).
+std::wstring wine_trash_files() {
+  wchar_t data[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableW(L"XDG_DATA_HOME", data, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH || data[0] != L'/') return L"";
+  std::wstring path = L"\\\\?\\unix" + std::wstring(data) + L"/Trash/files";
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  return path;
+}
+
+std::vector<std::wstring> names_in(const std::wstring& folder) {
+  std::vector<std::wstring> out;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return out;
+  do {
+    if (data.cFileName[0] != L'.') out.push_back(data.cFileName);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return out;
 }
 
 class Trash : public Layer {
@@ -199,6 +231,8 @@ TEST_P(ShellAnswers, MoveTheFileOrLeaveItAsItWas) {
   bin_answer = c.bin;
   shell_aborts = c.aborts;
   show_plan();
+  const std::wstring wine_trash = wine_trash_files();
+  const std::vector<std::wstring> trashed_before = names_in(wine_trash);
   EXPECT_EQ(dos_trash("PLAN.TXT"), c.result);
   if (c.operation) {
     EXPECT_EQ(narrow(operation_.deleted), shown("plan.txt")) << "the shell is given the path as Windows shows it";
@@ -211,6 +245,14 @@ TEST_P(ShellAnswers, MoveTheFileOrLeaveItAsItWas) {
     EXPECT_EQ(attributes(where) & kPlanBits, kPlanBits) << "the attributes go with the file";
   }
   EXPECT_EQ(names("PLAN.TXT", DOS_EVERY_ENTRY).size(), c.in_bin ? 0u : 1u);
+  if (!c.operation && c.in_bin && !wine_trash.empty()) {
+    // In Wine's trash, under its name or one made unique: the one entry new there.
+    std::vector<std::wstring> added = names_in(wine_trash);
+    std::erase_if(added, [&](const std::wstring& n) { return std::ranges::count(trashed_before, n) > 0; });
+    ASSERT_EQ(added.size(), 1u);
+    const std::wstring in_trash = wine_trash + L"\\" + added[0];
+    EXPECT_EQ(GetFileAttributesW(in_trash.c_str()) & kPlanBits, kPlanBits) << "the attributes go with the file";
+  }
   const bool asked_shell = !c.operation && c.drive_type == DRIVE_FIXED && c.bin == S_OK;
   EXPECT_EQ(shell_operations, asked_shell ? 1 : 0) << "SHFileOperationW only where a Recycle Bin answers";
 }
