@@ -386,6 +386,17 @@ def scenario_listing(work, options):
            % s.stored())
 
 
+def moves_to_the_trash(options):
+    """Whether the dialogue of this build moves a file answered y to the trash."""
+    with open(os.path.join(options.build, "TWINLST.EXE"), "rb") as f:
+        return b" --> Moved to the trash." in f.read()
+
+
+def said_of_a_yes(options):
+    """What the dialogue says of a file answered y: Wine's trash takes every file."""
+    return b" --> Moved to the trash." if moves_to_the_trash(options) else b" --> Deleted."
+
+
 def scenario_round_trip(work, options):
     """Two PCs, one program file: a file gone on one PC is offered on the
     other, deleted or kept; a folder the other PC lacks is skipped."""
@@ -400,7 +411,8 @@ def scenario_round_trip(work, options):
     # through the real bits).
     code, output = s.run("HOME", ["C:"], "y" "y" "nn")
     expect(code == 0, "the home run must end with 0: %r" % output)
-    expect(b"NOTES.TXT <-- DOS reports" in output and b"Deleted." in output, "NOTES.TXT was not deleted: %r" % output)
+    expect(b"NOTES.TXT <-- DOS reports" in output and said_of_a_yes(options) in output,
+           "NOTES.TXT was not deleted: %r" % output)
     expect(output.count(b"*** NOT deleted ***") == 2, "A.TXT and B.TXT must be offered and kept: %r" % output)
     expect(b"C:\\NEW\\ <-- Not found on other PC. Skipped." in output, "NEW\\ must be skipped")
     expect("NOTES.TXT" not in s.names("HOME") and "WORK\\A.TXT" in s.names("HOME"),
@@ -1063,7 +1075,7 @@ def scenario_answer_lines(work, options):
     expect(code == 0, "the office run must end with 0: %r" % output)
     code, output = s.run("HOME", ["C:"], "y\r\ny\r\nn\r\n")
     expect(code == 0, "the home run must end with 0: %r" % output)
-    expect(output.count(b"Deleted.") == 1 and output.count(b"*** NOT deleted ***") == 1,
+    expect(output.count(said_of_a_yes(options)) == 1 and output.count(b"*** NOT deleted ***") == 1,
            "A.TXT must be deleted and B.TXT kept: %r" % output)
     expect("A.TXT" not in s.names("HOME") and "B.TXT" in s.names("HOME"), "the wrong file is gone")
 
@@ -1075,9 +1087,8 @@ NO_TRASH_QUESTION = b"No trash can take this file: delete it for good ? (y=yes, 
 
 def need_the_move(options):
     """Skipped unless the dialogue of this build moves a file answered y to the trash."""
-    with open(os.path.join(options.build, "TWINLST.EXE"), "rb") as f:
-        if b" --> Moved to the trash." not in f.read():
-            raise Skipped("the dialogue of this build deletes a file answered y for good")
+    if not moves_to_the_trash(options):
+        raise Skipped("the dialogue of this build deletes a file answered y for good")
 
 
 def trash_entries(trash):
