@@ -123,6 +123,8 @@ TEST_F(Layer, FoldersBeyondWindowsOwnPathLimitAreReached) {
   char buf[8] = {0};
   EXPECT_EQ(dos_read(handle, buf, sizeof buf), 4);
   EXPECT_EQ(dos_close(handle), 0);
+  EXPECT_EQ(dos_trash("DEEP.TXT"), DOS_NO_TRASH) << "the shell takes no path this long to the Recycle Bin";
+  EXPECT_EQ(read_file(rel + "/deep.txt"), "deep");
   EXPECT_EQ(dos_delete("DEEP.TXT"), 0);
   EXPECT_FALSE(exists(rel + "/deep.txt"));
 }
