@@ -26,8 +26,9 @@ add_compile_options(-Wall -Wextra -Os -ffunction-sections -fdata-sections)
 add_library(twinlst_win32_core STATIC ${windows_sources})
 target_include_directories(twinlst_win32_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 # The machine's identity from the registry (advapi32), names in NFC
-# (normaliz), the command line's arguments in UTF-16 (shell32).
-target_link_libraries(twinlst_win32_core PUBLIC advapi32 normaliz shell32)
+# (normaliz), the command line's arguments in UTF-16 and the Recycle Bin
+# (shell32, with COM from ole32 and the interfaces' ids from uuid).
+target_link_libraries(twinlst_win32_core PUBLIC advapi32 normaliz shell32 ole32 uuid)
 # Wide-character Win32 calls only; the C library's printf with the C99
 # formats the core uses.
 target_compile_definitions(twinlst_win32_core PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX

@@ -64,6 +64,10 @@ struct AsideOf {
 };
 std::vector<AsideOf> asides;
 
+// Others may read and write an entry held for a change, never delete or
+// rename it.
+constexpr DWORD SHARE_BUT_DELETE = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
 void ready_files() {
   if (files_ready) return;
   for (HANDLE& h : files) h = INVALID_HANDLE_VALUE;
@@ -98,44 +102,6 @@ int take_handle(HANDLE h) {
     }
   win32.close_handle(h);
   return -1;
-}
-
-// The folder of the entry `ref` names, and its host name there.
-std::wstring folder_of(const EntryRef& ref) {
-  return ref.listing ? ref.target.folder : host_folder_of(ref.host_path);
-}
-
-std::wstring name_in_folder(const EntryRef& ref) {
-  return ref.host_path.substr(folder_of(ref).size());
-}
-
-// The entry behind `path` when a change may be made through it, held open
-// for `access` in *held, so that nothing renames, deletes or replaces it
-// meanwhile (no delete sharing): 0, or the DOS error the change fails
-// with.  It must be the one entry under its name; one a search delivered in
-// full must be the entry delivered then (its volume, file index and times),
-// else it changed since (DOS_ENTRY_CHANGED: gone, replaced, written to);
-// and it must stand where it is shown: a reparse point, or an entry whose
-// final path is another (a Unix link under Wine), is a link, and a change
-// would reach what it leads to (DOS_ENTRY_IS_LINK).
-int hold_changeable(const char* path, DWORD access, EntryRef* ref, HeldEntry* held) {
-  int status = entry_of(path, ref);
-  if (status != 0) return status;
-  if (ref->count > 1) return DOS_ERR_ACCESS_DENIED;
-  const ListEntry* e = ref->entry();
-  if (e != nullptr && static_cast<uint32_t>(ref->index) < ref->listing->first_named) return DOS_ERR_ACCESS_DENIED;
-  const bool seen = e != nullptr && e->seen.valid;
-  const DWORD error = hold_entry(ref->host_path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, held);
-  if (seen && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) return DOS_ENTRY_CHANGED;  // gone since
-  if (error != 0) return dos_error(error);
-  if (seen && !is_entry_seen(e->seen, held->info))
-    return e->seen.identified ? DOS_ENTRY_CHANGED : DOS_ERR_ACCESS_DENIED;  // another entry, or one not known
-  if (held->info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return DOS_ENTRY_IS_LINK;
-  switch (where_held(*held, folder_of(*ref), name_in_folder(*ref))) {
-    case HeldAt::SHOWN: return 0;
-    case HeldAt::ELSEWHERE: return DOS_ENTRY_IS_LINK;
-    default: return DOS_ERR_ACCESS_DENIED;
-  }
 }
 
 // Gives the entry held the attribute bits `wanted` through its handle; its
@@ -282,6 +248,32 @@ int swap_in(const std::wstring& source, const std::wstring& target, const std::w
 
 }  // namespace
 
+std::wstring folder_of(const EntryRef& ref) {
+  return ref.listing ? ref.target.folder : host_folder_of(ref.host_path);
+}
+
+std::wstring name_in_folder(const EntryRef& ref) { return ref.host_path.substr(folder_of(ref).size()); }
+
+int hold_changeable(const char* path, DWORD access, DWORD share, EntryRef* ref, HeldEntry* held) {
+  int status = entry_of(path, ref);
+  if (status != 0) return status;
+  if (ref->count > 1) return DOS_ERR_ACCESS_DENIED;
+  const ListEntry* e = ref->entry();
+  if (e != nullptr && static_cast<uint32_t>(ref->index) < ref->listing->first_named) return DOS_ERR_ACCESS_DENIED;
+  const bool seen = e != nullptr && e->seen.valid;
+  const DWORD error = hold_entry(ref->host_path, access, share, held);
+  if (seen && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) return DOS_ENTRY_CHANGED;  // gone since
+  if (error != 0) return dos_error(error);
+  if (seen && !is_entry_seen(e->seen, held->info))
+    return e->seen.identified ? DOS_ENTRY_CHANGED : DOS_ERR_ACCESS_DENIED;  // another entry, or one not known
+  if (held->info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return DOS_ENTRY_IS_LINK;
+  switch (where_held(*held, folder_of(*ref), name_in_folder(*ref))) {
+    case HeldAt::SHOWN: return 0;
+    case HeldAt::ELSEWHERE: return DOS_ENTRY_IS_LINK;
+    default: return DOS_ERR_ACCESS_DENIED;
+  }
+}
+
 void set_aside_path(const std::wstring& file, const std::wstring& aside) {
   std::erase_if(asides, [&](const AsideOf& told) { return same_name_but_case(told.file, file); });
   if (!file.empty() && !aside.empty()) asides.push_back({file, aside});
@@ -331,7 +323,7 @@ int dos_get_attributes(const char* path, uint8_t* attrib) {
 int dos_make_writable(const char* path) {
   EntryRef ref;
   HeldEntry held;
-  int status = hold_changeable(path, FILE_WRITE_ATTRIBUTES, &ref, &held);
+  int status = hold_changeable(path, FILE_WRITE_ATTRIBUTES, SHARE_BUT_DELETE, &ref, &held);
   if (status != 0) return status;
   const DWORD a = held.info.dwFileAttributes;
   if (!(a & FILE_ATTRIBUTE_READONLY)) return 0;
@@ -341,7 +333,7 @@ int dos_make_writable(const char* path) {
 int dos_set_attributes(const char* path, uint8_t attrib) {
   EntryRef ref;
   HeldEntry held;
-  int status = hold_changeable(path, FILE_WRITE_ATTRIBUTES, &ref, &held);
+  int status = hold_changeable(path, FILE_WRITE_ATTRIBUTES, SHARE_BUT_DELETE, &ref, &held);
   if (status != 0) return status;
   const DWORD a = held.info.dwFileAttributes;
   DWORD wanted = (a & KEPT_BITS) | (attrib & (DOS_READ_ONLY | DOS_HIDDEN | DOS_SYSTEM | DOS_ARCHIVE));
@@ -354,7 +346,7 @@ int dos_set_attributes(const char* path, uint8_t attrib) {
 int dos_delete(const char* path) {
   EntryRef ref;
   HeldEntry held;
-  int status = hold_changeable(path, DELETE, &ref, &held);
+  int status = hold_changeable(path, DELETE, SHARE_BUT_DELETE, &ref, &held);
   if (status != 0) return status;
   if (held.info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) return DOS_ERR_ACCESS_DENIED;
   const DWORD error = delete_held(&held);
@@ -366,7 +358,7 @@ int dos_delete(const char* path) {
 int dos_rename(const char* from, const char* to) {
   EntryRef source, target;
   HeldEntry held;
-  int status = hold_changeable(from, DELETE, &source, &held);
+  int status = hold_changeable(from, DELETE, SHARE_BUT_DELETE, &source, &held);
   if (status != 0) return status;
   status = path_to_create(to, &target);
   if (status != 0) return status;

@@ -1,9 +1,31 @@
 // What the files of the Windows host layer offer the layer's other files:
-// the aside files of the files the save's replace puts aside, and the open
-// files forgotten.
+// the entry a change acts on, held; the aside files of the files the save's
+// replace puts aside; and the open files forgotten.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
+
+#include "platform/win32/drives.h"
+#include "platform/win32/held.h"
+
+// The entry behind `path` when a change may be made through it, held open
+// for `access` in *held, others sharing it as `share` says (without
+// FILE_SHARE_DELETE nothing renames, deletes or replaces it meanwhile): 0,
+// or the DOS error the change fails with.  It must be the one entry under
+// its name; one a search delivered in full must be the entry delivered then
+// (its volume, file index and times), else it changed since
+// (DOS_ENTRY_CHANGED: gone, replaced, written to); and it must stand where
+// it is shown: a reparse point, or an entry whose final path is another (a
+// Unix link under Wine), is a link, and a change would reach what it leads
+// to (DOS_ENTRY_IS_LINK).
+int hold_changeable(const char* path, DWORD access, DWORD share, EntryRef* ref, HeldEntry* held);
+
+// The folder of the entry `ref` names (a host path with its trailing
+// backslash), and its host name there.
+std::wstring folder_of(const EntryRef& ref);
+std::wstring name_in_folder(const EntryRef& ref);
 
 // Takes `aside` (a host path) as the aside file that the save's replace
 // renames `file` to, in place of one taken before; "" takes none.

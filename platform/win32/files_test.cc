@@ -1,5 +1,5 @@
-// Files through the Windows layer: delete and rename of the entry the user
-// was shown only, create through a DOS name, reading and writing, and the
+// Files through the Windows layer: delete, the move to the trash and rename
+// of the entry the user was shown only, create through a DOS name, reading and writing, and the
 // failures of the writes through the host table.
 #include <string>
 
@@ -22,12 +22,15 @@ TEST_F(Layer, AFileDeliveredInFullIsChangedOnlyWhileItIsTheSame) {
   SetFileTime(h, nullptr, nullptr, &later);
   CloseHandle(h);
   EXPECT_EQ(dos_delete("A.TXT"), DOS_ENTRY_CHANGED);
+  EXPECT_EQ(dos_trash("A.TXT"), DOS_ENTRY_CHANGED);
   EXPECT_TRUE(exists("a.txt"));
   ASSERT_EQ(dos_delete("B.TXT"), 0);
   EXPECT_FALSE(exists("b.txt"));
   EXPECT_EQ(names("*.*", DOS_EVERY_ENTRY), std::vector<std::string>{"A.TXT"}) << "the deleted entry leaves the listing";
   make_dir("sub");
   EXPECT_NE(dos_delete("SUB"), 0) << "a folder is no file to delete";
+  EXPECT_NE(dos_trash("SUB"), 0) << "nor one to move to the trash";
+  EXPECT_TRUE(exists("sub"));
 }
 
 TEST_F(Layer, CreateWritesReadsAndRenamesThroughDosNames) {
@@ -120,6 +123,8 @@ TEST_F(Layer, FoldersBeyondWindowsOwnPathLimitAreReached) {
   char buf[8] = {0};
   EXPECT_EQ(dos_read(handle, buf, sizeof buf), 4);
   EXPECT_EQ(dos_close(handle), 0);
+  EXPECT_EQ(dos_trash("DEEP.TXT"), DOS_NO_TRASH) << "the shell takes no path this long to the Recycle Bin";
+  EXPECT_EQ(read_file(rel + "/deep.txt"), "deep");
   EXPECT_EQ(dos_delete("DEEP.TXT"), 0);
   EXPECT_FALSE(exists(rel + "/deep.txt"));
 }
@@ -155,6 +160,7 @@ TEST_F(Layer, AUnixLinkToAFileIsShownAndNeverChanged) {
       {"made writable", dos_make_writable},
       {"marked", [](const char* name) { return dos_set_attributes(name, DOS_ARCHIVE); }},
       {"deleted", dos_delete},
+      {"moved to the trash", dos_trash},
       {"truncated", [](const char* name) { return dos_create(name) >= 0 ? 0 : DOS_ENTRY_IS_LINK; }},
   };
   for (const char* link : {"FAR.TXT", "NEAR.LNK"})

@@ -77,6 +77,12 @@ Win32Calls real_calls() {
   calls.compare_string_ordinal = ::CompareStringOrdinal;
   calls.file_time_to_local_file_time = ::FileTimeToLocalFileTime;
   calls.file_time_to_system_time = ::FileTimeToSystemTime;
+  calls.co_initialize = ::CoInitializeEx;
+  calls.co_uninitialize = ::CoUninitialize;
+  calls.co_create_instance = ::CoCreateInstance;
+  calls.create_shell_item = ::SHCreateItemFromParsingName;
+  calls.shell_file_operation = ::SHFileOperationW;
+  calls.query_recycle_bin = ::SHQueryRecycleBinW;
   calls.enter_save_step = real_enter_save_step;
   calls.leave_save_step = real_leave_save_step;
   calls.malloc = std::malloc;

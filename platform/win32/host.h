@@ -7,12 +7,16 @@
 // keeps the slot's signature and results, and sets the last error
 // (SetLastError) where the real call would: the thread's last error is how
 // every slot answers, so the layer reads it (GetLastError) and a
-// replacement sets it directly, never through the table.
+// replacement sets it directly, never through the table.  The shell's
+// file operation comes from co_create_instance, so that a test can hand the
+// layer an object of its own in its place.
 #pragma once
 
 #include <windows.h>
 
+#include <objbase.h>
 #include <shellapi.h>
+#include <shobjidl.h>
 
 #include <cstddef>
 
@@ -71,6 +75,15 @@ struct Win32Calls {
   decltype(&::CompareStringOrdinal) compare_string_ordinal;
   decltype(&::FileTimeToLocalFileTime) file_time_to_local_file_time;
   decltype(&::FileTimeToSystemTime) file_time_to_system_time;
+  // The move to the Recycle Bin: the shell's file operation (IFileOperation,
+  // from co_create_instance) on the shell's item of a path, or
+  // SHFileOperationW where there is none.
+  decltype(&::CoInitializeEx) co_initialize;
+  decltype(&::CoUninitialize) co_uninitialize;
+  decltype(&::CoCreateInstance) co_create_instance;
+  decltype(&::SHCreateItemFromParsingName) create_shell_item;
+  decltype(&::SHFileOperationW) shell_file_operation;
+  decltype(&::SHQueryRecycleBinW) query_recycle_bin;
   void (*enter_save_step)();         // the save's steps and the end of a run by Ctrl-C exclude
   void (*leave_save_step)();         // each other (a critical section)
   void* (*malloc)(size_t size);

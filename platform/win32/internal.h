@@ -5,8 +5,8 @@
 // The files' order, from the top floor down: a file calls only files of
 // the floors below its own.
 //   floor: start.cc
-//   floor: program.cc
-//   floor: search.cc files.cc identity.cc trash.cc
+//   floor: program.cc trash.cc
+//   floor: search.cc files.cc identity.cc
 //   floor: drives.cc
 //   floor: listing.cc console.cc listfile.cc
 //   floor: held.cc
@@ -18,7 +18,9 @@
 // files above it: the list file gets the program file's path.  The drives
 // tell the listings every move of the current directory, so that a
 // listing knows whether its folder is on the current path without asking.
-// An entry is changed through the handle of the entry checked (held.cc).
+// An entry is changed through the handle of the entry checked (held.cc);
+// the move to the Recycle Bin (trash.cc) holds it as the file services
+// check it (files.cc) while the shell moves it.
 // Every Win32 call goes through the host table (host.h), which a test can
 // fill with its own.
 //

@@ -25,6 +25,7 @@ import sys
 import tempfile
 import termios
 import time
+import urllib.parse
 
 SKIP = 77
 RUN_TIMEOUT = 120           # seconds for one run of a Windows program
@@ -44,6 +45,10 @@ LIST_AREA_SIZE = dosbox_suite.LIST_AREA_SIZE
 
 class Failure(Exception):
     pass
+
+
+class Skipped(Exception):
+    """A scenario that cannot run with this build, and why."""
 
 
 def shown_until(run, until):
@@ -72,6 +77,9 @@ def wine_environment(options, extra=None):
     env["WINEPREFIX"] = options.prefix
     env["WINEDEBUG"] = "-all"
     env["HOME"] = options.prefix  # Wine links the prefix's user folders to the home folder's: none here
+    env["XDG_DATA_HOME"] = os.path.join(options.prefix, "data")  # Wine's trash (the Recycle Bin): none of the user's
+    for key in ("DISPLAY", "WAYLAND_DISPLAY"):  # no window of Wine's own (its trash's question) can show
+        env.pop(key, None)
     env["WINEDLLOVERRIDES"] = "mscoree,mshtml="  # no offer to install .NET or Gecko
     env.update(extra or {})
     return env
@@ -378,6 +386,17 @@ def scenario_listing(work, options):
            % s.stored())
 
 
+def moves_to_the_trash(options):
+    """Whether the dialogue of this build moves a file answered y to the trash."""
+    with open(os.path.join(options.build, "TWINLST.EXE"), "rb") as f:
+        return b" --> Moved to the trash." in f.read()
+
+
+def said_of_a_yes(options):
+    """What the dialogue says of a file answered y: Wine's trash takes every file."""
+    return b" --> Moved to the trash." if moves_to_the_trash(options) else b" --> Deleted."
+
+
 def scenario_round_trip(work, options):
     """Two PCs, one program file: a file gone on one PC is offered on the
     other, deleted or kept; a folder the other PC lacks is skipped."""
@@ -393,7 +412,8 @@ def scenario_round_trip(work, options):
     # No trash takes a file here, so a y is asked again whether the file goes for good.
     code, output = s.run("HOME", ["C:"], "y" "yy" "nn")
     expect(code == 0, "the home run must end with 0: %r" % output)
-    expect(b"NOTES.TXT <-- DOS reports" in output and b"Deleted." in output, "NOTES.TXT was not deleted: %r" % output)
+    expect(b"NOTES.TXT <-- DOS reports" in output and said_of_a_yes(options) in output,
+           "NOTES.TXT was not deleted: %r" % output)
     expect(output.count(b"*** NOT deleted ***") == 2, "A.TXT and B.TXT must be offered and kept: %r" % output)
     expect(b"C:\\NEW\\ <-- Not found on other PC. Skipped." in output, "NEW\\ must be skipped")
     expect("NOTES.TXT" not in s.names("HOME") and "WORK\\A.TXT" in s.names("HOME"),
@@ -507,7 +527,8 @@ def scenario_link(work, options):
     expect(code == 0, "the office run must end with 0: %r" % output)
     code, output = s.run("HOME", ["C:"], "y" "yy" "n")
     expect(code == 0 and b"LINK.TXT <-- DOS reports" in output, "LINK.TXT must be offered: %r" % output)
-    expect(b"*** NOT deleted (it is a link) ***" in output and b"Deleted." not in output,
+    expect(b"*** NOT deleted (it is a link) ***" in output and b"Deleted." not in output and
+           b"Moved to the trash." not in output,
            "the link must be refused as a link: %r" % output)
     expect(os.path.islink(link), "the link is gone")
     with open(target, "rb") as f:
@@ -1057,9 +1078,100 @@ def scenario_answer_lines(work, options):
     expect(code == 0, "the office run must end with 0: %r" % output)
     code, output = s.run("HOME", ["C:"], "y\r\ny\r\ny\r\nn\r\n")
     expect(code == 0, "the home run must end with 0: %r" % output)
-    expect(output.count(b"Deleted.") == 1 and output.count(b"*** NOT deleted ***") == 1,
+    expect(output.count(said_of_a_yes(options)) == 1 and output.count(b"*** NOT deleted ***") == 1,
            "A.TXT must be deleted and B.TXT kept: %r" % output)
     expect("A.TXT" not in s.names("HOME") and "B.TXT" in s.names("HOME"), "the wrong file is gone")
+
+
+# ---------------------------------------------------------------- the Recycle Bin
+
+NO_TRASH_QUESTION = b"No trash can take this file: delete it for good ? (y=yes, else no)"
+
+
+def need_the_move(options):
+    """Skipped unless the dialogue of this build moves a file answered y to the trash."""
+    if not moves_to_the_trash(options):
+        raise Skipped("the dialogue of this build deletes a file answered y for good")
+
+
+def trash_entries(trash):
+    """The names in the trash's files/ and info/ folders."""
+    return {part: sorted(os.listdir(os.path.join(trash, part))) if os.path.isdir(os.path.join(trash, part)) else []
+            for part in ("files", "info")}
+
+
+def trash_info(trash, name):
+    """The original path and the deletion date that info/<name>.trashinfo gives."""
+    with open(os.path.join(trash, "info", name + ".trashinfo"), encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    expect(lines and lines[0] == "[Trash Info]", "%s.trashinfo has no [Trash Info] header: %r" % (name, lines))
+    keys = dict(line.split("=", 1) for line in lines[1:] if "=" in line)
+    return urllib.parse.unquote(keys.get("Path", "")), keys.get("DeletionDate", "")
+
+
+def scenario_trash(work, options):
+    """A y under Wine moves the file to the Recycle Bin, which is the
+    freedesktop.org trash of the Wine user's home ($XDG_DATA_HOME/Trash, the
+    scenario's own): the file, a read-only one too with its bit, leaves its
+    folder for the trash's files/ with its bytes, and info/<name>.trashinfo
+    names where it stood and when it went; the file answered n stays."""
+    need_the_move(options)
+    s = Scenario(work, options)
+    s.add_pc("OFFICE", ["README.TXT"])
+    home = s.add_pc("HOME", ["README.TXT", "KEEP.TXT", "NOTES.TXT", "OLD.TXT"])
+    os.chmod(os.path.join(home, "OLD.TXT"), 0o444)
+    data = os.path.join(work, "DATA")  # as a home's .local/share, there before the trash
+    os.makedirs(data)
+    trash = os.path.join(data, "Trash")
+    code, output = s.run("OFFICE", ["C:"], "y")
+    expect(code == 0, "the office run must end with 0: %r" % output)
+    code, output, _ = s.run_raw("HOME", ["C:"], "y" "n" "y" "y", {"XDG_DATA_HOME": data})
+    output = output.replace(b"\r\n", b"\n")
+    expect(code == 0, "the home run must end with 0: %r" % output)
+    expect(output.count(b" --> Moved to the trash.") == 2 and output.count(b"*** NOT deleted ***") == 1 and
+           NO_TRASH_QUESTION not in output and b"Deleted." not in output,
+           "NOTES.TXT and OLD.TXT must go to the trash, KEEP.TXT stay: %r" % output)
+    expect(s.names("HOME") == ["KEEP.TXT", "README.TXT"], "the wrong files left HOME: %s" % s.names("HOME"))
+    expect(trash_entries(trash) == {"files": ["NOTES.TXT", "OLD.TXT"],
+                                    "info": ["NOTES.TXT.trashinfo", "OLD.TXT.trashinfo"]},
+           "the trash holds %s" % trash_entries(trash))
+    for name in ("NOTES.TXT", "OLD.TXT"):
+        with open(os.path.join(trash, "files", name), "rb") as f:
+            expect(f.read() == b"x", "%s lost its bytes in the trash" % name)
+        path, date = trash_info(trash, name)
+        expect(os.path.realpath(path) == os.path.realpath(os.path.join(home, name)),
+               "%s.trashinfo names %r, not where it stood" % (name, path))
+        expect(re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d", date), "%s.trashinfo has no deletion date" % name)
+    modes = {name: os.stat(os.path.join(trash, "files", name)).st_mode & 0o222 for name in ("NOTES.TXT", "OLD.TXT")}
+    expect(modes["OLD.TXT"] == 0 and modes["NOTES.TXT"] != 0, "only OLD.TXT is read-only in the trash: %s" % modes)
+
+
+def scenario_no_trash(work, options):
+    """Under Wine a trash that cannot take the file (its files/ folder is a
+    file here, so that every move into it fails, as on a full disk): a y asks
+    whether to delete the file for good, with nothing moved and nothing
+    deleted before the answer; a no keeps the file, a y deletes it, a
+    read-only one too."""
+    need_the_move(options)
+    s = Scenario(work, options)
+    s.add_pc("OFFICE", ["README.TXT"])
+    home = s.add_pc("HOME", ["README.TXT", "NOTES.TXT", "OLD.TXT"])
+    os.chmod(os.path.join(home, "OLD.TXT"), 0o444)
+    data = os.path.join(work, "DATA")
+    trash = os.path.join(data, "Trash")
+    os.makedirs(os.path.join(trash, "info"))
+    with open(os.path.join(trash, "files"), "wb") as f:
+        f.write(b"no folder")
+    code, output = s.run("OFFICE", ["C:"], "y")
+    expect(code == 0, "the office run must end with 0: %r" % output)
+    code, output, _ = s.run_raw("HOME", ["C:"], "y" "y" "n" "y" "y", {"XDG_DATA_HOME": data})
+    output = output.replace(b"\r\n", b"\n")
+    expect(code == 0, "the home run must end with 0: %r" % output)
+    expect(output.count(NO_TRASH_QUESTION) == 2 and output.count(b"*** NOT deleted ***") == 1 and
+           output.count(b" --> Deleted.") == 1 and b"Moved to the trash." not in output,
+           "each y must ask, NOTES.TXT be kept and OLD.TXT deleted: %r" % output)
+    expect(s.names("HOME") == ["NOTES.TXT", "README.TXT"], "the wrong files left HOME: %s" % s.names("HOME"))
+    expect(trash_entries(trash)["info"] == [], "the trash's info/ holds %s" % trash_entries(trash))
 
 
 SCENARIOS = {
@@ -1090,6 +1202,8 @@ SCENARIOS = {
     "letter_case": scenario_letter_case,
     "long_names_dos": scenario_long_names_dos,
     "lock_both": scenario_lock_both,
+    "trash": scenario_trash,
+    "no_trash": scenario_no_trash,
 }
 
 
@@ -1115,16 +1229,19 @@ def main():
     if not set(options.scenarios) & setup and not os.path.isdir(options.prefix):
         print("skipped: no Wine prefix in %s (the scenario prefix makes it)" % options.prefix)
         return SKIP
-    failed = 0
+    failed = skipped = 0
     for name in options.scenarios:
         with tempfile.TemporaryDirectory(prefix="twinlst-wine-") as work:
             try:
                 SCENARIOS[name](work, options)
                 print("%s: passed" % name)
+            except Skipped as e:
+                print("%s: skipped: %s" % (name, e))
+                skipped += 1
             except (Failure, subprocess.SubprocessError) as e:
                 print("%s: FAILED: %s" % (name, e))
                 failed += 1
-    return 1 if failed else 0
+    return 1 if failed else SKIP if skipped == len(options.scenarios) else 0
 
 
 if __name__ == "__main__":
