@@ -362,6 +362,8 @@ class LinuxSide(Side):
         # The Linux program names the folder behind each drive before its prompt; DOS's drives are its own.
         # A yes moves the file to the trash there, where DOS deletes it: the file is gone from its folder alike.
         output = re.sub(rb"\nDrive [A-Z]: is [^\n]*", b"", p.stdout)
+        # Pass 1's summary counts them as deleted there too.
+        output = re.sub(rb"(\nPass 1: [^\n]*) moved to the trash", rb"\1 deleted", output)
         return Run(output.replace(b" --> Moved to the trash.\n", b" --> Deleted.\n"), p.returncode)
 
 # ---------------------------------------------------------------- scenarios

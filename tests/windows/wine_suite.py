@@ -409,8 +409,7 @@ def scenario_round_trip(work, options):
     # the office PC.  Wine keeps the archive bit on every file, so no kept
     # file is offered to be marked as updated (the unit tests cover the mark
     # through the real bits).
-    # No trash takes a file here, so a y is asked again whether the file goes for good.
-    code, output = s.run("HOME", ["C:"], "y" "yy" "nn")
+    code, output = s.run("HOME", ["C:"], "y" "y" "nn")
     expect(code == 0, "the home run must end with 0: %r" % output)
     expect(b"NOTES.TXT <-- DOS reports" in output and said_of_a_yes(options) in output,
            "NOTES.TXT was not deleted: %r" % output)
@@ -503,7 +502,7 @@ def scenario_aside(work, options):
     expect(os.path.exists(aside) and not os.path.exists(os.path.join(work, "TWINLST.TMP")),
            "the aside file went, or a copy was left")
     os.chmod(aside, 0o644)
-    output = saved_and_aside_gone("HOME", "yyy")
+    output = saved_and_aside_gone("HOME", "yy")
     expect(b"NOTES.TXT <-- DOS reports" in output and "NOTES.TXT" not in s.names("HOME"),
            "NOTES.TXT was not deleted once the save could go through: %r" % output)
 
@@ -525,7 +524,7 @@ def scenario_link(work, options):
     os.symlink(target, link)
     code, output = s.run("OFFICE", ["C:"], "y")
     expect(code == 0, "the office run must end with 0: %r" % output)
-    code, output = s.run("HOME", ["C:"], "y" "yy" "n")
+    code, output = s.run("HOME", ["C:"], "y" "y" "n")
     expect(code == 0 and b"LINK.TXT <-- DOS reports" in output, "LINK.TXT must be offered: %r" % output)
     expect(b"*** NOT deleted (it is a link) ***" in output and b"Deleted." not in output and
            b"Moved to the trash." not in output,
@@ -645,7 +644,7 @@ def scenario_list_file(work, options):
     code, output = run("OFFICE", "y", os.path.join(stick, "NOTES.TXT"))
     expect(code == 2 and b"Okay to begin" not in output, "a file that is no program of ours must be refused: %r"
            % output)
-    for pc, keys in (("OFFICE", "y"), ("HOME", "yyy")):
+    for pc, keys in (("OFFICE", "y"), ("HOME", "yy")):
         code, output = run(pc, keys, carrier)
         expect(code == 0, "the %s run must end with 0: %r" % (pc, output))
         with open(carrier, "rb") as f:
@@ -762,7 +761,7 @@ def scenario_one_file(work, options):
     expect("WORK\\OLD.TXT" not in dos.names("OFFICE"), "OLD.TXT was not deleted at the office")
     os.remove(os.path.join(dos.pcs["OFFICE"], "WORK", "PLAN.TXT"))
     hop("DOS at the office, PLAN.TXT deleted", on_dos, "OFFICE", "y", [])
-    hop("Windows at home", on_windows, "HOME", "yyy", [b"PLAN.TXT"])
+    hop("Windows at home", on_windows, "HOME", "yy", [b"PLAN.TXT"])
     expect("WORK\\PLAN.TXT" not in dos.names("HOME"), "PLAN.TXT was not deleted at home")
 
 
@@ -832,12 +831,12 @@ def scenario_three_systems(work, options):
     # Deleted at the office: offered at home, then on the DOS PC, each deleting it.
     delete("OFFICE", "WORK\\OLD.TXT")
     hop("OFFICE", "y", [])
-    hop("HOME", "yyy", [b"OLD.TXT"], ["WORK\\OLD.TXT"])
+    hop("HOME", "yy", [b"OLD.TXT"], ["WORK\\OLD.TXT"])
     # Deleted on the DOS PC before its run: offered at the office, then at home.
     delete("DOSPC", "WORK\\DRAFT\\A.TXT")
     hop("DOSPC", "yy", [b"OLD.TXT"], ["WORK\\OLD.TXT"])
     hop("OFFICE", "yy", [b"A.TXT"], ["WORK\\DRAFT\\A.TXT"])
-    hop("HOME", "yyy", [b"A.TXT"], ["WORK\\DRAFT\\A.TXT"])
+    hop("HOME", "yy", [b"A.TXT"], ["WORK\\DRAFT\\A.TXT"])
     hop("DOSPC", "y", [])
     expect(areas[6] == areas[7] == areas[8], "the same tree again saved on Linux, Windows and DOS differs")
     # Each system reads the selection the file carries, and an unconfirmed run leaves the file alone.
@@ -1040,7 +1039,7 @@ def scenario_long_names_dos(work, options):
     # the DOS PC's list stays) and at the Linux PC, each deleting it.
     delete("DOSPC", "My Letter.docx")
     hop("DOSPC", "y", [])
-    output = hop("WINDOWS", "yyy", [b"MU4JUKN0.DOC"], ("C:", "/N2"))
+    output = hop("WINDOWS", "yy", [b"MU4JUKN0.DOC"], ("C:", "/N2"))
     expect(b"Host name: My Letter.docx" in output, "the long name is not shown:\n%s" % output.decode("latin-1"))
     expect(dosbox_suite.stored_system(dos.program())[0] == b"DOS", "a run without pass 2 saved the list")
     hop("LINUX", "yy", [b"MU4JUKN0.DOC"])
@@ -1062,7 +1061,7 @@ def scenario_long_names_dos(work, options):
                                                "readme.txt", "CAF\u00c9.TXT"])
     delete("WINDOWS", "My Folder\\Notes long name.txt")
     hop("WINDOWS", "y", [])
-    hop("WINDOWS2", "yyy", [b"NCENK2QT.TXT"])
+    hop("WINDOWS2", "yy", [b"NCENK2QT.TXT"])
     expect(names("WINDOWS2") == ["CAF\u00c9.TXT", "my folder\\plan.txt", "readme.txt"],
            "the wrong files are gone on the second Windows PC: %s" % names("WINDOWS2"))
     left = set(os.listdir(dos.stick)) - {"TWINLST.EXE", "TWINLST.OLD"}
@@ -1076,7 +1075,7 @@ def scenario_answer_lines(work, options):
     s.add_pc("HOME", ["README.TXT", "A.TXT", "B.TXT"])
     code, output = s.run("OFFICE", ["C:"], "y\r\n")
     expect(code == 0, "the office run must end with 0: %r" % output)
-    code, output = s.run("HOME", ["C:"], "y\r\ny\r\ny\r\nn\r\n")
+    code, output = s.run("HOME", ["C:"], "y\r\ny\r\nn\r\n")
     expect(code == 0, "the home run must end with 0: %r" % output)
     expect(output.count(said_of_a_yes(options)) == 1 and output.count(b"*** NOT deleted ***") == 1,
            "A.TXT must be deleted and B.TXT kept: %r" % output)
