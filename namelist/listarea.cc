@@ -17,6 +17,8 @@
 ListArea DOS_LIST_SPACE list_area = {{DOS_AREA_IN_FILE_ONLY ? '\0' : '*', 'N', 'A', 'M', 'E', 'S', '*'},
                                      LIST_CHECK_UNSEALED};
 
+void attach_list_area() { dos_list_attach(list_area.bytes, LIST_AREA_SIZE); }
+
 // ---------------------------------------------------------------- empty-list test
 
 // A stored list with records always begins with a directory record right

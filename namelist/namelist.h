@@ -27,6 +27,11 @@ struct ListArea {
 // bytes are ListChar, which no library call takes.
 extern ListArea DOS_LIST_SPACE list_area;
 
+// Makes the list memory the area (dos_list_attach), giving back any memory
+// it grew into: the run does it once at start, before any other use of the
+// list, and a test of the list before each case.
+void attach_list_area();
+
 // The check value a program file holds before the seal step has run; the
 // seal step refuses to write over anything else.
 constexpr uint16_t LIST_CHECK_UNSEALED = 0x5EA1;

@@ -140,7 +140,9 @@ using ListPos = uint32_t;
 constexpr ListPos LIST_NOWHERE = 0xFFFFFFFF;  // no position: dos_list_find found nothing
 
 // Tells the layer where the area lies (its first byte and size), before any
-// other list service; the core does it once at start.
+// other list service; the core does it once at start.  The list memory is
+// then the area (dos_list_room() == size), and memory an earlier reserve
+// took is given back.
 void dos_list_attach(ListChar* area, ListPos size);
 
 char dos_list_get(ListPos at);
@@ -160,14 +162,18 @@ void dos_list_write(ListPos at, const void* in, uint16_t count);
 void dos_list_move(ListPos to, ListPos from, ListPos count);
 
 // The bytes the list memory holds now, and the most dos_list_reserve can
-// give on this host (the list's room: "Buffer Overflow" beyond it).
+// give on this host (the list's room: "Buffer Overflow" beyond it): on
+// Linux and Windows 32 MiB; on DOS what DOS can give beside the area.
 ListPos dos_list_room();
 ListPos dos_list_room_max();
 
 // Makes the list memory hold at least `bytes` (at most dos_list_room_max()):
 // the first `keep_front` bytes stay at their positions, the last
-// `keep_back` bytes of the old room move to the end of the new one.  0 when
-// it holds them; nonzero, nothing changed, when the memory cannot be had.
+// `keep_back` bytes of the old room move to the end of the new one, and
+// the bytes a growth puts between them read as zeros (keep_front +
+// keep_back at most the old room).  0 when it holds them (at once when it
+// holds `bytes` already: nothing moves); nonzero, nothing changed, when the
+// memory cannot be had or `bytes` passes dos_list_room_max().
 int dos_list_reserve(ListPos bytes, ListPos keep_front, ListPos keep_back);
 
 // ---------------------------------------------------------------- start and end
