@@ -125,6 +125,7 @@ TEST_F(Carried, ListsThatDoNotFitOverflow) {
   for (size_t room : {need, need - 1, size_t(1)}) {
     SCOPED_TRACE(room);
     Seam seam;
+    seam.refuse_memory();  // the area alone
     collected("", kInclude, kExclude);
     state.list_length = static_cast<uint16_t>(LIST_AREA_SIZE - room);
     const int code = exit_code_of([] { store_selection(); });
@@ -257,6 +258,7 @@ TEST_F(Carried, EveryBitOfTheStoredIdentityIsRead) {
 // would compare with itself.
 TEST_F(Carried, IdentityThatDoesNotFitOverflows) {
   Seam seam;
+  seam.refuse_memory();  // the area alone
   read_carried_selection();
   collected("", {{"?:*\\", "*.*"}}, {});
   state.list_length = static_cast<uint16_t>(LIST_AREA_SIZE - this_pc().size() - kSystem.size());
@@ -524,6 +526,7 @@ TEST_F(Carried, FolderLeftOutTakesItsBasesAndTheOthersStayInFront) {
 // front of them, overflow.
 TEST_F(Carried, BasesThatDoNotFitWithTheStreamOverflow) {
   Seam seam;
+  seam.refuse_memory();  // the area alone
   EXPECT_EQ(exit_code_of([] {
               pass_2_of(kLongNames);
               state.list_length = static_cast<uint16_t>(LIST_AREA_SIZE - state.bases_length - 14);
