@@ -245,7 +245,7 @@ void store_selection() {
     dos_printf("\nA name holds a control character: the selection cannot be stored with the list. Cancelled.\n");
     cancel_run();
   }
-  if (!w.fits || w.at > SAVE_ROOM) list_overflow();
+  if (!w.fits) list_overflow();
   keep_marker_single(stream_end, w.at);
   state.save_length = w.at;
 }

@@ -15,8 +15,8 @@ constexpr int LIST_AREA_SIZE = 55000;        // bytes of the list area, its mark
 constexpr uint16_t SAVE_BLOCK_SIZE = 65280;  // copy buffer of the save, at most
 
 // The most list bytes a save stores: the area's, as the save writes the
-// area alone.  store_selection overflows beyond them, however far the list
-// memory grew.
+// area alone.  Pass 2 overflows beyond them (list_overflow), however far
+// the list memory grew.
 constexpr ListPos SAVE_ROOM = LIST_AREA_SIZE;
 
 // The list area as it lies in the program's initialised data: the area,
@@ -289,9 +289,8 @@ void read_carried_selection();
 // (this PC's system, the long names' bases pass 2 kept, the folders pass 2
 // left out, namelist/left_out.h, this PC's machine, namelist/machine.h);
 // sets save_length to the bytes the save is to take.  When they do not fit
-// the list memory, grown as far as it can be, or pass SAVE_ROOM, prints
-// "Buffer Overflow" and ends the run (code 1), as for a stream that does
-// not fit.
+// the list memory, grown as far as it can be, prints "Buffer Overflow" and
+// ends the run (code 1), as for a stream that does not fit.
 void store_selection();
 
 // ---------------------------------------------------------------- the system that saved the list (namelist/system_block.cc)
