@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "namelist/left_out.h"
 #include "namelist/namelist.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"
+#include "tests/support/list_bytes.h"
 #include "tests/support/seam.h"
 #include "walk/walk.h"
 
@@ -64,26 +66,26 @@ class Carried : public CleanRun {
     CleanRun::SetUp();
     std::memset(&state, 0, sizeof state);
     // Behind the stream, memory still holds the rest of the other PC's list.
-    std::memset(list_area.bytes, FILE_RECORD, LIST_AREA_SIZE);
-    std::memcpy(list_area.bytes, "*NAMES", LIST_MARKER_LENGTH);
+    fill_list(0, LIST_AREA_SIZE, FILE_RECORD);
+    put_list_bytes(0, "*NAMES", LIST_MARKER_LENGTH);
   }
   // Back to the area as built and no carried lists, for whatever runs next.
   void TearDown() override {
     std::memset(&state, 0, sizeof state);
-    std::memset(list_area.bytes, 0, LIST_AREA_SIZE);
-    std::memcpy(list_area.bytes, "*NAMES*", 7);
+    fill_list(0, LIST_AREA_SIZE, 0);
+    put_list_bytes(0, "*NAMES*", 7);
     CleanRun::TearDown();
   }
   // The stored list: `records`, the zero that ends them, then `behind`, up
   // to the area's end at most; zeros after it.
   void set_area(const std::string& records, const std::string& behind) {
-    std::memset(list_area.bytes + LIST_MARKER_LENGTH, 0, LIST_AREA_SIZE - LIST_MARKER_LENGTH);
+    fill_list(LIST_MARKER_LENGTH, LIST_AREA_SIZE - LIST_MARKER_LENGTH, 0);
     std::string bytes = records + '\0' + behind;
-    std::memcpy(list_area.bytes + LIST_MARKER_LENGTH, bytes.data(), std::min(bytes.size(), size_t(LIST_AREA_SIZE - LIST_MARKER_LENGTH)));
+    put_list_bytes(LIST_MARKER_LENGTH, bytes.data(), std::min(bytes.size(), size_t(LIST_AREA_SIZE - LIST_MARKER_LENGTH)));
   }
   // Pass 2 collected `records`; this run's lists are `include` and `exclude`.
   void collected(const std::string& records, const Entries& include, const Entries& exclude) {
-    std::memcpy(list_area.bytes + LIST_MARKER_LENGTH, records.data(), records.size());
+    put_list_bytes(LIST_MARKER_LENGTH, records.data(), records.size());
     state.list_length = static_cast<uint16_t>(LIST_MARKER_LENGTH + records.size());
     put_list(state.selection.include, include);
     put_list(state.selection.exclude, exclude);
@@ -99,7 +101,7 @@ TEST_F(Carried, StoredListsReadBackAsTheOtherPcs) {
   store_selection();
   const std::string behind = stored_lists(kInclude, kExclude) + kSystem;
   EXPECT_EQ(state.save_length, LIST_MARKER_LENGTH + kRecords.size() + 1 + behind.size());
-  EXPECT_EQ(std::string(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH), kRecords + '\0' + behind);
+  EXPECT_EQ(list_text(LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH), kRecords + '\0' + behind);
 
   read_carried_selection();
   EXPECT_EQ(state.carried_selection, 1);
@@ -111,7 +113,7 @@ TEST_F(Carried, StoredListsReadBackAsTheOtherPcs) {
 TEST_F(Carried, EmptyListCarriesItsLists) {
   collected("", kInclude, {});
   store_selection();
-  EXPECT_EQ(list_area.bytes[LIST_MARKER_LENGTH], 0);
+  EXPECT_EQ(dos_list_get(LIST_MARKER_LENGTH), 0);
   read_carried_selection();
   EXPECT_EQ(state.carried_selection, 1);
   EXPECT_EQ(carried_include(), kInclude);
@@ -125,6 +127,7 @@ TEST_F(Carried, ListsThatDoNotFitOverflow) {
   for (size_t room : {need, need - 1, size_t(1)}) {
     SCOPED_TRACE(room);
     Seam seam;
+    seam.refuse_memory();  // the area alone
     collected("", kInclude, kExclude);
     state.list_length = static_cast<uint16_t>(LIST_AREA_SIZE - room);
     const int code = exit_code_of([] { store_selection(); });
@@ -192,7 +195,7 @@ TEST_F(Carried, IdentityFollowsTheListsAndTellsThisPc) {
     collected(kRecords, include, {});
     store_selection();
     const std::string lists = include.size() == 1 ? "" : stored_lists(include, {});
-    const std::string saved(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH);
+    const std::string saved = list_text(LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH);
     const std::string front = kRecords + '\0' + lists + this_pc() + kSystem;
     EXPECT_EQ(saved.substr(0, front.size()), front);
     EXPECT_EQ(saved.substr(saved.size() - this_machine().size()), this_machine());
@@ -230,7 +233,7 @@ TEST_F(Carried, IdentityIsStoredByteForByte) {
   store_selection();
   const unsigned char expected[] = {0, 'P', 'C', 'I', 0x01, 0x81, 0xFF, 0xAA, 0xD5, 0x80, 0xC0, 0x93, 0xEC};
   const size_t stream_end = LIST_MARKER_LENGTH + kRecords.size();
-  EXPECT_EQ(std::string(list_area.bytes + stream_end, state.save_length - stream_end),
+  EXPECT_EQ(list_text(stream_end, state.save_length - stream_end),
             std::string(reinterpret_cast<const char*>(expected), sizeof expected) + kSystem);
 }
 
@@ -257,6 +260,7 @@ TEST_F(Carried, EveryBitOfTheStoredIdentityIsRead) {
 // would compare with itself.
 TEST_F(Carried, IdentityThatDoesNotFitOverflows) {
   Seam seam;
+  seam.refuse_memory();  // the area alone
   read_carried_selection();
   collected("", {{"?:*\\", "*.*"}}, {});
   state.list_length = static_cast<uint16_t>(LIST_AREA_SIZE - this_pc().size() - kSystem.size());
@@ -270,7 +274,7 @@ TEST_F(Carried, PatternHoldingTheMarkerReadsBackWithoutASecondMarker) {
   const Entries include = {{"C:\\*NAMES\\", "**NAMES*NAMES"}};
   collected(kRecords, include, {});
   store_selection();
-  const std::string area(list_area.bytes, LIST_AREA_SIZE);
+  const std::string area = list_text(0, LIST_AREA_SIZE);
   EXPECT_EQ(area.find("*NAMES", 1), std::string::npos);
   read_carried_selection();
   EXPECT_EQ(carried_include(), include);
@@ -307,7 +311,7 @@ TEST_F(Carried, TheSystemThatSavedTheListReadsBack) {
   state.upper_known = 1;
   for (int i = 0; i < DOS_UPPER_TABLE_SIZE; i++) state.upper[i] = table_437(i);
   store_selection();
-  EXPECT_EQ(std::string(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH),
+  EXPECT_EQ(list_text(LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH),
             kRecords + '\0' + system_block({"LINUX", "3", "437", kLow437, kHigh437}));
   read_carried_selection();
   EXPECT_EQ(state.other_system, SYSTEM_LINUX);
@@ -419,28 +423,35 @@ const std::vector<Record> kLongNames = {
     {FILE_RECORD, "NCENK2QT.TXT", "C:\\My Folder\\", "notes long name.txt"},
 };
 
+// Read back, the bases of the directory whose 'd' stands at `folder` (in
+// decimal) begin with its own name's, MYFOLDER; *cursor stands behind it.
+void expect_folder_basis(const std::string& folder, ListPos* cursor) {
+  LongNameBase base;
+  ASSERT_TRUE(find_bases(static_cast<ListPos>(std::stoul(folder)), cursor));
+  ASSERT_TRUE(next_base(cursor, &base));
+  EXPECT_TRUE(base.folder);
+  EXPECT_STREQ(base.basis, "MYFOLDER");
+}
+
 // The bases of the long names pass 2 stored follow the system block, a
 // header for each directory that has any, in the order of the stream,
 // each basis once a directory; read back, each directory's are found.
 TEST_F(Carried, LongNamesBasesFollowTheSystem) {
   pass_2_of(kLongNames);
-  const std::string records(list_area.bytes + LIST_MARKER_LENGTH, state.list_length - LIST_MARKER_LENGTH);
+  const std::string records = list_text(LIST_MARKER_LENGTH, state.list_length - LIST_MARKER_LENGTH);
   const std::string folder = std::to_string(LIST_MARKER_LENGTH + records.find("dC:\\METH430I\\"));
   store_selection();
   const std::string bases = std::string("LNB\x01", 4) + "437" + '\0' + "d6" + '\0' + "MYLETTER.DOC" + '\0' +
                             "=CAF\x90.TXT" + '\0' + "d" + folder + '\0' + "/MYFOLDER" + '\0' + "NOTESLON.TXT" +
                             '\0' + '\0';
-  EXPECT_EQ(std::string(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH),
+  EXPECT_EQ(list_text(LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH),
             records + '\0' + kSystem + bases);
   EXPECT_EQ(state.bases_length, 0) << "moved behind the system";
 
   read_carried_selection();
-  unsigned cursor = 0;
+  ListPos cursor = 0;
   LongNameBase base;
-  ASSERT_TRUE(find_bases(static_cast<unsigned>(std::stoul(folder)), &cursor));
-  ASSERT_TRUE(next_base(&cursor, &base));
-  EXPECT_TRUE(base.folder);
-  EXPECT_STREQ(base.basis, "MYFOLDER");
+  expect_folder_basis(folder, &cursor);
   ASSERT_TRUE(next_base(&cursor, &base));
   EXPECT_FALSE(base.folder || base.own);
   EXPECT_STREQ(base.basis, "NOTESLON");
@@ -471,7 +482,7 @@ TEST_F(Carried, BasesAreMadeInTheCodePageADosPcTold) {
     read_carried_selection();
     pass_2_of(oil);
     store_selection();
-    const std::string saved(list_area.bytes, state.save_length);
+    const std::string saved = list_text(0, state.save_length);
     EXPECT_NE(saved.find(std::string("LNB\x01", 4) + c.bases + '\0' + '\0'), std::string::npos) << saved;
   }
 }
@@ -480,7 +491,7 @@ TEST_F(Carried, BasesAreMadeInTheCodePageADosPcTold) {
 // stored later in their place gets its own.
 TEST_F(Carried, BasesOfRecordsTakenBackGoWithThem) {
   pass_2_of(kLongNames);
-  const std::string records(list_area.bytes + LIST_MARKER_LENGTH, state.list_length - LIST_MARKER_LENGTH);
+  const std::string records = list_text(LIST_MARKER_LENGTH, state.list_length - LIST_MARKER_LENGTH);
   const unsigned folder = LIST_MARKER_LENGTH + static_cast<unsigned>(records.find("dC:\\METH430I\\"));
   state.list_length = static_cast<uint16_t>(folder);
   forget_bases_from(folder);
@@ -488,7 +499,7 @@ TEST_F(Carried, BasesOfRecordsTakenBackGoWithThem) {
   store_record({DIRECTORY_RECORD, "C:\\OJC8DHPE\\", "C:\\Other Folder\\"});
   store_record({FILE_RECORD, "NCENK2QT.TXT", "C:\\Other Folder\\", "notes long name.txt"});
   store_selection();
-  const std::string saved(list_area.bytes, state.save_length);
+  const std::string saved = list_text(0, state.save_length);
   const std::string kept = std::string(1, 'd') + std::to_string(folder) + '\0' + "/OTHERFOL" + '\0' + "NOTESLON.TXT" +
                            '\0' + '\0';
   EXPECT_NE(saved.find("=CAF\x90.TXT" + std::string(1, '\0') + kept), std::string::npos) << saved;
@@ -505,7 +516,7 @@ TEST_F(Carried, FolderLeftOutTakesItsBasesAndTheOthersStayInFront) {
   records.push_back({DIRECTORY_RECORD, "C:\\OJC8DHPE\\", "C:\\Other Folder\\"});
   records.push_back({FILE_RECORD, "NCENK2QT.TXT", "C:\\Other Folder\\", "notes long name.txt"});
   pass_2_of(records);
-  const std::string stream(list_area.bytes + LIST_MARKER_LENGTH, state.list_length - LIST_MARKER_LENGTH);
+  const std::string stream = list_text(LIST_MARKER_LENGTH, state.list_length - LIST_MARKER_LENGTH);
   const size_t at = stream.find("dC:\\OJC8DHPE\\");
   ASSERT_NE(at, std::string::npos) << stream;
   EXPECT_EQ(stream.find("METH430I"), std::string::npos) << stream;
@@ -515,7 +526,7 @@ TEST_F(Carried, FolderLeftOutTakesItsBasesAndTheOthersStayInFront) {
                             "=CAF\x90.TXT" + '\0' + "d" + folder + '\0' + "/OTHERFOL" + '\0' + "NOTESLON.TXT" +
                             '\0' + '\0';
   const std::string left_out = std::string("OUT\x01", 4) + "C:\\METH430I\\" + '\0' + "unreadable" + '\0' + '\0';
-  EXPECT_EQ(std::string(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH),
+  EXPECT_EQ(list_text(LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH),
             stream + '\0' + kSystem + bases + left_out);
 }
 
@@ -524,6 +535,7 @@ TEST_F(Carried, FolderLeftOutTakesItsBasesAndTheOthersStayInFront) {
 // front of them, overflow.
 TEST_F(Carried, BasesThatDoNotFitWithTheStreamOverflow) {
   Seam seam;
+  seam.refuse_memory();  // the area alone
   EXPECT_EQ(exit_code_of([] {
               pass_2_of(kLongNames);
               state.list_length = static_cast<uint16_t>(LIST_AREA_SIZE - state.bases_length - 14);
@@ -544,6 +556,80 @@ TEST_F(Carried, BasesThatDoNotFitWithTheStreamOverflow) {
       << "its eleven bytes and the stream's zero fit in front of the bases, which move down";
   EXPECT_EQ(exit_code_of([] { store_record({LEFT_OUT_DIRECTORY, "C:\\B\\", nullptr, nullptr, LEFT_OUT_LOOP}); }), 1)
       << "no room left in front of the bases";
+}
+
+// ----- a list beyond the area
+
+// `count` file records F<first>.TXT and on, as the walk hands them, and
+// their bytes in the stream.
+std::string store_files(int first, int count) {
+  std::string stream;
+  char name[16];
+  for (int i = first; i < first + count; i++) {
+    std::snprintf(name, sizeof name, "F%07d.TXT", i);
+    store_record({FILE_RECORD, name});
+    stream += 'f' + std::string(name);
+  }
+  return stream;
+}
+
+// Pass 2 stores past the area: the memory grows while the stream meets the
+// long names' bases and the folders left out kept at its end, which stay
+// whole; a folder stored across a growth is taken back whole; the save's
+// blocks follow as for a list in the area, a header naming a position
+// beyond 16 bits; and read back, the other PC finds them.
+TEST_F(Carried, AListBeyondTheAreaKeepsItsBasesAndFoldersLeftOut) {
+  Seam seam;  // the status line
+  put_list(state.selection.include, {{"?:*\\", "*.*"}});
+  begin_list();
+  std::string stream = "dC:\\fMU4JUKN0.DOC";
+  store_record({DIRECTORY_RECORD, "C:\\", "C:\\"});
+  store_record({FILE_RECORD, "MU4JUKN0.DOC", "C:\\", "My Letter.docx"});
+  store_record({LEFT_OUT_DIRECTORY, "C:\\LOOP\\", nullptr, nullptr, LEFT_OUT_LOOP});
+  store_record({DIRECTORY_RECORD, "C:\\BIG\\", "C:\\BIG\\"});
+  stream += "dC:\\BIG\\" + store_files(0, 4000);
+  store_record({DIRECTORY_RECORD, "C:\\BIG\\PART\\", "C:\\BIG\\PART\\"});
+  store_files(4000, 600);
+  EXPECT_GT(dos_list_room(), ListPos{LIST_AREA_SIZE}) << "grown while storing the folder";
+  store_record({LEFT_OUT_DIRECTORY, "C:\\BIG\\PART\\", nullptr, nullptr, LEFT_OUT_UNREADABLE});
+  EXPECT_EQ(list_text(LIST_MARKER_LENGTH, state.list_length - LIST_MARKER_LENGTH), stream) << "taken back whole";
+  store_record({DIRECTORY_RECORD, "C:\\BIG\\MORE\\", "C:\\BIG\\MORE\\"});
+  stream += "dC:\\BIG\\MORE\\" + store_files(5000, 2000);
+  const std::string folder = std::to_string(LIST_MARKER_LENGTH + stream.size());
+  store_record({DIRECTORY_RECORD, "C:\\METH430I\\", "C:\\My Folder\\"});
+  store_record({FILE_RECORD, "NCENK2QT.TXT", "C:\\My Folder\\", "notes long name.txt"});
+  stream += "dC:\\METH430I\\fNCENK2QT.TXT";
+  ASSERT_GT(stream.size(), 65535u);
+  store_selection();
+  const std::string bases = std::string("LNB\x01", 4) + "437" + '\0' + "d6" + '\0' + "MYLETTER.DOC" + '\0' + "d" +
+                            folder + '\0' + "/MYFOLDER" + '\0' + "NOTESLON.TXT" + '\0' + '\0';
+  const std::string left_out = std::string("OUT\x01", 4) + "C:\\LOOP\\" + '\0' + "loop" + '\0' + "C:\\BIG\\PART\\" +
+                               '\0' + "unreadable" + '\0' + '\0';
+  EXPECT_EQ(list_text(0, state.save_length), "*NAMES" + stream + '\0' + kSystem + bases + left_out);
+
+  read_carried_selection();
+  EXPECT_NE(left_out_on_other_pc("C:\\BIG\\PART\\X\\"), nullptr);
+  ListPos cursor = 0;
+  expect_folder_basis(folder, &cursor);
+}
+
+// A list that grew overflows once the memory cannot grow again, and a
+// list that fits the area is stored there, the memory not grown.
+TEST_F(Carried, AListOverflowsOnlyWhereItsMemoryCannotGrow) {
+  Seam seam;
+  put_list(state.selection.include, {{"?:*\\", "*.*"}});
+  begin_list();
+  store_record({DIRECTORY_RECORD, "C:\\"});
+  store_files(0, 4000);
+  EXPECT_EQ(dos_list_room(), ListPos{LIST_AREA_SIZE});
+  store_files(4000, 1000);
+  const ListPos grown = dos_list_room();
+  EXPECT_GT(grown, ListPos{LIST_AREA_SIZE});
+  seam.refuse_memory();
+  EXPECT_EQ(exit_code_of([] { store_files(5000, 100000); }), 1);
+  EXPECT_NE(seam.output().find("\nBuffer Overflow. Please specify fewer files to include.\n"), std::string::npos);
+  EXPECT_EQ(dos_list_room(), grown);
+  EXPECT_GT(state.list_length, grown - 14) << "up to the room's last record";
 }
 
 // What a program file may hold behind its stream.

@@ -23,6 +23,7 @@
 #include "platform/posix/host.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"
+#include "tests/support/list_bytes.h"
 #include "tests/support/seam.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/texts.h"
@@ -36,9 +37,9 @@ const std::string kNormal = "\n\t\tNormal (neither changed, nor hidden, etc.)";
 
 // The stored list: the marker, then `records`, then zeros.
 void set_stored(const std::string& records) {
-  memset(list_area.bytes, 0, LIST_AREA_SIZE);
-  memcpy(list_area.bytes, "*NAMES", LIST_MARKER_LENGTH);
-  memcpy(list_area.bytes + LIST_MARKER_LENGTH, records.data(), std::min(records.size(), size_t(LIST_AREA_SIZE - LIST_MARKER_LENGTH)));
+  fill_list(0, LIST_AREA_SIZE, 0);
+  put_list_bytes(0, "*NAMES", LIST_MARKER_LENGTH);
+  put_list_bytes(LIST_MARKER_LENGTH, records.data(), std::min(records.size(), size_t(LIST_AREA_SIZE - LIST_MARKER_LENGTH)));
 }
 
 int refuse_unlink(int, const char*, int) { return errno = EACCES, -1; }
@@ -72,7 +73,7 @@ class Compare : public CleanRun {
     // No index, no stored list, and no carried lists, for whatever runs next.
     end_comparison();
     set_stored("");
-    list_area.bytes[LIST_MARKER_LENGTH] = '*';
+    dos_list_put(LIST_MARKER_LENGTH, '*');
     state.carried_selection = 0;
     state.save_length = 0;
     forget_other_system();
@@ -169,7 +170,7 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
 
 // The index's block refused, every other allocation left to the heap.
 HostCalls index_refused_below;
-void* refuse_index(size_t size) { return size >= 32768 ? nullptr : index_refused_below.malloc(size); }
+void* refuse_index(size_t) { return nullptr; }
 
 // Through the index, and with its memory refused, the same directories and
 // files are found as by the scan of the area: the cursor and the offers
@@ -197,21 +198,21 @@ TEST_P(Offered, TheIndexFindsWhatTheScanFinds) {
   index_refused_below = host;
   host.malloc = refuse_index;
   begin_comparison();
+  host.malloc = index_refused_below.malloc;
   EXPECT_EQ(state.list_index, nullptr);
   EXPECT_EQ(run(), scan) << "without memory for the index";
-  host.malloc = index_refused_below.malloc;
 }
 
 // Each begin_comparison takes one block for the index and gives back the
-// one it held; end_comparison gives back the last.
+// one it held; end_comparison gives back the last: the blocks held count.
 int index_blocks = 0;
 HostCalls counted_below;
 void* count_malloc(size_t size) {
-  if (size >= 32768) index_blocks++;
+  index_blocks++;
   return counted_below.malloc(size);
 }
 void count_free(void* block) {
-  if (block == state.list_index) index_blocks--;
+  if (block != nullptr) index_blocks--;
   counted_below.free(block);
 }
 
@@ -230,6 +231,59 @@ TEST_F(Compare, TheIndexIsGivenBack) {
   EXPECT_EQ(state.list_index, nullptr);
   host.malloc = counted_below.malloc;
   host.free = counted_below.free;
+}
+
+// The stored list as a list file larger than the area brings it: the list
+// memory grown to hold the marker, `records` and their zero.
+void set_stored_beyond_the_area(const std::string& records) {
+  const std::string list = "*NAMES" + records + '\0';
+  ASSERT_EQ(dos_list_reserve(static_cast<ListPos>(list.size()), 0, 0), 0);
+  for (size_t at = 0; at < list.size(); at += 60000)
+    dos_list_write(static_cast<ListPos>(at), list.data() + at, static_cast<uint16_t>(std::min<size_t>(60000, list.size() - at)));
+}
+
+// Through the index of a list of 100,000 files in 5,000 folders, most of
+// its records far beyond 16 bits of position, every directory and each of
+// its files is found where the scan finds them, a name the list lacks is
+// not, and a file of this PC that it lacks is offered.
+TEST_F(Compare, TheIndexFindsEachRecordOfALargeList) {
+  std::string records;
+  char text[32];
+  for (int d = 0; d < 5000; d++) {
+    std::snprintf(text, sizeof text, "dC:\\D%04d\\", d);
+    records += text;
+    for (int f = 0; f < 20; f++) {
+      std::snprintf(text, sizeof text, "fF%07d.TXT", d * 20 + f);
+      records += text;
+    }
+  }
+  records += "dC:\\fA.TXT";
+  set_stored_beyond_the_area(records);
+  begin_comparison();
+  ASSERT_NE(state.list_index, nullptr);
+  int missed = 0;
+  for (int d = 0; d < 5000; d++) {
+    std::snprintf(text, sizeof text, "C:\\D%04d\\", d);
+    compare_record({DIRECTORY_RECORD, text});
+    const ListPos at = static_cast<ListPos>(LIST_MARKER_LENGTH + records.find(std::string("d") + text) + 1);
+    if (state.directory_found != 1 || state.block_start != at) missed++;
+    for (int f = 0; f < 20; f++) {
+      std::snprintf(text, sizeof text, "F%07d.TXT", d * 20 + f);
+      if (!stored_on_other_pc({FILE_RECORD, text})) missed++;
+    }
+    if (stored_on_other_pc({FILE_RECORD, "F9999999.TXT"})) missed++;
+  }
+  EXPECT_EQ(missed, 0);
+  EXPECT_GT(state.block_start, 65535u);
+  compare_record({DIRECTORY_RECORD, "C:\\D5000\\"});
+  EXPECT_EQ(state.directory_found, 0);
+  make_file("A.TXT", DOS_ARCHIVE);
+  make_file("NEW.TXT", DOS_ARCHIVE);
+  seam_.take_output();
+  compare_record({DIRECTORY_RECORD, "C:\\"});
+  compare_record({FILE_RECORD, "A.TXT"});
+  compare_record({FILE_RECORD, "NEW.TXT"});
+  EXPECT_EQ(offered(seam_.take_output()), std::vector<std::string>{"NEW.TXT"});
 }
 
 using Names = std::vector<std::string>;
@@ -342,7 +396,7 @@ TEST_F(Compare, SearchesStopAtTheAreaEnd) {
 
 // The cursor: the matched path and the 'd' or zero that ends its block.
 std::string block() {
-  return std::string(list_area.bytes + state.block_start, list_area.bytes + state.block_end);
+  return list_text(state.block_start, state.block_end - state.block_start);
 }
 
 TEST_F(Compare, CursorSpansTheDirectoryBlock) {
@@ -351,7 +405,7 @@ TEST_F(Compare, CursorSpansTheDirectoryBlock) {
   ASSERT_EQ(state.directory_found, 1);
   EXPECT_EQ(state.block_start, 17);
   EXPECT_EQ(block(), "C:\\SUB\\fB.TXT");
-  EXPECT_EQ(list_area.bytes[state.block_end], 0);
+  EXPECT_EQ(dos_list_get(state.block_end), 0);
   compare_record({DIRECTORY_RECORD, "C:\\"});
   EXPECT_EQ(block(), "C:\\fA.TXT");
 }
