@@ -61,7 +61,6 @@ struct CopyState {
   uint16_t program_check;    // the check at the program part's end
   uint16_t extension_check;  // the extension's own check so far
   uint32_t extension_at;     // bytes of the extension passed
-  bool zeros_right;          // the zeros behind the extension's list bytes are zeros
   ExtensionLayout fresh;     // the list the save writes, taken once at the start (length 0: no extension)
   char fresh_head[EXTENSION_HEADER_MAX];  // its XLS block
   uint8_t closing[EXTENSION_CLOSING];     // the bytes that close the new copy's check
@@ -319,7 +318,6 @@ void take_extension_header(const char* carrier_path, uint32_t behind_area) {
     check_failed(carrier_path, list_area.check, copy.check);
   if (found == 0) return;
   copy.program_end = held.length - copy.carried.length;
-  copy.zeros_right = true;
   if (copy.policy->begin_extension != nullptr && !copy.policy->begin_extension(copy.carried, carrier_path))
     give_up();
 }
@@ -361,8 +359,6 @@ void pass_extension(const uint8_t* bytes, unsigned count) {
     if (at < list_bytes && copy.policy->take_extension != nullptr)
       copy.policy->take_extension(bytes + i, extension_list_start(carried) + at, run);
     if (at < checked) copy.extension_check = check_add_bytes(copy.extension_check, bytes + i, run);
-    for (uint32_t k = 0; at >= list_bytes && at < checked && k < run; k++)
-      copy.zeros_right = copy.zeros_right && bytes[i + k] == 0;
     copy.extension_at += run;
     i += run;
   }
@@ -373,7 +369,10 @@ void pass_extension(const uint8_t* bytes, unsigned count) {
 // the program part, which a copy holds; the rest are the extension's.
 unsigned copy_block(const char* carrier_path, uint8_t* block, unsigned length) {
   unsigned position = 0;
-  auto program_bytes = [&] { return copy.program_end - copy.at < length ? copy.program_end - copy.at : length; };
+  auto program_bytes = [&]() -> unsigned {
+    if (copy.program_end <= copy.at) return 0;
+    return copy.program_end - copy.at < length ? copy.program_end - copy.at : length;
+  };
   if (copy.phase == Phase::seeking) position = seek_marker(block, position, program_bytes());
   if (copy.phase == Phase::taking) position = take_area(carrier_path, block, position, program_bytes());
   const unsigned program = program_bytes();
@@ -429,7 +428,7 @@ void copy_file(const char* carrier_path) {
     return;
   }
   if (copy.program_check != list_area.check) check_failed(carrier_path, list_area.check, copy.program_check);
-  if (copy.extension_at != copy.carried.length || copy.extension_check != copy.carried.check || !copy.zeros_right)
+  if (copy.extension_at != copy.carried.length || copy.extension_check != copy.carried.check)
     check_failed(carrier_path, copy.carried.check, copy.extension_check);
   if (copy.check != list_area.check) check_failed(carrier_path, list_area.check, copy.check);
 }
