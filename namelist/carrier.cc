@@ -133,5 +133,5 @@ void load_list_file() {
   if (own && !area_tells_extension()) return;
   const AreaPolicy read = {read_area, !own, carrier_word(), make_room, take_list_bytes};
   pass_through(own ? dos_program_path() : path, read);
-  for (unsigned i = 0; i < LIST_MARKER_LENGTH; i++) list_area.bytes[i] = marker_byte(i);
+  for (unsigned i = 0; i < LIST_MARKER_LENGTH; i++) dos_list_put(i, marker_byte(i));
 }

@@ -23,11 +23,11 @@
 
 namespace {
 
-// The index of the zero that ends the stored stream, or the area's size when
-// an area crafted by hand holds no zero.
-unsigned stream_end() {
-  const ListChar* end = dos_list_find(list_area.bytes, LIST_AREA_SIZE, 0);
-  return end != nullptr ? static_cast<unsigned>(end - list_area.bytes) : LIST_AREA_SIZE;
+// The position of the zero that ends the stored stream, or the list's
+// room when a list crafted by hand holds no zero.
+ListPos stream_end() {
+  const ListPos end = dos_list_find(0, dos_list_room(), 0);
+  return end != LIST_NOWHERE ? end : dos_list_room();
 }
 
 // ---------------------------------------------------------------- the index
@@ -63,12 +63,11 @@ bool indexable(const char* text, size_t length) {
 }
 
 // The records of `type` in [from, to): the bytes equal to it.
-unsigned count_records(unsigned from, unsigned to, char type) {
-  const ListChar* area = list_area.bytes;
-  unsigned count = 0;
-  for (const ListChar* at = area + from; at < area + to; at++) {
-    at = dos_list_find(at, static_cast<unsigned>(area + to - at), type);
-    if (at == nullptr) break;
+ListPos count_records(ListPos from, ListPos to, char type) {
+  ListPos count = 0;
+  for (ListPos at = from; at < to; at++) {
+    at = dos_list_find(at, to - at, type);
+    if (at == LIST_NOWHERE) break;
     count++;
   }
   return count;
@@ -76,52 +75,49 @@ unsigned count_records(unsigned from, unsigned to, char type) {
 
 // Slots for `records` records, a power of two at most two thirds full, so
 // that every probe sequence meets an empty slot; 0 when more than `room`.
-uint16_t slots_for(unsigned records, unsigned room) {
+uint16_t slots_for(ListPos records, unsigned room) {
   unsigned slots = MIN_SLOTS;
   while (slots < records + records / 2) slots *= 2;
   return slots <= room ? static_cast<uint16_t>(slots) : 0;
 }
 
 // The records of `type` in [from, to) into the `slots` slots of `table`.
-void fill_table(IndexWord* table, uint16_t slots, unsigned from, unsigned to, char type) {
+void fill_table(IndexWord* table, uint16_t slots, ListPos from, ListPos to, char type) {
   const uint16_t mask = static_cast<uint16_t>(slots - 1);
   for (uint16_t slot = 0; slot < slots; slot++) table[slot] = EMPTY_SLOT;
-  const ListChar* area = list_area.bytes;
-  const ListChar* end = area + to;
-  for (const ListChar* at = area + from; at < end;) {
-    at = dos_list_find(at, static_cast<unsigned>(end - at), type);
-    if (at == nullptr) return;
-    const ListChar* text = at + 1;
+  for (ListPos at = from; at < to;) {
+    at = dos_list_find(at, to - at, type);
+    if (at == LIST_NOWHERE) return;
+    ListPos text = at + 1;
     uint16_t hash = 0;
-    for (; text < end && !type_byte(*text); text++) hash = hash_add(hash, *text);
+    for (char c; text < to && !type_byte(c = dos_list_get(text)); text++) hash = hash_add(hash, c);
     uint16_t slot = hash & mask;
     while (table[slot] != EMPTY_SLOT) slot = (slot + 1) & mask;
-    table[slot] = static_cast<uint16_t>(at - area);
+    table[slot] = static_cast<uint16_t>(at);
     at = text;
   }
 }
 
-// find_stored_record through a table of the records of [.., to): the area index of
-// the first record whose text is the whole of `text`, or -1.
-long find_indexed(const IndexWord* table, uint16_t slots, unsigned to, const char* text, size_t length) {
+// find_stored_record through a table of the records of [.., to): the position of
+// the first record whose text is the whole of `text`, or LIST_NOWHERE.
+ListPos find_indexed(const IndexWord* table, uint16_t slots, ListPos to, const char* text, size_t length) {
   const uint16_t mask = static_cast<uint16_t>(slots - 1);
   uint16_t hash = 0;
   for (size_t i = 0; i < length; i++) hash = hash_add(hash, text[i]);
-  const ListChar* area = list_area.bytes;
   for (uint16_t slot = hash & mask; table[slot] != EMPTY_SLOT; slot = (slot + 1) & mask) {
-    const unsigned at = table[slot];
-    const unsigned after = at + 1 + static_cast<unsigned>(length);
-    if (after <= to && dos_list_equal(area + at + 1, text, static_cast<unsigned>(length)) &&
-        (after == to || type_byte(area[after])))
+    const ListPos at = table[slot];
+    const ListPos after = at + 1 + static_cast<ListPos>(length);
+    if (after <= to && dos_list_equal(at + 1, text, static_cast<unsigned>(length)) &&
+        (after == to || type_byte_at(after)))
       return at + 1;
   }
-  return -1;
+  return LIST_NOWHERE;
 }
 
 // The record find_stored_record(from, to, ...) gives, through `table` when it has
 // slots and the name suits it.
-long find_name(const IndexWord* table, uint16_t slots, unsigned from, unsigned to, char type, const char* text,
-               size_t length) {
+ListPos find_name(const IndexWord* table, uint16_t slots, ListPos from, ListPos to, char type, const char* text,
+                  size_t length) {
   if (slots != 0 && indexable(text, length)) return find_indexed(table, slots, to, text, length);
   return find_stored_record(from, to, type, text, length);
 }
@@ -131,7 +127,7 @@ long find_name(const IndexWord* table, uint16_t slots, unsigned from, unsigned t
 void index_block() {
   state.block_slots = 0;
   if (state.list_index == nullptr) return;
-  const unsigned records = count_records(state.block_start, state.block_end, FILE_RECORD);
+  const ListPos records = count_records(state.block_start, state.block_end, FILE_RECORD);
   const uint16_t slots = slots_for(records, INDEX_WORDS - state.directory_slots);
   if (slots == 0) return;
   fill_table(state.list_index + state.directory_slots, slots, state.block_start, state.block_end, FILE_RECORD);
@@ -177,15 +173,15 @@ void pass_over_directory(const char* path, const char* why, const char* reason =
 // for its files' test has none.  False, having said why, when there is
 // none to compare with: a folder the other PC left out (or one below it)
 // is told as such before any other form is sought, any other as not found.
-bool find_directory_blocks(const Record& directory, size_t length, unsigned end) {
+bool find_directory_blocks(const Record& directory, size_t length, ListPos end) {
   const char* path = directory.text;
   state.twin_count = 0;
   state.twins_beyond = 0;
-  long match = -1;
+  ListPos match = LIST_NOWHERE;
   if (length < sizeof state.compare_path)
     match = find_name(state.list_index, state.directory_slots, 0, end, DIRECTORY_RECORD, path, length);
-  if (match >= 0) {
-    state.twins[0] = stored_block_at(static_cast<unsigned>(match), end);
+  if (match != LIST_NOWHERE) {
+    state.twins[0] = stored_block_at(match, end);
     state.twin_count = 1;
     return true;
   }
@@ -207,7 +203,7 @@ void compare_directory(const Record& directory) {
   const char* path = directory.text;
   show_status(path);
   const size_t length = strlen(path);
-  const unsigned end = state.list_index != nullptr ? state.index_stream_end : stream_end();
+  const ListPos end = state.list_index != nullptr ? state.index_stream_end : stream_end();
   state.directory_found = 0;
   if (!other_pc_selects_directory(directory)) {
     pass_over_directory(path, "Not selected");
@@ -234,11 +230,12 @@ SinkReply compare_file(const Record& file) {
 // A file counts as present when a file record of the directory block holds
 // its whole name, or when it is held there across systems.
 bool stored_on_other_pc(const Record& file) {
-  const unsigned from = state.block_start;
-  const unsigned to = state.block_end;
-  if (to > LIST_AREA_SIZE || from > to) return true;  // no cursor of this area
+  const ListPos from = state.block_start;
+  const ListPos to = state.block_end;
+  if (to > dos_list_room() || from > to) return true;  // no cursor of this list
   const IndexWord* table = state.list_index + state.directory_slots;
-  if (find_name(table, state.block_slots, from, to, FILE_RECORD, file.text, strlen(file.text)) >= 0) return true;
+  if (find_name(table, state.block_slots, from, to, FILE_RECORD, file.text, strlen(file.text)) != LIST_NOWHERE)
+    return true;
   return held_across_systems(file);
 }
 
@@ -249,7 +246,7 @@ void begin_comparison() {
   tell_comparison_limits();
   state.list_index = dos_index_alloc(INDEX_WORDS);
   if (state.list_index == nullptr) return;
-  state.index_stream_end = static_cast<uint16_t>(stream_end());
+  state.index_stream_end = stream_end();
   state.directory_slots = slots_for(count_records(0, state.index_stream_end, DIRECTORY_RECORD), INDEX_WORDS / 2);
   if (state.directory_slots != 0)
     fill_table(state.list_index, state.directory_slots, 0, state.index_stream_end, DIRECTORY_RECORD);

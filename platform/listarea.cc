@@ -66,13 +66,3 @@ int dos_list_reserve(ListPos wanted, ListPos keep_front, ListPos keep_back) {
   room = wanted;
   return 0;
 }
-
-// ---------------------------------------------------------------- the area's pointer searches
-
-const ListChar* dos_list_find(const ListChar* from, unsigned count, char c) {
-  return static_cast<const ListChar*>(std::memchr(from, c, count));
-}
-
-int dos_list_equal(const ListChar* at, const char* text, unsigned count) {
-  return std::memcmp(at, text, count) == 0 ? 1 : 0;
-}

@@ -14,7 +14,8 @@
 // index from the heap (index_heap.h) and, for the layers that walk a DOS
 // path name by name, its parts (dos_path.h), the state of a search kept in
 // a slot (search_state.h), dos_printf's text (host_printf.h) and the list
-// area's searches over ordinary memory (listarea.cc).
+// memory over ordinary memory (listarea.cc, its block from each host's
+// heap through list_heap.h).
 //
 // The Linux program (platform/posix/) provides them over ordinary folders;
 // the conventions are described in README.md.  The Windows program
@@ -111,20 +112,15 @@ constexpr int dos_drive_number(char letter) { return letter - 'A' + 1; }
 
 // The list area lies in memory of its own on DOS, in a segment in front of
 // the program's main one, reached through GS; elsewhere in ordinary memory.
-// The core reaches its bytes through ListChar pointers only, and no library
-// call takes such a pointer: the two searches it needs are provided here.
+// Its bytes are ListChar, which no library call takes: the core names the
+// area only to attach it (dos_list_attach) and reaches the list through the
+// services by position below.
 #if defined(TWINLST_DOS)
 #define DOS_LIST_SPACE __seg_gs
 #else
 #define DOS_LIST_SPACE
 #endif
 using ListChar = char DOS_LIST_SPACE;
-
-// The first of the `count` bytes from `from` that equals `c`, or nullptr.
-const ListChar* dos_list_find(const ListChar* from, unsigned count, char c);
-
-// 1 when the `count` bytes from `at` are those of `text`, else 0.
-int dos_list_equal(const ListChar* at, const char* text, unsigned count);
 
 // ---------------------------------------------------------------- the list memory, by position
 //

@@ -54,17 +54,3 @@ ListPos dos_list_room() { return area_size; }
 ListPos dos_list_room_max() { return area_size; }
 
 int dos_list_reserve(ListPos bytes, ListPos, ListPos) { return bytes <= area_size ? 0 : DOS_ERR_NO_MEMORY; }
-
-// ---------------------------------------------------------------- the area's pointer searches
-
-const ListChar* dos_list_find(const ListChar* from, unsigned count, char c) {
-  for (; count > 0; count--, from++)
-    if (*from == c) return from;
-  return nullptr;
-}
-
-int dos_list_equal(const ListChar* at, const char* text, unsigned count) {
-  for (; count > 0; count--, at++, text++)
-    if (*at != *text) return 0;
-  return 1;
-}
