@@ -1200,7 +1200,8 @@ TEST_P(LongList, IsSavedBehindTheProgramPartAndReadBackWhole) {
   EXPECT_TRUE(read_all(program_) == saved);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, LongList, ::testing::Values(size_t{LIST_AREA_SIZE + 1}, size_t{60000}));
+INSTANTIATE_TEST_SUITE_P(Lengths, LongList,
+                         ::testing::Values(size_t{LIST_AREA_SIZE + 1}, size_t{60000}, size_t{70000}, size_t{1450000}));
 
 // A list that fits again after a long one: the area as a list that fits
 // has always been stored, and no extension behind the program part.
