@@ -32,27 +32,28 @@ ListPos stream_end() {
 
 // ---------------------------------------------------------------- the index
 
-// Pass 1's index of the stored list: open hash tables of area indices, in
-// memory of its own (dos_index_alloc).  The directory table, made by
-// begin_comparison, holds every directory record of the stream; the file
-// table behind it holds the file records of the block matched last.  A slot
-// holds the index of a record's type byte; its text runs up to the next
-// type byte or the range's end.  Records go in in stream order and none is
+// Pass 1's index of the stored list: open hash tables of list positions, in
+// memory of its own (dos_index_alloc), sized to the list: the directory
+// table, made by begin_comparison, holds every directory record of the
+// stream; the file table behind it, made for the stream's largest block,
+// holds the file records of the block matched last.  Each is a power of two
+// at most two thirds full; where the index cannot have that many entries
+// (DOS_INDEX_ENTRIES_MAX), the directory table takes at most half of them
+// and the file table the rest.  A slot holds the position of a record's
+// type byte, LIST_NOWHERE when empty; its text runs up to the next type
+// byte or the range's end.  Records go in in stream order and none is
 // taken out, so along a name's probe sequence the first record that is the
 // whole name is also the first in the stream: the one find_stored_record finds.
 // That holds for a name without a type byte in it; a name holding one might
 // match across records, and it is sought by find_stored_record, as is every name
 // of a range with more records than its table can take.
 
-constexpr uint16_t INDEX_WORDS = 16384;  // 32 KB, the directory table at most half of it
-constexpr uint16_t EMPTY_SLOT = 0xFFFF;  // above every area index
-constexpr unsigned MIN_SLOTS = 16;
+constexpr ListPos EMPTY_SLOT = LIST_NOWHERE;  // no list position
+constexpr ListPos MIN_SLOTS = 16;
 
 bool type_byte(char c) { return c == FILE_RECORD || c == DIRECTORY_RECORD; }
 
-uint16_t hash_add(uint16_t hash, char c) {
-  return static_cast<uint16_t>(((hash << 5) + hash) ^ static_cast<uint8_t>(c));
-}
+uint32_t hash_add(uint32_t hash, char c) { return ((hash << 5) + hash) ^ static_cast<uint8_t>(c); }
 
 // A name the tables can answer for: not empty, no type byte in it.
 bool indexable(const char* text, size_t length) {
@@ -75,36 +76,57 @@ ListPos count_records(ListPos from, ListPos to, char type) {
 
 // Slots for `records` records, a power of two at most two thirds full, so
 // that every probe sequence meets an empty slot; 0 when more than `room`.
-uint16_t slots_for(ListPos records, unsigned room) {
-  unsigned slots = MIN_SLOTS;
-  while (slots < records + records / 2) slots *= 2;
-  return slots <= room ? static_cast<uint16_t>(slots) : 0;
+ListPos slots_for(ListPos records, ListPos room) {
+  ListPos slots = MIN_SLOTS;
+  while (slots <= room && slots < records + records / 2) slots *= 2;
+  return slots <= room ? slots : 0;
+}
+
+// The largest power of two of at least MIN_SLOTS slots in `room`, else 0.
+ListPos slots_in(ListPos room) {
+  if (room < MIN_SLOTS) return 0;
+  ListPos slots = MIN_SLOTS;
+  while (slots <= room / 2) slots *= 2;
+  return slots;
+}
+
+// The most file records a directory block of [0, end) holds.
+ListPos largest_block(ListPos end) {
+  ListPos most = 0;
+  for (ListPos from = 0; from < end;) {
+    ListPos next = dos_list_find(from + 1, end - from - 1, DIRECTORY_RECORD);
+    if (next == LIST_NOWHERE) next = end;
+    const ListPos files = count_records(from, next, FILE_RECORD);
+    if (files > most) most = files;
+    from = next;
+  }
+  return most;
 }
 
 // The records of `type` in [from, to) into the `slots` slots of `table`.
-void fill_table(IndexWord* table, uint16_t slots, ListPos from, ListPos to, char type) {
-  const uint16_t mask = static_cast<uint16_t>(slots - 1);
-  for (uint16_t slot = 0; slot < slots; slot++) table[slot] = EMPTY_SLOT;
+void fill_table(IndexEntry* table, ListPos slots, ListPos from, ListPos to, char type) {
+  const ListPos mask = slots - 1;
+  for (ListPos slot = 0; slot < slots; slot++) table[slot] = EMPTY_SLOT;
   for (ListPos at = from; at < to;) {
     at = dos_list_find(at, to - at, type);
     if (at == LIST_NOWHERE) return;
     ListPos text = at + 1;
-    uint16_t hash = 0;
+    uint32_t hash = 0;
     for (char c; text < to && !type_byte(c = dos_list_get(text)); text++) hash = hash_add(hash, c);
-    uint16_t slot = hash & mask;
+    ListPos slot = hash & mask;
     while (table[slot] != EMPTY_SLOT) slot = (slot + 1) & mask;
-    table[slot] = static_cast<uint16_t>(at);
+    table[slot] = at;
     at = text;
   }
 }
 
 // find_stored_record through a table of the records of [.., to): the position of
 // the first record whose text is the whole of `text`, or LIST_NOWHERE.
-ListPos find_indexed(const IndexWord* table, uint16_t slots, ListPos to, const char* text, size_t length) {
-  const uint16_t mask = static_cast<uint16_t>(slots - 1);
-  uint16_t hash = 0;
+ListPos find_indexed(const IndexEntry* table, ListPos slots, ListPos to, const char* text, size_t length) {
+  const ListPos mask = slots - 1;
+  uint32_t hash = 0;
   for (size_t i = 0; i < length; i++) hash = hash_add(hash, text[i]);
-  for (uint16_t slot = hash & mask; table[slot] != EMPTY_SLOT; slot = (slot + 1) & mask) {
+  for (ListPos slot = hash & mask; table[slot] != EMPTY_SLOT; slot = (slot + 1) & mask) {
     const ListPos at = table[slot];
     const ListPos after = at + 1 + static_cast<ListPos>(length);
     if (after <= to && dos_list_equal(at + 1, text, static_cast<unsigned>(length)) &&
@@ -116,7 +138,7 @@ ListPos find_indexed(const IndexWord* table, uint16_t slots, ListPos to, const c
 
 // The record find_stored_record(from, to, ...) gives, through `table` when it has
 // slots and the name suits it.
-ListPos find_name(const IndexWord* table, uint16_t slots, ListPos from, ListPos to, char type, const char* text,
+ListPos find_name(const IndexEntry* table, ListPos slots, ListPos from, ListPos to, char type, const char* text,
                   size_t length) {
   if (slots != 0 && indexable(text, length)) return find_indexed(table, slots, to, text, length);
   return find_stored_record(from, to, type, text, length);
@@ -128,7 +150,7 @@ void index_block() {
   state.block_slots = 0;
   if (state.list_index == nullptr) return;
   const ListPos records = count_records(state.block_start, state.block_end, FILE_RECORD);
-  const uint16_t slots = slots_for(records, INDEX_WORDS - state.directory_slots);
+  const ListPos slots = slots_for(records, state.index_entries - state.directory_slots);
   if (slots == 0) return;
   fill_table(state.list_index + state.directory_slots, slots, state.block_start, state.block_end, FILE_RECORD);
   state.block_slots = slots;
@@ -233,7 +255,7 @@ bool stored_on_other_pc(const Record& file) {
   const ListPos from = state.block_start;
   const ListPos to = state.block_end;
   if (to > dos_list_room() || from > to) return true;  // no cursor of this list
-  const IndexWord* table = state.list_index + state.directory_slots;
+  const IndexEntry* table = state.list_index + state.directory_slots;
   if (find_name(table, state.block_slots, from, to, FILE_RECORD, file.text, strlen(file.text)) != LIST_NOWHERE)
     return true;
   return held_across_systems(file);
@@ -244,17 +266,22 @@ bool stored_on_other_pc(const Record& file) {
 void begin_comparison() {
   end_comparison();
   tell_comparison_limits();
-  state.list_index = dos_index_alloc(INDEX_WORDS);
+  const ListPos end = stream_end();
+  const ListPos directories = slots_for(count_records(0, end, DIRECTORY_RECORD), DOS_INDEX_ENTRIES_MAX / 2);
+  ListPos files = slots_for(largest_block(end), DOS_INDEX_ENTRIES_MAX - directories);
+  if (files == 0) files = slots_in(DOS_INDEX_ENTRIES_MAX - directories);
+  state.list_index = dos_index_alloc(directories + files);
   if (state.list_index == nullptr) return;
-  state.index_stream_end = stream_end();
-  state.directory_slots = slots_for(count_records(0, state.index_stream_end, DIRECTORY_RECORD), INDEX_WORDS / 2);
-  if (state.directory_slots != 0)
-    fill_table(state.list_index, state.directory_slots, 0, state.index_stream_end, DIRECTORY_RECORD);
+  state.index_stream_end = end;
+  state.index_entries = directories + files;
+  state.directory_slots = directories;
+  if (directories != 0) fill_table(state.list_index, directories, 0, end, DIRECTORY_RECORD);
 }
 
 void end_comparison() {
   dos_index_free(state.list_index);
   state.list_index = nullptr;
+  state.index_entries = 0;
   state.directory_slots = 0;
   state.block_slots = 0;
 }

@@ -626,21 +626,27 @@ uint16_t dos_largest_free();
 // Pass 1 keeps an index of the stored list in memory of its own: on DOS a
 // block asked from DOS (function 48h) outside the main segment, reached
 // through FS, so that it takes nothing from the save's copy buffer;
-// elsewhere ordinary memory.  Its words are IndexWord, which no library
-// call takes.
+// elsewhere ordinary memory.  Its entries are list positions, IndexEntry,
+// which no library call takes.
 #if defined(TWINLST_DOS)
 #define DOS_INDEX_SPACE __seg_fs
 #else
 #define DOS_INDEX_SPACE
 #endif
-using IndexWord = uint16_t DOS_INDEX_SPACE;
+using IndexEntry = ListPos DOS_INDEX_SPACE;
 
-// A block of `words` (1 to 32752) 16-bit words, or nullptr when none can be
-// had.  One block at a time: a second is refused while the first is held.
-IndexWord* dos_index_alloc(uint16_t words);
+// The most entries one index block holds: on DOS one block of at most
+// 64 KB; elsewhere 64 MiB, more than a list of dos_list_room_max() bytes
+// needs.
+constexpr ListPos DOS_INDEX_ENTRIES_MAX = DOS_PROGRAM ? 16376 : ListPos{1} << 24;
+
+// A block of `entries` (1 to DOS_INDEX_ENTRIES_MAX) entries, or nullptr
+// when none can be had.  One block at a time: a second is refused while the
+// first is held.
+IndexEntry* dos_index_alloc(ListPos entries);
 
 // Gives the block back; nullptr is passed over.
-void dos_index_free(IndexWord* block);
+void dos_index_free(IndexEntry* block);
 
 // ---------------------------------------------------------------- keyboard and console
 

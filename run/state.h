@@ -85,10 +85,11 @@ struct ProgramState {
   int16_t directory_found;               // the last directory compared is in the stored list
   ListPos block_start;                   // list position of the matched path text
   ListPos block_end;                     // list position of the 'd' or zero that ends the matched block
-  IndexWord* list_index;                 // pass 1's index of the stored list, nullptr: every search scans the area
+  IndexEntry* list_index;                // pass 1's index of the stored list, nullptr: every search scans the list
   ListPos index_stream_end;              // list position of the stream's end while list_index is held
-  uint16_t directory_slots;              // slots of the index's directory table, 0: directories by scan
-  uint16_t block_slots;                  // slots of the matched block's file table behind it, 0: its files by scan
+  ListPos index_entries;                 // entries of the index's block while it is held
+  ListPos directory_slots;               // slots of the index's directory table, 0: directories by scan
+  ListPos block_slots;                   // slots of the matched block's file table behind it, 0: its files by scan
 
   // ---------------------------------------------------------------- carried selection (namelist/carried.cc)
   int16_t carried_selection;  // the stored list brought the other PC's selection, in `carried`

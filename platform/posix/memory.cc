@@ -21,9 +21,9 @@ uint16_t dos_largest_free() {
 
 // The index block comes from the heap too (so that the unit tests can
 // refuse it through host.malloc).
-IndexWord* dos_index_alloc(uint16_t words) { return index_from_heap(words, host.malloc); }
+IndexEntry* dos_index_alloc(ListPos entries) { return index_from_heap(entries, host.malloc); }
 
-void dos_index_free(IndexWord* block) { index_to_heap(block, host.free); }
+void dos_index_free(IndexEntry* block) { index_to_heap(block, host.free); }
 
 // The list memory's block too, so that a test can refuse it.
 void* list_heap_alloc(size_t bytes) { return host.malloc(bytes); }

@@ -13,9 +13,9 @@ void dos_free(void* block) {
 }
 
 // Pass 1's index: one block at a time, from the same heap.
-IndexWord* dos_index_alloc(uint16_t words) { return index_from_heap(words, win32.malloc); }
+IndexEntry* dos_index_alloc(ListPos entries) { return index_from_heap(entries, win32.malloc); }
 
-void dos_index_free(IndexWord* block) { index_to_heap(block, win32.free); }
+void dos_index_free(IndexEntry* block) { index_to_heap(block, win32.free); }
 
 uint16_t dos_largest_free() {
   size_t largest = win32.largest_free();

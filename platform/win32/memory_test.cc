@@ -20,14 +20,14 @@ TEST_F(Layer, BlocksComeFromTheHeapSlotInSixteenBitSizes) {
 }
 
 TEST_F(Layer, PassOnesIndexIsOneBlockAtATime) {
-  IndexWord* block = dos_index_alloc(32752);
+  IndexEntry* block = dos_index_alloc(DOS_INDEX_ENTRIES_MAX);
   ASSERT_NE(block, nullptr);
-  block[32751] = 7;
+  block[DOS_INDEX_ENTRIES_MAX - 1] = 7;
   EXPECT_EQ(dos_index_alloc(1), nullptr) << "a second block while the first is held";
   dos_index_free(block);
   dos_index_free(nullptr);
   EXPECT_EQ(dos_index_alloc(0), nullptr);
-  EXPECT_EQ(dos_index_alloc(32753), nullptr);
+  EXPECT_EQ(dos_index_alloc(DOS_INDEX_ENTRIES_MAX + 1), nullptr);
   win32.malloc = [](size_t) -> void* { return nullptr; };
   EXPECT_EQ(dos_index_alloc(16), nullptr);
   win32_reset();
