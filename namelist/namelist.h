@@ -14,11 +14,6 @@
 constexpr int LIST_AREA_SIZE = 55000;        // bytes of the list area, its marker (LIST_MARKER_LENGTH) included
 constexpr uint16_t SAVE_BLOCK_SIZE = 65280;  // copy buffer of the save, at most
 
-// The most list bytes a save stores: the area's, as the save writes the
-// area alone.  Pass 2 overflows beyond them (list_overflow), however far
-// the list memory grew.
-constexpr ListPos SAVE_ROOM = LIST_AREA_SIZE;
-
 // The list area as it lies in the program's initialised data: the area,
 // then the stored check value of the program file (outside the bytes it
 // covers).  Built holding "*NAMES*" and zeros.  The record stream begins

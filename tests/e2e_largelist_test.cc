@@ -97,8 +97,8 @@ TEST_F(LargeList, TornContinuationIsFoundBeforePass1) {
   ASSERT_GT(image.size(), built.size()) << "the list did not go on behind the program part";
   image.resize(image.size() - 10);
   e2e::write_file(program_, image);
-  e2e::write_file(sb_.path("pc2/c/D00000/GONE.TXT"), "");
   tree("pc2/c", 1, 1);
+  e2e::write_file(sb_.path("pc2/c/D00000/GONE.TXT"), "");
 
   o = e2e::run_pipe(e2e::drive_c(program_, sb_.path("pc2/c"), {"C:"}), "y");
   EXPECT_EQ(o.exit_code, 2) << o.output;
