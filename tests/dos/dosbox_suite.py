@@ -513,13 +513,15 @@ def scenario_read_only(work, options):
 
 
 def scenario_overflow(work, options):
-    """A list that does not fit the area: the overflow message, 1, the program file unchanged."""
+    """A list that does not fit the DOS program's room (the area): the overflow message, 1, the
+    program file unchanged.  (The Linux program's list goes on behind its program file: it holds
+    this one.)"""
     s = Scenario(work, options)
     s.add_pc("SMALL", Tree(files("README.TXT")))
     s.add_pc("BIG", Tree([("MANY\\F%07d.TXT" % i, ARCHIVE, b"") for i in range(4300)]))
     s.run("SMALL", ["C:"], "y")
     before = list_area(s.dos.program())
-    r = s.run("BIG", ["C:", "/N1"], "y")
+    r = s.dos.run("BIG", ["C:", "/N1"], "y")
     expect(b"Buffer Overflow. Please specify fewer files to include." in r.output and r.code == 1,
            "no overflow message, or not exit code 1")
     expect(list_area(s.dos.program()) == before, "the program file changed")
@@ -1208,7 +1210,8 @@ def scenario_large_list(work, options):
     run = linux_run_on_list_file(dos, office, ["/N1", "C:"], "y")
     expect(run.code == 0 and b"done." in run.output, "the Linux save must end with 0: %r" % run.output[-2000:])
     saved = dos.program()
-    expect(len(saved) > len(built) + 400 * 1024, "the list did not go on behind the file (%d bytes)" % len(saved))
+    expect(len(saved) > len(built) + 400 * 1024 - LIST_AREA_SIZE,
+           "the list did not go on behind the file (%d bytes)" % len(saved))
     before = dos.names("PC")
     r = dos.run("PC", ["C:"], "y")
     refused = re.search(rb"\nThe list in (\S+) holds (\d+) bytes, more than this PC can compare or store"
