@@ -55,7 +55,7 @@ struct CopyState {
   uint16_t check;            // check accumulator over the bytes the check covers, in file order
   uint8_t markers;           // markers found so far: 0, 1, or 2 for more
   uint32_t at;               // file offset of the block passing through
-  uint32_t program_end;      // file offset behind the program part: the file's length, or where its extension begins
+  uint32_t program_end;      // file offset behind the program part: where its extension begins, else past any offset
   uint8_t head[EXTENSION_HEAD_BYTES];  // the file's area bytes behind the marker, where an XLS block would stand
   ExtensionLayout carried;   // the file's extension, as its XLS block tells it (length 0: none)
   uint16_t program_check;    // the check at the program part's end
@@ -237,7 +237,7 @@ void start_copy(const AreaPolicy& policy, ListPos list_length) {
   copy = CopyState{};
   copy.policy = &policy;
   copy.phase = Phase::seeking;
-  copy.program_end = 0xFFFFFFFF;  // until the file's length is known
+  copy.program_end = 0xFFFFFFFF;  // the whole file, unless its XLS block tells an extension
   copy.fresh = lay_out_extension(list_length);
 }
 
@@ -399,7 +399,6 @@ void write_copy(const char* carrier_path, const uint8_t* bytes, uint16_t count) 
 // as the copy has changed it, to the temporary file; without a temporary
 // file (pass_through) the blocks only pass through the copy.
 void copy_file(const char* carrier_path) {
-  copy.program_end = held.length;
   while (dos_eof(held.carrier) == 0) {
     int count = dos_read(held.carrier, held.buffer, held.size);
     if (count < 0) cannot_read(carrier_path);
