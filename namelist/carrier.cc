@@ -19,18 +19,46 @@ const char* carrier_word() {
   return own ? "program file" : "list file";
 }
 
-// The loading's policy: the area's bytes into list_area, the check value
-// the file holds into list_area.check, against which the pass compares the
-// file's own check; the file itself only read.
+// The loading's policy: the area's bytes into the list memory, the check
+// value the file holds into list_area.check, against which the pass
+// compares the file's own check; the file itself only read.
 void read_area(uint8_t* bytes, unsigned index, unsigned count) {
-  for (unsigned i = 0; i < count; i++, index++) {
-    if (index < LIST_AREA_SIZE)
-      dos_list_put(index, static_cast<char>(bytes[i]));
-    else if (index == LIST_AREA_SIZE)
+  const unsigned area = index < LIST_AREA_SIZE ? (count < LIST_AREA_SIZE - index ? count : LIST_AREA_SIZE - index) : 0;
+  if (area != 0) dos_list_write(index, bytes, static_cast<uint16_t>(area));
+  index += area;
+  for (unsigned i = area; i < count; i++, index++) {
+    if (index == LIST_AREA_SIZE)
       list_area.check = static_cast<uint16_t>((list_area.check & 0xFF00) | bytes[i]);
     else
       list_area.check = static_cast<uint16_t>((list_area.check & 0x00FF) | bytes[i] << 8);
   }
+}
+
+// A list with an extension: the list memory made to hold it, or when this
+// PC cannot, the run refused before anything is touched.  Its bytes behind
+// the XLS block move in front, where they continue the marker.
+bool make_room(const ExtensionLayout& layout, const char* path) {
+  if (layout.list_length > dos_list_room_max() || dos_list_reserve(layout.list_length, LIST_AREA_SIZE, 0) != 0) {
+    dos_printf("\nThe list in %s holds %lu bytes, more than this PC can compare or store (%lu bytes). Cancelled.\n",
+               path, static_cast<unsigned long>(layout.list_length), static_cast<unsigned long>(dos_list_room_max()));
+    return false;
+  }
+  dos_list_move(LIST_MARKER_LENGTH, layout.end, LIST_AREA_SIZE - layout.end);
+  return true;
+}
+
+// The extension's list bytes to their positions.
+void take_list_bytes(const uint8_t* bytes, ListPos at, unsigned count) {
+  dos_list_write(at, bytes, static_cast<uint16_t>(count));
+}
+
+// Whether the list memory's area holds the XLS block: its list goes on in
+// the program file's extension.
+bool area_tells_extension() {
+  if (dos_list_get(LIST_MARKER_LENGTH) != 0) return false;
+  for (unsigned i = 0; i < BLOCK_TAG_LENGTH; i++)
+    if (dos_list_get(EXTENSION_AT + i) != EXTENSION_TAG[i]) return false;
+  return true;
 }
 
 // One kind of copy of the program file and of the list file, as `make`
@@ -92,15 +120,18 @@ void claim_carrier() {
 // ---------------------------------------------------------------- the loading of a list file
 
 // The list file as the save reads it, without a temporary file: its area
-// into list_area, its check value into list_area.check, once the whole file
-// has been read with the marker once and the check value right.  The area
-// then begins with the whole marker, as the rest of the name list reads it,
-// also where the image was built without the marker's first byte (its list
-// area lies in its file only, DOS_AREA_IN_FILE_ONLY).
+// into the list memory (its extension behind it), its check value into
+// list_area.check, once the whole file has been read with the marker once
+// and the checks right.  The area then begins with the whole marker, as the
+// rest of the name list reads it, also where the image was built without
+// the marker's first byte (its list area lies in its file only,
+// DOS_AREA_IN_FILE_ONLY).  Without a list file, the program file's own
+// area, in the image, is read again with its extension when it has one.
 void load_list_file() {
   const char* path = dos_list_file();
-  if (path[0] == 0) return;
-  const AreaPolicy read = {read_area, true, carrier_word()};
-  pass_through(path, read);
+  const bool own = path[0] == 0;
+  if (own && !area_tells_extension()) return;
+  const AreaPolicy read = {read_area, !own, carrier_word(), make_room, take_list_bytes};
+  pass_through(own ? dos_program_path() : path, read);
   for (unsigned i = 0; i < LIST_MARKER_LENGTH; i++) dos_list_put(i, marker_byte(i));
 }

@@ -14,11 +14,6 @@
 constexpr int LIST_AREA_SIZE = 55000;        // bytes of the list area, its marker (LIST_MARKER_LENGTH) included
 constexpr uint16_t SAVE_BLOCK_SIZE = 65280;  // copy buffer of the save, at most
 
-// The most list bytes a save stores: the area's, as the save writes the
-// area alone.  Pass 2 overflows beyond them (list_overflow), however far
-// the list memory grew.
-constexpr ListPos SAVE_ROOM = LIST_AREA_SIZE;
-
 // The list area as it lies in the program's initialised data: the area,
 // then the stored check value of the program file (outside the bytes it
 // covers).  Built holding "*NAMES*" and zeros.  The record stream begins
@@ -201,6 +196,67 @@ void load_list_file();
 // claim_carrier; a test of the layer calls it after dos_init.
 void tell_temporary_paths();
 
+// ---------------------------------------------------------------- the list's extension (namelist/extension.cc)
+
+// A list of up to LIST_AREA_SIZE bytes lies in the area as it always has.
+// A longer one, L[0, n), continues behind the program file's last byte,
+// behind everything a loader reads, in the extension:
+//   the area: L's marker; at LIST_MARKER_LENGTH a zero (an empty stream, so
+//     that a build without the extension reads no list); from EXTENSION_AT
+//     the block 'X' 'L' 'S' 1 in the shape of namelist/blocks.h with three
+//     texts, n and e (the extension's length) in decimal, the extension's
+//     check in four lower-case hex digits, and the empty text, ending at H;
+//     from H to the area's end L[6, 6 + LIST_AREA_SIZE - H);
+//   the extension, e bytes: the rest of L, EXTENSION_ZEROS zeros, and two
+//     bytes that bring the file's check, taken on in file order over the
+//     extension, back to the value it had at the extension's start.
+// The extension's check is check_add from 0 over all its bytes but those
+// two; the file's check value covers the program part, [0, file length -
+// e), as for a file without an extension, and a build that takes the check
+// over the whole file finds it right as well.
+constexpr char EXTENSION_TAG[] = {'X', 'L', 'S', 1};
+constexpr unsigned EXTENSION_AT = LIST_MARKER_LENGTH + 1;  // area index of the block's tag
+constexpr unsigned EXTENSION_ZEROS = 4;                    // zeros behind the list's bytes
+constexpr unsigned EXTENSION_CLOSING = 2;                  // the two bytes that close the file's check
+constexpr unsigned EXTENSION_DIGITS = 10;                  // digits of a ListPos at most
+constexpr unsigned EXTENSION_CHECK_DIGITS = 4;
+// The block at most, and the area bytes behind the marker a reader needs
+// to tell it: the zero in front of it and the block.
+constexpr unsigned EXTENSION_HEADER_MAX = 4 + 2 * (EXTENSION_DIGITS + 1) + EXTENSION_CHECK_DIGITS + 1 + 1;
+constexpr unsigned EXTENSION_HEAD_BYTES = 1 + EXTENSION_HEADER_MAX;
+
+// Where a list of list_length bytes lies in the area and the extension.
+struct ExtensionLayout {
+  ListPos list_length;  // n, the list's bytes, its marker included
+  ListPos length;       // e, the extension's bytes; 0: the list fits the area, no extension
+  uint16_t check;       // the extension's check
+  unsigned end;         // H, the area index behind the XLS block: L[6] stands there
+};
+
+// The first position of L that the extension holds.
+inline ListPos extension_list_start(const ExtensionLayout& layout) {
+  return LIST_MARKER_LENGTH + LIST_AREA_SIZE - layout.end;
+}
+
+// The layout of a list of `list_length` bytes, its check 0 (the caller
+// works it out): length 0 when the list fits the area.
+ExtensionLayout lay_out_extension(ListPos list_length);
+
+// Writes the XLS block of `layout` (length nonzero) at `out`
+// (EXTENSION_HEADER_MAX bytes); its length, layout.end - EXTENSION_AT.
+unsigned extension_header_text(const ExtensionLayout& layout, char* out);
+
+// Reads the area's EXTENSION_HEAD_BYTES bytes behind the marker, `bytes`:
+// 1 with *out the layout when they hold the zero and an XLS block that
+// this build writes, its numbers agreeing; 0 (no extension) when they do
+// not begin with the zero and the tag; -1 when they do but the block is
+// not so (damaged).  *out is all zeros unless 1.
+int read_extension_header(const uint8_t* bytes, ExtensionLayout* out);
+
+// The two bytes (out[0] first in the file) that bring the check from
+// `running` back to `wanted`.
+void extension_closing_bytes(uint16_t running, uint16_t wanted, uint8_t* out);
+
 // ---------------------------------------------------------------- the save (namelist/save.cc)
 
 // Forms the temporary file's path beside `path`: the same drive, directory
@@ -213,9 +269,13 @@ int make_temporary_path(const char* path, char* out);
 // the old file while the new one takes its name.  The same results.
 int make_aside_path(const char* path, char* out);
 
-// Writes the list area into the carrier at `carrier_path` through its
-// temporary copy.  Returns only on success, after "done.\n"; every failure
-// prints its message and ends the program with code 2.
+// Writes the list (save_length bytes, at least list_length) into the
+// carrier at `carrier_path` through its temporary copy: into the area
+// alone when it fits, else into the area and a new extension behind the
+// carrier's program part (the old extension is not copied).  Room on the
+// disk for the new copy is checked before the copy gets its first byte.
+// Returns only on success, after "done.\n"; every failure prints its
+// message and ends the program with code 2.
 void save_list(const char* carrier_path);
 
 // Tries, before pass 1 touches anything, what save_list will need: the
@@ -223,7 +283,7 @@ void save_list(const char* carrier_path);
 // file made beside it and removed again, the carrier replaceable (where the
 // host's replace puts the old file aside first, the carrier free to be
 // renamed and its aside name free, or an old aside file removed), room on
-// its disk for the copy.  Returns when all hold; else prints the save's
+// its disk for a copy as large as the carrier.  Returns when all hold; else prints the save's
 // message for the first that fails (the file in the way named) and ends
 // the program with code 2.
 void check_save(const char* carrier_path);
@@ -244,13 +304,27 @@ struct AreaPolicy {
   // How the messages name the file, "list file" or "program file" ("Cannot
   // read the list file ... (why)"); nullptr: by its path alone.
   const char* named_as;
+  // Once the area's XLS block has told a whole extension that the file at
+  // `path` holds, before its first byte: makes room for the list of
+  // layout.list_length bytes and puts the list's bytes that the area holds
+  // at their positions; false, when that room cannot be had, after saying
+  // so (the pass then ends the run).  nullptr: the extension only passes
+  // through the checks.
+  bool (*begin_extension)(const ExtensionLayout& layout, const char* path);
+  // Takes the `count` list bytes of the extension that go to position `at`
+  // on (the list's bytes only: not the zeros and the closing bytes).
+  void (*take_extension)(const uint8_t* bytes, ListPos at, unsigned count);
 };
 
 // Reads the whole file at `path` through the save's copy pass under
 // `policy`, with no temporary file: the marker sought, the area taken, the
-// check compared with list_area.check.  Returns when the file is whole and
-// its check right, every handle and buffer given back; else prints why and
-// ends the program with code 2.
+// check of the program part compared with list_area.check, and when the
+// area holds the XLS block, the extension taken (begin_extension,
+// take_extension) with its own check and the file's compared.  Returns when
+// the file is whole and its checks right, every handle and buffer given
+// back, state.carried_extension the extension's length (0: none); else
+// prints why (the CHECKSUM ERROR messages for an extension that is not
+// whole and right) and ends the program with code 2.
 void pass_through(const char* path, const AreaPolicy& policy);
 
 // ---------------------------------------------------------------- the marker (namelist/marker.cc)

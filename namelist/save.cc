@@ -13,6 +13,13 @@
 // save, which replaces the area, and the loading of a list file at start
 // (namelist/carrier.cc), which reads it and wants the marker once.
 //
+// A list longer than the area continues in the extension behind the
+// program part (namelist.h, "the list's extension"): the pass tells it by
+// the area's XLS block, compares the check value at the program part's
+// end, hands the extension's list bytes to the loading and compares its
+// own check; the save copies the program part alone and appends the new
+// list's extension, when it has one.
+//
 // Before pass 1 touches anything, check_save tries every step of the save
 // that can be tried without writing the list, so that a save bound to fail
 // ends the run while the user's deletions would still reach the other PC.
@@ -37,17 +44,27 @@ struct SaveResources {
   uint32_t length;      // bytes of the carrier, the copy's size
 };
 
-enum class Phase { seeking, taking, copying_rest };
+enum class Phase { seeking, taking, copying_rest, extension };
 
 // Where the copy stands; it runs on across block boundaries.
 struct CopyState {
   const AreaPolicy* policy;  // what the pass does with the area, as its caller chose
-  Phase phase;               // seeking the marker, taking the area, copying the rest
+  Phase phase;               // seeking the marker, taking the area, copying the rest, passing the extension
   unsigned matched;          // marker bytes matched so far while seeking (marker_step)
   unsigned area_index;       // next area byte to take
-  uint16_t check;            // check accumulator over the bytes the check covers
-  ListPos list_length;       // bytes of the area in use, taken once at the start
+  uint16_t check;            // check accumulator over the bytes the check covers, in file order
   uint8_t markers;           // markers found so far: 0, 1, or 2 for more
+  uint32_t at;               // file offset of the block passing through
+  uint32_t program_end;      // file offset behind the program part: where its extension begins, else past any offset
+  uint8_t head[EXTENSION_HEAD_BYTES];  // the file's area bytes behind the marker, where an XLS block would stand
+  ExtensionLayout carried;   // the file's extension, as its XLS block tells it (length 0: none)
+  uint16_t program_check;    // the check at the program part's end
+  uint16_t extension_check;  // the extension's own check so far
+  uint32_t extension_at;     // bytes of the extension passed
+  ExtensionLayout fresh;     // the list the save writes, taken once at the start (length 0: no extension)
+  char fresh_head[EXTENSION_HEADER_MAX];  // its XLS block
+  uint8_t closing[EXTENSION_CLOSING];     // the bytes that close the new copy's check
+  uint32_t copy_length;      // bytes of the new copy: the program part and the new extension
 };
 
 // The save's working record stands apart from `state`: only this file's
@@ -107,19 +124,28 @@ const char* named_as() { return DOS_LIST_FILES ? copy.policy->named_as : nullptr
   give_up();
 }
 
-// The disk has no room for the copy: found by the check before pass 1, or
-// by the save when the disk filled meanwhile; both say it alike.
-[[noreturn]] void disk_full(const char* carrier_path) {
+// The disk has no room for the copy of `bytes`: found by the check before
+// pass 1, or by the save before its copy or when the disk filled
+// meanwhile; all say it alike.
+[[noreturn]] void disk_full(const char* carrier_path, uint32_t bytes) {
   dos_printf("\nCannot save the list: the disk holding %s has no room for its copy (%lu bytes). Cancelled.\n",
-             carrier_path, static_cast<unsigned long>(held.length));
+             carrier_path, static_cast<unsigned long>(bytes));
   give_up();
 }
 
-[[noreturn]] void checksum_error() {
-  dos_printf("\n\n\tCHECKSUM ERROR (%x:%x)\n", list_area.check, copy.check);
+// The check value stored (or the extension's, its XLS block's) against the
+// one computed.
+[[noreturn]] void checksum_error(uint16_t stored, uint16_t computed) {
+  dos_printf("\n\n\tCHECKSUM ERROR (%x:%x)\n", stored, computed);
   dos_printf("\tSorry, your program copy is corrupt.\n");
   dos_printf("\tPlease re-download (or re-order, respectively).\n");
   give_up();
+}
+
+// A file whose marker was found fails a check: the loading says which file.
+[[noreturn]] void check_failed(const char* carrier_path, uint16_t stored, uint16_t computed) {
+  if (named_as() != nullptr) dos_printf("\nThe %s %s fails its check:", named_as(), carrier_path);
+  checksum_error(stored, computed);
 }
 
 // ---------------------------------------------------------------- setting up
@@ -205,16 +231,44 @@ void take_buffer(const char* carrier_path) {
   held.size = size;
 }
 
-void start_copy(const AreaPolicy& policy) {
+// The copy begins; `list_length` is the list the save's policy writes
+// (LIST_MARKER_LENGTH: an empty one, for a pass that writes nothing).
+void start_copy(const AreaPolicy& policy, ListPos list_length) {
+  copy = CopyState{};
   copy.policy = &policy;
   copy.phase = Phase::seeking;
-  copy.matched = 0;
-  copy.area_index = 0;
-  copy.check = 0;
-  copy.markers = 0;
-  copy.list_length = state.save_length > state.list_length ? state.save_length : state.list_length;
-  if (copy.list_length < LIST_MARKER_LENGTH) copy.list_length = LIST_MARKER_LENGTH;
-  if (copy.list_length > LIST_AREA_SIZE) copy.list_length = LIST_AREA_SIZE;
+  copy.program_end = 0xFFFFFFFF;  // the whole file, unless its XLS block tells an extension
+  copy.fresh = lay_out_extension(list_length);
+}
+
+// The list the save takes: save_length bytes, at least the stream's, at
+// most what the list memory holds.
+ListPos saved_length() {
+  ListPos length = state.save_length > state.list_length ? state.save_length : state.list_length;
+  if (length < LIST_MARKER_LENGTH) length = LIST_MARKER_LENGTH;
+  if (length > dos_list_room()) length = dos_list_room();
+  return length;
+}
+
+// The new extension's own check and the bytes that close the copy's check,
+// which then leaves the carrier's check value standing: the list's bytes
+// behind the area and the zeros, read through the buffer.  Its XLS block
+// then.
+void prepare_extension() {
+  ExtensionLayout& fresh = copy.fresh;
+  uint16_t own = 0, running = list_area.check;
+  for (ListPos at = extension_list_start(fresh); at < fresh.list_length;) {
+    const ListPos left = fresh.list_length - at;
+    const uint16_t count = left < held.size ? static_cast<uint16_t>(left) : held.size;
+    dos_list_read(at, held.buffer, count);
+    own = check_add_bytes(own, held.buffer, count);
+    running = check_add_bytes(running, held.buffer, count);
+    at += count;
+  }
+  const uint8_t zeros[EXTENSION_ZEROS] = {};
+  fresh.check = check_add_bytes(own, zeros, EXTENSION_ZEROS);
+  extension_closing_bytes(check_add_bytes(running, zeros, EXTENSION_ZEROS), list_area.check, copy.closing);
+  extension_header_text(fresh, copy.fresh_head);
 }
 
 // ---------------------------------------------------------------- the copy
@@ -252,43 +306,105 @@ unsigned seek_marker(const uint8_t* block, unsigned position, unsigned length) {
   return length;
 }
 
+// Behind the area, whose XLS block may tell an extension: the program
+// part then ends in front of it.  A block that is not what this build
+// writes, or an extension the file cannot hold behind the area, is a
+// damaged file; a list the policy cannot make room for ends the run.
+// `behind_area` is the file offset behind the check value.
+void take_extension_header(const char* carrier_path, uint32_t behind_area) {
+  const int found = read_extension_header(copy.head, &copy.carried);
+  if (found < 0 || (found > 0 && (copy.carried.length > held.length ||
+                                  held.length - copy.carried.length < behind_area)))
+    check_failed(carrier_path, list_area.check, copy.check);
+  if (found == 0) return;
+  copy.program_end = held.length - copy.carried.length;
+  if (copy.policy->begin_extension != nullptr && !copy.policy->begin_extension(copy.carried, carrier_path))
+    give_up();
+}
+
 // Hands the area's bytes from `position` on to the policy, up to the check
-// value's end, which the check leaves out.  Behind it the rest is copied,
-// or, under one_marker, sought for a second marker.  Returns the position
-// behind the bytes it went over.
-unsigned take_area(uint8_t* block, unsigned position, unsigned length) {
+// value's end, which the check leaves out, the file's bytes where an XLS
+// block would stand kept first.  Behind it the rest is copied, or, under
+// one_marker, sought for a second marker.  Returns the position behind the
+// bytes it went over.
+unsigned take_area(const char* carrier_path, uint8_t* block, unsigned position, unsigned length) {
   unsigned count = length - position;
   if (count > CHECK_GAP_END - copy.area_index) count = CHECK_GAP_END - copy.area_index;
+  for (unsigned i = 0; i < count; i++) {
+    const unsigned head = copy.area_index + i - LIST_MARKER_LENGTH;
+    if (head < EXTENSION_HEAD_BYTES) copy.head[head] = block[position + i];
+  }
   copy.policy->take(block + position, copy.area_index, count);
   copy.area_index += count;
-  if (copy.area_index == CHECK_GAP_END) copy.phase = one_marker() ? Phase::seeking : Phase::copying_rest;
-  return position + count;
+  position += count;
+  if (copy.area_index != CHECK_GAP_END) return position;
+  copy.phase = one_marker() ? Phase::seeking : Phase::copying_rest;
+  take_extension_header(carrier_path, copy.at + position);
+  return position;
+}
+
+// The `count` bytes of the extension at `bytes`: the list's bytes to the
+// policy, they and the zeros into the extension's own check, all into the
+// file's check.
+void pass_extension(const uint8_t* bytes, unsigned count) {
+  const ExtensionLayout& carried = copy.carried;
+  const uint32_t list_bytes = carried.length - EXTENSION_ZEROS - EXTENSION_CLOSING;
+  const uint32_t checked = carried.length - EXTENSION_CLOSING;
+  copy.check = check_add_bytes(copy.check, bytes, count);
+  for (unsigned i = 0; i < count;) {
+    const uint32_t at = copy.extension_at;
+    uint32_t run = count - i;
+    if (at < list_bytes && run > list_bytes - at) run = list_bytes - at;
+    if (at >= list_bytes && at < checked && run > checked - at) run = checked - at;
+    if (at < list_bytes && copy.policy->take_extension != nullptr)
+      copy.policy->take_extension(bytes + i, extension_list_start(carried) + at, run);
+    if (at < checked) copy.extension_check = check_add_bytes(copy.extension_check, bytes + i, run);
+    copy.extension_at += run;
+    i += run;
+  }
 }
 
 // Passes one block through the copy; the bytes behind the check value go
-// into the check as they pass.
-void copy_block(uint8_t* block, unsigned length) {
+// into the check as they pass.  Returns how many of its bytes belong to
+// the program part, which a copy holds; the rest are the extension's.
+unsigned copy_block(const char* carrier_path, uint8_t* block, unsigned length) {
   unsigned position = 0;
-  if (copy.phase == Phase::seeking) position = seek_marker(block, position, length);
-  if (copy.phase == Phase::taking) position = take_area(block, position, length);
-  if (copy.phase == Phase::seeking) position = seek_marker(block, position, length);  // one_marker: a second
-  if (copy.phase == Phase::copying_rest) copy.check = check_add_bytes(copy.check, block + position, length - position);
+  auto program_bytes = [&]() -> unsigned {
+    if (copy.program_end <= copy.at) return 0;
+    return copy.program_end - copy.at < length ? copy.program_end - copy.at : length;
+  };
+  if (copy.phase == Phase::seeking) position = seek_marker(block, position, program_bytes());
+  if (copy.phase == Phase::taking) position = take_area(carrier_path, block, position, program_bytes());
+  const unsigned program = program_bytes();
+  if (copy.phase == Phase::seeking) position = seek_marker(block, position, program);  // one_marker: a second
+  if (copy.phase == Phase::copying_rest) copy.check = check_add_bytes(copy.check, block + position, program - position);
+  if (copy.phase != Phase::extension && copy.carried.length != 0 && copy.at + program == copy.program_end) {
+    copy.program_check = copy.check;
+    copy.phase = Phase::extension;
+  }
+  if (copy.phase == Phase::extension) pass_extension(block + program, length - program);
+  copy.at += length;
+  return program;
 }
 
-// Reads the carrier block by block and writes each block, as the copy has
-// changed it, to the temporary file; without a temporary file (pass_through)
-// the blocks only pass through the copy.  A short write, or one of no bytes,
-// is a full disk.
+// Writes `count` bytes to the temporary file; a short write, or one of no
+// bytes, is a full disk.
+void write_copy(const char* carrier_path, const uint8_t* bytes, uint16_t count) {
+  const int written = dos_write(held.temporary, bytes, count);
+  if (written >= 0 && written < count) disk_full(carrier_path, copy.copy_length);
+  if (written != count) cannot_write();
+}
+
+// Reads the carrier block by block and writes each block's program part,
+// as the copy has changed it, to the temporary file; without a temporary
+// file (pass_through) the blocks only pass through the copy.
 void copy_file(const char* carrier_path) {
   while (dos_eof(held.carrier) == 0) {
     int count = dos_read(held.carrier, held.buffer, held.size);
     if (count < 0) cannot_read(carrier_path);
     if (count == 0) break;
-    copy_block(held.buffer, static_cast<unsigned>(count));
-    if (held.temporary < 0) continue;
-    int written = dos_write(held.temporary, held.buffer, static_cast<uint16_t>(count));
-    if (written >= 0 && written < count) disk_full(carrier_path);
-    if (written != count) cannot_write();
+    const unsigned program = copy_block(carrier_path, held.buffer, static_cast<unsigned>(count));
+    if (held.temporary >= 0 && program != 0) write_copy(carrier_path, held.buffer, static_cast<uint16_t>(program));
   }
   // A file without the marker cannot be the program as built; one that ends
   // inside its area would give a carrier without a whole list.
@@ -299,28 +415,77 @@ void copy_file(const char* carrier_path) {
                named_as(), carrier_path);
     give_up();
   }
-  if (copy.markers == 0) checksum_error();
+  if (copy.markers == 0) checksum_error(list_area.check, copy.check);
   if (copy.phase == Phase::taking) {
     dos_printf("\nCannot read %s: the file ends inside its name list. Cancelled.\n", carrier_path);
     give_up();
   }
   // The whole file has passed: the copy is not used unless it holds what
-  // the seal step sealed.
-  if (copy.check != list_area.check) {
-    if (named_as() != nullptr) dos_printf("\nThe %s %s fails its check:", named_as(), carrier_path);
-    checksum_error();
+  // the seal step sealed, and the extension what the save wrote.
+  if (copy.carried.length == 0) {
+    if (copy.check != list_area.check) check_failed(carrier_path, list_area.check, copy.check);
+    return;
+  }
+  if (copy.program_check != list_area.check) check_failed(carrier_path, list_area.check, copy.program_check);
+  if (copy.extension_at != copy.carried.length || copy.extension_check != copy.carried.check)
+    check_failed(carrier_path, copy.carried.check, copy.extension_check);
+  if (copy.check != list_area.check) check_failed(carrier_path, list_area.check, copy.check);
+}
+
+// The save's policy: this PC's list in place of the area bytes, up to the
+// area's end; the check value behind the area passes as it stands.  A list
+// that fits stands there, zeros behind it; a longer one begins with a zero
+// and its XLS block, and goes on behind it.
+void put_list(uint8_t* bytes, unsigned index, unsigned count) {
+  const ExtensionLayout& fresh = copy.fresh;
+  const unsigned end = index + count < LIST_AREA_SIZE ? index + count : LIST_AREA_SIZE;
+  while (index < end) {
+    unsigned run = end - index;
+    if (fresh.length == 0 && index < fresh.list_length) {
+      if (run > fresh.list_length - index) run = fresh.list_length - index;
+      dos_list_read(index, bytes, static_cast<uint16_t>(run));
+    } else if (fresh.length == 0 || index < EXTENSION_AT) {
+      if (fresh.length != 0) run = 1;
+      memset(bytes, 0, run);
+    } else if (index < fresh.end) {
+      if (run > fresh.end - index) run = fresh.end - index;
+      memcpy(bytes, copy.fresh_head + (index - EXTENSION_AT), run);
+    } else {
+      dos_list_read(LIST_MARKER_LENGTH + (index - fresh.end), bytes, static_cast<uint16_t>(run));
+    }
+    bytes += run;
+    index += run;
   }
 }
 
-// The save's policy: this PC's list in place of the area bytes, up to
-// list_length, zeros behind it, up to the area's end; the check value
-// behind the area passes as it stands.
-void put_list(uint8_t* bytes, unsigned index, unsigned count) {
-  for (unsigned i = 0; i < count && index < LIST_AREA_SIZE; i++, index++)
-    bytes[i] = index < copy.list_length ? static_cast<uint8_t>(dos_list_get(index)) : 0;
+constexpr AreaPolicy REPLACE_AREA = {put_list, false, nullptr, nullptr, nullptr};
+
+// Behind the copy of the program part, the new list's extension, when it
+// has one: the list's bytes behind the area, the zeros, the closing bytes.
+void append_extension(const char* carrier_path) {
+  const ExtensionLayout& fresh = copy.fresh;
+  if (fresh.length == 0) return;
+  for (ListPos at = extension_list_start(fresh); at < fresh.list_length;) {
+    const ListPos left = fresh.list_length - at;
+    const uint16_t count = left < held.size ? static_cast<uint16_t>(left) : held.size;
+    dos_list_read(at, held.buffer, count);
+    write_copy(carrier_path, held.buffer, count);
+    at += count;
+  }
+  const uint8_t closing[EXTENSION_ZEROS + EXTENSION_CLOSING] = {0, 0, 0, 0, copy.closing[0], copy.closing[1]};
+  write_copy(carrier_path, closing, sizeof closing);
 }
 
-constexpr AreaPolicy REPLACE_AREA = {put_list, false, nullptr};
+// Room on the carrier's disk for the new copy, its program part and the
+// new extension, before the copy gets its first byte; where the free space
+// cannot be told, the writes find out.
+void check_room(const char* carrier_path) {
+  const uint32_t old_extension = state.carried_extension < held.length ? state.carried_extension : 0;
+  copy.copy_length = held.length - old_extension + copy.fresh.length;
+  uint32_t free_bytes = 0;
+  if (dos_free_space(carrier_path, &free_bytes) == 0 && free_bytes < copy.copy_length)
+    disk_full(carrier_path, copy.copy_length);
+}
 
 // ---------------------------------------------------------------- finishing
 
@@ -333,7 +498,7 @@ bool finish(const char* carrier_path) {
   dos_close(held.carrier);  // only read: its close cannot lose anything
   held.carrier = -1;
   const int committed = dos_commit(held.temporary);
-  if (committed == DOS_DISK_FULL) disk_full(carrier_path);  // a file system that finds out only now
+  if (committed == DOS_DISK_FULL) disk_full(carrier_path, copy.copy_length);  // a file system that finds out only now
   if (committed != 0) cannot_write();
   int closed = dos_close(held.temporary);
   held.temporary = -1;
@@ -432,10 +597,11 @@ int make_aside_path(const char* path, char* out) { return with_extension(path, "
 // ---------------------------------------------------------------- the pass without a copy
 
 void pass_through(const char* path, const AreaPolicy& policy) {
-  start_copy(policy);
+  start_copy(policy, LIST_MARKER_LENGTH);
   open_carrier(path);
   take_buffer(path);
   copy_file(path);
+  state.carried_extension = copy.carried.length;
   dos_close(held.carrier);
   held.carrier = -1;
   dos_free(held.buffer);
@@ -446,15 +612,19 @@ void pass_through(const char* path, const AreaPolicy& policy) {
 
 void save_list(const char* carrier_path) {
   dos_printf("File list being saved, please wait...");
-  start_copy(REPLACE_AREA);
+  start_copy(REPLACE_AREA, saved_length());
   // Beside the carrier, so that the copy can take its place in one step.
   form_temporary_path(carrier_path);
   open_carrier(carrier_path);
   create_temporary(carrier_path);
   take_buffer(carrier_path);
+  if (copy.fresh.length != 0) prepare_extension();
+  check_room(carrier_path);
   // The area replaced on the way; the check compared before anything else
   // may happen to the copy.
   copy_file(carrier_path);
+  append_extension(carrier_path);
+  state.carried_extension = copy.fresh.length;
   if (finish(carrier_path)) {
     dos_printf("done.\n");
     return;
@@ -484,5 +654,5 @@ void check_save(const char* carrier_path) {
   held.temporary_made = false;
   dos_remove_at_signal(nullptr);
   uint32_t free_bytes = 0;
-  if (dos_free_space(carrier_path, &free_bytes) == 0 && free_bytes < held.length) disk_full(carrier_path);
+  if (dos_free_space(carrier_path, &free_bytes) == 0 && free_bytes < held.length) disk_full(carrier_path, held.length);
 }

@@ -150,6 +150,7 @@ struct Faults {
   fsblkcnt_t free_blocks;      // free 4096-byte blocks on the disk, 0 for the real count
   int written_fd;              // the descriptor opened for writing last, -1 none
   int mallocs_failing;         // the first allocations that give nothing
+  size_t malloc_limit;         // allocations of more bytes give nothing, 0 none
   size_t largest_free;         // what the heap reports at most, 0 for the real answer
   int reads, writes;           // file reads and writes so far
   std::vector<std::string> written_paths;  // paths opened for writing
@@ -261,6 +262,7 @@ int fault_renameat(int olddirfd, const char* oldpath, int newdirfd, const char* 
 
 void* fault_malloc(size_t size) {
   if (faults.mallocs_failing > 0) return faults.mallocs_failing--, nullptr;
+  if (faults.malloc_limit != 0 && size > faults.malloc_limit) return nullptr;
   return faults.below.malloc(size);
 }
 
@@ -1091,4 +1093,223 @@ TEST_F(SaveList, ListFileThatIsNoSealedProgramFileIsRefused) {
   EXPECT_EQ(load(), 2);
   EXPECT_EQ(seam_.take_output(),
             "\nCannot read the list file " + file + " (" + strerror(EISDIR) + "). Cancelled.\n");
+}
+
+// ----- the list's extension
+
+// A list of `length` bytes: the marker, then bytes without a '*' (so that
+// no marker forms among them), zeros among them as a list holds them.
+std::string long_list(size_t length, unsigned seed) {
+  std::string list = "*NAMES" + filler(length - LIST_MARKER_LENGTH, seed);
+  for (size_t i = 97; i < list.size(); i += 1009) list[i] = 0;
+  return list;
+}
+
+// The list memory holds `list`, and the save takes all of it.
+void put_long_list(const std::string& list) {
+  ASSERT_EQ(dos_list_reserve(static_cast<ListPos>(list.size()), 0, 0), 0);
+  for (size_t at = 0; at < list.size(); at += 50000) {
+    const size_t count = std::min<size_t>(50000, list.size() - at);
+    dos_list_write(static_cast<ListPos>(at), list.data() + at, static_cast<uint16_t>(count));
+  }
+  state.list_length = static_cast<decltype(state.list_length)>(list.size());
+  state.save_length = state.list_length;
+}
+
+// The list memory's first `length` bytes.
+std::string list_memory(size_t length) {
+  std::string bytes(length, 0);
+  for (size_t at = 0; at < length; at += 50000)
+    dos_list_read(static_cast<ListPos>(at), bytes.data() + at, static_cast<uint16_t>(std::min<size_t>(50000, length - at)));
+  return bytes;
+}
+
+// What a program file of `prefix`, an area, its check value and `suffix`
+// holds with `list` saved into it, worked out here from the layout: the
+// area begins with the marker, a zero and the XLS block (the list's length,
+// the extension's, its check in four hex digits), the list goes on behind
+// it and then behind the file, four zeros and two bytes behind it that the
+// search finds bring the file's check back.
+struct Extended {
+  std::string image;      // the whole file
+  size_t extension;       // the extension's length
+  size_t header_end;      // the area index behind the XLS block
+};
+
+Extended extended_image(const std::string& prefix, const std::string& list, const std::string& suffix) {
+  const uint16_t check = check_of(prefix + "*NAMES" + suffix);
+  size_t header_end = 0, extension = 0;
+  for (size_t digits = 1; digits < 11; digits++) {
+    header_end = 7 + 4 + std::to_string(list.size()).size() + 1 + digits + 1 + 5 + 1;
+    extension = list.size() - LIST_AREA_SIZE + header_end;
+    if (std::to_string(extension).size() == digits) break;
+  }
+  const size_t in_area = LIST_AREA_SIZE - header_end;
+  const std::string rest = list.substr(LIST_MARKER_LENGTH + in_area) + std::string(4, 0);
+  char hex[8];
+  snprintf(hex, sizeof hex, "%04x", check_of(rest));
+  const std::string header = std::string("XLS\x01", 4) + std::to_string(list.size()) + '\0' +
+                             std::to_string(extension) + '\0' + hex + '\0' + '\0';
+  EXPECT_EQ(7 + header.size(), header_end);
+  const std::string area = "*NAMES" + std::string(1, '\0') + header + list.substr(LIST_MARKER_LENGTH, in_area);
+  uint16_t running = check_of(prefix + "*NAMES" + suffix + rest);
+  std::string closing;
+  for (unsigned two = 0; two < 0x10000 && closing.empty(); two++) {
+    const std::string bytes{static_cast<char>(two >> 8), static_cast<char>(two & 0xFF)};
+    if (check_add(check_add(running, static_cast<uint8_t>(bytes[0])), static_cast<uint8_t>(bytes[1])) == check)
+      closing = bytes;
+  }
+  EXPECT_EQ(closing.size(), 2u) << "no two bytes close the check";
+  return {prefix + area + check_bytes(check) + suffix + rest + closing, rest.size() + 2, header_end};
+}
+
+// A list longer than the area, in a file whose area spans two blocks: lists
+// just past the area, past 64 KB, and of 100,000 files' size.
+class LongList : public SaveList, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(LongList, IsSavedBehindTheProgramPartAndReadBackWhole) {
+  const std::string prefix = filler(kPrefix, 1), suffix = filler(5000, 2);
+  const std::string list = long_list(GetParam(), 21);
+  write_all(program_, two_block_image());
+  const Extended expected = extended_image(prefix, list, suffix);
+  put_long_list(list);
+
+  ASSERT_EQ(save(), -1) << seam_.output();
+  EXPECT_EQ(seam_.take_output(), kWait + "done.\n");
+  const std::string saved = read_all(program_);
+  ASSERT_EQ(saved.size(), expected.image.size());
+  EXPECT_TRUE(saved == expected.image) << "the file is not laid out as the list's extension is";
+  // A build without the extension: an empty stream, the check over the
+  // whole file right, the marker once.
+  EXPECT_EQ(saved[kPrefix + LIST_MARKER_LENGTH], 0);
+  EXPECT_EQ(image_check(saved, kPrefix), list_area.check);
+  EXPECT_EQ(saved.find("*NAMES"), kPrefix);
+  EXPECT_EQ(saved.find("*NAMES", kPrefix + 1), std::string::npos);
+
+  // Read back into a list memory of the area alone: the whole list.
+  attach_list_area();
+  set_list("");
+  ASSERT_EQ(load(), -1) << seam_.output();
+  EXPECT_EQ(seam_.take_output(), "");
+  ASSERT_GE(dos_list_room(), list.size());
+  EXPECT_TRUE(list_memory(list.size()) == list) << "the list read back differs";
+  EXPECT_EQ(read_all(program_), saved);
+
+  // Saved again, as it was read: the same file, the old extension not copied.
+  state.list_length = state.save_length = static_cast<decltype(state.list_length)>(list.size());
+  ASSERT_EQ(save(), -1) << seam_.output();
+  EXPECT_TRUE(read_all(program_) == saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongList,
+                         ::testing::Values(size_t{LIST_AREA_SIZE + 1}, size_t{60000}, size_t{70000}, size_t{1450000}));
+
+// A list that fits again after a long one: the area as a list that fits
+// has always been stored, and no extension behind the program part.
+TEST_F(SaveList, ListThatFitsAgainLeavesNoExtension) {
+  const std::string image = two_block_image();
+  write_all(program_, image);
+  put_long_list(long_list(60000, 22));
+  ASSERT_EQ(save(), -1) << seam_.output();
+  attach_list_area();
+  set_list(kExample);
+  state.save_length = state.list_length;
+  ASSERT_EQ(save(), -1) << seam_.output();
+  EXPECT_TRUE(read_all(program_) == saved_image(image, kPrefix)) << "not the area alone, as a list that fits is saved";
+}
+
+// A file whose extension is not whole and right is refused before anything
+// is touched, by the loading at start, by the check before pass 1 and by
+// the save alike: the CHECKSUM ERROR messages, and a list that this PC
+// cannot hold in memory is refused as too large.
+TEST_F(SaveList, ExtensionNotWholeAndRightIsRefused) {
+  const std::string prefix = filler(kPrefix, 1), suffix = filler(5000, 2);
+  const std::string list = long_list(60000, 23);
+  const Extended good = extended_image(prefix, list, suffix);
+  const uint16_t sealed = check_of(prefix + "*NAMES" + suffix);
+  const size_t behind_area = kPrefix + LIST_AREA_SIZE + 2;
+  const size_t extension_at = good.image.size() - good.extension;
+  // The check over the program part of `image`, taken as `extension` bytes shorter.
+  auto program_check = [&](const std::string& image, size_t extension) {
+    return image_check(image.substr(0, image.size() - extension), kPrefix);
+  };
+  auto extension_check = [&](const std::string& image) {
+    return check_of(image.substr(image.size() - good.extension, good.extension - 2));
+  };
+  const uint16_t stored_extension_check = extension_check(good.image);
+  std::string torn = good.image.substr(0, good.image.size() - 1000);
+  std::string cut_behind_area = good.image.substr(0, behind_area + 100);
+  std::string damaged = good.image;
+  damaged[extension_at + 1234] ^= 0x10;
+  std::string closing = good.image;
+  closing[closing.size() - 1] ^= 0x01;
+  std::string header = good.image;
+  header[kPrefix + 7 + 4 + 1] ^= 0x01;  // a digit of the list's length
+  std::string header_digits = good.image;
+  header_digits[kPrefix + good.header_end - 3] = 'G';  // no hex digit in the check's text
+  // The loading names the list file; the check before pass 1 and the save
+  // say the CHECKSUM ERROR messages alone.
+  enum Mode { loading, checking, saving };
+  Mode mode = loading;
+  const std::string file = program_;
+  auto failed = [&](uint16_t stored, uint16_t computed) {
+    return (mode == loading ? "\nThe list file " + file + " fails its check:" : "") + checksum_message(stored, computed);
+  };
+  struct Row {
+    const char* label;
+    std::string image;
+    std::string message;
+  };
+  for (Mode each : {loading, checking, saving}) {
+    mode = each;
+    const std::vector<Row> rows = {
+        {"torn", torn, failed(sealed, program_check(torn, good.extension))},
+        {"cut short behind the area", cut_behind_area, failed(sealed, check_of(prefix + "*NAMES"))},
+        {"a byte of the extension damaged", damaged, failed(stored_extension_check, extension_check(damaged))},
+        {"a closing byte damaged", closing, failed(sealed, image_check(closing, kPrefix))},
+        {"the list's length damaged", header, failed(sealed, check_of(prefix + "*NAMES"))},
+        {"the extension's check damaged", header_digits, failed(sealed, check_of(prefix + "*NAMES"))},
+    };
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.label) + (mode == loading ? ", loading" : mode == checking ? ", checking" : ", saving"));
+      write_all(program_, row.image);
+      attach_list_area();
+      set_list(kExample);
+      list_area.check = sealed;
+      expect_failure(row.image, row.message, nullptr, mode == checking, mode == loading);
+      seam_.take_output();
+    }
+  }
+}
+
+// A list larger than this PC can hold in memory is refused at start, the
+// file as it was, nothing written.
+TEST_F(SaveList, ListLargerThanThisPCCanHoldIsRefused) {
+  const Extended good = extended_image(filler(kPrefix, 1), long_list(200000, 24), filler(5000, 2));
+  write_all(program_, good.image);
+  faults.malloc_limit = kBlock;
+  expect_failure(good.image,
+                 "\nThe list in " + program_ + " holds 200000 bytes, more than this PC can compare or store (" +
+                     std::to_string(dos_list_room_max()) + " bytes). Cancelled.\n",
+                 nullptr, false, true);
+}
+
+// Room on the disk: the check before pass 1 asks for a copy as large as
+// the carried one; the save, once pass 2's list is known, for the program
+// part and the new extension, before the copy gets a byte.
+TEST_F(SaveList, SaveOfALargerListNeedsRoomForItsCopy) {
+  const std::string image = two_block_image();
+  write_all(program_, image);
+  const std::string list = long_list(60000, 25);
+  const size_t copy_size = extended_image(filler(kPrefix, 1), list, filler(5000, 2)).image.size();
+  faults.free_blocks = (image.size() + 4095) / 4096;
+  ASSERT_LT(faults.free_blocks * 4096, copy_size);
+  EXPECT_EQ(check(), -1) << seam_.output();
+  put_long_list(list);
+  faults.write_fails_at = 1;  // a write to the copy would say it cannot be written
+  faults.write_error = EIO;
+  expect_failure(image,
+                 "\nCannot save the list: the disk holding " + program_ + " has no room for its copy (" +
+                     std::to_string(copy_size) + " bytes). Cancelled.\n",
+                 nullptr);
 }

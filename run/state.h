@@ -154,6 +154,9 @@ struct ProgramState {
 
   // ---------------------------------------------------------------- status line (namelist/status.cc)
   int16_t last_status_length;  // length of the text show_status showed last; kept across the passes
+
+  // ---------------------------------------------------------------- the carrier's extension (namelist/save.cc)
+  uint32_t carried_extension;  // bytes of the extension behind the carrier's program part when last read through, 0 none
 };
 
 extern ProgramState state;

@@ -127,13 +127,14 @@ TEST_F(CarriedSelection, PatternHoldingTheMarkerTextKeepsTheSaveWorking) {
   EXPECT_EQ(e2e::count_marker(e2e::read_file(program_)), 1);
 }
 
-// Near a full list, a selection that does not fit with the stream is a list
-// overflow, not a list saved without it: the office excluded its videos,
-// and home must not be offered them as gone.  A selection of everything is
-// left out (it reads the same), and this PC's identity and system still go
-// with it: the PCI block, the SYS block, and the machine block with C:'s
-// folder, which fill the area to its last byte.
-TEST_F(CarriedSelection, SelectionThatDoesNotFitOverflows) {
+// Near a full list area, a selection that does not fit with the stream in
+// the area goes on behind the program part with it, never a list saved
+// without it: the office excluded its videos, and home must not be offered
+// them as gone.  A selection of everything is left out (it reads the
+// same), and this PC's identity and system still go with it: the PCI
+// block, the SYS block, and the machine block with C:'s folder, which fill
+// the area to its last byte.
+TEST_F(CarriedSelection, SelectionThatDoesNotFitTheAreaGoesOnBehindIt) {
   // "dC:\", 4223 records of 13 bytes and two of 12: list_length 54933.
   std::string full = sb_.dir("full/c");
   char name[16];
@@ -145,11 +146,13 @@ TEST_F(CarriedSelection, SelectionThatDoesNotFitOverflows) {
   sb_.file("full/c/WEDDING.MP4");
   const std::string before = e2e::read_file(program_);
   Outcome o = e2e::run_pipe(e2e::drive_c(program_, full, {"C:", "/x", "*.MP4", "*.MOV", "*.AVI"}), "y");
-  EXPECT_EQ(o.exit_code, 1) << o.output;
-  EXPECT_NE(o.output.find("\nBuffer Overflow. Please specify fewer files to include.\n"), std::string::npos)
+  EXPECT_EQ(o.exit_code, 0) << o.output;
+  EXPECT_NE(o.output.find("done."), std::string::npos) << o.output;
+  EXPECT_GT(e2e::read_file(program_).size(), before.size()) << "the list does not go on behind the program part";
+  o = e2e::run_pipe(e2e::drive_c(program_, home_, {"C:"}), "n");
+  EXPECT_NE(o.output.find("\nOther PC's files EXcluded:\n\t?:*\\*.MP4\t?:*\\*.MOV\t?:*\\*.AVI\n"),
+            std::string::npos)
       << o.output;
-  EXPECT_EQ(o.output.find("done."), std::string::npos) << o.output;
-  EXPECT_TRUE(e2e::read_file(program_) == before) << "the program file keeps its list";
 
   run(full, {"/n1"});
   std::string image = e2e::read_file(program_);

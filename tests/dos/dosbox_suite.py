@@ -546,13 +546,15 @@ def scenario_survey(work, options):
 
 
 def scenario_overflow(work, options):
-    """A list that does not fit the area: the overflow message, 1, the program file unchanged."""
+    """A list that does not fit the DOS program's room (the area): the overflow message, 1, the
+    program file unchanged.  (The Linux program's list goes on behind its program file: it holds
+    this one.)"""
     s = Scenario(work, options)
     s.add_pc("SMALL", Tree(files("README.TXT")))
     s.add_pc("BIG", Tree([("MANY\\F%07d.TXT" % i, ARCHIVE, b"") for i in range(4300)]))
     s.run("SMALL", ["C:"], "y")
     before = list_area(s.dos.program())
-    r = s.run("BIG", ["C:", "/N1"], "y")
+    r = s.dos.run("BIG", ["C:", "/N1"], "y")
     expect(b"Buffer Overflow. Please specify fewer files to include." in r.output and r.code == 1,
            "no overflow message, or not exit code 1")
     expect(list_area(s.dos.program()) == before, "the program file changed")
@@ -1224,6 +1226,40 @@ def scenario_long_names(work, options):
            in r.output, "DOS does not say so for the folder:\n%s" % r.output.decode("latin-1"))
 
 
+def scenario_large_list(work, options):
+    """A list larger than the DOS program can hold in memory (the Linux program saved 40,000 files
+    in 2,000 folders, some 460 KB, into its file through TWINLST_LIST_FILE, the list going on behind
+    the file's last byte): the DOS run refuses at its start, before anything is touched, and says
+    how large the list is and how much it can hold; exit code 2, the program file and the PC as
+    they were."""
+    dos = DosSide(os.path.join(work, "dos"), options.dos_exe, False)
+    dos.linux_exe = os.path.abspath(options.linux_exe)
+    dos.add_tree("PC", Tree(files("README.TXT", "WORK\\PLAN.TXT")))
+    built = dos.program()
+    office = os.path.join(work, "office")
+    for d in range(2000):
+        folder = os.path.join(office, "D%05d" % d)
+        os.makedirs(folder)
+        for n in range(20):
+            os.close(os.open(os.path.join(folder, "F%05d.TXT" % n), os.O_WRONLY | os.O_CREAT, 0o644))
+    run = linux_run_on_list_file(dos, office, ["/N1", "C:"], "y")
+    expect(run.code == 0 and b"done." in run.output, "the Linux save must end with 0: %r" % run.output[-2000:])
+    saved = dos.program()
+    expect(len(saved) > len(built) + 400 * 1024 - LIST_AREA_SIZE,
+           "the list did not go on behind the file (%d bytes)" % len(saved))
+    before = dos.names("PC")
+    r = dos.run("PC", ["C:"], "y")
+    refused = re.search(rb"\nThe list in (\S+) holds (\d+) bytes, more than this PC can compare or store"
+                        rb" \((\d+) bytes\)\. Cancelled\.\n", r.output)
+    expect(r.code == 2 and refused is not None, "the DOS run must be refused with 2 (%d): %r" % (r.code, r.output))
+    held, room = int(refused.group(2)), int(refused.group(3))
+    expect(held > 400 * 1024 and room < held, "the list holds %d bytes, the room %d" % (held, room))
+    expect(refused.group(1) == dos.program_stem() + b".EXE", "the message names %r" % refused.group(1))
+    expect(b"Okay to begin" not in r.output and b"Pass 1" not in r.output, "the run went on: %r" % r.output)
+    expect(dos.program() == saved, "the program file changed")
+    expect(dos.names("PC") == before, "the PC's files changed")
+
+
 SCENARIOS = {
     "build": scenario_build,
     "usage": scenario_usage,
@@ -1254,6 +1290,7 @@ SCENARIOS = {
     "part_way": scenario_part_way,
     "list_file": scenario_list_file,
     "long_names": scenario_long_names,
+    "large_list": scenario_large_list,
 }
 
 

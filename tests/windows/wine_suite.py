@@ -1068,6 +1068,49 @@ def scenario_long_names_dos(work, options):
     expect(not left, "files were left on the stick: %s" % left)
 
 
+def scenario_large_list(work, options):
+    """The list of 100,000 files in 5,000 folders, saved by the Linux program
+    into a joined TWINLST.EXE (TWINLST_LIST_FILE names it), goes on behind
+    the file's last byte; the Windows program in that file reads it whole at
+    its start: against a small tree of the list's last folder and one file
+    more (/N2: nothing saved), pass 1 offers exactly that file."""
+    linux_exe = linux_program(options)
+    stick = os.path.join(work, "STICK")
+    os.makedirs(stick)
+    program = os.path.join(stick, "TWINLST.EXE")
+    shutil.copyfile(os.path.join(options.build, "TWINLST.EXE"), program)
+    with open(program, "rb") as f:
+        built = f.read()
+    office = os.path.join(work, "OFFICE")
+    for d in range(5000):
+        folder = os.path.join(office, "D%05d" % d)
+        os.makedirs(folder)
+        for n in range(20):
+            os.close(os.open(os.path.join(folder, "F%05d.TXT" % n), os.O_WRONLY | os.O_CREAT, 0o644))
+    env = {k: v for k, v in os.environ.items() if not k.startswith("TWINLST_")}
+    env.update(HOME=work, TWINLST_DRIVE_C=office, TWINLST_LIST_FILE=program)
+    done = subprocess.run([linux_exe, "/N1", "C:"], input=b"y", stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          env=env, cwd=work, timeout=RUN_TIMEOUT, check=False)
+    expect(done.returncode == 0 and b"done." in done.stdout, "the Linux save must end with 0: %r" % done.stdout[-2000:])
+    with open(program, "rb") as f:
+        saved = f.read()
+    expect(len(saved) > len(built) + 1000000, "the list did not go on behind the file (%d bytes)" % len(saved))
+    expect(records(saved) == [], "a build without the continuation must read no list")
+    home = os.path.join(work, "HOME")
+    last = os.path.join(home, "D04999")
+    os.makedirs(last)
+    for name in ["F%05d.TXT" % n for n in range(20)] + ["EXTRA.TXT"]:
+        with open(os.path.join(last, name), "wb") as f:
+            f.write(b"x")
+    code, output = windows_run(options, program, home, ["/N2", "C:"], "y")
+    expect(code == 0, "the Windows run must end with 0 (%d): %r" % (code, output[-2000:]))
+    offered = re.findall(rb"\t(\S+) <-- DOS reports", output)
+    expect(offered == [b"EXTRA.TXT"], "offered %s, not EXTRA.TXT: %r" % (offered, output[-2000:]))
+    expect(b"Not found on other PC" not in output, "D04999 must be found in the list: %r" % output[-2000:])
+    with open(program, "rb") as f:
+        expect(f.read() == saved, "the /N2 run changed the program file")
+
+
 def scenario_answer_lines(work, options):
     """Answers from a pipe one a line, the lines ended by CR LF."""
     s = Scenario(work, options)
@@ -1203,6 +1246,7 @@ SCENARIOS = {
     "lock_both": scenario_lock_both,
     "trash": scenario_trash,
     "no_trash": scenario_no_trash,
+    "large_list": scenario_large_list,
 }
 
 
