@@ -14,22 +14,14 @@ namespace {
 
 // ---------------------------------------------------------------- the list's bytes
 
-// The list is read here only, by position, through these three.
-
-char list_byte(ListPos at) { return list_area.bytes[at]; }
-
-// The bytes the list memory holds now.
-ListPos held_bytes() { return LIST_AREA_SIZE; }
-
-// The most bytes a list may hold on this host: its room.
-ListPos room_max() { return LIST_AREA_SIZE; }
+// The list is read through the list memory's services, by position.
 
 // The position of the zero that ends the carried stream, or the end of the
 // memory when none does.
 ListPos stream_end() {
-  ListPos at = LIST_MARKER_LENGTH;
-  while (at < held_bytes() && list_byte(at) != 0) at++;
-  return at;
+  const ListPos held = dos_list_room();
+  const ListPos end = dos_list_find(LIST_MARKER_LENGTH, held - LIST_MARKER_LENGTH, 0);
+  return end != LIST_NOWHERE ? end : held;
 }
 
 bool type_byte(char c) { return c == DIRECTORY_RECORD || c == FILE_RECORD; }
@@ -39,8 +31,8 @@ bool type_byte(char c) { return c == DIRECTORY_RECORD || c == FILE_RECORD; }
 // record's type byte, or `end`.
 ListPos read_record(ListPos at, ListPos end, char* out, unsigned size) {
   unsigned length = 0;
-  for (at++; at < end && !type_byte(list_byte(at)); at++)
-    if (length + 1 < size) out[length++] = list_byte(at);
+  for (at++; at < end && !type_byte(dos_list_get(at)); at++)
+    if (length + 1 < size) out[length++] = dos_list_get(at);
   out[length] = 0;
   return at;
 }
@@ -89,23 +81,27 @@ void show_room(const RoomFill& fill) {
   dos_printf("%s of %s bytes", used, room);
 }
 
+// The bytes equal to `type` from the stream's start up to `end`.
+ListPos count_of(char type, ListPos end) {
+  ListPos count = 0;
+  for (ListPos at = LIST_MARKER_LENGTH; at < end; at++, count++) {
+    at = dos_list_find(at, end - at, type);
+    if (at == LIST_NOWHERE) break;
+  }
+  return count;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- counts
 
 RecordCounts count_records(ListPos end) {
-  RecordCounts counts = {0, 0};
-  if (end > held_bytes()) end = held_bytes();
-  for (ListPos at = LIST_MARKER_LENGTH; at < end; at++) {
-    const char c = list_byte(at);
-    if (c == DIRECTORY_RECORD) counts.folders++;
-    if (c == FILE_RECORD) counts.files++;
-  }
-  return counts;
+  if (end > dos_list_room()) end = dos_list_room();
+  return {count_of(DIRECTORY_RECORD, end), count_of(FILE_RECORD, end)};
 }
 
 RoomFill room_fill(ListPos used, ListPos files) {
-  RoomFill fill = {used, room_max(), 0, 0};
+  RoomFill fill = {used, dos_list_room_max(), 0, 0};
   if (fill.room == 0) return fill;
   // used * 100 passes 32 bits only beyond 42 MB: then by the hundredth.
   fill.percent = used <= 0xFFFFFFFFu / 100 ? used * 100 / fill.room : used / (fill.room / 100);
@@ -158,7 +154,7 @@ void show_list_names(const char* dir_pattern, const char* file_pattern) {
   bool in_folder = false;  // the last directory record matched
   char text[DOS_PATH_SIZE + 1];
   for (ListPos at = LIST_MARKER_LENGTH; at < end;) {
-    const char type = list_byte(at);
+    const char type = dos_list_get(at);
     if (!type_byte(type)) {
       at++;
       continue;

@@ -30,6 +30,13 @@ ssize_t capture_errors(int fd, const void* buf, size_t count) {
   return static_cast<ssize_t>(count);
 }
 
+// `value` as the view writes numbers.
+std::string grouped(ListPos value) {
+  char text[GROUPED_SIZE];
+  grouped_text(value, text);
+  return text;
+}
+
 // 2027-01-03 10:25:14 as DOS packs it.
 constexpr uint16_t kDate = (47 << 9) | (1 << 5) | 3;
 constexpr uint16_t kTime = (10 << 11) | (25 << 5) | 7;
@@ -89,7 +96,7 @@ TEST_F(ListView, SummaryOfAStoredList) {
             "  Saved at:   2027-01-03 10:25:14 (the file's last write)\n"
             "  This PC:    did not save it\n"
             "  Holds:      2 folders, 3 files\n"
-            "  Room:       116 of 55,000 bytes used (0%)\n");
+            "  Room:       116 of " + grouped(dos_list_room_max()) + " bytes used (0%)\n");
 }
 
 // A program file as built holds no name and names no system; a stamp
@@ -104,7 +111,7 @@ TEST_F(ListView, SummaryOfAListAsBuilt) {
             "  Saved at:   unknown (the file's date cannot be read)\n"
             "  This PC:    did not save it\n"
             "  Holds:      no folder and no file (the list is empty)\n"
-            "  Room:       8 of 55,000 bytes used (0%)\n");
+            "  Room:       8 of " + grouped(dos_list_room_max()) + " bytes used (0%)\n");
 }
 
 // Whether this PC saved the list, as the run found it.
@@ -174,50 +181,58 @@ TEST_F(ListView, GroupedNumbers) {
 // Whole percent rounded down; the files still to come at the list's own
 // bytes per file (rounded up), or at a file record's most without a file.
 TEST_F(ListView, RoomFill) {
-  const ListPos room = room_fill(0, 0).room;
+  const ListPos room = dos_list_room_max();
   ASSERT_GE(room, ListPos(LIST_AREA_SIZE));
+  ASSERT_EQ(room % 4, 0u);
   struct Case {
     ListPos used, files;
     unsigned percent;
     ListPos more_files;
   };
   const Case cases[] = {
-      {0, 0, 0, room / 13},
-      {room / 2, room / 20, 50, (room - room / 2) / 10},
-      {room * 4 / 5, room * 4 / 50 + 1, 80, (room - room * 4 / 5) / 10},  // 10 bytes a file, rounded up
+      {0, 0, 0, room / 13},                                   // no file yet: 13 bytes a file
+      {room / 4 * 3, room / 4 * 3 / 12, 75, room / 4 / 12},    // 12 bytes a file
+      {100, 3, 0, (room - 100) / 34},                         // 33.3 bytes a file, taken as 34
+      {room / 100 * 81 - 1, 1, 80, (room - room / 100 * 81 + 1) / (room / 100 * 81 - 1)},  // 80.99%
       {room, 1, 100, 0},
   };
   for (const Case& c : cases) {
     const RoomFill fill = room_fill(c.used, c.files);
     EXPECT_EQ(fill.used, c.used);
+    EXPECT_EQ(fill.room, room);
     EXPECT_EQ(fill.percent, c.percent) << c.used;
     EXPECT_EQ(fill.more_files, c.more_files) << c.used;
   }
 }
 
 // After the save: a word on standard error above 80% of the room, none at
-// 80% and below.
+// 80% and below; the files still to come at the list's bytes per file.
 TEST_F(ListView, FillWarningAbove80Percent) {
-  const ListPos room = room_fill(0, 0).room;
-  ASSERT_EQ(room, ListPos(LIST_AREA_SIZE)) << "the save's bytes are counted in 16 bits";
+  const ListPos room = dos_list_room_max();
   // 3,000 file records of 13 bytes behind one directory record.
   begin_list();
   store_record({DIRECTORY_RECORD, "C:\\"});
   for (int i = 0; i < 3000; i++) store_record({FILE_RECORD, "ABCDEFGH.TXT"});
   seam_.take_output();
+  const ListPos at81 = static_cast<ListPos>((uint64_t{room} * 81 + 99) / 100);  // the least of 81%
+  const auto told = [&](ListPos used, const char* percent) {
+    return std::string("twinlst: the list fills ") + percent + "% of its room (" + grouped(used) + " of " +
+           grouped(room) + " bytes): about " + grouped((room - used) / ((used + 2999) / 3000)) +
+           " more files fit\n";
+  };
   struct Case {
     ListPos used;
-    const char* told;
+    std::string told;
   };
   const Case cases[] = {
-      {room * 80 / 100, ""},
-      {room * 81 / 100 - 1, ""},
-      {room * 81 / 100, "twinlst: the list fills 81% of its room (44,550 of 55,000 bytes): about 696 more files fit\n"},
-      {room - 1, "twinlst: the list fills 99% of its room (54,999 of 55,000 bytes): about 0 more files fit\n"},
+      {room * 4 / 5, ""},
+      {at81 - 1, ""},
+      {at81, told(at81, "81")},
+      {room - 1, told(room - 1, "99")},
   };
   for (const Case& c : cases) {
     errors.clear();
-    state.save_length = static_cast<uint16_t>(c.used);
+    state.save_length = c.used;
     tell_list_fill();
     EXPECT_EQ(errors, c.told) << c.used;
   }

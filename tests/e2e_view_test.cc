@@ -1,7 +1,6 @@
 // /L on a list a real run saved: its counts, its stamp, its selection and
 // the folders it left out, the names of one folder, and nothing touched;
-// and the save's word on standard error when the list fills more than 80%
-// of its room, on a tree that fills it.
+// and the save's silence on the room when the list is far below it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -122,28 +121,23 @@ TEST_F(View, ShowsTheNamesOfAFolder) {
   EXPECT_EQ(e2e::read_file(program_), image);
 }
 
-// A tree of 8.3 names whose list fills 81% of the room and more: the save
-// says how full it is; with a sixth of the files gone, it says nothing.
-TEST_F(View, TellsAListThatFillsMoreThan80PercentOfItsRoom) {
+// The save's word on the room takes the room /L names, the most a list may
+// hold here, not the list area: a tree whose list fills 82% of the area
+// is far below it, and the save says nothing.
+TEST_F(View, SaysNothingOfAListFarBelowItsRoom) {
   const long bytes = room();
-  ASSERT_GT(bytes, 0);
-  ASSERT_LE(bytes, 1000000) << "a room this large is not filled by a test's tree";
-  // 13 bytes a file record; the list's own bytes beside them are few.
-  const long files = bytes * 82 / 100 / 13;
+  ASSERT_GT(bytes, 55000L * 82 / 100 * 100 / 80) << "the room is the area's; the tree would fill it";
+  const long files = 55000L * 82 / 100 / 13;  // 13 bytes a file record
   for (long n = 0; n < files; n++) sb_.file("pc/c/" + name(n));
   Outcome o = run({"C:"}, "y");
   ASSERT_EQ(o.exit_code, 0) << o.output;
-  const size_t told = o.output.find("done.\ntwinlst: the list fills 8");
-  ASSERT_NE(told, std::string::npos) << o.output.substr(o.output.size() - 300);
-  EXPECT_NE(o.output.find("% of its room (", told), std::string::npos);
-  EXPECT_NE(o.output.find(" bytes): about ", told), std::string::npos);
-  EXPECT_NE(o.output.find(" more files fit\n", told), std::string::npos);
-
-  for (long n = 0; n < files / 6; n++) ASSERT_EQ(std::remove((pc_ + "/" + name(n)).c_str()), 0);
-  o = run({"C:", "/N1"}, "y");
-  ASSERT_EQ(o.exit_code, 0) << o.output;
-  EXPECT_NE(o.output.find("done.\n"), std::string::npos);
-  EXPECT_EQ(o.output.find("the list fills"), std::string::npos) << o.output.substr(o.output.size() - 300);
+  const size_t done = o.output.find("done.\n");
+  ASSERT_NE(done, std::string::npos) << o.output;
+  EXPECT_EQ(o.output.substr(done), "done.\n");
+  o = run({"/L"});
+  ASSERT_EQ(files, 3469);
+  EXPECT_NE(o.output.find("  Holds:      1 folder, 3,469 files\n  Room:       "), std::string::npos)
+      << o.output;
 }
 
 }  // namespace

@@ -74,17 +74,17 @@ uint16_t index_segment = 0;  // the block's segment, 0 while none is held
 
 }  // namespace
 
-IndexWord* dos_index_alloc(uint16_t words) {
-  if (index_segment != 0 || words == 0 || words > 32752) return nullptr;
-  DosRegisters r = {0x4800, static_cast<uint16_t>((words + 7u) / 8u), 0, 0, 0, 0};
+IndexEntry* dos_index_alloc(ListPos entries) {
+  if (index_segment != 0 || entries == 0 || entries > DOS_INDEX_ENTRIES_MAX) return nullptr;
+  DosRegisters r = {0x4800, static_cast<uint16_t>((entries + 3u) / 4u), 0, 0, 0, 0};
   if (int21(r)) return nullptr;
   index_segment = r.ax;
   const uint16_t below = static_cast<uint16_t>(index_segment - 1);
   asm volatile("movw %w0, %%fs" : : "r"(below) : "memory");
-  return reinterpret_cast<IndexWord*>(static_cast<uintptr_t>(16));
+  return reinterpret_cast<IndexEntry*>(static_cast<uintptr_t>(16));
 }
 
-void dos_index_free(IndexWord* block) {
+void dos_index_free(IndexEntry* block) {
   if (block == nullptr || index_segment == 0) return;
   DosRegisters r{};
   r.ax = 0x4900;

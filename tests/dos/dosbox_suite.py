@@ -468,7 +468,7 @@ def scenario_view(work, options):
     r = s.run("PC", ["/L"], "", own)
     expect(r.code == 0, "/L must end with 0")
     expect(b"\n  Saved on:   DOS\n" in r.output and b"\n  Holds:      2 folders, 3 files\n" in r.output
-           and b" of %s bytes used (" % format(LIST_AREA_SIZE, ",").encode() in r.output,
+           and re.search(rb"\n  Room:       [0-9,]+ of [0-9,]+ bytes used \([0-9]+%\)\n", r.output),
            "/L does not show the list's system, counts and room:\n%s" % r.output.decode("latin-1"))
     expect(b"\nFiles included when it was saved:\n\tC:*\\*.*\nFiles EXcluded when it was saved:\n"
            b"\t?:*\\*.BAK\nFolders left out:\n\t(none)\n" in r.output, "/L does not show the selection")
