@@ -101,7 +101,9 @@ RecordCounts count_records(ListPos end) {
 }
 
 RoomFill room_fill(ListPos used, ListPos files) {
-  RoomFill fill = {used, dos_list_room_max(), 0, 0};
+  // The most the list memory holds, as far as the save stores it.
+  const ListPos most = dos_list_room_max();
+  RoomFill fill = {used, most < SAVE_ROOM ? most : SAVE_ROOM, 0, 0};
   if (fill.room == 0) return fill;
   // used * 100 passes 32 bits only beyond 42 MB: then by the hundredth.
   fill.percent = used <= 0xFFFFFFFFu / 100 ? used * 100 / fill.room : used / (fill.room / 100);

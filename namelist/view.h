@@ -21,7 +21,7 @@ RecordCounts count_records(ListPos end);
 // How full the room of a list of `used` bytes with `files` file records is.
 struct RoomFill {
   ListPos used;        // bytes of the list
-  ListPos room;        // the most bytes a list may hold on this host
+  ListPos room;        // the most bytes a list may hold on this host and the save store (SAVE_ROOM)
   unsigned percent;    // used of room, in whole percent rounded down
   ListPos more_files;  // about how many more files fit, at the list's own bytes per file
 };

@@ -96,7 +96,7 @@ TEST_F(ListView, SummaryOfAStoredList) {
             "  Saved at:   2027-01-03 10:25:14 (the file's last write)\n"
             "  This PC:    did not save it\n"
             "  Holds:      2 folders, 3 files\n"
-            "  Room:       116 of " + grouped(dos_list_room_max()) + " bytes used (0%)\n");
+            "  Room:       116 of " + grouped(room_fill(0, 0).room) + " bytes used (0%)\n");
 }
 
 // A program file as built holds no name and names no system; a stamp
@@ -111,7 +111,7 @@ TEST_F(ListView, SummaryOfAListAsBuilt) {
             "  Saved at:   unknown (the file's date cannot be read)\n"
             "  This PC:    did not save it\n"
             "  Holds:      no folder and no file (the list is empty)\n"
-            "  Room:       8 of " + grouped(dos_list_room_max()) + " bytes used (0%)\n");
+            "  Room:       8 of " + grouped(room_fill(0, 0).room) + " bytes used (0%)\n");
 }
 
 // Whether this PC saved the list, as the run found it.
@@ -181,7 +181,7 @@ TEST_F(ListView, GroupedNumbers) {
 // Whole percent rounded down; the files still to come at the list's own
 // bytes per file (rounded up), or at a file record's most without a file.
 TEST_F(ListView, RoomFill) {
-  const ListPos room = dos_list_room_max();
+  const ListPos room = room_fill(0, 0).room;
   ASSERT_GE(room, ListPos(LIST_AREA_SIZE));
   ASSERT_EQ(room % 4, 0u);
   struct Case {
@@ -191,7 +191,8 @@ TEST_F(ListView, RoomFill) {
   };
   const Case cases[] = {
       {0, 0, 0, room / 13},                                   // no file yet: 13 bytes a file
-      {room / 4 * 3, room / 4 * 3 / 12, 75, room / 4 / 12},    // 12 bytes a file
+      {120, 10, 0, (room - 120) / 12},                         // 12 bytes a file
+      {room / 4 * 3, 1, 75, 0},
       {100, 3, 0, (room - 100) / 34},                         // 33.3 bytes a file, taken as 34
       {room / 100 * 81 - 1, 1, 80, (room - room / 100 * 81 + 1) / (room / 100 * 81 - 1)},  // 80.99%
       {room, 1, 100, 0},
@@ -208,7 +209,7 @@ TEST_F(ListView, RoomFill) {
 // After the save: a word on standard error above 80% of the room, none at
 // 80% and below; the files still to come at the list's bytes per file.
 TEST_F(ListView, FillWarningAbove80Percent) {
-  const ListPos room = dos_list_room_max();
+  const ListPos room = room_fill(0, 0).room;
   // 3,000 file records of 13 bytes behind one directory record.
   begin_list();
   store_record({DIRECTORY_RECORD, "C:\\"});

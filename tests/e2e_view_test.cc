@@ -1,12 +1,14 @@
 // /L on a list a real run saved: its counts, its stamp, its selection and
 // the folders it left out, the names of one folder, and nothing touched;
-// and the save's silence on the room when the list is far below it.
+// and the save's word on standard error when the list fills more than 80%
+// of its room.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/clean_run.h"
@@ -40,15 +42,22 @@ class View : public CleanRun {
     return text;
   }
 
-  // The room /L names, in bytes ("of 55,000 bytes used").
-  long room() const {
-    const Outcome o = run({"/L"});
-    const size_t of = o.output.find(" of ", o.output.find("  Room:"));
-    if (of == std::string::npos) return -1;
+  // The bytes used and the room of /L's Room line, as it writes them
+  // ("45,123", "55,000"); empty when `output` has none.
+  static std::pair<std::string, std::string> room_line(const std::string& output) {
+    const size_t line = output.find("\n  Room:       ");
+    if (line == std::string::npos) return {};
+    const size_t of = output.find(" of ", line), bytes = output.find(" bytes used", line);
+    if (of == std::string::npos || bytes == std::string::npos) return {};
+    return {output.substr(line + 15, of - line - 15), output.substr(of + 4, bytes - of - 4)};
+  }
+
+  // A number as /L writes it, its commas left out; -1 for none.
+  static long number(const std::string& text) {
     std::string digits;
-    for (size_t at = of + 4; at < o.output.size() && o.output[at] != ' '; at++)
-      if (o.output[at] != ',') digits += o.output[at];
-    return std::stol(digits);
+    for (char c : text)
+      if (c != ',') digits += c;
+    return digits.empty() ? -1 : std::stol(digits);
   }
 
   // The 8.3 name of file `n` of a large tree, F0000000.TXT on.
@@ -121,23 +130,39 @@ TEST_F(View, ShowsTheNamesOfAFolder) {
   EXPECT_EQ(e2e::read_file(program_), image);
 }
 
-// The save's word on the room takes the room /L names, the most a list may
-// hold here, not the list area: a tree whose list fills 82% of the area
-// is far below it, and the save says nothing.
-TEST_F(View, SaysNothingOfAListFarBelowItsRoom) {
-  const long bytes = room();
-  ASSERT_GT(bytes, 55000L * 82 / 100 * 100 / 80) << "the room is the area's; the tree would fill it";
-  const long files = 55000L * 82 / 100 / 13;  // 13 bytes a file record
+// The save's word on the room: when the list fills more than 80% of the
+// room /L names, the line after done. names its bytes and the room's;
+// with a sixth of the files gone, nothing.  A room that no test's tree
+// fills (the list memory's 32 MiB, once the save stores that much) shows
+// the other side: a tree that fills 82% of the list area is far below it.
+TEST_F(View, TellsAListThatFillsMoreThan80PercentOfItsRoom) {
+  const std::string shown_room = room_line(run({"/L"}).output).second;
+  const long bytes = number(shown_room);
+  ASSERT_GE(bytes, 55000);
+  const bool fillable = bytes <= 1000000;
+  const long files = (fillable ? bytes : 55000) * 82 / 100 / 13;  // 13 bytes a file record
   for (long n = 0; n < files; n++) sb_.file("pc/c/" + name(n));
-  Outcome o = run({"C:"}, "y");
-  ASSERT_EQ(o.exit_code, 0) << o.output;
-  const size_t done = o.output.find("done.\n");
-  ASSERT_NE(done, std::string::npos) << o.output;
-  EXPECT_EQ(o.output.substr(done), "done.\n");
-  o = run({"/L"});
-  ASSERT_EQ(files, 3469);
-  EXPECT_NE(o.output.find("  Holds:      1 folder, 3,469 files\n  Room:       "), std::string::npos)
-      << o.output;
+  for (const bool fewer : {false, true}) {
+    if (fewer) {
+      for (long n = 0; n < files / 6; n++) ASSERT_EQ(std::remove((pc_ + "/" + name(n)).c_str()), 0);
+    }
+    const Outcome o = run({"C:", "/N1"}, "y");
+    ASSERT_EQ(o.exit_code, 0) << o.output;
+    const size_t done = o.output.find("done.\n");
+    ASSERT_NE(done, std::string::npos) << o.output;
+    if (fewer || !fillable) {
+      EXPECT_EQ(o.output.substr(done), "done.\n") << fewer;
+      continue;
+    }
+    const std::pair<std::string, std::string> shown = room_line(run({"/L"}).output);
+    EXPECT_GT(number(shown.first) * 100 / bytes, 80);
+    const std::string told = o.output.substr(done + 6);
+    EXPECT_EQ(told.substr(0, 24), "twinlst: the list fills ") << told;
+    EXPECT_NE(told.find("% of its room (" + shown.first + " of " + shown.second + " bytes): about "),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(told.substr(told.size() - 16), " more files fit\n") << told;
+  }
 }
 
 }  // namespace
