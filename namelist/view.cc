@@ -42,7 +42,7 @@ ListPos read_record(ListPos at, ListPos end, char* out, unsigned size) {
 // "s" behind a count of other than one.
 const char* plural(ListPos count) { return count == 1 ? "" : "s"; }
 
-// A count and its noun, "1 folder", "2,310 files", into `out`.
+// Shows a count and its noun: "1 folder", "2,310 files".
 void show_count(ListPos count, const char* noun) {
   char digits[GROUPED_SIZE];
   grouped_text(count, digits);
