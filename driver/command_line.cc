@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "driver/driver.h"
+#include "namelist/left_out.h"
 #include "namelist/namelist.h"
+#include "namelist/view.h"
 #include "platform/services.h"
 #include "run/state.h"
 #include "select/select.h"
@@ -106,18 +108,23 @@ struct PatternWriter {
 
 // ---------------------------------------------------------------- storing names
 
-// Stores the full pattern in the first free slot of `list`: up to and
-// including its last backslash as the directory pattern, the rest as the
-// file pattern.  0 when the list has no free slot.
+// Splits a full pattern into its directory pattern, up to and including
+// its last backslash, and its file pattern, the rest (slots of SLOT_SIZE).
+void split_pattern(const char* pattern, char* dir, char* file) {
+  const char* name = std::strrchr(pattern, '\\') + 1;
+  size_t dir_length = static_cast<size_t>(name - pattern);
+  std::memcpy(dir, pattern, dir_length);
+  dir[dir_length] = 0;
+  std::strcpy(file, name);
+}
+
+// Stores the full pattern in the first free slot of `list`, split.  0 when
+// the list has no free slot.
 int store_entry(PatternList& list, const char* pattern) {
   int slot = 0;
   while (slot < LIST_SLOTS && list.dirs[slot][0] != 0) slot++;
   if (slot == LIST_SLOTS) return 0;
-  const char* file = std::strrchr(pattern, '\\') + 1;
-  size_t dir_length = static_cast<size_t>(file - pattern);
-  std::memcpy(list.dirs[slot], pattern, dir_length);
-  list.dirs[slot][dir_length] = 0;
-  std::strcpy(list.files[slot], file);
+  split_pattern(pattern, list.dirs[slot], list.files[slot]);
   return 1;
 }
 
@@ -137,18 +144,24 @@ constexpr char QUOTE_HINT[] =
     "type \"D:\\W\\My Stuff\\\\\", or leave out the last backslash and add \\*.*,\n"
     "as in \"D:\\W\\My Stuff\\*.*\".\n";
 
-// A name for the current list.  An empty argument is refused: it names
-// nothing, and read as "everything" it would silently select every file.
-void take_name(PatternList& list, const char* name) {
+// The full pattern of a name into `pattern` (SLOT_SIZE bytes).  An empty
+// argument is refused: it names nothing, and read as "everything" it would
+// silently select every file.
+void checked_pattern(const char* name, char* pattern) {
   if (name[0] == 0) {
     dos_printf("\nEmpty name on the command line.\n");
     dos_exit(1);
   }
   if (std::strchr(name, '"') != nullptr) refuse_name("Name holds a quote", name, QUOTE_HINT);
-  char pattern[SLOT_SIZE];
   if (build_full_pattern(name, pattern, SLOT_SIZE) < 0) {
     refuse_name("Name too long for a pattern of 63 characters", name);
   }
+}
+
+// A name for the current list.
+void take_name(PatternList& list, const char* name) {
+  char pattern[SLOT_SIZE];
+  checked_pattern(name, pattern);
   if (!store_entry(list, pattern)) {
     refuse_name("Too many names for one list of 65", name);
   }
@@ -162,6 +175,12 @@ const Switch* find_switch(const char* argument) {
     if (same_ignoring_case(argument, s.text)) return &s;
   }
   return nullptr;
+}
+
+// "/" and anything, and "--" and anything: "--" begins no DOS name anyone
+// types, but many a switch of other systems.
+bool looks_like_switch(const char* argument) {
+  return argument[0] == '/' || (argument[0] == '-' && argument[1] == '-');
 }
 
 void act_on_switch(SwitchAction action, PatternList** current) {
@@ -196,13 +215,27 @@ void read_argument(const char* argument, PatternList** current) {
     act_on_switch(s->action, current);
     return;
   }
-  // "--" begins no DOS name anyone types, but many a switch of other
-  // systems: refused like an unknown "/" switch.
-  if (argument[0] == '/' || (argument[0] == '-' && argument[1] == '-')) {
+  if (looks_like_switch(argument)) {
     print_usage();
     dos_exit(1);
   }
   take_name(**current, argument);
+}
+
+// /l, first on the command line, shows the carried list and ends.  It
+// takes one name at most, the folder whose names it shows; a switch or a
+// second name beside it is refused with the usage text, as no pass and no
+// save follow that could act on them.
+void read_view(int argc, char** argv) {
+  state.show_list = 1;
+  if (argc > 3 || (argc == 3 && looks_like_switch(dos_argument(2, argv[2])))) {
+    print_usage();
+    dos_exit(1);
+  }
+  if (argc < 3) return;
+  char pattern[SLOT_SIZE];
+  checked_pattern(dos_argument(2, argv[2]), pattern);
+  split_pattern(pattern, state.view_dir, state.view_file);
 }
 
 // ---------------------------------------------------------------- stamp, listing, confirmation
@@ -330,7 +363,8 @@ void read_command_line(int argc, char** argv) {
   state.skip_pass1 = 0;
   state.skip_pass2 = 0;
   std::memset(&state.selection, 0, sizeof state.selection);
-  for (int i = 1; i < argc && argv[i]; i++) read_argument(dos_argument(i, argv[i]), &current);
+  if (argc > 1 && argv[1] && same_ignoring_case(dos_argument(1, argv[1]), "/l")) read_view(argc, argv);
+  for (int i = state.show_list ? argc : 1; i < argc && argv[i]; i++) read_argument(dos_argument(i, argv[i]), &current);
   if (state.selection.include.dirs[0][0] == 0) store_entry(state.selection.include, DEFAULT_PATTERN);
 }
 
@@ -343,8 +377,30 @@ int confirm_command_line() {
   return confirm();
 }
 
+int view_carried_list() {
+  load_list_file();
+  take_program_stamp();
+  read_carried_selection();
+  if (state.view_dir[0] != 0) {
+    show_list_names(state.view_dir, state.view_file);
+    return 0;
+  }
+  show_list_summary(carrier_path());
+  const char* included = "\nFiles included when it was saved:\n";
+  const char* excluded = "\nFiles EXcluded when it was saved:\n";
+  // A list saved with no selection stored selected everything.
+  if (state.carried_selection != 0)
+    list_lists(included, state.carried, excluded);
+  else
+    dos_printf("%s\t%s%s\t(none)", included, DEFAULT_PATTERN, excluded);
+  dos_printf("\nFolders left out:\n");
+  if (show_left_out_folders() == 0) dos_printf("\t(none)\n");
+  return 0;
+}
+
 void print_usage() {
-  dos_printf("Syntax: TWINLST [/N1] [/N2] {<filename>} [/X {<filename>}]\n\n");
+  dos_printf("Syntax: TWINLST [/N1] [/N2] {<filename>} [/X {<filename>}]\n");
+  dos_printf("        TWINLST /L [<folder>]\n\n");
   dos_printf("[] means: optional.  {} means: allowed to occur 0 to %d times.\n\n", USAGE_COUNT);
   dos_printf("<filename>: A file name, as usual under DOS, consisting of a\n");
   dos_printf("            drive, directory path, name, and extension.\n");
@@ -352,6 +408,8 @@ void print_usage() {
   dos_printf("            Missing components will be treated as if they were a '*'.\n");
   dos_printf("   /X     : The following filenames are to be eXcluded.\n");
   dos_printf("   /N1,/N2: Skip Pass #1 (Delete Files) or Pass #2 (Collect Names).\n");
+  dos_printf("   /L     : Show what the carried list holds, and end; nothing is touched.\n");
+  dos_printf("            /L C:\\WORK\\ shows the names it holds in that folder.\n");
   dos_printf("\nExample: TWINLST *.bak /x A:\n");
   dos_printf("           ...will delete all *.BAK, except on drive A:\n");
   dos_printf("\nNote   : NEVER will a file be deleted if it also exists on the other PC!\n");

@@ -183,6 +183,48 @@ TEST_F(CommandLine, SwitchesInAnyCase) {
   }
 }
 
+// /l first on the command line, alone or with one name, the folder whose
+// names to show; beside it no switch and no second name (the usage, exit
+// 1), and /l anywhere but first is an unknown switch.
+TEST_F(CommandLine, ShowListTakesOneNameAtMost) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;         // -1: read_command_line returned
+    const char* view;      // view_dir|view_file when it returned
+  };
+  const Case cases[] = {
+      {{"/L"}, -1, "|"},
+      {{"/l", "c:\\work\\"}, -1, "C:\\WORK\\|*.*"},
+      {{"/L", "C:\\WORK\\*"}, -1, "C:\\WORK\\|*.*"},
+      {{"/L", "*.txt"}, -1, "?:*\\|*.TXT"},
+      {{"/L", "/N1"}, 1, nullptr},
+      {{"/L", "--help"}, 1, nullptr},
+      {{"/L", "A:", "B:"}, 1, nullptr},
+      {{"C:", "/L"}, 1, nullptr},
+      {{"/N2", "/L"}, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::memset(&state, 0, sizeof state);
+    seam.take_output();
+    std::vector<std::string> words = {"TWINLST.EXE"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const int code = exit_code_of([&] { read_command_line(static_cast<int>(words.size()), argv.data()); });
+    const std::string shown = c.args.back();
+    EXPECT_EQ(code, c.exit_code) << shown;
+    if (c.exit_code == 1) {
+      EXPECT_EQ(seam.output(), kUsageText) << shown;
+      continue;
+    }
+    EXPECT_EQ(state.show_list, 1) << shown;
+    EXPECT_EQ(std::string(state.view_dir) + "|" + state.view_file, c.view) << shown;
+    EXPECT_EQ(included(0), "?:*\\|*.*") << shown;  // this run selects what the default selects
+    EXPECT_EQ(seam.output(), "") << shown;
+  }
+}
+
 TEST_F(CommandLine, UsageTextByteForByte) {
   ASSERT_EQ(parse({"/?"}), 1);
   EXPECT_EQ(seam.output(), kUsageText);

@@ -9,11 +9,18 @@
 // run's selection and the switches, and ends the program itself for the
 // switches that only show a text (the usage: code 1, the version: code 0),
 // an unknown switch, a refused name and ESC (code 1): it needs no hold on
-// the program file.  The second takes the program file stamp, reads
+// the program file.  /l first sets show_list and takes the name behind it,
+// if any, into view_dir and view_file, and nothing else.  The second takes the program file stamp, reads
 // the carried selection back, lists the selection and asks for
 // confirmation; 1 when the user confirmed, 0 when not.
 void read_command_line(int argc, char** argv);
 int confirm_command_line();
+
+// /l: shows what the carried list holds (load_list_file, the stamp, the
+// carried selection read back), its summary or, with a name after /l, the
+// names it holds in the folders that name takes in; takes no lock, runs no
+// pass, saves nothing.  Returns the exit code, 0.
+int view_carried_list();
 
 // Prints the usage text.
 void print_usage();

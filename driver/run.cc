@@ -2,6 +2,7 @@
 // order and the writing of the list into the carrier.
 #include "driver/driver.h"
 #include "namelist/namelist.h"
+#include "namelist/view.h"
 #include "platform/services.h"
 #include "run/state.h"
 #include "select/select.h"
@@ -87,6 +88,7 @@ void run_pass2() {
   if (!collected_list_has_files())
     dos_write_error("twinlst: no file of this PC was selected; the list saved holds folders only");
   save_list(carrier_path());
+  tell_list_fill();
 }
 
 }  // namespace
@@ -109,6 +111,7 @@ int run_program(int argc, char** argv) {
   // The usage text, the version and a refused argument show only a text:
   // another run holding the carrier does not hold them up.
   read_command_line(argc, argv);
+  if (state.show_list) return view_carried_list();  // only reads: no claim, no pass, no save
   claim_carrier();
   load_list_file();
   if (!confirm_command_line()) dos_exit(1);

@@ -131,17 +131,20 @@ int read_list(Reader& r, PatternList& list) {
 }
 
 // Reads the tagged blocks from `at` on (blocks.h), each known one by its
-// own reader, until the bytes are no block or a block is malformed.
-void read_blocks(ListPos at, ListPos end) {
-  for (BlockReader r = {at, end}; block_tag_at(r);) {
+// own reader, until the bytes are no block or a block is malformed; where
+// the reading stopped: behind the last block whole.
+ListPos read_blocks(ListPos at, ListPos end) {
+  BlockReader r = {at, end};
+  while (block_tag_at(r)) {
     const ListPos block = r.at;
     const int texts = pass_over_block(r);
-    if (texts < 0) return;
-    if (dos_list_equal(block, SYSTEM_TAG, BLOCK_TAG_LENGTH) && !read_system_block(block, texts)) return;
-    if (dos_list_equal(block, LONG_NAMES_TAG, BLOCK_TAG_LENGTH) && !read_long_names_block(block, texts)) return;
-    if (dos_list_equal(block, LEFT_OUT_TAG, BLOCK_TAG_LENGTH) && !read_left_out_block(block, texts)) return;
-    if (dos_list_equal(block, MACHINE_TAG, BLOCK_TAG_LENGTH) && !read_machine_block(block, texts)) return;
+    if (texts < 0) return block;
+    if (dos_list_equal(block, SYSTEM_TAG, BLOCK_TAG_LENGTH) && !read_system_block(block, texts)) return block;
+    if (dos_list_equal(block, LONG_NAMES_TAG, BLOCK_TAG_LENGTH) && !read_long_names_block(block, texts)) return block;
+    if (dos_list_equal(block, LEFT_OUT_TAG, BLOCK_TAG_LENGTH) && !read_left_out_block(block, texts)) return block;
+    if (dos_list_equal(block, MACHINE_TAG, BLOCK_TAG_LENGTH) && !read_machine_block(block, texts)) return block;
   }
+  return r.at;
 }
 
 void clear_carried() {
@@ -200,8 +203,10 @@ void read_carried_selection() {
   take_machine_identity();
   const ListPos list_end = dos_list_room();
   const ListPos stream_end = dos_list_find(LIST_MARKER_LENGTH, list_end - LIST_MARKER_LENGTH, 0);
+  state.carried_length = list_end;  // a stream without its zero fills the memory
   if (stream_end == LIST_NOWHERE) return;
   Reader r = {stream_end + 1, list_end};
+  state.carried_length = r.at;
   if (r.end - r.at >= TAG_LENGTH && dos_list_equal(r.at, SELECTION_TAG, TAG_LENGTH)) {
     r.at += TAG_LENGTH;
     if (read_list(r, state.carried.include) <= 0 || read_list(r, state.carried.exclude) < 0) {
@@ -216,7 +221,7 @@ void read_carried_selection() {
     if (state.identity_known && dos_list_equal(r.at + TAG_LENGTH, identity, IDENTITY_LENGTH)) state.list_saved_here = 1;
     r.at += TAG_LENGTH + IDENTITY_LENGTH;
   }
-  read_blocks(r.at, r.end);  // the tagged blocks behind them
+  state.carried_length = read_blocks(r.at, r.end);  // the tagged blocks behind them
   if (state.machine_block) state.list_saved_here = state.machine_saved_here;  // it decides over the PCI block
 }
 

@@ -44,6 +44,17 @@ const char* word_of(LeftOut why) {
   return REASONS[0].word;
 }
 
+// What pass 1 says of the reason `word`; "" for a word this build does not
+// know.
+const char* said_of(const char* word) {
+  for (const Reason& reason : REASONS)
+    if (strcmp(word, reason.word) == 0) return reason.said;
+  return "";
+}
+
+// Where the other PC's folders left out begin, for reading them in pairs.
+BlockReader other_left_out() { return {state.carried_left_out, dos_list_room()}; }
+
 // ---------------------------------------------------------------- the list's bytes
 
 // True when the list's text at `at` (up to `end`) begins with `path`.
@@ -115,13 +126,21 @@ bool read_left_out_block(ListPos block, int texts) {
 
 const char* left_out_on_other_pc(const char* path) {
   if (state.carried_left_out == 0) return nullptr;
-  BlockReader r = {state.carried_left_out, dos_list_room()};
+  BlockReader r = other_left_out();
   char folder[BLOCK_TEXT_MAX + 1], word[BLOCK_TEXT_MAX + 1];
-  while (read_block_text(r, folder) > 0 && read_block_text(r, word) > 0) {
-    if (strncmp(path, folder, strlen(folder)) != 0) continue;
-    for (const Reason& reason : REASONS)
-      if (strcmp(word, reason.word) == 0) return reason.said;
-    return "";
-  }
+  while (read_block_text(r, folder) > 0 && read_block_text(r, word) > 0)
+    if (strncmp(path, folder, strlen(folder)) == 0) return said_of(word);
   return nullptr;
+}
+
+int show_left_out_folders() {
+  if (state.carried_left_out == 0) return 0;
+  BlockReader r = other_left_out();
+  char folder[BLOCK_TEXT_MAX + 1], word[BLOCK_TEXT_MAX + 1];
+  int count = 0;
+  for (; read_block_text(r, folder) > 0 && read_block_text(r, word) > 0; count++) {
+    const char* said = said_of(word);
+    dos_printf("\t%s (%s)\n", folder, said[0] != 0 ? said : word);
+  }
+  return count;
 }

@@ -53,3 +53,8 @@ bool read_left_out_block(ListPos block, int texts);
 // out: the words of its reason ("could not be read"; "" when its word is
 // not known); else nullptr.
 const char* left_out_on_other_pc(const char* path);
+
+// Shows each folder the carried list names as left out, one a line: a
+// tab, its path and, in brackets, its reason in words (the word itself
+// when this build does not know it).  Their number, 0 without any.
+int show_left_out_folders();

@@ -186,7 +186,8 @@ void claim_carrier();
 // check value right; the area then begins with the whole marker, whatever
 // the image was built with.  Else prints why and ends the program with code
 // 2, nothing touched.  Without a list file, nothing.  Called at start,
-// after claim_carrier, before read_carried_selection.
+// after claim_carrier (or, for /l, which only reads, without it), before
+// read_carried_selection.
 void load_list_file();
 
 // Works out the paths of the temporary copies of the program file and of
@@ -374,8 +375,9 @@ int collected_list_has_files();
 // they were there and read as lists, else 0 with the lists empty.  Takes
 // this PC's identity and sets list_saved_here when the stored list carries
 // it; takes this PC's code page (take_this_system) and reads the tagged
-// blocks behind (the other PC's system, its long names' bases).  Called at
-// start, after dos_init, before pass 2 overwrites the area.
+// blocks behind (the other PC's system, its long names' bases), and sets
+// carried_length to where the reading ended.  Called at start, after
+// dos_init, before pass 2 overwrites the area.
 void read_carried_selection();
 
 // Puts this run's include and exclude lists (state.selection) behind the stream that pass 2

@@ -65,6 +65,9 @@ struct ProgramState {
   int16_t skip_pass2;   // set by /n2
   uint16_t stamp_date;  // program file's last-write date (packed), for the dialogue's "younger" line
   uint16_t stamp_time;  // program file's last-write time (packed)
+  int16_t show_list;    // /l: show what the carried list holds and end, touching nothing
+  char view_dir[SLOT_SIZE];   // /l <name>: the directory pattern of the folders to show, "" for the summary
+  char view_file[SLOT_SIZE];  // ... and the file pattern of their names to show
 
   // ---------------------------------------------------------------- this run's selection
   // Built by the command line (driver/), read by the selection tests (select/)
@@ -96,6 +99,7 @@ struct ProgramState {
   Selection carried;          // the other PC's selection, both lists empty without one; read by pass 1 and the listing
   int16_t list_saved_here;   // the stored list carries this PC's identity: this PC saved it, pass 1 is skipped
   ListPos carried_left_out;   // list position of the first text of the other PC's folders left out, 0: none; read by pass 1
+  ListPos carried_length;     // bytes of the carried list as read: marker, stream, its zero, the blocks whole; read by /l
   int16_t identity_known;    // dos_pc_identity gave this PC's whole digest, which the save stores (PCI)
   uint64_t identity;         // this PC's whole digest, taken at start
 

@@ -461,6 +461,30 @@ def scenario_listing(work, options):
            "the other PC's selection is not listed")
 
 
+def scenario_view(work, options):
+    """/L shows the list the program file carries and touches nothing, on DOS as on Linux: its
+    counts, the selection it carries, the names of one folder; a switch beside it is refused.  The
+    system, the stamp, the identity and the bytes are each side's own."""
+    s = Scenario(work, options)
+    s.add_pc("PC", Tree(files("README.TXT", "WORK\\PLAN.TXT", "WORK\\OLD.TXT", "WORK\\OLD.BAK")))
+    s.run("PC", ["C:", "/X", "*.BAK"], "y")
+    before = (s.dos.program(), s.linux.program())
+    own = lambda text: re.sub(rb"\n  (Saved on|Saved at|This PC|Room): [^\n]*", b"", text)
+    r = s.run("PC", ["/L"], "", own)
+    expect(r.code == 0, "/L must end with 0")
+    expect(b"\n  Saved on:   DOS\n" in r.output and b"\n  Holds:      2 folders, 3 files\n" in r.output
+           and re.search(rb"\n  Room:       [0-9,]+ of [0-9,]+ bytes used \([0-9]+%\)\n", r.output),
+           "/L does not show the list's system, counts and room:\n%s" % r.output.decode("latin-1"))
+    expect(b"\nFiles included when it was saved:\n\tC:*\\*.*\nFiles EXcluded when it was saved:\n"
+           b"\t?:*\\*.BAK\nFolders left out:\n\t(none)\n" in r.output, "/L does not show the selection")
+    r = s.run("PC", ["/l", "c:\\work\\"], "")
+    expect(r.code == 0 and re.search(rb"\nC:\\WORK\\\n(\t(OLD|PLAN)\.TXT\n){2}2 files in 1 folder\.\n", r.output),
+           "/L C:\\WORK\\ does not show the folder's names:\n%s" % r.output.decode("latin-1"))
+    r = s.run("PC", ["/L", "C:", "/N2"], "")
+    expect(r.code == 1 and b"Syntax: TWINLST" in r.output, "/L beside a switch and a name must show the usage")
+    expect((s.dos.program(), s.linux.program()) == before, "/L changed a program file")
+
+
 def round_trip_trees():
     office = Tree(files("README.TXT", "WORK\\PLAN.TXT", "WORK\\OLD.TXT") + [("EMPTY", 0, None)])
     home = Tree(files("README.TXT", "WORK\\PLAN.TXT", "NEW\\X.TXT")
@@ -1291,6 +1315,7 @@ SCENARIOS = {
     "list_file": scenario_list_file,
     "long_names": scenario_long_names,
     "large_list": scenario_large_list,
+    "view": scenario_view,
 }
 
 

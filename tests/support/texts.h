@@ -3,7 +3,8 @@
 
 // The usage text, printed for no arguments, /?, /help and unknown switches.
 inline constexpr const char kUsageText[] =
-    "Syntax: TWINLST [/N1] [/N2] {<filename>} [/X {<filename>}]\n\n"
+    "Syntax: TWINLST [/N1] [/N2] {<filename>} [/X {<filename>}]\n"
+    "        TWINLST /L [<folder>]\n\n"
     "[] means: optional.  {} means: allowed to occur 0 to 16 times.\n\n"
     "<filename>: A file name, as usual under DOS, consisting of a\n"
     "            drive, directory path, name, and extension.\n"
@@ -11,6 +12,8 @@ inline constexpr const char kUsageText[] =
     "            Missing components will be treated as if they were a '*'.\n"
     "   /X     : The following filenames are to be eXcluded.\n"
     "   /N1,/N2: Skip Pass #1 (Delete Files) or Pass #2 (Collect Names).\n"
+    "   /L     : Show what the carried list holds, and end; nothing is touched.\n"
+    "            /L C:\\WORK\\ shows the names it holds in that folder.\n"
     "\nExample: TWINLST *.bak /x A:\n"
     "           ...will delete all *.BAK, except on drive A:\n"
     "\nNote   : NEVER will a file be deleted if it also exists on the other PC!\n";
