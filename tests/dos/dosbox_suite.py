@@ -640,6 +640,25 @@ def scenario_handlers(work, options):
     expect(not os.path.exists(s.dos.stick_file("WRITTEN.TMP")), "the probe's file was left behind")
 
 
+def scenario_list_memory(work, options):
+    """The list memory beyond the area, in memory from DOS (PROBE LIST): grown keeping its front and
+    back with zeros between, where its block lies and into a new one; every service over positions
+    on either side of the area's end and of the block's 64 KB marks, moves that overlap both ways; a
+    growth refused, nothing changed, when DOS has no memory or beyond the most it gives, which leaves
+    pass 1's index its block; attached again, the area alone.  A second run finds as much memory
+    free as the first, which ended with the list grown (DOS only)."""
+    s = Scenario(work, options)
+    s.dos.add_pc("PC", Tree(files("README.TXT")))
+    probe(s.dos, options)
+    first, second = s.dos.run_commands("PC", ["PROBE LIST", "PROBE LIST"])
+    lines = first.output.decode("ascii").splitlines()
+    expect(first.code == 0 and lines[-1:] == ["grown at the end: yes"]
+           and all(line.endswith(": yes") for line in lines),
+           "the list memory:\n%s" % first.output.decode("latin-1"))
+    expect(second.output == first.output, "the second run differs (the block not given back?):\n%s"
+           % second.output.decode("latin-1"))
+
+
 def scenario_ctrl_c(work, options):
     """Ctrl-C typed during the walk cancels the run as ESC does: the ESC message, exit code 1, the
     program file keeps its list, the start drive is current again (DOS only: keys typed at the
@@ -1208,6 +1227,7 @@ SCENARIOS = {
     "old_machines": scenario_old_machines,
     "handlers": scenario_handlers,
     "ctrl_c": scenario_ctrl_c,
+    "list_memory": scenario_list_memory,
     "keys": scenario_keys,
     "console_mode": scenario_console_mode,
     "screen_width": scenario_screen_width,
