@@ -87,6 +87,7 @@ void run_pass2() {
 // ---------------------------------------------------------------- the run
 
 int run_program(int argc, char** argv) {
+  attach_list_area();
   dos_printf("\nTWINLST - the file lists of two PCs, kept in step\n");
   if (argc < 2) {
     print_usage();

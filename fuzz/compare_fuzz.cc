@@ -80,7 +80,7 @@ void unexpected_exit(int code) {
 
 void check_cursor() {
   if (state.directory_found == 0) return;
-  if (state.block_end > LIST_AREA_SIZE || state.block_start > state.block_end) {
+  if (state.block_end > dos_list_room() || state.block_start > state.block_end) {
     std::fprintf(stderr, "comparison cursor outside the area\n");
     std::abort();
   }
@@ -130,16 +130,16 @@ Outcome compare_all(const std::string& path) {
   return outcome;
 }
 
+// The list memory, the area, filled as the mode says.
 void fill_area(const uint8_t* data, size_t size, unsigned mode) {
+  char bytes[LIST_AREA_SIZE] = {'*', 'N', 'A', 'M', 'E', 'S'};
   size_t first = (mode & 2) ? 0 : LIST_MARKER_LENGTH;
-  memset(list_area.bytes, 0, LIST_AREA_SIZE);
-  memcpy(list_area.bytes, "*NAMES", LIST_MARKER_LENGTH);
-  if (size == 0) return;
-  for (size_t i = first; i < LIST_AREA_SIZE; i++) {
+  for (size_t i = first; size != 0 && i < LIST_AREA_SIZE; i++) {
     size_t from = i - first;
     if (from >= size && (mode & 1) == 0) break;
-    list_area.bytes[i] = static_cast<char>(data[from % size]);
+    bytes[i] = static_cast<char>(data[from % size]);
   }
+  dos_list_write(0, bytes, LIST_AREA_SIZE);
 }
 
 // ---------------------------------------------------------------- set-up
@@ -177,6 +177,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       std::abort();
     }
   }
+  attach_list_area();
   below = host;
   host.write = quiet_write;
   host.poll = no_keys;
@@ -201,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data = newline + 1;
   }
   fill_area(data, size, mode);
-  memcpy(saved_area, list_area.bytes, LIST_AREA_SIZE);
+  dos_list_read(0, saved_area, LIST_AREA_SIZE);
 
   read_carried_selection();
   check_carried();
@@ -215,7 +216,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
 
-  if (memcmp(saved_area, list_area.bytes, LIST_AREA_SIZE) != 0) {
+  char after[LIST_AREA_SIZE];
+  dos_list_read(0, after, LIST_AREA_SIZE);
+  if (memcmp(saved_area, after, LIST_AREA_SIZE) != 0) {
     std::fprintf(stderr, "the reading or the comparison changed the list area\n");
     std::abort();
   }

@@ -115,15 +115,13 @@ bool may_be(const char* short_name, const Part& name, const CodePage* page) {
 
 // True when a file record of `block` holds a short name `name` may have.
 bool block_holds_short_form(const StoredBlock& block, const Part& name, const CodePage* page) {
-  const ListChar* area = list_area.bytes;
-  for (unsigned at = block.start; at < block.end;) {
-    const ListChar* record = dos_list_find(area + at, block.end - at, FILE_RECORD);
-    if (record == nullptr) return false;
+  for (ListPos at = block.start; at < block.end;) {
+    const ListPos record = dos_list_find(at, block.end - at, FILE_RECORD);
+    if (record == LIST_NOWHERE) return false;
     char short_name[DOS_NAME_SIZE];
     size_t length = 0;
-    at = static_cast<unsigned>(record - area) + 1;
-    for (; at < block.end && area[at] != FILE_RECORD && area[at] != DIRECTORY_RECORD; at++)
-      if (length < SHORT_NAME_LENGTH + 1) short_name[length++] = area[at];
+    for (at = record + 1; at < block.end && !type_byte_at(at); at++)
+      if (length < SHORT_NAME_LENGTH + 1) short_name[length++] = dos_list_get(at);
     if (length > SHORT_NAME_LENGTH) continue;
     short_name[length] = 0;
     if (may_be(short_name, name, page)) return true;
@@ -169,8 +167,8 @@ bool base_fits(const char* name, const LongNameBase& base) {
 // True when a long name of the directory whose 'd' stands at `directory`
 // (its own name when `folder`, else one of its files) gives the short name
 // `name`.
-bool bases_give(unsigned directory, bool folder, const char* name) {
-  unsigned cursor = 0;
+bool bases_give(ListPos directory, bool folder, const char* name) {
+  ListPos cursor = 0;
   LongNameBase base;
   if (!find_bases(directory, &cursor)) return false;
   while (next_base(&cursor, &base))
@@ -190,19 +188,19 @@ void tell_short_names_kept(const char* name) {
 
 // The directory record whose 'd' stands at `directory` in the other PC's
 // list, `theirs` its text, up to and including its folder `part`: the
-// area index of its 'd', or -1 when the list holds none for it.
-long record_of_prefix(const char* theirs, const Part& part, long directory, unsigned end) {
+// position of its 'd', or LIST_NOWHERE when the list holds none for it.
+ListPos record_of_prefix(const char* theirs, const Part& part, ListPos directory, ListPos end) {
   const size_t length = static_cast<size_t>(part.text + part.length + 1 - theirs);
   if (theirs[length] == 0) return directory;
-  const long text = find_stored_record(0, end, DIRECTORY_RECORD, theirs, length);
-  return text < 0 ? -1 : text - 1;
+  const ListPos text = find_stored_record(0, end, DIRECTORY_RECORD, theirs, length);
+  return text == LIST_NOWHERE ? LIST_NOWHERE : text - 1;
 }
 
 // True when this PC's folder `mine` (`host` on the host) may be the other
 // PC's folder `part` of the directory record `theirs` (its 'd' at
 // `directory`).
-bool folder_twin(const Part& mine, const Part& host, const char* theirs, const Part& part, long directory,
-                 unsigned end) {
+bool folder_twin(const Part& mine, const Part& host, const char* theirs, const Part& part, ListPos directory,
+                 ListPos end) {
   if (equal(mine, part)) return true;
   char name[DOS_NAME_SIZE];
   if (long_part(host) && from_dos() && same_rule()) {
@@ -211,13 +209,13 @@ bool folder_twin(const Part& mine, const Part& host, const char* theirs, const P
   }
   if (!short_form_part(mine) || !from_long_names() || !as_short_name(mine, name)) return false;
   if (name_rule_non_ascii(mine.text, mine.length) && bases_of_another_page()) return false;
-  const long record = record_of_prefix(theirs, part, directory, end);
-  return record >= 0 && bases_give(static_cast<unsigned>(record), true, name);
+  const ListPos record = record_of_prefix(theirs, part, directory, end);
+  return record != LIST_NOWHERE && bases_give(record, true, name);
 }
 
 // True when each folder of this PC's path (`path`, `host` its host path)
 // may be the one of the other PC's path `theirs` (its 'd' at `directory`).
-bool path_twin(const char* path, const char* host, const char* theirs, long directory, unsigned end) {
+bool path_twin(const char* path, const char* host, const char* theirs, ListPos directory, ListPos end) {
   if (std::strncmp(path, theirs, 3) != 0) return false;
   const char *mine_at = path + 3, *host_at = host + 3, *theirs_at = theirs + 3;
   Part mine = {}, host_part = {}, part = {};
@@ -267,30 +265,29 @@ void tell_comparison_limits() {
                static_cast<unsigned>(state.code_page));
 }
 
-void find_twins(const Record& directory, unsigned end) {
+void find_twins(const Record& directory, ListPos end) {
   const char* path = directory.text;
   const char* host = directory.host_path != nullptr ? directory.host_path : path;
   if (std::strlen(path) < 3 || !path_has_other_forms(path, host)) return;
-  const ListChar* area = list_area.bytes;
-  for (unsigned at = 0; at < end;) {
-    const ListChar* record = dos_list_find(area + at, end - at, DIRECTORY_RECORD);
-    if (record == nullptr) return;
+  for (ListPos at = 0; at < end;) {
+    const ListPos record = dos_list_find(at, end - at, DIRECTORY_RECORD);
+    if (record == LIST_NOWHERE) return;
     char theirs[DOS_PATH_SIZE];
     size_t length = 0;
-    at = static_cast<unsigned>(record - area) + 1;
-    const unsigned text_at = at;
-    for (; at < end && area[at] != FILE_RECORD && area[at] != DIRECTORY_RECORD; at++)
-      if (length < sizeof theirs) theirs[length++] = area[at];
+    const ListPos text_at = record + 1;
+    for (at = text_at; at < end && !type_byte_at(at); at++)
+      if (length < sizeof theirs) theirs[length++] = dos_list_get(at);
     if (length == sizeof theirs) continue;
     theirs[length] = 0;
-    if (path_twin(path, host, theirs, static_cast<long>(text_at) - 1, end)) add_twin(stored_block_at(text_at, end));
+    if (path_twin(path, host, theirs, record, end)) add_twin(stored_block_at(text_at, end));
   }
 }
 
 bool held_across_systems(const Record& file) {
   const size_t length = std::strlen(file.text);
   for (unsigned i = 1; i < state.twin_count; i++)
-    if (find_stored_record(state.twins[i].start, state.twins[i].end, FILE_RECORD, file.text, length) >= 0) return true;
+    if (find_stored_record(state.twins[i].start, state.twins[i].end, FILE_RECORD, file.text, length) != LIST_NOWHERE)
+      return true;
   if (state.twins_beyond) return true;
   const Part host = {file.host_name, file.host_name != nullptr ? std::strlen(file.host_name) : 0};
   if (file.host_name != nullptr && long_part(host)) {

@@ -20,22 +20,25 @@ bool control_byte(char c) {
 // ---------------------------------------------------------------- reading
 
 bool block_tag_at(const BlockReader& r) {
-  if (r.end - r.at < static_cast<long>(BLOCK_TAG_LENGTH)) return false;
-  return upper_letter(r.at[0]) && upper_letter(r.at[1]) && upper_letter(r.at[2]) && r.at[3] == 1;
+  if (r.at > r.end || r.end - r.at < BLOCK_TAG_LENGTH) return false;
+  char tag[BLOCK_TAG_LENGTH];
+  dos_list_read(r.at, tag, BLOCK_TAG_LENGTH);
+  return upper_letter(tag[0]) && upper_letter(tag[1]) && upper_letter(tag[2]) && tag[3] == 1;
 }
 
-// Byte by byte, as the area may lie where no library call reaches.
+// The text's zero sought first, then the text read whole.
 int read_block_text(BlockReader& r, char* text) {
-  for (int length = 0; length <= BLOCK_TEXT_MAX && r.at + length < r.end; length++) {
-    text[length] = r.at[length];
-    if (text[length] == 0) {
-      r.at += length + 1;
-      unescape_marker(text, length);
-      return length;
-    }
-    if (control_byte(text[length])) return -1;
-  }
-  return -1;
+  if (r.at >= r.end) return -1;
+  const ListPos room = r.end - r.at;
+  const ListPos zero = dos_list_find(r.at, room < BLOCK_TEXT_MAX + 1 ? room : BLOCK_TEXT_MAX + 1, 0);
+  if (zero == LIST_NOWHERE) return -1;
+  const int length = static_cast<int>(zero - r.at);
+  dos_list_read(r.at, text, static_cast<uint16_t>(length + 1));
+  for (int i = 0; i < length; i++)
+    if (control_byte(text[i])) return -1;
+  r.at = zero + 1;
+  unescape_marker(text, length);
+  return length;
 }
 
 int pass_over_block(BlockReader& r) {
@@ -55,7 +58,8 @@ void put_block_bytes(BlockWriter& w, const char* bytes, unsigned length) {
     w.fits = false;
     return;
   }
-  for (unsigned i = 0; i < length; i++) list_area.bytes[w.at++] = bytes[i];
+  dos_list_write(w.at, bytes, static_cast<uint16_t>(length));
+  w.at += length;
 }
 
 bool block_text_valid(const char* text, unsigned length) {
@@ -75,32 +79,33 @@ bool put_block_text(BlockWriter& w, const char* text) {
 
 // ---------------------------------------------------------------- numbers
 
-int decimal_text(unsigned value, char* out) {
-  char digits[6];
+int decimal_text(uint32_t value, char* out) {
+  char digits[DECIMAL_SIZE];
   int count = 0;
   do {
     digits[count++] = static_cast<char>('0' + value % 10);
     value /= 10;
-  } while (value != 0 && count < 5);
+  } while (value != 0 && count < DECIMAL_SIZE - 1);
   for (int i = 0; i < count; i++) out[i] = digits[count - 1 - i];
   out[count] = 0;
   return count;
 }
 
-void put_block_decimal(BlockWriter& w, unsigned value) {
-  char text[6];
+void put_block_decimal(BlockWriter& w, uint32_t value) {
+  char text[DECIMAL_SIZE];
   decimal_text(value, text);
   put_block_text(w, text);
 }
 
-bool block_decimal(const char* text, unsigned* value) {
-  unsigned long number = 0;
+bool block_decimal(const char* text, uint32_t* value, uint32_t most) {
+  uint32_t number = 0;
   int digits = 0;
   for (; text[digits] >= '0' && text[digits] <= '9'; digits++) {
-    if (digits == 5) return false;
-    number = number * 10 + static_cast<unsigned>(text[digits] - '0');
+    const uint32_t digit = static_cast<uint32_t>(text[digits] - '0');
+    if (digit > most || number > (most - digit) / 10) return false;
+    number = number * 10 + digit;
   }
-  if (digits == 0 || text[digits] != 0 || number > 65535 || (digits > 1 && text[0] == '0')) return false;
-  *value = static_cast<unsigned>(number);
+  if (digits == 0 || text[digits] != 0 || (digits > 1 && text[0] == '0')) return false;
+  *value = number;
   return true;
 }

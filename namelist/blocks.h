@@ -12,6 +12,8 @@
 // no block.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/services.h"
 
 constexpr unsigned BLOCK_TAG_LENGTH = 4;  // three letters and the version byte
@@ -19,10 +21,11 @@ constexpr int BLOCK_TEXT_MAX = 255;       // bytes of a text, its zero not count
 
 // ---------------------------------------------------------------- reading
 
-// Where the reading of the blocks stands in the area; it never passes `end`.
+// Where the reading of the blocks stands in the list memory (positions);
+// it never passes `end`.
 struct BlockReader {
-  const ListChar* at;   // next byte to read
-  const ListChar* end;  // the area's end
+  ListPos at;   // next byte to read
+  ListPos end;  // the list's end
 };
 
 // True when the bytes at r.at have a tag's shape (and lie inside the area).
@@ -46,12 +49,12 @@ int pass_over_block(BlockReader& r);
 // ---------------------------------------------------------------- storing
 
 // Where the storing of blocks stands; `fits` turns false once a byte would
-// not find room below `end` (the area's end, or where the bytes begin that
-// the storing must not reach).
+// not find room below `end` (the list memory's end, or where the bytes
+// begin that the storing must not reach).
 struct BlockWriter {
-  unsigned at;   // next area index to write
-  unsigned end;  // the first index not to write
-  bool fits;     // everything so far was written
+  ListPos at;   // next list position to write
+  ListPos end;  // the first position not to write
+  bool fits;    // everything so far was written
 };
 
 // Puts the `length` bytes of `bytes` as they stand.
@@ -72,13 +75,15 @@ inline void end_block(BlockWriter& w) { put_block_bytes(w, "", 1); }
 
 // ---------------------------------------------------------------- numbers
 
-// Writes `value` in decimal digits into `out` (6 bytes at least), with its
-// zero; their count.
-int decimal_text(unsigned value, char* out);
+constexpr int DECIMAL_SIZE = 11;  // a 32-bit number's decimal digits and their zero
+
+// Writes `value` in decimal digits into `out` (DECIMAL_SIZE bytes at
+// least), with its zero; their count.
+int decimal_text(uint32_t value, char* out);
 
 // Puts `value` as a text of decimal digits.
-void put_block_decimal(BlockWriter& w, unsigned value);
+void put_block_decimal(BlockWriter& w, uint32_t value);
 
-// The decimal number `text` (1 to 5 digits, no sign, no leading zero but
-// "0" itself) into *value; false when it is none or passes 65535.
-bool block_decimal(const char* text, unsigned* value);
+// The decimal number `text` (digits, no sign, no leading zero but "0"
+// itself) into *value; false when it is none or passes `most`.
+bool block_decimal(const char* text, uint32_t* value, uint32_t most = 65535);

@@ -92,26 +92,25 @@ bool valid_entry(const char* dir, size_t dir_length, const char* file, size_t fi
 
 // ---------------------------------------------------------------- reading
 
-// Where the reading stands in the area; it never passes `end`.
+// Where the reading stands in the list; it never passes `end`.
 struct Reader {
-  const ListChar* at;   // next byte to read
-  const ListChar* end;  // the area's end
+  ListPos at;   // next byte to read
+  ListPos end;  // the list's end
 };
 
 // Reads one zero-terminated text of at most SLOT_SIZE - 1 characters into
 // `slot`, the marker's escaped 'N' read back; its length, or -1 when no zero
-// ends it in time.  Byte by byte, as the area may lie where no library call
-// reaches.
+// ends it in time.
 int read_text(Reader& r, char* slot) {
-  for (int length = 0; length < SLOT_SIZE && r.at + length < r.end; length++) {
-    slot[length] = r.at[length];
-    if (slot[length] == 0) {
-      r.at += length + 1;
-      unescape_marker(slot, length);
-      return length;
-    }
-  }
-  return -1;
+  if (r.at >= r.end) return -1;
+  const ListPos room = r.end - r.at;
+  const ListPos zero = dos_list_find(r.at, room < SLOT_SIZE ? room : SLOT_SIZE, 0);
+  if (zero == LIST_NOWHERE) return -1;
+  const int length = static_cast<int>(zero - r.at);
+  dos_list_read(r.at, slot, static_cast<uint16_t>(length + 1));
+  r.at = zero + 1;
+  unescape_marker(slot, length);
+  return length;
 }
 
 // Reads one list into the slots; the number of entries, or -1 when it does
@@ -133,9 +132,9 @@ int read_list(Reader& r, PatternList& list) {
 
 // Reads the tagged blocks from `at` on (blocks.h), each known one by its
 // own reader, until the bytes are no block or a block is malformed.
-void read_blocks(const ListChar* at, const ListChar* end) {
+void read_blocks(ListPos at, ListPos end) {
   for (BlockReader r = {at, end}; block_tag_at(r);) {
-    const ListChar* block = r.at;
+    const ListPos block = r.at;
     const int texts = pass_over_block(r);
     if (texts < 0) return;
     if (dos_list_equal(block, SYSTEM_TAG, BLOCK_TAG_LENGTH) && !read_system_block(block, texts)) return;
@@ -163,16 +162,17 @@ size_t slot_length(const char* slot) {
 // Where the storing stands; `fits` turns false once a byte would not find
 // room in the area, `readable` once an entry would not read back.
 struct Writer {
-  unsigned at;    // next area index to write
+  ListPos at;     // next list position to write
   bool fits;      // everything so far was written
   bool readable;  // every entry so far reads back as the command line built it
 
   void put(const char* bytes, size_t length) {
-    if (!fits || length > LIST_AREA_SIZE - at) {
+    if (!fits || at > dos_list_room() || length > dos_list_room() - at) {
       fits = false;
       return;
     }
-    for (size_t i = 0; i < length; i++) list_area.bytes[at++] = bytes[i];
+    dos_list_write(at, bytes, static_cast<uint16_t>(length));
+    at += static_cast<ListPos>(length);
   }
   // A list as read_list reads it: entries, then the empty pattern.
   void put_list(const PatternList& list) {
@@ -199,12 +199,11 @@ void read_carried_selection() {
   state.list_saved_here = 0;
   state.identity_known = dos_pc_identity(&state.identity) == 0 ? 1 : 0;
   take_machine_identity();
-  const ListChar* area_end = list_area.bytes + LIST_AREA_SIZE;
-  const ListChar* stream_end =
-      dos_list_find(list_area.bytes + LIST_MARKER_LENGTH, LIST_AREA_SIZE - LIST_MARKER_LENGTH, 0);
-  if (stream_end == nullptr) return;
-  Reader r = {stream_end + 1, area_end};
-  if (static_cast<size_t>(r.end - r.at) >= TAG_LENGTH && dos_list_equal(r.at, SELECTION_TAG, TAG_LENGTH)) {
+  const ListPos list_end = dos_list_room();
+  const ListPos stream_end = dos_list_find(LIST_MARKER_LENGTH, list_end - LIST_MARKER_LENGTH, 0);
+  if (stream_end == LIST_NOWHERE) return;
+  Reader r = {stream_end + 1, list_end};
+  if (r.end - r.at >= TAG_LENGTH && dos_list_equal(r.at, SELECTION_TAG, TAG_LENGTH)) {
     r.at += TAG_LENGTH;
     if (read_list(r, state.carried.include) <= 0 || read_list(r, state.carried.exclude) < 0) {
       clear_carried();
@@ -214,7 +213,7 @@ void read_carried_selection() {
   }
   char identity[IDENTITY_LENGTH];
   identity_bytes(state.identity, identity);
-  if (static_cast<size_t>(r.end - r.at) >= TAG_LENGTH + IDENTITY_LENGTH && dos_list_equal(r.at, IDENTITY_TAG, TAG_LENGTH)) {
+  if (r.end - r.at >= TAG_LENGTH + IDENTITY_LENGTH && dos_list_equal(r.at, IDENTITY_TAG, TAG_LENGTH)) {
     if (state.identity_known && dos_list_equal(r.at + TAG_LENGTH, identity, IDENTITY_LENGTH)) state.list_saved_here = 1;
     r.at += TAG_LENGTH + IDENTITY_LENGTH;
   }
@@ -223,8 +222,8 @@ void read_carried_selection() {
 }
 
 void store_selection() {
-  const unsigned stream_end = state.list_length < LIST_MARKER_LENGTH ? LIST_MARKER_LENGTH : state.list_length;
-  state.save_length = static_cast<uint16_t>(stream_end);
+  const ListPos stream_end = state.list_length < LIST_MARKER_LENGTH ? LIST_MARKER_LENGTH : state.list_length;
+  state.save_length = stream_end;
   const bool lists = !selects_everything();
   Writer w = {stream_end, true, true};
   w.put("", 1);  // the zero that ends the stream
@@ -249,5 +248,5 @@ void store_selection() {
   }
   if (!w.fits) list_overflow();
   keep_marker_single(stream_end, w.at);
-  state.save_length = static_cast<uint16_t>(w.at);
+  state.save_length = w.at;
 }

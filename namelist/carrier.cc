@@ -25,7 +25,7 @@ const char* carrier_word() {
 void read_area(uint8_t* bytes, unsigned index, unsigned count) {
   for (unsigned i = 0; i < count; i++, index++) {
     if (index < LIST_AREA_SIZE)
-      list_area.bytes[index] = static_cast<char>(bytes[i]);
+      dos_list_put(index, static_cast<char>(bytes[i]));
     else if (index == LIST_AREA_SIZE)
       list_area.check = static_cast<uint16_t>((list_area.check & 0xFF00) | bytes[i]);
     else
@@ -102,5 +102,5 @@ void load_list_file() {
   if (path[0] == 0) return;
   const AreaPolicy read = {read_area, true, carrier_word()};
   pass_through(path, read);
-  for (unsigned i = 0; i < LIST_MARKER_LENGTH; i++) list_area.bytes[i] = marker_byte(i);
+  for (unsigned i = 0; i < LIST_MARKER_LENGTH; i++) dos_list_put(i, marker_byte(i));
 }

@@ -23,36 +23,37 @@
 
 namespace {
 
-// The index of the zero that ends the stored stream, or the area's size when
-// an area crafted by hand holds no zero.
-unsigned stream_end() {
-  const ListChar* end = dos_list_find(list_area.bytes, LIST_AREA_SIZE, 0);
-  return end != nullptr ? static_cast<unsigned>(end - list_area.bytes) : LIST_AREA_SIZE;
+// The position of the zero that ends the stored stream, or the list's
+// room when a list crafted by hand holds no zero.
+ListPos stream_end() {
+  const ListPos end = dos_list_find(0, dos_list_room(), 0);
+  return end != LIST_NOWHERE ? end : dos_list_room();
 }
 
 // ---------------------------------------------------------------- the index
 
-// Pass 1's index of the stored list: open hash tables of area indices, in
-// memory of its own (dos_index_alloc).  The directory table, made by
-// begin_comparison, holds every directory record of the stream; the file
-// table behind it holds the file records of the block matched last.  A slot
-// holds the index of a record's type byte; its text runs up to the next
-// type byte or the range's end.  Records go in in stream order and none is
+// Pass 1's index of the stored list: open hash tables of list positions, in
+// memory of its own (dos_index_alloc), sized to the list: the directory
+// table, made by begin_comparison, holds every directory record of the
+// stream; the file table behind it, made for the stream's largest block,
+// holds the file records of the block matched last.  Each is a power of two
+// at most two thirds full; where the index cannot have that many entries
+// (DOS_INDEX_ENTRIES_MAX), the directory table takes at most half of them
+// and the file table the rest.  A slot holds the position of a record's
+// type byte, LIST_NOWHERE when empty; its text runs up to the next type
+// byte or the range's end.  Records go in in stream order and none is
 // taken out, so along a name's probe sequence the first record that is the
 // whole name is also the first in the stream: the one find_stored_record finds.
 // That holds for a name without a type byte in it; a name holding one might
 // match across records, and it is sought by find_stored_record, as is every name
 // of a range with more records than its table can take.
 
-constexpr uint16_t INDEX_WORDS = 16384;  // 32 KB, the directory table at most half of it
-constexpr uint16_t EMPTY_SLOT = 0xFFFF;  // above every area index
-constexpr unsigned MIN_SLOTS = 16;
+constexpr ListPos EMPTY_SLOT = LIST_NOWHERE;  // no list position
+constexpr ListPos MIN_SLOTS = 16;
 
 bool type_byte(char c) { return c == FILE_RECORD || c == DIRECTORY_RECORD; }
 
-uint16_t hash_add(uint16_t hash, char c) {
-  return static_cast<uint16_t>(((hash << 5) + hash) ^ static_cast<uint8_t>(c));
-}
+uint32_t hash_add(uint32_t hash, char c) { return ((hash << 5) + hash) ^ static_cast<uint8_t>(c); }
 
 // A name the tables can answer for: not empty, no type byte in it.
 bool indexable(const char* text, size_t length) {
@@ -63,12 +64,11 @@ bool indexable(const char* text, size_t length) {
 }
 
 // The records of `type` in [from, to): the bytes equal to it.
-unsigned count_records(unsigned from, unsigned to, char type) {
-  const ListChar* area = list_area.bytes;
-  unsigned count = 0;
-  for (const ListChar* at = area + from; at < area + to; at++) {
-    at = dos_list_find(at, static_cast<unsigned>(area + to - at), type);
-    if (at == nullptr) break;
+ListPos count_records(ListPos from, ListPos to, char type) {
+  ListPos count = 0;
+  for (ListPos at = from; at < to; at++) {
+    at = dos_list_find(at, to - at, type);
+    if (at == LIST_NOWHERE) break;
     count++;
   }
   return count;
@@ -76,52 +76,70 @@ unsigned count_records(unsigned from, unsigned to, char type) {
 
 // Slots for `records` records, a power of two at most two thirds full, so
 // that every probe sequence meets an empty slot; 0 when more than `room`.
-uint16_t slots_for(unsigned records, unsigned room) {
-  unsigned slots = MIN_SLOTS;
-  while (slots < records + records / 2) slots *= 2;
-  return slots <= room ? static_cast<uint16_t>(slots) : 0;
+ListPos slots_for(ListPos records, ListPos room) {
+  ListPos slots = MIN_SLOTS;
+  while (slots <= room && slots < records + records / 2) slots *= 2;
+  return slots <= room ? slots : 0;
+}
+
+// The largest power of two of at least MIN_SLOTS slots in `room`, else 0.
+ListPos slots_in(ListPos room) {
+  if (room < MIN_SLOTS) return 0;
+  ListPos slots = MIN_SLOTS;
+  while (slots <= room / 2) slots *= 2;
+  return slots;
+}
+
+// The most file records a directory block of [0, end) holds.
+ListPos largest_block(ListPos end) {
+  ListPos most = 0;
+  for (ListPos from = 0; from < end;) {
+    ListPos next = dos_list_find(from + 1, end - from - 1, DIRECTORY_RECORD);
+    if (next == LIST_NOWHERE) next = end;
+    const ListPos files = count_records(from, next, FILE_RECORD);
+    if (files > most) most = files;
+    from = next;
+  }
+  return most;
 }
 
 // The records of `type` in [from, to) into the `slots` slots of `table`.
-void fill_table(IndexWord* table, uint16_t slots, unsigned from, unsigned to, char type) {
-  const uint16_t mask = static_cast<uint16_t>(slots - 1);
-  for (uint16_t slot = 0; slot < slots; slot++) table[slot] = EMPTY_SLOT;
-  const ListChar* area = list_area.bytes;
-  const ListChar* end = area + to;
-  for (const ListChar* at = area + from; at < end;) {
-    at = dos_list_find(at, static_cast<unsigned>(end - at), type);
-    if (at == nullptr) return;
-    const ListChar* text = at + 1;
-    uint16_t hash = 0;
-    for (; text < end && !type_byte(*text); text++) hash = hash_add(hash, *text);
-    uint16_t slot = hash & mask;
+void fill_table(IndexEntry* table, ListPos slots, ListPos from, ListPos to, char type) {
+  const ListPos mask = slots - 1;
+  for (ListPos slot = 0; slot < slots; slot++) table[slot] = EMPTY_SLOT;
+  for (ListPos at = from; at < to;) {
+    at = dos_list_find(at, to - at, type);
+    if (at == LIST_NOWHERE) return;
+    ListPos text = at + 1;
+    uint32_t hash = 0;
+    for (char c; text < to && !type_byte(c = dos_list_get(text)); text++) hash = hash_add(hash, c);
+    ListPos slot = hash & mask;
     while (table[slot] != EMPTY_SLOT) slot = (slot + 1) & mask;
-    table[slot] = static_cast<uint16_t>(at - area);
+    table[slot] = at;
     at = text;
   }
 }
 
-// find_stored_record through a table of the records of [.., to): the area index of
-// the first record whose text is the whole of `text`, or -1.
-long find_indexed(const IndexWord* table, uint16_t slots, unsigned to, const char* text, size_t length) {
-  const uint16_t mask = static_cast<uint16_t>(slots - 1);
-  uint16_t hash = 0;
+// find_stored_record through a table of the records of [.., to): the position of
+// the first record whose text is the whole of `text`, or LIST_NOWHERE.
+ListPos find_indexed(const IndexEntry* table, ListPos slots, ListPos to, const char* text, size_t length) {
+  const ListPos mask = slots - 1;
+  uint32_t hash = 0;
   for (size_t i = 0; i < length; i++) hash = hash_add(hash, text[i]);
-  const ListChar* area = list_area.bytes;
-  for (uint16_t slot = hash & mask; table[slot] != EMPTY_SLOT; slot = (slot + 1) & mask) {
-    const unsigned at = table[slot];
-    const unsigned after = at + 1 + static_cast<unsigned>(length);
-    if (after <= to && dos_list_equal(area + at + 1, text, static_cast<unsigned>(length)) &&
-        (after == to || type_byte(area[after])))
+  for (ListPos slot = hash & mask; table[slot] != EMPTY_SLOT; slot = (slot + 1) & mask) {
+    const ListPos at = table[slot];
+    const ListPos after = at + 1 + static_cast<ListPos>(length);
+    if (after <= to && dos_list_equal(at + 1, text, static_cast<unsigned>(length)) &&
+        (after == to || type_byte_at(after)))
       return at + 1;
   }
-  return -1;
+  return LIST_NOWHERE;
 }
 
 // The record find_stored_record(from, to, ...) gives, through `table` when it has
 // slots and the name suits it.
-long find_name(const IndexWord* table, uint16_t slots, unsigned from, unsigned to, char type, const char* text,
-               size_t length) {
+ListPos find_name(const IndexEntry* table, ListPos slots, ListPos from, ListPos to, char type, const char* text,
+                  size_t length) {
   if (slots != 0 && indexable(text, length)) return find_indexed(table, slots, to, text, length);
   return find_stored_record(from, to, type, text, length);
 }
@@ -131,8 +149,8 @@ long find_name(const IndexWord* table, uint16_t slots, unsigned from, unsigned t
 void index_block() {
   state.block_slots = 0;
   if (state.list_index == nullptr) return;
-  const unsigned records = count_records(state.block_start, state.block_end, FILE_RECORD);
-  const uint16_t slots = slots_for(records, INDEX_WORDS - state.directory_slots);
+  const ListPos records = count_records(state.block_start, state.block_end, FILE_RECORD);
+  const ListPos slots = slots_for(records, state.index_entries - state.directory_slots);
   if (slots == 0) return;
   fill_table(state.list_index + state.directory_slots, slots, state.block_start, state.block_end, FILE_RECORD);
   state.block_slots = slots;
@@ -177,15 +195,15 @@ void pass_over_directory(const char* path, const char* why, const char* reason =
 // for its files' test has none.  False, having said why, when there is
 // none to compare with: a folder the other PC left out (or one below it)
 // is told as such before any other form is sought, any other as not found.
-bool find_directory_blocks(const Record& directory, size_t length, unsigned end) {
+bool find_directory_blocks(const Record& directory, size_t length, ListPos end) {
   const char* path = directory.text;
   state.twin_count = 0;
   state.twins_beyond = 0;
-  long match = -1;
+  ListPos match = LIST_NOWHERE;
   if (length < sizeof state.compare_path)
     match = find_name(state.list_index, state.directory_slots, 0, end, DIRECTORY_RECORD, path, length);
-  if (match >= 0) {
-    state.twins[0] = stored_block_at(static_cast<unsigned>(match), end);
+  if (match != LIST_NOWHERE) {
+    state.twins[0] = stored_block_at(match, end);
     state.twin_count = 1;
     return true;
   }
@@ -207,7 +225,7 @@ void compare_directory(const Record& directory) {
   const char* path = directory.text;
   show_status(path);
   const size_t length = strlen(path);
-  const unsigned end = state.list_index != nullptr ? state.index_stream_end : stream_end();
+  const ListPos end = state.list_index != nullptr ? state.index_stream_end : stream_end();
   state.directory_found = 0;
   if (!other_pc_selects_directory(directory)) {
     pass_over_directory(path, "Not selected");
@@ -234,11 +252,12 @@ SinkReply compare_file(const Record& file) {
 // A file counts as present when a file record of the directory block holds
 // its whole name, or when it is held there across systems.
 bool stored_on_other_pc(const Record& file) {
-  const unsigned from = state.block_start;
-  const unsigned to = state.block_end;
-  if (to > LIST_AREA_SIZE || from > to) return true;  // no cursor of this area
-  const IndexWord* table = state.list_index + state.directory_slots;
-  if (find_name(table, state.block_slots, from, to, FILE_RECORD, file.text, strlen(file.text)) >= 0) return true;
+  const ListPos from = state.block_start;
+  const ListPos to = state.block_end;
+  if (to > dos_list_room() || from > to) return true;  // no cursor of this list
+  const IndexEntry* table = state.list_index + state.directory_slots;
+  if (find_name(table, state.block_slots, from, to, FILE_RECORD, file.text, strlen(file.text)) != LIST_NOWHERE)
+    return true;
   return held_across_systems(file);
 }
 
@@ -247,17 +266,22 @@ bool stored_on_other_pc(const Record& file) {
 void begin_comparison() {
   end_comparison();
   tell_comparison_limits();
-  state.list_index = dos_index_alloc(INDEX_WORDS);
+  const ListPos end = stream_end();
+  const ListPos directories = slots_for(count_records(0, end, DIRECTORY_RECORD), DOS_INDEX_ENTRIES_MAX / 2);
+  ListPos files = slots_for(largest_block(end), DOS_INDEX_ENTRIES_MAX - directories);
+  if (files == 0) files = slots_in(DOS_INDEX_ENTRIES_MAX - directories);
+  state.list_index = dos_index_alloc(directories + files);
   if (state.list_index == nullptr) return;
-  state.index_stream_end = static_cast<uint16_t>(stream_end());
-  state.directory_slots = slots_for(count_records(0, state.index_stream_end, DIRECTORY_RECORD), INDEX_WORDS / 2);
-  if (state.directory_slots != 0)
-    fill_table(state.list_index, state.directory_slots, 0, state.index_stream_end, DIRECTORY_RECORD);
+  state.index_stream_end = end;
+  state.index_entries = directories + files;
+  state.directory_slots = directories;
+  if (directories != 0) fill_table(state.list_index, directories, 0, end, DIRECTORY_RECORD);
 }
 
 void end_comparison() {
   dos_index_free(state.list_index);
   state.list_index = nullptr;
+  state.index_entries = 0;
   state.directory_slots = 0;
   state.block_slots = 0;
 }

@@ -165,7 +165,7 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
 
 // The index's block refused, every other allocation left to the heap.
 HostCalls index_refused_below;
-void* refuse_index(size_t size) { return size >= 32768 ? nullptr : index_refused_below.malloc(size); }
+void* refuse_index(size_t) { return nullptr; }
 
 // Through the index, and with its memory refused, the same directories and
 // files are found as by the scan of the area: the cursor and the offers
@@ -193,21 +193,21 @@ TEST_P(Offered, TheIndexFindsWhatTheScanFinds) {
   index_refused_below = host;
   host.malloc = refuse_index;
   begin_comparison();
+  host.malloc = index_refused_below.malloc;
   EXPECT_EQ(state.list_index, nullptr);
   EXPECT_EQ(run(), scan) << "without memory for the index";
-  host.malloc = index_refused_below.malloc;
 }
 
 // Each begin_comparison takes one block for the index and gives back the
-// one it held; end_comparison gives back the last.
+// one it held; end_comparison gives back the last: the blocks held count.
 int index_blocks = 0;
 HostCalls counted_below;
 void* count_malloc(size_t size) {
-  if (size >= 32768) index_blocks++;
+  index_blocks++;
   return counted_below.malloc(size);
 }
 void count_free(void* block) {
-  if (block == state.list_index) index_blocks--;
+  if (block != nullptr) index_blocks--;
   counted_below.free(block);
 }
 

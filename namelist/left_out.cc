@@ -44,17 +44,11 @@ const char* word_of(LeftOut why) {
   return REASONS[0].word;
 }
 
-// ---------------------------------------------------------------- the area's bytes
+// ---------------------------------------------------------------- the list's bytes
 
-// Copies `count` area bytes from `from` down to `to` (below it), which
-// may overlap.
-void move_down(unsigned to, unsigned from, unsigned count) {
-  for (unsigned i = 0; i < count; i++) list_area.bytes[to + i] = list_area.bytes[from + i];
-}
-
-// True when the area's text at `at` (up to `end`) begins with `path`.
-bool area_begins_with(unsigned at, unsigned end, const char* path, unsigned length) {
-  return at <= end && end - at >= length && dos_list_equal(list_area.bytes + at, path, length);
+// True when the list's text at `at` (up to `end`) begins with `path`.
+bool list_begins_with(ListPos at, ListPos end, const char* path, unsigned length) {
+  return at <= end && end - at >= length && dos_list_equal(at, path, length);
 }
 
 // ---------------------------------------------------------------- pass 2
@@ -63,19 +57,19 @@ bool area_begins_with(unsigned at, unsigned end, const char* path, unsigned leng
 // directory records, as long as they lie at or below it, go with their
 // files.
 void take_back(const char* path, unsigned length) {
-  unsigned end = state.list_length;
-  for (unsigned at = end; at > LIST_MARKER_LENGTH;) {
+  ListPos end = state.list_length;
+  for (ListPos at = end; at > LIST_MARKER_LENGTH;) {
     at--;
-    if (list_area.bytes[at] != DIRECTORY_RECORD) continue;
-    if (!area_begins_with(at + 1, end, path, length)) break;
+    if (dos_list_get(at) != DIRECTORY_RECORD) continue;
+    if (!list_begins_with(at + 1, end, path, length)) break;
     end = at;
   }
-  state.list_length = static_cast<uint16_t>(end);
+  state.list_length = end;
 }
 
 }  // namespace
 
-unsigned left_out_start() { return LIST_AREA_SIZE - state.left_out_length; }
+ListPos left_out_start() { return dos_list_room() - state.left_out_length; }
 
 bool keep_left_out(const Record& folder) {
   const char* word = word_of(folder.left_out);
@@ -85,26 +79,27 @@ bool keep_left_out(const Record& folder) {
   take_back(folder.text, path_length);
   forget_bases_from(state.list_length);  // the long names' bases of the records taken back
   if (!block_text_valid(folder.text, path_length)) return true;
-  const unsigned size = path_length + 1 + static_cast<unsigned>(strlen(word)) + 1;
-  const unsigned start = bases_start();  // the bases kept lie in front of the folders kept
+  const ListPos size = path_length + 1 + static_cast<ListPos>(strlen(word)) + 1;
+  const ListPos start = bases_start();  // the bases kept lie in front of the folders kept
   if (start < size || start - size <= state.list_length) return false;  // the stream's zero below them
-  move_down(start - size, start, LIST_AREA_SIZE - start);
-  BlockWriter w = {LIST_AREA_SIZE - size, LIST_AREA_SIZE, true};
+  const ListPos room = dos_list_room();
+  dos_list_move(start - size, start, room - start);
+  BlockWriter w = {room - size, room, true};
   put_block_text(w, folder.text);
   put_block_text(w, word);
-  state.left_out_length = static_cast<uint16_t>(state.left_out_length + size);
+  state.left_out_length += size;
   return true;
 }
 
-void put_left_out_block(unsigned& at, bool& fits) {
+void put_left_out_block(ListPos& at, bool& fits) {
   if (state.left_out_length == 0) return;
-  const unsigned start = left_out_start();
+  const ListPos start = left_out_start();
   BlockWriter w = {at, start, fits};
   put_block_tag(w, LEFT_OUT_TAG);  // below the folders kept: they stay whole
   if (w.fits) {
-    move_down(w.at, start, state.left_out_length);
+    dos_list_move(w.at, start, state.left_out_length);
     w.at += state.left_out_length;
-    w.end = LIST_AREA_SIZE;
+    w.end = dos_list_room();
     end_block(w);
   }
   at = w.at;
@@ -113,15 +108,15 @@ void put_left_out_block(unsigned& at, bool& fits) {
 
 // ---------------------------------------------------------------- the other PC's
 
-bool read_left_out_block(const ListChar* block, int texts) {
+bool read_left_out_block(ListPos block, int texts) {
   if (texts % 2 != 0) return false;  // a folder without its reason
-  state.carried_left_out = static_cast<uint16_t>(block + BLOCK_TAG_LENGTH - list_area.bytes);
+  state.carried_left_out = block + BLOCK_TAG_LENGTH;
   return true;
 }
 
 const char* left_out_on_other_pc(const char* path) {
   if (state.carried_left_out == 0) return nullptr;
-  BlockReader r = {list_area.bytes + state.carried_left_out, list_area.bytes + LIST_AREA_SIZE};
+  BlockReader r = {state.carried_left_out, dos_list_room()};
   char folder[BLOCK_TEXT_MAX + 1], word[BLOCK_TEXT_MAX + 1];
   while (read_block_text(r, folder) > 0 && read_block_text(r, word) > 0) {
     if (strncmp(path, folder, strlen(folder)) != 0) continue;

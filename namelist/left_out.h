@@ -33,13 +33,13 @@ bool keep_left_out(const Record& folder);
 // The index of the area at which the folders kept lie: the long names'
 // bases pass 2 keeps end there, and the stream below them (LIST_AREA_SIZE
 // when none is kept).
-unsigned left_out_start();
+ListPos left_out_start();
 
 // Stores the folders kept as the block LEFT_OUT_TAG at area index `at`,
 // which moves behind it; nothing when none is kept.  `fits` turns false
 // when the block does not find room in the area (the save then overflows).
 // Called by store_selection, behind the blocks before it.
-void put_left_out_block(unsigned& at, bool& fits);
+void put_left_out_block(ListPos& at, bool& fits);
 
 // ---------------------------------------------------------------- the other PC's
 
@@ -47,7 +47,7 @@ void put_left_out_block(unsigned& at, bool& fits);
 // texts in the shape of a block (pass_over_block): true, with
 // state.carried_left_out naming its first text, when they are pairs; false
 // when they are not (the other PC left none out, then).
-bool read_left_out_block(const ListChar* block, int texts);
+bool read_left_out_block(ListPos block, int texts);
 
 // When the directory `path` is, or lies below, a folder the other PC left
 // out: the words of its reason ("could not be read"; "" when its word is

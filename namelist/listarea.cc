@@ -17,28 +17,30 @@
 ListArea DOS_LIST_SPACE list_area = {{DOS_AREA_IN_FILE_ONLY ? '\0' : '*', 'N', 'A', 'M', 'E', 'S', '*'},
                                      LIST_CHECK_UNSEALED};
 
+void attach_list_area() { dos_list_attach(list_area.bytes, LIST_AREA_SIZE); }
+
 // ---------------------------------------------------------------- empty-list test
 
 // A stored list with records always begins with a directory record right
 // behind the marker; as built, that byte is the marker's last '*', and an
 // empty saved list holds a zero there.
-int stored_list_has_records() { return list_area.bytes[LIST_MARKER_LENGTH] == DIRECTORY_RECORD; }
+int stored_list_has_records() { return dos_list_get(LIST_MARKER_LENGTH) == DIRECTORY_RECORD; }
 
 // ---------------------------------------------------------------- one marker
 
 // A stored text holding the marker gets it in its escaped form, which no
 // DOS name and no pattern holds.
-void keep_marker_single(unsigned from, unsigned to) {
-  if (to > LIST_AREA_SIZE) to = LIST_AREA_SIZE;
+void keep_marker_single(ListPos from, ListPos to) {
+  if (to > dos_list_room()) to = dos_list_room();
   unsigned matched = 0;
-  for (unsigned at = from < LIST_MARKER_LENGTH ? LIST_MARKER_LENGTH : from; at < to; at++) {
-    matched = marker_step(matched, list_area.bytes[at]);
-    if (matched == LIST_MARKER_LENGTH) list_area.bytes[marker_escape_index(at)] = MARKER_ESCAPE;
+  for (ListPos at = from < LIST_MARKER_LENGTH ? LIST_MARKER_LENGTH : from; at < to; at++) {
+    matched = marker_step(matched, dos_list_get(at));
+    if (matched == LIST_MARKER_LENGTH) dos_list_put(marker_escape_index(at), MARKER_ESCAPE);
   }
 }
 
 int collected_list_has_files() {
   if (state.list_length <= LIST_MARKER_LENGTH) return 0;
-  const unsigned count = state.list_length - LIST_MARKER_LENGTH;
-  return dos_list_find(list_area.bytes + LIST_MARKER_LENGTH, count, FILE_RECORD) != nullptr;
+  const ListPos count = state.list_length - LIST_MARKER_LENGTH;
+  return dos_list_find(LIST_MARKER_LENGTH, count, FILE_RECORD) != LIST_NOWHERE;
 }

@@ -83,11 +83,12 @@ bool parse_entry(const char* text, LongNameBase* out) {
   return true;
 }
 
-// The area index a header names, else -1.
-long header_index(const char* text) {
-  unsigned index = 0;
-  if (text[0] != HEADER || !block_decimal(text + 1, &index) || index < LIST_MARKER_LENGTH) return -1;
-  return static_cast<long>(index);
+// The list position a header names, else LIST_NOWHERE.
+ListPos header_index(const char* text) {
+  ListPos index = 0;
+  if (text[0] != HEADER || !block_decimal(text + 1, &index, LIST_NOWHERE - 1) || index < LIST_MARKER_LENGTH)
+    return LIST_NOWHERE;
+  return index;
 }
 
 // ---------------------------------------------------------------- pass 2
@@ -95,7 +96,7 @@ long header_index(const char* text) {
 // The bases kept end in front of this index: in front of the folders left
 // out, which pass 2 keeps at the area's very end (namelist/left_out.cc,
 // state.left_out_length bytes) and which move the bases down as they come.
-unsigned bases_end() { return LIST_AREA_SIZE - state.left_out_length; }
+ListPos bases_end() { return dos_list_room() - state.left_out_length; }
 
 // The code page this PC's bases are made in: the one a DOS PC's list told
 // (its SYS block, or the bases of a list that passed one on), DOS's own
@@ -133,13 +134,12 @@ bool long_host_name(const Record& record, const char** name, size_t* length) {
 // one basis (`IMG 0001.jpg`, `IMG 0002.jpg`, ...).
 bool kept_already(const char* text) {
   const size_t length = std::strlen(text);
-  for (unsigned at = bases_start(); at < bases_end();) {
-    const ListChar* kept = list_area.bytes + at;
-    if (kept[0] == HEADER) return false;
-    if (dos_list_equal(kept, text, static_cast<unsigned>(length) + 1)) return true;
-    const ListChar* end = dos_list_find(kept, bases_end() - at, 0);
-    if (end == nullptr) return false;
-    at = static_cast<unsigned>(end - list_area.bytes) + 1;
+  for (ListPos at = bases_start(); at < bases_end();) {
+    if (dos_list_get(at) == HEADER) return false;
+    if (bases_end() - at > length && dos_list_equal(at, text, static_cast<unsigned>(length) + 1)) return true;
+    const ListPos end = dos_list_find(at, bases_end() - at, 0);
+    if (end == LIST_NOWHERE) return false;
+    at = end + 1;
   }
   return false;
 }
@@ -147,32 +147,31 @@ bool kept_already(const char* text) {
 // Keeps `text` (`length` bytes and its zero) at the area's end, in front
 // of the bases kept before; the stream must stay in front of them.
 void keep_text(const char* text, size_t length) {
-  const unsigned kept = state.bases_length + static_cast<unsigned>(length) + 1;
+  const ListPos kept = state.bases_length + static_cast<ListPos>(length) + 1;
   if (kept >= bases_end() || bases_end() - kept <= state.list_length) list_overflow();
-  for (size_t i = 0; i <= length; i++) list_area.bytes[bases_end() - kept + i] = text[i];
-  state.bases_length = static_cast<uint16_t>(kept);
+  dos_list_write(bases_end() - kept, text, static_cast<uint16_t>(length + 1));
+  state.bases_length = kept;
 }
 
 // ---------------------------------------------------------------- the block
 
-void reverse_bytes(unsigned from, unsigned to) {
+void reverse_bytes(ListPos from, ListPos to) {
   while (from + 1 < to) {
-    const char c = list_area.bytes[from];
-    list_area.bytes[from++] = list_area.bytes[--to];
-    list_area.bytes[to] = c;
+    const char c = dos_list_get(from);
+    dos_list_put(from++, dos_list_get(--to));
+    dos_list_put(to, c);
   }
 }
 
 // The zero-terminated texts of [from, to) put in the reverse order, each
 // as it was: the whole reversed, its leading zero moved to the end, then
 // each text reversed again.
-void reverse_texts(unsigned from, unsigned to) {
+void reverse_texts(ListPos from, ListPos to) {
   reverse_bytes(from, to);
-  for (unsigned at = from; at + 1 < to; at++) list_area.bytes[at] = list_area.bytes[at + 1];
-  list_area.bytes[to - 1] = 0;
-  for (unsigned start = from; start < to;) {
-    unsigned end = start;
-    while (list_area.bytes[end] != 0) end++;
+  dos_list_move(from, from + 1, to - from - 1);
+  dos_list_put(to - 1, 0);
+  for (ListPos start = from; start < to;) {
+    const ListPos end = dos_list_find(start, to - start, 0);
     reverse_bytes(start, end);
     start = end + 1;
   }
@@ -180,11 +179,11 @@ void reverse_texts(unsigned from, unsigned to) {
 
 // Reads the next text of the other PC's bases into `text`, `at` moved on;
 // false at their end.
-bool next_text(unsigned* at, char* text) {
+bool next_text(ListPos* at, char* text) {
   if (*at >= state.other_bases_end) return false;
-  BlockReader r = {list_area.bytes + *at, list_area.bytes + state.other_bases_end + 1};
+  BlockReader r = {*at, state.other_bases_end + 1};
   if (read_block_text(r, text) <= 0) return false;
-  *at = static_cast<unsigned>(r.at - list_area.bytes);
+  *at = r.at;
   return true;
 }
 
@@ -192,10 +191,10 @@ bool next_text(unsigned* at, char* text) {
 
 // ---------------------------------------------------------------- pass 2
 
-void keep_long_name(const Record& record, unsigned index) {
+void keep_long_name(const Record& record, ListPos index) {
   if (!DOS_HOST_NAMES) return;  // no long names to keep
   if (record.type == DIRECTORY_RECORD) {
-    state.bases_directory = static_cast<uint16_t>(index);
+    state.bases_directory = index;
     state.bases_header_put = 0;
   } else if (record.type != FILE_RECORD) {
     return;
@@ -214,47 +213,47 @@ void keep_long_name(const Record& record, unsigned index) {
   LongNameBase check;
   if (!parse_entry(entry, &check)) return;  // a byte no text holds
   if (!state.bases_header_put) {
-    char header[8] = {HEADER};
+    char header[1 + DECIMAL_SIZE] = {HEADER};
     keep_text(header, 1 + static_cast<size_t>(decimal_text(state.bases_directory, header + 1)));
     state.bases_header_put = 1;
   }
   if (!kept_already(entry)) keep_text(entry, at);
 }
 
-void forget_bases_from(unsigned index) {
+void forget_bases_from(ListPos index) {
   // The bases kept lie newest first: a directory's header behind its texts.
   while (state.bases_length != 0) {
-    unsigned at = bases_start();
-    while (at < bases_end() && list_area.bytes[at] != HEADER) {
-      const ListChar* end = dos_list_find(list_area.bytes + at, bases_end() - at, 0);
-      if (end == nullptr) return;
-      at = static_cast<unsigned>(end - list_area.bytes) + 1;
+    ListPos at = bases_start();
+    while (at < bases_end() && dos_list_get(at) != HEADER) {
+      const ListPos end = dos_list_find(at, bases_end() - at, 0);
+      if (end == LIST_NOWHERE) return;
+      at = end + 1;
     }
-    char header[8];
+    char header[1 + DECIMAL_SIZE];
     unsigned length = 0;
-    while (at + length < bases_end() && length < sizeof header - 1 && list_area.bytes[at + length] != 0)
-      header[length] = list_area.bytes[at + length], length++;
+    while (at + length < bases_end() && length < sizeof header - 1 && dos_list_get(at + length) != 0)
+      header[length] = dos_list_get(at + length), length++;
     header[length] = 0;
-    const long directory = header_index(header);
-    if (at >= bases_end() || (directory >= 0 && static_cast<unsigned>(directory) < index)) break;
-    state.bases_length = static_cast<uint16_t>(bases_end() - (at + length + 1));
+    const ListPos directory = header_index(header);
+    if (at >= bases_end() || (directory != LIST_NOWHERE && directory < index)) break;
+    state.bases_length = bases_end() - (at + length + 1);
   }
   if (state.bases_directory >= index) state.bases_header_put = 0;
 }
 
 // ---------------------------------------------------------------- the block
 
-unsigned bases_start() { return bases_end() - state.bases_length; }
+ListPos bases_start() { return bases_end() - state.bases_length; }
 
-void put_long_names_block(unsigned& at, bool& fits) {
+void put_long_names_block(ListPos& at, bool& fits) {
   if (!DOS_HOST_NAMES || state.bases_length == 0) return;
-  const unsigned length = state.bases_length, from = bases_start();
+  const ListPos length = state.bases_length, from = bases_start();
   BlockWriter w = {at, from, fits};
   put_block_tag(w, LONG_NAMES_TAG);  // below the bases kept: they stay whole
   put_block_decimal(w, static_cast<unsigned>(bases_page()->number));
   if (w.fits) {
     // The bases move down to where the writing stands, the first byte first.
-    for (unsigned i = 0; i < length; i++) list_area.bytes[w.at + i] = list_area.bytes[from + i];
+    dos_list_move(w.at, from, length);
     reverse_texts(w.at, w.at + length);
     w.at += length;
     w.end = bases_end();
@@ -271,25 +270,25 @@ void forget_other_bases() {
   state.other_bases_page = 0;
 }
 
-bool read_long_names_block(const ListChar* block, int texts) {
-  BlockReader r = {block + BLOCK_TAG_LENGTH, list_area.bytes + LIST_AREA_SIZE};
+bool read_long_names_block(ListPos block, int texts) {
+  BlockReader r = {block + BLOCK_TAG_LENGTH, dos_list_room()};
   char text[BLOCK_TEXT_MAX + 1];
   unsigned page = 0;
   if (texts < 1 || read_block_text(r, text) <= 0 || !block_decimal(text, &page) || page == 0) return false;
-  const unsigned first = static_cast<unsigned>(r.at - list_area.bytes);
+  const ListPos first = r.at;
   bool header = false;
   for (;;) {
-    const unsigned at = static_cast<unsigned>(r.at - list_area.bytes);
+    const ListPos at = r.at;
     const int length = read_block_text(r, text);
     LongNameBase entry;
     if (length < 0) return false;
     if (length == 0) {
-      state.other_bases_at = static_cast<uint16_t>(first);
-      state.other_bases_end = static_cast<uint16_t>(at);
+      state.other_bases_at = first;
+      state.other_bases_end = at;
       state.other_bases_page = static_cast<uint16_t>(page);
       return true;
     }
-    if (header_index(text) >= 0)
+    if (header_index(text) != LIST_NOWHERE)
       header = true;
     else if (!header || !parse_entry(text, &entry))
       return false;
@@ -298,20 +297,20 @@ bool read_long_names_block(const ListChar* block, int texts) {
 
 // ---------------------------------------------------------------- pass 1
 
-bool find_bases(unsigned directory, unsigned* cursor) {
+bool find_bases(ListPos directory, ListPos* cursor) {
   char text[BLOCK_TEXT_MAX + 1];
-  for (unsigned at = state.other_bases_at; state.other_bases_at != 0 && next_text(&at, text);)
-    if (header_index(text) == static_cast<long>(directory)) {
+  for (ListPos at = state.other_bases_at; state.other_bases_at != 0 && next_text(&at, text);)
+    if (header_index(text) == directory) {
       *cursor = at;
       return true;
     }
   return false;
 }
 
-bool next_base(unsigned* cursor, LongNameBase* out) {
+bool next_base(ListPos* cursor, LongNameBase* out) {
   char text[BLOCK_TEXT_MAX + 1];
-  unsigned at = *cursor;
-  if (!next_text(&at, text) || header_index(text) >= 0 || !parse_entry(text, out)) return false;
+  ListPos at = *cursor;
+  if (!next_text(&at, text) || header_index(text) != LIST_NOWHERE || !parse_entry(text, out)) return false;
   *cursor = at;
   return true;
 }

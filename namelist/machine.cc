@@ -79,9 +79,9 @@ void take_machine_identity() {
 // A drive whose text this PC has not (one this run does not select, or
 // that stands for no fixed folder here) counts for nothing.  The DOS
 // program passes over the block (DOS_MACHINE_BLOCK).
-bool read_machine_block(const ListChar* block, int texts) {
+bool read_machine_block(ListPos block, int texts) {
   if (!DOS_MACHINE_BLOCK) return true;
-  BlockReader r = {block + BLOCK_TAG_LENGTH, list_area.bytes + LIST_AREA_SIZE};
+  BlockReader r = {block + BLOCK_TAG_LENGTH, dos_list_room()};
   char text[BLOCK_TEXT_MAX + 1];
   if (texts < 1 || read_block_text(r, text) != DIGEST_DIGITS) return false;
   bool same = std::strcmp(text, state.machine_text) == 0;
@@ -95,9 +95,9 @@ bool read_machine_block(const ListChar* block, int texts) {
   return true;
 }
 
-void put_machine_block(unsigned& at, bool& fits) {
+void put_machine_block(ListPos& at, bool& fits) {
   if (!DOS_MACHINE_BLOCK || state.machine_text[0] == 0) return;
-  BlockWriter w = {at, LIST_AREA_SIZE, fits};
+  BlockWriter w = {at, dos_list_room(), fits};
   put_block_tag(w, MACHINE_TAG);
   put_block_text(w, state.machine_text);
   for (const char* text : state.drive_texts)

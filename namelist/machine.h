@@ -29,7 +29,7 @@ void take_machine_identity();
 // when its texts are not a machine's and drives' (it then counts as
 // absent, and the state keeps what it held).  The DOS program passes over
 // it (true, the state untouched).
-bool read_machine_block(const ListChar* block, int texts);
+bool read_machine_block(ListPos block, int texts);
 
 // Stores the block MACHINE_TAG at area index `at`, which moves behind it,
 // when this PC's machine is known (never in the DOS program): its digest
@@ -38,4 +38,4 @@ bool read_machine_block(const ListChar* block, int texts);
 // known has the PCI identity too (dos_pc_identity), so the block never
 // stands without it.  Called by store_selection, behind the blocks before
 // it.
-void put_machine_block(unsigned& at, bool& fits);
+void put_machine_block(ListPos& at, bool& fits);

@@ -27,6 +27,11 @@ struct ListArea {
 // bytes are ListChar, which no library call takes.
 extern ListArea DOS_LIST_SPACE list_area;
 
+// Makes the list memory the area (dos_list_attach), giving back any memory
+// it grew into: the run does it once at start, before any other use of the
+// list, and a test of the list before each case.
+void attach_list_area();
+
 // The check value a program file holds before the seal step has run; the
 // seal step refuses to write over anything else.
 constexpr uint16_t LIST_CHECK_UNSEALED = 0x5EA1;
@@ -227,7 +232,7 @@ char marker_byte(unsigned index, MarkerForm form = MarkerForm::plain);
 
 // Where the byte that tells the two forms apart stands in a marker whose
 // last byte stands at `last`.
-constexpr unsigned marker_escape_index(unsigned last) { return last + 1 - LIST_MARKER_LENGTH + MARKER_ESCAPE_AT; }
+constexpr ListPos marker_escape_index(ListPos last) { return last + 1 - LIST_MARKER_LENGTH + MARKER_ESCAPE_AT; }
 
 // The one matcher of the marker, a byte at a time, so that it runs over any
 // memory and on across blocks.  `matched`: the bytes of the marker in `form`
@@ -237,9 +242,9 @@ constexpr unsigned marker_escape_index(unsigned last) { return last + 1 - LIST_M
 // occurrence is passed over.
 unsigned marker_step(unsigned matched, char byte, MarkerForm form = MarkerForm::plain);
 
-// Writes every occurrence of the marker among the area bytes [from, to)
+// Writes every occurrence of the marker among the list's bytes [from, to)
 // in its escaped form.
-void keep_marker_single(unsigned from, unsigned to);
+void keep_marker_single(ListPos from, ListPos to);
 
 // The marker as keep_marker_single stored it, in its escaped form, made the
 // marker again wherever it stands in the `length` bytes of `text`.
@@ -286,7 +291,7 @@ constexpr char SYSTEM_TAG[] = {'S', 'Y', 'S', 1};
 // behind it, below the long names' bases pass 2 keeps at the area's end;
 // `fits` turns false when it does not find room (the save then overflows).
 // Called by store_selection, behind the identity.
-void put_system_block(unsigned& at, bool& fits);
+void put_system_block(ListPos& at, bool& fits);
 
 // Forgets what an earlier reading said of the other PC's system: unknown,
 // name rule 2, no code page, as a list without the block says.
@@ -295,7 +300,7 @@ void forget_other_system();
 // Reads the SYS block whose tag stands at `block`, of `texts` texts in the
 // shape of a block (pass_over_block), into state's other_ fields; false,
 // nothing taken, when they are not what the block holds.
-bool read_system_block(const ListChar* block, int texts);
+bool read_system_block(ListPos block, int texts);
 
 // ---------------------------------------------------------------- long names' bases (namelist/long_names.cc)
 
@@ -306,18 +311,18 @@ bool read_system_block(const ListChar* block, int texts);
 // directory whose files follow.  Ends the run with a list overflow when the
 // stream and the bases do not fit together.  Nothing on a system without
 // long names.
-void keep_long_name(const Record& record, unsigned index);
+void keep_long_name(const Record& record, ListPos index);
 
 // The area index at which the bases pass 2 keeps begin, in front of the
 // folders left out (left_out_start, namelist/left_out.h): the stream and
 // the blocks in front of them must end below it (left_out_start() when
 // none is kept).
-unsigned bases_start();
+ListPos bases_start();
 
 // In pass 2, when the records from area index `index` on were taken back
 // (the stream ends there again): the bases kept for them go too, so that
 // records stored there later are not taken for them.
-void forget_bases_from(unsigned index);
+void forget_bases_from(ListPos index);
 
 // One long name of the other PC's list, as its LNB block gives it.
 struct LongNameBase {
@@ -336,33 +341,37 @@ constexpr char LONG_NAMES_TAG[] = {'L', 'N', 'B', 1};
 // Reads the LNB block whose tag stands at `block`, of `texts` texts in the
 // shape of a block: where its bases lie, for pass 1; false, nothing taken,
 // when they are not what the block holds.
-bool read_long_names_block(const ListChar* block, int texts);
+bool read_long_names_block(ListPos block, int texts);
 
 // Stores the bases pass 2 kept as the LNB block at area index `at`, which
 // moves behind it (nothing when it kept none): they move from the area's
 // end, in front of the folders left out, to there.  `fits` turns false when
 // the block does not find room.  Called by store_selection, behind the
 // SYS block and before the folders left out move into theirs.
-void put_long_names_block(unsigned& at, bool& fits);
+void put_long_names_block(ListPos& at, bool& fits);
 
 // Sets *cursor to the other PC's bases of the long names of the directory
 // whose record's type byte stands at area index `directory`; false when its
 // list holds none for it.
-bool find_bases(unsigned directory, unsigned* cursor);
+bool find_bases(ListPos directory, ListPos* cursor);
 
 // The next of them into *out, the cursor moved on; false at their end.
-bool next_base(unsigned* cursor, LongNameBase* out);
+bool next_base(ListPos* cursor, LongNameBase* out);
 
 // ---------------------------------------------------------------- the stored records (namelist/records.cc)
 
 // The first record of `type` in [from, to) whose text is the whole of the
-// `length` bytes of `text`, by a scan of the area: the area index of its
-// text, or -1.
-long find_stored_record(unsigned from, unsigned to, char type, const char* text, size_t length);
+// `length` bytes of `text`, by a scan of the list: the position of its
+// text, or LIST_NOWHERE.
+ListPos find_stored_record(ListPos from, ListPos to, char type, const char* text, size_t length);
 
-// The directory block whose path text stands at area index `text_at`: up
-// to the next directory record's 'd', or `end` (the stream's end).
-StoredBlock stored_block_at(unsigned text_at, unsigned end);
+// True when the list's byte at `at` begins a record: FILE_RECORD or
+// DIRECTORY_RECORD.
+bool type_byte_at(ListPos at);
+
+// The directory block whose path text stands at list position `text_at`:
+// up to the next directory record's 'd', or `end` (the stream's end).
+StoredBlock stored_block_at(ListPos text_at, ListPos end);
 
 // ---------------------------------------------------------------- names across systems (namelist/across.cc)
 
@@ -378,7 +387,7 @@ void tell_comparison_limits();
 // name, into state.twins (twin_count of them; twins_beyond when there are
 // more than TWIN_LIMIT).  None when no folder on its path has another form
 // on the other PC's system.
-void find_twins(const Record& directory, unsigned end);
+void find_twins(const Record& directory, ListPos end);
 
 // After the file's own name was not found in its directory's block: true
 // when it counts as there all the same, under the form the other PC's

@@ -46,7 +46,7 @@ struct CopyState {
   unsigned matched;          // marker bytes matched so far while seeking (marker_step)
   unsigned area_index;       // next area byte to take
   uint16_t check;            // check accumulator over the bytes the check covers
-  uint16_t list_length;      // bytes of the area in use, taken once at the start
+  ListPos list_length;       // bytes of the area in use, taken once at the start
   uint8_t markers;           // markers found so far: 0, 1, or 2 for more
 };
 
@@ -317,7 +317,7 @@ void copy_file(const char* carrier_path) {
 // behind the area passes as it stands.
 void put_list(uint8_t* bytes, unsigned index, unsigned count) {
   for (unsigned i = 0; i < count && index < LIST_AREA_SIZE; i++, index++)
-    bytes[i] = index < copy.list_length ? static_cast<uint8_t>(list_area.bytes[index]) : 0;
+    bytes[i] = index < copy.list_length ? static_cast<uint8_t>(dos_list_get(index)) : 0;
 }
 
 constexpr AreaPolicy REPLACE_AREA = {put_list, false, nullptr};

@@ -1,4 +1,6 @@
 // The record sink of pass 2: appends this PC's records to the list area.
+#include <cstring>
+
 #include "namelist/left_out.h"
 #include "namelist/namelist.h"
 #include "platform/services.h"
@@ -25,16 +27,16 @@ SinkReply store_record(const Record& record) {
     if (!keep_left_out(record)) list_overflow();
     return SINK_GO_ON;
   }
-  const unsigned end = bases_start();  // the long names' bases, then the folders left out, lie behind
-  unsigned index = state.list_length;
-  if (index < LIST_MARKER_LENGTH) index = LIST_MARKER_LENGTH;  // the marker is never written
-  const unsigned start = index;
-  if (index < end) list_area.bytes[index++] = type;
-  for (const char* next = text; *next != 0 && index < end; next++) list_area.bytes[index++] = *next;
+  const ListPos end = bases_start();  // the long names' bases, then the folders left out, lie behind
+  const ListPos start = state.list_length < LIST_MARKER_LENGTH ? LIST_MARKER_LENGTH : state.list_length;
+  const size_t length = strlen(text);  // the marker is never written
   if (type == DIRECTORY_RECORD) show_status(text);
-  if (index >= end) list_overflow();
+  if (start >= end || end - start <= 1 + length) list_overflow();
+  dos_list_put(start, type);
+  dos_list_write(start + 1, text, static_cast<uint16_t>(length));
+  const ListPos index = start + 1 + static_cast<ListPos>(length);
   keep_marker_single(state.list_length, index);
-  state.list_length = static_cast<uint16_t>(index);
+  state.list_length = index;
   keep_long_name(record, start);
   return SINK_GO_ON;
 }

@@ -62,7 +62,7 @@ void take_this_system() {
   state.upper_known = found == DOS_PAGE_AND_TABLE ? 1 : 0;
 }
 
-void put_system_block(unsigned& at, bool& fits) {
+void put_system_block(ListPos& at, bool& fits) {
   BlockWriter w = {at, bases_start(), fits};
   put_block_tag(w, SYSTEM_TAG);
   put_block_text(w, DOS_SYSTEM_NAME);
@@ -95,8 +95,8 @@ void forget_other_system() {
 }
 
 // Texts a later build may add behind the ones known here are passed over.
-bool read_system_block(const ListChar* block, int texts) {
-  BlockReader r = {block + BLOCK_TAG_LENGTH, list_area.bytes + LIST_AREA_SIZE};
+bool read_system_block(ListPos block, int texts) {
+  BlockReader r = {block + BLOCK_TAG_LENGTH, dos_list_room()};
   char text[BLOCK_TEXT_MAX + 1];
   unsigned rule = 0, page = 0;
   if (texts < 2 || read_block_text(r, text) <= 0) return false;

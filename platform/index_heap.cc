@@ -7,14 +7,14 @@ namespace {
 bool index_held = false;
 }  // namespace
 
-IndexWord* index_from_heap(uint16_t words, void* (*alloc)(size_t size)) {
-  if (index_held || words == 0 || words > 32752) return nullptr;
-  IndexWord* block = static_cast<IndexWord*>(alloc(size_t{words} * sizeof(IndexWord)));
+IndexEntry* index_from_heap(ListPos entries, void* (*alloc)(size_t size)) {
+  if (index_held || entries == 0 || entries > DOS_INDEX_ENTRIES_MAX) return nullptr;
+  IndexEntry* block = static_cast<IndexEntry*>(alloc(size_t{entries} * sizeof(IndexEntry)));
   index_held = block != nullptr;
   return block;
 }
 
-void index_to_heap(IndexWord* block, void (*release)(void* block)) {
+void index_to_heap(IndexEntry* block, void (*release)(void* block)) {
   if (block == nullptr) return;
   release(block);
   index_held = false;

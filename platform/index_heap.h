@@ -11,9 +11,9 @@
 #include "platform/services.h"
 
 // dos_index_alloc's block from `alloc`; nullptr while one is held.
-IndexWord* index_from_heap(uint16_t words, void* (*alloc)(size_t size));
+IndexEntry* index_from_heap(ListPos entries, void* (*alloc)(size_t size));
 
 // dos_index_free's return of the block to `release`; nullptr is passed over.
-void index_to_heap(IndexWord* block, void (*release)(void* block));
+void index_to_heap(IndexEntry* block, void (*release)(void* block));
 
 #endif

@@ -14,7 +14,8 @@
 // index from the heap (index_heap.h) and, for the layers that walk a DOS
 // path name by name, its parts (dos_path.h), the state of a search kept in
 // a slot (search_state.h), dos_printf's text (host_printf.h) and the list
-// area's searches over ordinary memory (listarea.cc).
+// memory over ordinary memory (listarea.cc, its block from each host's
+// heap through list_heap.h).
 //
 // The Linux program (platform/posix/) provides them over ordinary folders;
 // the conventions are described in README.md.  The Windows program
@@ -111,20 +112,15 @@ constexpr int dos_drive_number(char letter) { return letter - 'A' + 1; }
 
 // The list area lies in memory of its own on DOS, in a segment in front of
 // the program's main one, reached through GS; elsewhere in ordinary memory.
-// The core reaches its bytes through ListChar pointers only, and no library
-// call takes such a pointer: the two searches it needs are provided here.
+// Its bytes are ListChar, which no library call takes: the core names the
+// area only to attach it (dos_list_attach) and reaches the list through the
+// services by position below.
 #if defined(TWINLST_DOS)
 #define DOS_LIST_SPACE __seg_gs
 #else
 #define DOS_LIST_SPACE
 #endif
 using ListChar = char DOS_LIST_SPACE;
-
-// The first of the `count` bytes from `from` that equals `c`, or nullptr.
-const ListChar* dos_list_find(const ListChar* from, unsigned count, char c);
-
-// 1 when the `count` bytes from `at` are those of `text`, else 0.
-int dos_list_equal(const ListChar* at, const char* text, unsigned count);
 
 // ---------------------------------------------------------------- the list memory, by position
 //
@@ -140,7 +136,9 @@ using ListPos = uint32_t;
 constexpr ListPos LIST_NOWHERE = 0xFFFFFFFF;  // no position: dos_list_find found nothing
 
 // Tells the layer where the area lies (its first byte and size), before any
-// other list service; the core does it once at start.
+// other list service; the core does it once at start.  The list memory is
+// then the area (dos_list_room() == size), and memory an earlier reserve
+// took is given back.
 void dos_list_attach(ListChar* area, ListPos size);
 
 char dos_list_get(ListPos at);
@@ -160,14 +158,18 @@ void dos_list_write(ListPos at, const void* in, uint16_t count);
 void dos_list_move(ListPos to, ListPos from, ListPos count);
 
 // The bytes the list memory holds now, and the most dos_list_reserve can
-// give on this host (the list's room: "Buffer Overflow" beyond it).
+// give on this host (the list's room: "Buffer Overflow" beyond it): on
+// Linux and Windows 32 MiB; on DOS what DOS can give beside the area.
 ListPos dos_list_room();
 ListPos dos_list_room_max();
 
 // Makes the list memory hold at least `bytes` (at most dos_list_room_max()):
 // the first `keep_front` bytes stay at their positions, the last
-// `keep_back` bytes of the old room move to the end of the new one.  0 when
-// it holds them; nonzero, nothing changed, when the memory cannot be had.
+// `keep_back` bytes of the old room move to the end of the new one, and
+// the bytes a growth puts between them read as zeros (keep_front +
+// keep_back at most the old room).  0 when it holds them (at once when it
+// holds `bytes` already: nothing moves); nonzero, nothing changed, when the
+// memory cannot be had or `bytes` passes dos_list_room_max().
 int dos_list_reserve(ListPos bytes, ListPos keep_front, ListPos keep_back);
 
 // ---------------------------------------------------------------- start and end
@@ -624,21 +626,27 @@ uint16_t dos_largest_free();
 // Pass 1 keeps an index of the stored list in memory of its own: on DOS a
 // block asked from DOS (function 48h) outside the main segment, reached
 // through FS, so that it takes nothing from the save's copy buffer;
-// elsewhere ordinary memory.  Its words are IndexWord, which no library
-// call takes.
+// elsewhere ordinary memory.  Its entries are list positions, IndexEntry,
+// which no library call takes.
 #if defined(TWINLST_DOS)
 #define DOS_INDEX_SPACE __seg_fs
 #else
 #define DOS_INDEX_SPACE
 #endif
-using IndexWord = uint16_t DOS_INDEX_SPACE;
+using IndexEntry = ListPos DOS_INDEX_SPACE;
 
-// A block of `words` (1 to 32752) 16-bit words, or nullptr when none can be
-// had.  One block at a time: a second is refused while the first is held.
-IndexWord* dos_index_alloc(uint16_t words);
+// The most entries one index block holds: on DOS one block of at most
+// 64 KB; elsewhere 64 MiB, more than a list of dos_list_room_max() bytes
+// needs.
+constexpr ListPos DOS_INDEX_ENTRIES_MAX = DOS_PROGRAM ? 16376 : ListPos{1} << 24;
+
+// A block of `entries` (1 to DOS_INDEX_ENTRIES_MAX) entries, or nullptr
+// when none can be had.  One block at a time: a second is refused while the
+// first is held.
+IndexEntry* dos_index_alloc(ListPos entries);
 
 // Gives the block back; nullptr is passed over.
-void dos_index_free(IndexWord* block);
+void dos_index_free(IndexEntry* block);
 
 // ---------------------------------------------------------------- keyboard and console
 

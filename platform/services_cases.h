@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "platform/services.h"
 
 namespace services_cases {
 
@@ -129,5 +132,87 @@ inline constexpr ShortWriteCase kShortWrites[] = {
     {4, false, -1},  // no full disk: a failure
     {0, false, -1},
 };
+
+// ---------------------------------------------------------------- the list memory
+
+// A list memory attached to an area of kListAreaBytes bytes, each holding
+// its position's low byte, asked to grow (dos_list_reserve): on success the
+// first keep_front bytes stay, the last keep_back bytes of the old room
+// stand at the new room's end, zeros between; refused, nothing changes.
+inline constexpr uint32_t kListAreaBytes = 64;
+inline constexpr uint32_t kListRoomMax = 32u * 1024 * 1024;  // the heap's hosts
+
+struct ReserveCase {
+  uint32_t bytes;       // what is asked for
+  uint32_t keep_front;
+  uint32_t keep_back;
+  bool heap_refuses;    // the host's allocation gives no block
+  bool held;            // dos_list_reserve gives 0
+  uint32_t room;        // dos_list_room() afterwards
+};
+
+inline constexpr ReserveCase kReserves[] = {
+    {32, 10, 10, false, true, 64},  // it holds them already: nothing moves
+    {64, 64, 0, false, true, 64},
+    {65, 64, 0, false, true, 65},
+    {200, 10, 20, false, true, 200},
+    {200, 0, 64, false, true, 200},
+    {200, 0, 0, false, true, 200},
+    {kListRoomMax, 30, 34, false, true, kListRoomMax},
+    {200, 10, 20, true, false, 64},          // no memory
+    {kListRoomMax + 1, 0, 0, false, false, 64},  // beyond the room's most
+    {200, 40, 30, false, false, 64},         // front and back overlap
+};
+
+// Attaches `area` (kListAreaBytes bytes), each byte its position's.
+inline void attach_case_area(char* area) {
+  for (uint32_t i = 0; i < kListAreaBytes; i++) area[i] = static_cast<char>(i);
+  dos_list_attach(area, kListAreaBytes);
+}
+
+// The byte case `c` leaves at `at`.
+inline char reserved_byte(const ReserveCase& c, ListPos at) {
+  if (!c.held || c.room == kListAreaBytes || at < c.keep_front) return static_cast<char>(at);
+  if (at >= c.room - c.keep_back) return static_cast<char>(kListAreaBytes - (c.room - at));
+  return 0;
+}
+
+// The first position where the list memory differs from what case `c`
+// leaves, LIST_NOWHERE when none does.
+inline ListPos reserve_mismatch(const ReserveCase& c) {
+  for (ListPos at = 0; at < dos_list_room(); at++)
+    if (dos_list_get(at) != reserved_byte(c, at)) return at;
+  return LIST_NOWHERE;
+}
+
+// Grown twice, the memory holds its bytes at their positions, and every
+// service reaches them there; attached again, it is the area.  Runs over
+// `area` (kListAreaBytes bytes) and gives the first check that fails, ""
+// when all hold.
+inline const char* grown_list_fault(char* area) {
+  attach_case_area(area);
+  if (dos_list_reserve(100000, kListAreaBytes, 0) != 0) return "first growth";
+  dos_list_write(70000, "abcabc", 6);
+  if (dos_list_reserve(300000, 100000, 0) != 0) return "second growth";
+  if (dos_list_find(0u, 300000, 'a') != 70000u || dos_list_find(70001, 300000 - 70001, 'a') != 70003u)
+    return "find";
+  if (dos_list_find(70004, 300000 - 70004, 'a') != LIST_NOWHERE || dos_list_find(0u, 0, 0) != LIST_NOWHERE)
+    return "find nothing";
+  if (dos_list_find(1, 63, 7) != 7u || dos_list_get(63) != 63) return "the area's bytes kept";
+  if (dos_list_equal(70000, "abcab", 5) != 1 || dos_list_equal(70000, "abd", 3) != 0) return "equal";
+  char out[8] = {};
+  dos_list_move(70002, 70000, 6);  // overlapping, upward
+  dos_list_read(70000, out, 8);
+  if (std::string(out, 8) != "ababcabc") return "move up";
+  dos_list_move(69999, 70000, 8);  // downward
+  dos_list_read(69999, out, 8);
+  if (std::string(out, 8) != "ababcabc") return "move down";
+  dos_list_put(299999, 'z');
+  if (dos_list_get(299999) != 'z') return "put at the end";
+  dos_list_attach(area, kListAreaBytes);
+  dos_list_put(5, 'q');
+  if (dos_list_room() != kListAreaBytes || area[5] != 'q') return "attached again";
+  return "";
+}
 
 }  // namespace services_cases

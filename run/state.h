@@ -50,8 +50,8 @@ enum SystemKind : uint8_t {
 // A directory block of the stored list: from its path text up to the 'd'
 // or the zero that ends it.
 struct StoredBlock {
-  uint16_t start;  // list-area index of the path text
-  uint16_t end;    // list-area index of the 'd' or zero behind the block
+  ListPos start;  // list position of the path text
+  ListPos end;    // list position of the 'd' or zero behind the block
 };
 
 // Directory blocks of the other PC's list that may stand for one directory
@@ -83,18 +83,19 @@ struct ProgramState {
   // ---------------------------------------------------------------- comparison cursor (namelist/compare.cc)
   char compare_path[DOS_PATH_SIZE + 1];  // path text of the directory found last, for the other PC's file test
   int16_t directory_found;               // the last directory compared is in the stored list
-  uint16_t block_start;                  // list-area index of the matched path text
-  uint16_t block_end;                    // list-area index of the 'd' or zero that ends the matched block
-  IndexWord* list_index;                 // pass 1's index of the stored list, nullptr: every search scans the area
-  uint16_t index_stream_end;             // list-area index of the stream's end while list_index is held
-  uint16_t directory_slots;              // slots of the index's directory table, 0: directories by scan
-  uint16_t block_slots;                  // slots of the matched block's file table behind it, 0: its files by scan
+  ListPos block_start;                   // list position of the matched path text
+  ListPos block_end;                     // list position of the 'd' or zero that ends the matched block
+  IndexEntry* list_index;                // pass 1's index of the stored list, nullptr: every search scans the list
+  ListPos index_stream_end;              // list position of the stream's end while list_index is held
+  ListPos index_entries;                 // entries of the index's block while it is held
+  ListPos directory_slots;               // slots of the index's directory table, 0: directories by scan
+  ListPos block_slots;                   // slots of the matched block's file table behind it, 0: its files by scan
 
   // ---------------------------------------------------------------- carried selection (namelist/carried.cc)
   int16_t carried_selection;  // the stored list brought the other PC's selection, in `carried`
   Selection carried;          // the other PC's selection, both lists empty without one; read by pass 1 and the listing
   int16_t list_saved_here;   // the stored list carries this PC's identity: this PC saved it, pass 1 is skipped
-  uint16_t carried_left_out;  // list-area index of the first text of the other PC's folders left out, 0: none; read by pass 1
+  ListPos carried_left_out;   // list position of the first text of the other PC's folders left out, 0: none; read by pass 1
   int16_t identity_known;    // dos_pc_identity gave this PC's whole digest, which the save stores (PCI)
   uint64_t identity;         // this PC's whole digest, taken at start
 
@@ -121,11 +122,11 @@ struct ProgramState {
   unsigned char other_upper[DOS_UPPER_TABLE_SIZE];
 
   // ---------------------------------------------------------------- long names' bases (namelist/long_names.cc)
-  uint16_t other_bases_at;    // list-area index of the other PC's first base text; 0: its list has no LNB block
-  uint16_t other_bases_end;   // list-area index of the empty text that ends them
+  ListPos other_bases_at;     // list position of the other PC's first base text; 0: its list has no LNB block
+  ListPos other_bases_end;    // list position of the empty text that ends them
   uint16_t other_bases_page;  // the code page its bases are in
-  uint16_t bases_length;      // bytes of this PC's bases that pass 2 keeps in front of the folders left out; begin_list: 0
-  uint16_t bases_directory;   // list-area index of the 'd' of the directory pass 2 stored last
+  ListPos bases_length;       // bytes of this PC's bases that pass 2 keeps in front of the folders left out; begin_list: 0
+  ListPos bases_directory;    // list position of the 'd' of the directory pass 2 stored last
   uint8_t bases_header_put;   // the bases kept hold that directory's header already
 
   // ---------------------------------------------------------------- twins of the current directory (namelist/across.cc)
@@ -135,9 +136,9 @@ struct ProgramState {
   uint8_t short_names_told;       // the current directory's files were said to be compared without bases
 
   // ---------------------------------------------------------------- collected list and save (namelist/)
-  uint16_t list_length;  // bytes of the list area in use, marker included: store_record's end; begin_list sets it
-  uint16_t save_length;  // area bytes the save takes (stream, its zero, this run's lists); below list_length: list_length
-  uint16_t left_out_length;  // bytes at the area's very end holding the folders pass 2 left out (namelist/left_out.cc)
+  ListPos list_length;   // bytes of the list memory in use, marker included: store_record's end; begin_list sets it
+  ListPos save_length;   // list bytes the save takes (stream, its zero, this run's lists); below list_length: list_length
+  ListPos left_out_length;   // bytes at the list memory's very end holding the folders pass 2 left out (namelist/left_out.cc)
 
   // ---------------------------------------------------------------- status line (namelist/status.cc)
   int16_t last_status_length;  // length of the text show_status showed last; kept across the passes

@@ -250,17 +250,3 @@ int dos_list_reserve(ListPos bytes, ListPos keep_front, ListPos keep_back) {
   memory.paragraphs = paragraphs;
   return 0;
 }
-
-// ---------------------------------------------------------------- the area's pointer searches
-
-const ListChar* dos_list_find(const ListChar* from, unsigned count, char c) {
-  for (; count > 0; count--, from++)
-    if (*from == c) return from;
-  return nullptr;
-}
-
-int dos_list_equal(const ListChar* at, const char* text, unsigned count) {
-  for (; count > 0; count--, at++, text++)
-    if (*at != *text) return 0;
-  return 1;
-}

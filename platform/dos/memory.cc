@@ -80,8 +80,8 @@ bool block_call(uint16_t ax, uint16_t segment, uint16_t paragraphs, uint16_t* re
 }
 
 constexpr uint16_t ALL = 0xFFFF;                  // more paragraphs than DOS ever has
-constexpr uint16_t INDEX_MOST_WORDS = 32752;      // dos_index_alloc's largest block
-constexpr uint16_t INDEX_SHARE = INDEX_MOST_WORDS / 8 + 1;  // its paragraphs, and DOS's in front of them
+// The index's largest block: its paragraphs, and DOS's in front of them.
+constexpr uint16_t INDEX_SHARE = (DOS_INDEX_ENTRIES_MAX + 3) / 4 + 1;
 
 uint16_t index_segment = 0;  // the index's block, 0 while none is held
 
@@ -124,16 +124,16 @@ uint16_t block_most(uint16_t segment, uint16_t current) {
 // and no word of it lies at the null pointer; nothing else in the program
 // loads FS after start.
 
-IndexWord* dos_index_alloc(uint16_t words) {
-  if (index_segment != 0 || words == 0 || words > INDEX_MOST_WORDS) return nullptr;
-  index_segment = block_alloc(static_cast<uint16_t>((words + 7u) / 8u));
+IndexEntry* dos_index_alloc(ListPos entries) {
+  if (index_segment != 0 || entries == 0 || entries > DOS_INDEX_ENTRIES_MAX) return nullptr;
+  index_segment = block_alloc(static_cast<uint16_t>((entries + 3u) / 4u));
   if (index_segment == 0) return nullptr;
   const uint16_t below = static_cast<uint16_t>(index_segment - 1);
   asm volatile("movw %w0, %%fs" : : "r"(below) : "memory");
-  return reinterpret_cast<IndexWord*>(static_cast<uintptr_t>(16));
+  return reinterpret_cast<IndexEntry*>(static_cast<uintptr_t>(16));
 }
 
-void dos_index_free(IndexWord* block) {
+void dos_index_free(IndexEntry* block) {
   if (block == nullptr || index_segment == 0) return;
   block_free(index_segment);
   index_segment = 0;

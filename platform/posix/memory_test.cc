@@ -1,6 +1,8 @@
 // The host layer's memory: 16-bit sizes from the heap.
 #include "tests/posix/layer_fixture.h"
 
+#include "platform/services_cases.h"
+
 namespace layer_test {
 namespace {
 
@@ -18,6 +20,28 @@ TEST_F(Layer, MemoryHasSixteenBitSizes) {
   EXPECT_EQ(dos_largest_free(), 65535);
   host.largest_free = small_heap;
   EXPECT_EQ(dos_largest_free(), 65535) << "clamped to 16 bits";
+}
+
+// ---------------------------------------------------------------- the list memory
+
+void* no_block(size_t) { return nullptr; }
+
+TEST_F(Layer, ListMemoryGrowsKeepingItsFrontAndBack) {
+  EXPECT_EQ(dos_list_room_max(), services_cases::kListRoomMax);
+  for (const services_cases::ReserveCase& c : services_cases::kReserves) {
+    char area[services_cases::kListAreaBytes];
+    services_cases::attach_case_area(area);
+    if (c.heap_refuses) host.malloc = no_block;
+    EXPECT_EQ(dos_list_reserve(c.bytes, c.keep_front, c.keep_back) == 0, c.held) << c.bytes;
+    host_reset();
+    EXPECT_EQ(dos_list_room(), c.room) << c.bytes;
+    EXPECT_EQ(services_cases::reserve_mismatch(c), LIST_NOWHERE) << c.bytes;
+  }
+}
+
+TEST_F(Layer, ListServicesReachTheGrownMemory) {
+  char area[services_cases::kListAreaBytes];
+  EXPECT_STREQ(services_cases::grown_list_fault(area), "");
 }
 
 }  // namespace

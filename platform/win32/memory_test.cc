@@ -2,6 +2,8 @@
 // and pass 1's index from it, one block at a time.
 #include "tests/windows/layer_fixture.h"
 
+#include "platform/services_cases.h"
+
 namespace win32_test {
 namespace {
 
@@ -18,20 +20,42 @@ TEST_F(Layer, BlocksComeFromTheHeapSlotInSixteenBitSizes) {
 }
 
 TEST_F(Layer, PassOnesIndexIsOneBlockAtATime) {
-  IndexWord* block = dos_index_alloc(32752);
+  IndexEntry* block = dos_index_alloc(DOS_INDEX_ENTRIES_MAX);
   ASSERT_NE(block, nullptr);
-  block[32751] = 7;
+  block[DOS_INDEX_ENTRIES_MAX - 1] = 7;
   EXPECT_EQ(dos_index_alloc(1), nullptr) << "a second block while the first is held";
   dos_index_free(block);
   dos_index_free(nullptr);
   EXPECT_EQ(dos_index_alloc(0), nullptr);
-  EXPECT_EQ(dos_index_alloc(32753), nullptr);
+  EXPECT_EQ(dos_index_alloc(DOS_INDEX_ENTRIES_MAX + 1), nullptr);
   win32.malloc = [](size_t) -> void* { return nullptr; };
   EXPECT_EQ(dos_index_alloc(16), nullptr);
   win32_reset();
   block = dos_index_alloc(16);
   EXPECT_NE(block, nullptr) << "a refused block holds nothing";
   dos_index_free(block);
+}
+
+// ---------------------------------------------------------------- the list memory
+
+void* no_block(size_t) { return nullptr; }
+
+TEST_F(Layer, ListMemoryGrowsKeepingItsFrontAndBack) {
+  EXPECT_EQ(dos_list_room_max(), services_cases::kListRoomMax);
+  for (const services_cases::ReserveCase& c : services_cases::kReserves) {
+    char area[services_cases::kListAreaBytes];
+    services_cases::attach_case_area(area);
+    if (c.heap_refuses) win32.malloc = no_block;
+    EXPECT_EQ(dos_list_reserve(c.bytes, c.keep_front, c.keep_back) == 0, c.held) << c.bytes;
+    win32_reset();
+    EXPECT_EQ(dos_list_room(), c.room) << c.bytes;
+    EXPECT_EQ(services_cases::reserve_mismatch(c), LIST_NOWHERE) << c.bytes;
+  }
+}
+
+TEST_F(Layer, ListServicesReachTheGrownMemory) {
+  char area[services_cases::kListAreaBytes];
+  EXPECT_STREQ(services_cases::grown_list_fault(area), "");
 }
 
 }  // namespace

@@ -425,7 +425,7 @@ bool refused_beyond_room_max() {
 
 bool largest_leaves_the_index() {
   if (dos_list_reserve(dos_list_room_max(), 0, 0) != 0) return false;
-  IndexWord* index = dos_index_alloc(32752);
+  IndexEntry* index = dos_index_alloc(DOS_INDEX_ENTRIES_MAX);
   dos_index_free(index);
   return index != nullptr && dos_list_room_max() == dos_list_room();
 }

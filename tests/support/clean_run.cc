@@ -46,6 +46,7 @@ void reset_process() {
   std::memcpy(list_area.bytes, "*NAMES*", 7);
   list_area.check = built_check;
   host_reset();
+  attach_list_area();  // memory a run grew the list into given back
   layer_forget();
   console_test_terminal(-1);
   if (chdir(start_folder.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << start_folder;

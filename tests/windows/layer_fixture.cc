@@ -76,6 +76,7 @@ void unset_drive_variables() {
 
 void Layer::SetUp() {
   win32_reset();
+  attach_list_area();
   layer_forget();
   unset_drive_variables();
   SetEnvironmentVariableW(L"TWINLST_LIST_FILE", nullptr);
@@ -95,6 +96,7 @@ void Layer::SetUp() {
 
 void Layer::TearDown() {
   win32_reset();
+  attach_list_area();  // memory a test grew the list into given back
   layer_forget();
   unset_drive_variables();
   SetCurrentDirectoryW(old_cwd_.c_str());

@@ -1,0 +1,17 @@
+// The list memory's block from a host's heap (Linux, Windows): the shared
+// list memory (platform/listarea.cc) asks each host's memory.cc for it, so
+// that the block comes through the host table's allocator (host.malloc,
+// win32.malloc) and a test can refuse it there.  Not on DOS, which asks DOS.
+#pragma once
+
+#if !defined(TWINLST_DOS)
+
+#include <cstddef>
+
+// A block of `bytes` bytes from the host's heap, or nullptr.
+void* list_heap_alloc(size_t bytes);
+
+// Gives a block of list_heap_alloc back; nullptr is passed over.
+void list_heap_free(void* block);
+
+#endif
