@@ -2,7 +2,9 @@
 """Pass 1 against pass 2 of TWINLST.EXE in DOSBox at its default speed.
 
 Three trees of 3,000 files each: in 161 folders, in 600 folders, and all in
-one folder (8.3 names; the folders two levels deep).  For each tree one
+one folder (8.3 names; the folders two levels deep); with --files, trees of
+that many files (20,000 in 1,000 folders: a list of about 290 KB, which the
+DOS program holds beyond its area in memory from DOS).  For each tree one
 DOSBox session (cycles as DOSBox sets them by default: about a slow 386 for a
 real-mode program) runs a batch file on a fresh copy of the program file:
 
@@ -18,9 +20,9 @@ seconds of each pass and their ratio.  With --linux-exe, the Linux program
 runs the same two steps over the same trees too (best wall time of --runs
 runs each, the program file copied fresh before each pass 2).
 
-usage: bench/pass1_dos.py [--dos-exe build-dos/TWINLST.EXE] [--jobs N]
+usage: bench/pass1_dos.py [--dos-exe build-dos/TWINLST.EXE] [--jobs N] [--files 3000]
                           [--linux-exe build/twinlst [--runs 7] [--linux-only]] [TREE...]
-       TREE: 161, 600 or 1 (folders; default all three)
+       TREE: the folders of a tree (default 161, 600 and 1)
 """
 
 import argparse
@@ -55,7 +57,7 @@ def build_ticks(work):
 
 
 def make_tree(root, folders):
-    """FILES files spread over `folders` folders, the root one of them."""
+    """FILES files (--files) spread over `folders` folders, the root one of them."""
     os.makedirs(root)
     paths = [root]
     for i in range(1, folders):
@@ -152,14 +154,17 @@ def table(title, trees, results):
 
 
 def main():
+    global FILES
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--dos-exe", default=os.path.join(SOURCE, "build-dos", "TWINLST.EXE"))
     parser.add_argument("--jobs", type=int, default=1, help="DOSBox sessions at once")
     parser.add_argument("--linux-exe", help="the Linux program, timed over the same trees")
     parser.add_argument("--runs", type=int, default=7, help="Linux runs of each step; the best counts")
     parser.add_argument("--linux-only", action="store_true", help="no DOSBox sessions")
+    parser.add_argument("--files", type=int, default=3000, help="files of each tree")
     parser.add_argument("trees", nargs="*", type=int, default=[161, 600, 1])
     args = parser.parse_args()
+    FILES = args.files
     work = os.path.join(HERE, "out", "dos")
     os.makedirs(work, exist_ok=True)
     if not args.linux_only:

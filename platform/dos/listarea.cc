@@ -127,18 +127,16 @@ void far_zero(Far at, ListPos count) {
 void copy(ListPos to, uint16_t to_block, ListPos from, uint16_t from_block, ListPos count) {
   const bool down = to > from;
   while (count > 0) {
-    if (!down) {
-      const ListPos n = least(ahead(from, count), ahead(to, count));
-      far_copy(far_at(to, to_block), far_at(from, from_block), n, false);
-      to += n, from += n, count -= n;
-      continue;
-    }
-    const ListPos n = least(behind(from + count, count), behind(to + count, count));
+    const ListPos n = down ? least(behind(from + count, count), behind(to + count, count))
+                           : least(ahead(from, count), ahead(to, count));
+    const ListPos first = down ? count - n : 0;  // the run's first byte, from `to` and `from`
+    const uint16_t last = static_cast<uint16_t>(down ? n - 1 : 0);
+    Far t = far_at(to + first, to_block), f = far_at(from + first, from_block);
+    t.offset = static_cast<uint16_t>(t.offset + last);
+    f.offset = static_cast<uint16_t>(f.offset + last);
+    far_copy(t, f, n, down);
     count -= n;
-    Far last_to = far_at(to + count, to_block), last_from = far_at(from + count, from_block);
-    last_to.offset = static_cast<uint16_t>(last_to.offset + n - 1);
-    last_from.offset = static_cast<uint16_t>(last_from.offset + n - 1);
-    far_copy(last_to, last_from, n, true);
+    if (!down) to += n, from += n;
   }
 }
 
@@ -149,6 +147,22 @@ void zero(ListPos at, uint16_t block, ListPos count) {
     far_zero(far_at(at, block), n);
     at += n, count -= n;
   }
+}
+
+// Copies `count` bytes between the list from position `at` and `near` in
+// the main segment: into the list when `into`, else out of it.
+void transfer(ListPos at, char* near, uint16_t count, bool into) {
+  while (count > 0) {
+    const uint16_t n = static_cast<uint16_t>(ahead(at, count));
+    const Far list = far_at(at, memory.block), other = near_far(near);
+    far_copy(into ? list : other, into ? other : list, n, false);
+    at += n, near += n, count = static_cast<uint16_t>(count - n);
+  }
+}
+
+[[gnu::noinline]] char block_byte(ListPos at) {
+  const Far f = far_at(at, memory.block);
+  return static_cast<char>(peek_far(f.segment, f.offset));
 }
 
 }  // namespace
@@ -163,18 +177,15 @@ void dos_list_attach(ListChar* area, ListPos size) {
   memory = {area, size, (static_cast<uint32_t>(segment) << 4) + offset, 0, 0};
 }
 
-char dos_list_get(ListPos at) {
-  if (at < memory.size) return memory.area[at];
-  const Far f = far_at(at, memory.block);
-  return static_cast<char>(peek_far(f.segment, f.offset));
-}
+// A byte beyond the area takes the slow way, out of line, so that one of
+// the area costs a compare and a load.
+char dos_list_get(ListPos at) { return at < memory.size ? memory.area[at] : block_byte(at); }
 
 void dos_list_put(ListPos at, char c) {
-  if (at < memory.size) {
+  if (at < memory.size)
     memory.area[at] = c;
-    return;
-  }
-  far_copy(far_at(at, memory.block), near_far(&c), 1, false);
+  else
+    transfer(at, &c, 1, true);
 }
 
 ListPos dos_list_find(ListPos from, ListPos count, char c) {
@@ -196,22 +207,10 @@ int dos_list_equal(ListPos at, const char* text, unsigned count) {
   return 1;
 }
 
-void dos_list_read(ListPos at, void* out, uint16_t count) {
-  char* to = static_cast<char*>(out);
-  while (count > 0) {
-    const uint16_t n = static_cast<uint16_t>(ahead(at, count));
-    far_copy(near_far(to), far_at(at, memory.block), n, false);
-    at += n, to += n, count = static_cast<uint16_t>(count - n);
-  }
-}
+void dos_list_read(ListPos at, void* out, uint16_t count) { transfer(at, static_cast<char*>(out), count, false); }
 
 void dos_list_write(ListPos at, const void* in, uint16_t count) {
-  const char* from = static_cast<const char*>(in);
-  while (count > 0) {
-    const uint16_t n = static_cast<uint16_t>(ahead(at, count));
-    far_copy(far_at(at, memory.block), near_far(from), n, false);
-    at += n, from += n, count = static_cast<uint16_t>(count - n);
-  }
+  transfer(at, static_cast<char*>(const_cast<void*>(in)), count, true);
 }
 
 void dos_list_move(ListPos to, ListPos from, ListPos count) {
