@@ -74,6 +74,7 @@ void run_pass2() {
   clear_status();
   name_unmatched_patterns();  // a name typed that matches nothing, most often mistyped
   store_selection();
+  if (state.save_length > SAVE_ROOM) list_overflow();  // more than the save can store
   // A selection that took in no file of this PC (most often a name typed
   // that matches nothing) saves folders only, over the list the carrier
   // brought: the user hears so before the stick leaves.

@@ -54,7 +54,7 @@ int pass_over_block(BlockReader& r) {
 // ---------------------------------------------------------------- storing
 
 void put_block_bytes(BlockWriter& w, const char* bytes, unsigned length) {
-  if (!w.fits || w.at > w.end || length > w.end - w.at) {
+  if (!w.fits || !widen_gap(w.at, &w.end, length)) {
     w.fits = false;
     return;
   }

@@ -50,7 +50,9 @@ int pass_over_block(BlockReader& r);
 
 // Where the storing of blocks stands; `fits` turns false once a byte would
 // not find room below `end` (the list memory's end, or where the bytes
-// begin that the storing must not reach).
+// begin that the storing must not reach, which stand up to the memory's
+// end), not even once the memory grew (widen_gap: `end` then follows those
+// bytes).
 struct BlockWriter {
   ListPos at;   // next list position to write
   ListPos end;  // the first position not to write

@@ -166,13 +166,12 @@ struct Writer {
   bool fits;      // everything so far was written
   bool readable;  // every entry so far reads back as the command line built it
 
+  // In front of the long names' bases and the folders left out pass 2 kept.
   void put(const char* bytes, size_t length) {
-    if (!fits || at > dos_list_room() || length > dos_list_room() - at) {
-      fits = false;
-      return;
-    }
-    dos_list_write(at, bytes, static_cast<uint16_t>(length));
-    at += static_cast<ListPos>(length);
+    BlockWriter w = {at, bases_start(), fits};
+    put_block_bytes(w, bytes, static_cast<unsigned>(length));
+    at = w.at;
+    fits = w.fits;
   }
   // A list as read_list reads it: entries, then the empty pattern.
   void put_list(const PatternList& list) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "namelist/left_out.h"
 #include "namelist/namelist.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"
@@ -125,6 +126,7 @@ TEST_F(Carried, ListsThatDoNotFitOverflow) {
   for (size_t room : {need, need - 1, size_t(1)}) {
     SCOPED_TRACE(room);
     Seam seam;
+    seam.refuse_memory();  // the area alone
     collected("", kInclude, kExclude);
     state.list_length = static_cast<uint16_t>(LIST_AREA_SIZE - room);
     const int code = exit_code_of([] { store_selection(); });
@@ -257,6 +259,7 @@ TEST_F(Carried, EveryBitOfTheStoredIdentityIsRead) {
 // would compare with itself.
 TEST_F(Carried, IdentityThatDoesNotFitOverflows) {
   Seam seam;
+  seam.refuse_memory();  // the area alone
   read_carried_selection();
   collected("", {{"?:*\\", "*.*"}}, {});
   state.list_length = static_cast<uint16_t>(LIST_AREA_SIZE - this_pc().size() - kSystem.size());
@@ -419,6 +422,16 @@ const std::vector<Record> kLongNames = {
     {FILE_RECORD, "NCENK2QT.TXT", "C:\\My Folder\\", "notes long name.txt"},
 };
 
+// Read back, the bases of the directory whose 'd' stands at `folder` (in
+// decimal) begin with its own name's, MYFOLDER; *cursor stands behind it.
+void expect_folder_basis(const std::string& folder, ListPos* cursor) {
+  LongNameBase base;
+  ASSERT_TRUE(find_bases(static_cast<ListPos>(std::stoul(folder)), cursor));
+  ASSERT_TRUE(next_base(cursor, &base));
+  EXPECT_TRUE(base.folder);
+  EXPECT_STREQ(base.basis, "MYFOLDER");
+}
+
 // The bases of the long names pass 2 stored follow the system block, a
 // header for each directory that has any, in the order of the stream,
 // each basis once a directory; read back, each directory's are found.
@@ -435,12 +448,9 @@ TEST_F(Carried, LongNamesBasesFollowTheSystem) {
   EXPECT_EQ(state.bases_length, 0) << "moved behind the system";
 
   read_carried_selection();
-  unsigned cursor = 0;
+  ListPos cursor = 0;
   LongNameBase base;
-  ASSERT_TRUE(find_bases(static_cast<unsigned>(std::stoul(folder)), &cursor));
-  ASSERT_TRUE(next_base(&cursor, &base));
-  EXPECT_TRUE(base.folder);
-  EXPECT_STREQ(base.basis, "MYFOLDER");
+  expect_folder_basis(folder, &cursor);
   ASSERT_TRUE(next_base(&cursor, &base));
   EXPECT_FALSE(base.folder || base.own);
   EXPECT_STREQ(base.basis, "NOTESLON");
@@ -524,6 +534,7 @@ TEST_F(Carried, FolderLeftOutTakesItsBasesAndTheOthersStayInFront) {
 // front of them, overflow.
 TEST_F(Carried, BasesThatDoNotFitWithTheStreamOverflow) {
   Seam seam;
+  seam.refuse_memory();  // the area alone
   EXPECT_EQ(exit_code_of([] {
               pass_2_of(kLongNames);
               state.list_length = static_cast<uint16_t>(LIST_AREA_SIZE - state.bases_length - 14);
@@ -544,6 +555,87 @@ TEST_F(Carried, BasesThatDoNotFitWithTheStreamOverflow) {
       << "its eleven bytes and the stream's zero fit in front of the bases, which move down";
   EXPECT_EQ(exit_code_of([] { store_record({LEFT_OUT_DIRECTORY, "C:\\B\\", nullptr, nullptr, LEFT_OUT_LOOP}); }), 1)
       << "no room left in front of the bases";
+}
+
+// ----- a list beyond the area
+
+// The list memory's bytes [from, from + count).
+std::string list_text(ListPos from, ListPos count) {
+  std::string text(count, '\0');
+  for (ListPos i = 0; i < count; i++) text[i] = dos_list_get(from + i);
+  return text;
+}
+
+// `count` file records F<first>.TXT and on, as the walk hands them, and
+// their bytes in the stream.
+std::string store_files(int first, int count) {
+  std::string stream;
+  char name[16];
+  for (int i = first; i < first + count; i++) {
+    std::snprintf(name, sizeof name, "F%07d.TXT", i);
+    store_record({FILE_RECORD, name});
+    stream += 'f' + std::string(name);
+  }
+  return stream;
+}
+
+// Pass 2 stores past the area: the memory grows while the stream meets the
+// long names' bases and the folders left out kept at its end, which stay
+// whole; a folder stored across a growth is taken back whole; the save's
+// blocks follow as for a list in the area, a header naming a position
+// beyond 16 bits; and read back, the other PC finds them.
+TEST_F(Carried, AListBeyondTheAreaKeepsItsBasesAndFoldersLeftOut) {
+  Seam seam;  // the status line
+  put_list(state.selection.include, {{"?:*\\", "*.*"}});
+  begin_list();
+  std::string stream = "dC:\\fMU4JUKN0.DOC";
+  store_record({DIRECTORY_RECORD, "C:\\", "C:\\"});
+  store_record({FILE_RECORD, "MU4JUKN0.DOC", "C:\\", "My Letter.docx"});
+  store_record({LEFT_OUT_DIRECTORY, "C:\\LOOP\\", nullptr, nullptr, LEFT_OUT_LOOP});
+  store_record({DIRECTORY_RECORD, "C:\\BIG\\", "C:\\BIG\\"});
+  stream += "dC:\\BIG\\" + store_files(0, 4000);
+  store_record({DIRECTORY_RECORD, "C:\\BIG\\PART\\", "C:\\BIG\\PART\\"});
+  store_files(4000, 600);
+  EXPECT_GT(dos_list_room(), ListPos{LIST_AREA_SIZE}) << "grown while storing the folder";
+  store_record({LEFT_OUT_DIRECTORY, "C:\\BIG\\PART\\", nullptr, nullptr, LEFT_OUT_UNREADABLE});
+  EXPECT_EQ(list_text(LIST_MARKER_LENGTH, state.list_length - LIST_MARKER_LENGTH), stream) << "taken back whole";
+  store_record({DIRECTORY_RECORD, "C:\\BIG\\MORE\\", "C:\\BIG\\MORE\\"});
+  stream += "dC:\\BIG\\MORE\\" + store_files(5000, 2000);
+  const std::string folder = std::to_string(LIST_MARKER_LENGTH + stream.size());
+  store_record({DIRECTORY_RECORD, "C:\\METH430I\\", "C:\\My Folder\\"});
+  store_record({FILE_RECORD, "NCENK2QT.TXT", "C:\\My Folder\\", "notes long name.txt"});
+  stream += "dC:\\METH430I\\fNCENK2QT.TXT";
+  ASSERT_GT(stream.size(), 65535u);
+  store_selection();
+  const std::string bases = std::string("LNB\x01", 4) + "437" + '\0' + "d6" + '\0' + "MYLETTER.DOC" + '\0' + "d" +
+                            folder + '\0' + "/MYFOLDER" + '\0' + "NOTESLON.TXT" + '\0' + '\0';
+  const std::string left_out = std::string("OUT\x01", 4) + "C:\\LOOP\\" + '\0' + "loop" + '\0' + "C:\\BIG\\PART\\" +
+                               '\0' + "unreadable" + '\0' + '\0';
+  EXPECT_EQ(list_text(0, state.save_length), "*NAMES" + stream + '\0' + kSystem + bases + left_out);
+
+  read_carried_selection();
+  EXPECT_NE(left_out_on_other_pc("C:\\BIG\\PART\\X\\"), nullptr);
+  ListPos cursor = 0;
+  expect_folder_basis(folder, &cursor);
+}
+
+// A list that grew overflows once the memory cannot grow again, and a
+// list that fits the area is stored there, the memory not grown.
+TEST_F(Carried, AListOverflowsOnlyWhereItsMemoryCannotGrow) {
+  Seam seam;
+  put_list(state.selection.include, {{"?:*\\", "*.*"}});
+  begin_list();
+  store_record({DIRECTORY_RECORD, "C:\\"});
+  store_files(0, 4000);
+  EXPECT_EQ(dos_list_room(), ListPos{LIST_AREA_SIZE});
+  store_files(4000, 1000);
+  const ListPos grown = dos_list_room();
+  EXPECT_GT(grown, ListPos{LIST_AREA_SIZE});
+  seam.refuse_memory();
+  EXPECT_EQ(exit_code_of([] { store_files(5000, 100000); }), 1);
+  EXPECT_NE(seam.output().find("\nBuffer Overflow. Please specify fewer files to include.\n"), std::string::npos);
+  EXPECT_EQ(dos_list_room(), grown);
+  EXPECT_GT(state.list_length, grown - 14) << "up to the room's last record";
 }
 
 // What a program file may hold behind its stream.

@@ -228,6 +228,59 @@ TEST_F(Compare, TheIndexIsGivenBack) {
   host.free = counted_below.free;
 }
 
+// The stored list as a list file larger than the area brings it: the list
+// memory grown to hold the marker, `records` and their zero.
+void set_stored_beyond_the_area(const std::string& records) {
+  const std::string list = "*NAMES" + records + '\0';
+  ASSERT_EQ(dos_list_reserve(static_cast<ListPos>(list.size()), 0, 0), 0);
+  for (size_t at = 0; at < list.size(); at += 60000)
+    dos_list_write(static_cast<ListPos>(at), list.data() + at, static_cast<uint16_t>(std::min<size_t>(60000, list.size() - at)));
+}
+
+// Through the index of a list of 100,000 files in 5,000 folders, most of
+// its records far beyond 16 bits of position, every directory and each of
+// its files is found where the scan finds them, a name the list lacks is
+// not, and a file of this PC that it lacks is offered.
+TEST_F(Compare, TheIndexFindsEachRecordOfALargeList) {
+  std::string records;
+  char text[32];
+  for (int d = 0; d < 5000; d++) {
+    std::snprintf(text, sizeof text, "dC:\\D%04d\\", d);
+    records += text;
+    for (int f = 0; f < 20; f++) {
+      std::snprintf(text, sizeof text, "fF%07d.TXT", d * 20 + f);
+      records += text;
+    }
+  }
+  records += "dC:\\fA.TXT";
+  set_stored_beyond_the_area(records);
+  begin_comparison();
+  ASSERT_NE(state.list_index, nullptr);
+  int missed = 0;
+  for (int d = 0; d < 5000; d++) {
+    std::snprintf(text, sizeof text, "C:\\D%04d\\", d);
+    compare_record({DIRECTORY_RECORD, text});
+    const ListPos at = static_cast<ListPos>(LIST_MARKER_LENGTH + records.find(std::string("d") + text) + 1);
+    if (state.directory_found != 1 || state.block_start != at) missed++;
+    for (int f = 0; f < 20; f++) {
+      std::snprintf(text, sizeof text, "F%07d.TXT", d * 20 + f);
+      if (!stored_on_other_pc({FILE_RECORD, text})) missed++;
+    }
+    if (stored_on_other_pc({FILE_RECORD, "F9999999.TXT"})) missed++;
+  }
+  EXPECT_EQ(missed, 0);
+  EXPECT_GT(state.block_start, 65535u);
+  compare_record({DIRECTORY_RECORD, "C:\\D5000\\"});
+  EXPECT_EQ(state.directory_found, 0);
+  make_file("A.TXT", DOS_ARCHIVE);
+  make_file("NEW.TXT", DOS_ARCHIVE);
+  seam_.take_output();
+  compare_record({DIRECTORY_RECORD, "C:\\"});
+  compare_record({FILE_RECORD, "A.TXT"});
+  compare_record({FILE_RECORD, "NEW.TXT"});
+  EXPECT_EQ(offered(seam_.take_output()), std::vector<std::string>{"NEW.TXT"});
+}
+
 using Names = std::vector<std::string>;
 
 INSTANTIATE_TEST_SUITE_P(

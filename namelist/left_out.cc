@@ -80,8 +80,8 @@ bool keep_left_out(const Record& folder) {
   forget_bases_from(state.list_length);  // the long names' bases of the records taken back
   if (!block_text_valid(folder.text, path_length)) return true;
   const ListPos size = path_length + 1 + static_cast<ListPos>(strlen(word)) + 1;
-  const ListPos start = bases_start();  // the bases kept lie in front of the folders kept
-  if (start < size || start - size <= state.list_length) return false;  // the stream's zero below them
+  ListPos start = bases_start();  // the bases kept lie in front of the folders kept
+  if (!widen_gap(state.list_length, &start, size + 1)) return false;  // the stream's zero below them
   const ListPos room = dos_list_room();
   dos_list_move(start - size, start, room - start);
   BlockWriter w = {room - size, room, true};
@@ -93,11 +93,10 @@ bool keep_left_out(const Record& folder) {
 
 void put_left_out_block(ListPos& at, bool& fits) {
   if (state.left_out_length == 0) return;
-  const ListPos start = left_out_start();
-  BlockWriter w = {at, start, fits};
+  BlockWriter w = {at, left_out_start(), fits};
   put_block_tag(w, LEFT_OUT_TAG);  // below the folders kept: they stay whole
   if (w.fits) {
-    dos_list_move(w.at, start, state.left_out_length);
+    dos_list_move(w.at, left_out_start(), state.left_out_length);
     w.at += state.left_out_length;
     w.end = dos_list_room();
     end_block(w);

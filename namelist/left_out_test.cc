@@ -268,6 +268,7 @@ TEST_F(LeftOutFolders, AFolderTheHostCannotListIsStoredAsLeftOut) {
 // not fit behind the selection end the run with the overflow, nothing saved.
 TEST_F(LeftOutFolders, FoldersThatDoNotFitOverflow) {
   const std::string overflow = "\nBuffer Overflow. Please specify fewer files to include.\n";
+  seam_.refuse_memory();  // the area alone
   state.list_length = LIST_AREA_SIZE - 21;
   EXPECT_EQ(exit_code_of([] { hand_on("loop=C:\\A\\"); }), -1) << "its eleven bytes and the stream's zero fit";
   EXPECT_EQ(exit_code_of([] { hand_on("fABCDEFGHI"); }), 1) << "a record reaching them";

@@ -19,6 +19,22 @@ ListArea DOS_LIST_SPACE list_area = {{DOS_AREA_IN_FILE_ONLY ? '\0' : '*', 'N', '
 
 void attach_list_area() { dos_list_attach(list_area.bytes, LIST_AREA_SIZE); }
 
+// ---------------------------------------------------------------- growth
+
+bool widen_gap(ListPos front, ListPos* back, ListPos bytes) {
+  const ListPos room = dos_list_room();
+  if (front > *back || *back > room) return false;
+  if (*back - front >= bytes) return true;
+  const ListPos kept = room - *back;
+  const ListPos most = dos_list_room_max();
+  if (most < room || most - kept - front < bytes) return false;
+  ListPos wanted = room;
+  while (wanted - kept - front < bytes) wanted = wanted > most / 2 ? most : wanted * 2;
+  if (dos_list_reserve(wanted, front, kept) != 0) return false;
+  *back = dos_list_room() - kept;
+  return true;
+}
+
 // ---------------------------------------------------------------- empty-list test
 
 // A stored list with records always begins with a directory record right

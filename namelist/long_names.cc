@@ -147,8 +147,9 @@ bool kept_already(const char* text) {
 // Keeps `text` (`length` bytes and its zero) at the area's end, in front
 // of the bases kept before; the stream must stay in front of them.
 void keep_text(const char* text, size_t length) {
+  ListPos back = bases_start();
+  if (!widen_gap(state.list_length, &back, static_cast<ListPos>(length) + 2)) list_overflow();  // the stream's zero
   const ListPos kept = state.bases_length + static_cast<ListPos>(length) + 1;
-  if (kept >= bases_end() || bases_end() - kept <= state.list_length) list_overflow();
   dos_list_write(bases_end() - kept, text, static_cast<uint16_t>(length + 1));
   state.bases_length = kept;
 }
@@ -247,11 +248,12 @@ ListPos bases_start() { return bases_end() - state.bases_length; }
 
 void put_long_names_block(ListPos& at, bool& fits) {
   if (!DOS_HOST_NAMES || state.bases_length == 0) return;
-  const ListPos length = state.bases_length, from = bases_start();
-  BlockWriter w = {at, from, fits};
+  const ListPos length = state.bases_length;
+  BlockWriter w = {at, bases_start(), fits};
   put_block_tag(w, LONG_NAMES_TAG);  // below the bases kept: they stay whole
   put_block_decimal(w, static_cast<unsigned>(bases_page()->number));
   if (w.fits) {
+    const ListPos from = bases_start();  // where the writing may have moved them
     // The bases move down to where the writing stands, the first byte first.
     dos_list_move(w.at, from, length);
     reverse_texts(w.at, w.at + length);

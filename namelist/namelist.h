@@ -14,6 +14,11 @@
 constexpr int LIST_AREA_SIZE = 55000;        // bytes of the list area, its marker (LIST_MARKER_LENGTH) included
 constexpr uint16_t SAVE_BLOCK_SIZE = 65280;  // copy buffer of the save, at most
 
+// The most list bytes a save stores: the area's, as the save writes the
+// area alone.  Pass 2 overflows beyond them (list_overflow), however far
+// the list memory grew.
+constexpr ListPos SAVE_ROOM = LIST_AREA_SIZE;
+
 // The list area as it lies in the program's initialised data: the area,
 // then the stored check value of the program file (outside the bytes it
 // covers).  Built holding "*NAMES*" and zeros.  The record stream begins
@@ -31,6 +36,17 @@ extern ListArea DOS_LIST_SPACE list_area;
 // it grew into: the run does it once at start, before any other use of the
 // list, and a test of the list before each case.
 void attach_list_area();
+
+// Makes the gap of the list memory from `front` up to *back (the first of
+// the bytes kept behind it, which stand up to the room's end: the long
+// names' bases and the folders left out pass 2 keeps, or none) hold at
+// least `bytes`, growing the memory where it does not (dos_list_reserve,
+// the room doubled as often as it takes, up to dos_list_room_max()): the
+// bytes in front of `front` stay at their positions, the kept ones move to
+// the new room's end and *back follows them.  True when the gap holds
+// them; false, nothing changed, when the memory cannot be had (the list
+// then overflows).
+bool widen_gap(ListPos front, ListPos* back, ListPos bytes);
 
 // The check value a program file holds before the seal step has run; the
 // seal step refuses to write over anything else.
@@ -273,8 +289,8 @@ void read_carried_selection();
 // (this PC's system, the long names' bases pass 2 kept, the folders pass 2
 // left out, namelist/left_out.h, this PC's machine, namelist/machine.h);
 // sets save_length to the bytes the save is to take.  When they do not fit
-// the area, prints "Buffer Overflow" and ends the run (code 1), as for a
-// stream that does not fit.
+// the list memory, grown as far as it can be, prints "Buffer Overflow" and
+// ends the run (code 1), as for a stream that does not fit.
 void store_selection();
 
 // ---------------------------------------------------------------- the system that saved the list (namelist/system_block.cc)

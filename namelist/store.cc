@@ -11,12 +11,13 @@
 
 // Writes the type byte at list_length and the DOS text behind it (the host's
 // names are not stored, but a long name's basis is kept for the LNB block,
-// behind the stream).  One byte of the area in front of what pass 2 keeps
-// behind the stream (the long names' bases, and behind them the folders
-// left out; all of it when it keeps none) always stays free for the zero
-// that ends the stored stream, so a record whose last byte would land on
-// the last byte before them overflows: the run is cancelled (exit code 1)
-// and the program file keeps its previous list.  A folder left out takes
+// behind the stream).  One byte of the list memory in front of what pass 2
+// keeps behind the stream (the long names' bases, and behind them the
+// folders left out; all of it when it keeps none) always stays free for
+// the zero that ends the stored stream.  Where a record does not fit in
+// front of them, the memory grows (widen_gap); one that finds no room even
+// so overflows: the run is cancelled (exit code 1) and the program file
+// keeps its previous list.  A folder left out takes
 // back what was stored of it and is kept (namelist/left_out.cc).
 SinkReply store_record(const Record& record) {
   poll_escape();
@@ -27,11 +28,11 @@ SinkReply store_record(const Record& record) {
     if (!keep_left_out(record)) list_overflow();
     return SINK_GO_ON;
   }
-  const ListPos end = bases_start();  // the long names' bases, then the folders left out, lie behind
+  ListPos end = bases_start();  // the long names' bases, then the folders left out, lie behind
   const ListPos start = state.list_length < LIST_MARKER_LENGTH ? LIST_MARKER_LENGTH : state.list_length;
   const size_t length = strlen(text);  // the marker is never written
   if (type == DIRECTORY_RECORD) show_status(text);
-  if (start >= end || end - start <= 1 + length) list_overflow();
+  if (!widen_gap(start, &end, 2 + static_cast<ListPos>(length))) list_overflow();  // the zero's byte too
   dos_list_put(start, type);
   dos_list_write(start + 1, text, static_cast<uint16_t>(length));
   const ListPos index = start + 1 + static_cast<ListPos>(length);

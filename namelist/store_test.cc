@@ -73,7 +73,9 @@ void PrintTo(const OverflowCase& c, std::ostream* os) { *os << c.label; }
 
 class StoreOverflow : public StoreRecord, public ::testing::WithParamInterface<OverflowCase> {};
 
+// Where the list memory cannot grow beyond the area.
 TEST_P(StoreOverflow, CancelsTheRun) {
+  seam_.refuse_memory();
   state.list_length = GetParam().list_length;
   EXPECT_EQ(exit_code_of([] { store_record({GetParam().type, GetParam().text}); }), 1);
   EXPECT_EQ(state.list_length, GetParam().list_length) << "an overflowing record is not counted";

@@ -95,6 +95,10 @@ size_t Seam::keys_left() const { return seam.keys.size() - seam.next_key; }
 
 void Seam::piped(bool on) { console_test_terminal(on ? 0 : 1); }
 
+void Seam::refuse_memory() {
+  host.malloc = [](size_t) -> void* { return nullptr; };
+}
+
 const std::string& Seam::output() const { return seam.output; }
 
 std::string Seam::take_output() {

@@ -45,6 +45,9 @@ class Seam {
   const std::string& output() const;
   // Returns output() and empties it.
   std::string take_output();
+  // From now on host.malloc gives no block: the list memory cannot grow
+  // beyond the area (nor can any other block of the host layer be had).
+  void refuse_memory();
 };
 
 // Runs `body`; the exit code it ended the program with, or -1 when it
