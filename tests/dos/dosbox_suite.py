@@ -525,6 +525,67 @@ def scenario_overflow(work, options):
     expect(list_area(s.dos.program()) == before, "the program file changed")
 
 
+def save_stores_only_the_area():
+    """Whether the save stores no more list than the area holds (namelist/namelist.h's SAVE_ROOM), so
+    that pass 2 ends a longer list in its overflow message."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "namelist", "namelist.h")
+    with open(header, encoding="ascii") as f:
+        found = re.search(r"constexpr ListPos SAVE_ROOM = (\w+);", f.read())
+    return found is not None and found.group(1) == "LIST_AREA_SIZE"
+
+
+LARGE_FILES, LARGE_FOLDERS, LARGE_TOP = 20000, 1000, 30
+
+
+def large_tree(extra=0):
+    """LARGE_FILES files of 8.3 names in LARGE_FOLDERS folders (the root, LARGE_TOP below it, the rest
+    one level deeper), and `extra` files more (NEW00000.TXT on, in folders far apart): with its
+    directory records about 290 KB of list.  The tree, the stored list's length, the extra files."""
+    folders = [""]
+    for i in range(1, LARGE_FOLDERS):
+        folders.append("D%03d" % i if i <= LARGE_TOP else "%s\\S%03d" % (folders[1 + (i - LARGE_TOP - 1) % LARGE_TOP], i))
+
+    def inside(folder, name):
+        return folder + "\\" + name if folder else name
+    entries = [(folder, 0, None) for folder in folders[1:]]
+    entries += [(inside(folders[k % LARGE_FOLDERS], "F%07d.TXT" % k), ARCHIVE, b"") for k in range(LARGE_FILES)]
+    added = [inside(folders[k * 97 % LARGE_FOLDERS], "NEW%05d.TXT" % k) for k in range(extra)]
+    entries += [(path, ARCHIVE, b"") for path in added]
+    length = len(MARKER) + sum(1 + len("C:\\" + inside(folder, "")) for folder in folders) + 13 * (LARGE_FILES + extra)
+    return Tree(entries), length, added
+
+
+def scenario_large_list(work, options):
+    """A list far beyond the area: 20,000 files in 1,000 folders, about 290 KB, which the DOS program
+    holds in memory from DOS.  Pass 2 stores every record (PROBE LISTED counts them in the list memory
+    at the run's end), as the Linux program does; saved, a twin PC with 10 files more is offered
+    exactly those 10 in pass 1.  While the save stores the area alone, pass 2 ends such a list in the
+    overflow message after its walk, exit code 1, the program file unchanged."""
+    s = Scenario(work, options)
+    office, length, _ = large_tree()
+    home, _, added = large_tree(10)
+    s.add_pc("OFFICE", office)
+    s.add_pc("HOME", home)
+    probe(s.dos, options)
+    before = s.dos.program()
+    r = s.run("OFFICE", ["/N1", "C:"], "y")
+    with open(s.dos.stick_file("KEYS.TXT"), "wb") as f:
+        f.write(b"y")
+    listed, = s.dos.run_commands("OFFICE", ["PROBE LISTED /N1 C: < KEYS.TXT"])
+    _, notes = probe_notes(listed.output)
+    wanted = "list %d bytes, %d directories, %d files" % (length, LARGE_FOLDERS, LARGE_FILES)
+    expect(notes == [wanted], "pass 2's list in memory: %s, not %s" % (notes, wanted))
+    if save_stores_only_the_area():
+        expect(r.code == 1 and b"Buffer Overflow" in r.output and s.dos.program() == before,
+               "no overflow, or the program file changed:\n%s" % r.output[-300:].decode("latin-1"))
+        return
+    expect(r.code == 0, "the list was not saved:\n%s" % r.output[-300:].decode("latin-1"))
+    r = s.run("HOME", ["C:"], "y")
+    offered = re.findall(rb"\t(\S+) <-- DOS reports", r.output)
+    expect(offered == [path.rsplit("\\", 1)[-1].encode() for path in added],
+           "offered at home: %s" % offered)
+
+
 CHECKSUM_LINE = re.compile(rb"CHECKSUM ERROR \(([0-9a-f]+):([0-9a-f]+)\)")
 
 
@@ -1216,6 +1277,7 @@ SCENARIOS = {
     "answer_lines": scenario_answer_lines,
     "read_only": scenario_read_only,
     "overflow": scenario_overflow,
+    "large_list": scenario_large_list,
     "checksum": scenario_checksum,
     "damaged": scenario_damaged,
     "stale_tmp": scenario_stale_tmp,

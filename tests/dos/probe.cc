@@ -26,6 +26,8 @@
 //   PROBE LIST              the list memory grown beyond the area into
 //                           memory from DOS, each service over it, and a
 //                           growth refused; ends with the list grown
+//   PROBE LISTED ARGS...    TWINLST's whole run with ARGS, and at its end
+//                           the length and the records of the list in memory
 #include <cstring>
 
 #include "driver/driver.h"
@@ -36,6 +38,7 @@
 #include "platform/dos/start.h"
 #include "platform/services.h"
 #include "run/state.h"
+#include "walk/walk.h"
 
 extern "C" void dos_check_processor();
 
@@ -465,6 +468,38 @@ int list_memory() {
   return 0;
 }
 
+// ---------------------------------------------------------------- the list pass 2 filled
+
+// The records of `type` in the list memory pass 2 filled (behind the
+// marker, up to list_length), each a type byte, as no name holds a
+// lower-case letter.
+unsigned long stored_records(char type) {
+  unsigned long count = 0;
+  for (ListPos at = LIST_MARKER_LENGTH; at < state.list_length; at++, count++) {
+    at = dos_list_find(at, state.list_length - at, type);
+    if (at == LIST_NOWHERE) break;
+  }
+  return count;
+}
+
+// An entry to int 21h that hands every call on to DOS, and on the way out
+// (function 4Ch) first prints what the list memory holds.
+uint32_t listing_entry(DosRegisters* r, uint16_t segment, int vector) {
+  if (vector == 0x21 && r->ax >> 8 == 0x4C) {
+    dos_int21_entry = dos_int21_real;
+    dos_printf("probe: list %lu bytes, %lu directories, %lu files\n", static_cast<unsigned long>(state.list_length),
+               stored_records(DIRECTORY_RECORD), stored_records(FILE_RECORD));
+  }
+  return dos_int21_real(r, segment, vector);
+}
+
+// TWINLST's run with that entry in place; its arguments follow LISTED, and
+// the probe's own file carries the list.
+[[noreturn]] void run_listing(int argc, char** argv) {
+  dos_int21_entry = listing_entry;
+  dos_exit(run_program(argc - 1, argv + 1));
+}
+
 // ---------------------------------------------------------------- the program with the probe's console
 
 // The program runs with standard output redirected to a file, which the
@@ -689,7 +724,8 @@ int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "FAIL") == 0) dos_exit(failing_calls());
   if (argc >= 4 && strcmp(argv[1], "FAILDIR") == 0) dos_exit(run_with_failing_search(argc, argv));
   if (argc == 2 && strcmp(argv[1], "LIST") == 0) dos_exit(list_memory());
+  if (argc >= 2 && strcmp(argv[1], "LISTED") == 0) run_listing(argc, argv);
   dos_printf("usage: PROBE CPU 8086|286|386 | CRITICAL | BREAK DIR | KEYS | SHARED | CLAIM | FAIL"
-             " | FAILDIR DIR N ... | SCREEN 40|80 | RUN|BARE|HELD KEYS ARGS... | LIST\n");
+             " | FAILDIR DIR N ... | SCREEN 40|80 | RUN|BARE|HELD KEYS ARGS... | LIST | LISTED ARGS...\n");
   dos_exit(2);
 }
