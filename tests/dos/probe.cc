@@ -28,6 +28,9 @@
 //                           growth refused; ends with the list grown
 //   PROBE LISTED ARGS...    TWINLST's whole run with ARGS, and at its end
 //                           the length and the records of the list in memory
+//   PROBE PASSES ARGS...    pass 2's walk, then pass 1's against the list it
+//                           stored, in memory, with the ticks each took (for
+//                           bench/pass1_dos.py)
 #include <cstring>
 
 #include "driver/driver.h"
@@ -38,6 +41,7 @@
 #include "platform/dos/start.h"
 #include "platform/services.h"
 #include "run/state.h"
+#include "select/select.h"
 #include "walk/walk.h"
 
 extern "C" void dos_check_processor();
@@ -500,6 +504,42 @@ uint32_t listing_entry(DosRegisters* r, uint16_t segment, int vector) {
   dos_exit(run_program(argc - 1, argv + 1));
 }
 
+// ---------------------------------------------------------------- the two passes over one list
+
+// BIOS ticks since midnight (0040:006C), 18.2 a second.
+uint32_t ticks() {
+  uint32_t t = 0;
+  for (int i = 3; i >= 0; i--) t = t << 8 | peek_far(0x40, static_cast<uint16_t>(0x6C + i));
+  return t;
+}
+
+// Pass 2's walk and store over the drives ARGS select (confirmed with the
+// first answer), then pass 1's walk and comparison against the list it
+// stored, as a run that loaded it from the program file would find it:
+// the BIOS ticks each took, with no file read or written between them.
+int timed_passes(int argc, char** argv) {
+  attach_list_area();
+  dos_init();
+  read_command_line(argc - 1, argv + 1);
+  if (!confirm_command_line()) return 1;
+  const uint32_t start = ticks();
+  begin_list();
+  begin_noting_matches();
+  walk_drives(store_record);
+  clear_status();
+  const uint32_t stored = ticks();
+  dos_list_put(state.list_length, 0);  // the stream's end
+  begin_comparison();
+  walk_drives(compare_record);
+  clear_status();
+  end_comparison();
+  const uint32_t compared = ticks();
+  dos_printf("probe: pass 2 %lu ticks, pass 1 %lu ticks, list %lu bytes, room %lu\n",
+             static_cast<unsigned long>(stored - start), static_cast<unsigned long>(compared - stored),
+             static_cast<unsigned long>(state.list_length), static_cast<unsigned long>(dos_list_room()));
+  return 0;
+}
+
 // ---------------------------------------------------------------- the program with the probe's console
 
 // The program runs with standard output redirected to a file, which the
@@ -725,7 +765,8 @@ int main(int argc, char** argv) {
   if (argc >= 4 && strcmp(argv[1], "FAILDIR") == 0) dos_exit(run_with_failing_search(argc, argv));
   if (argc == 2 && strcmp(argv[1], "LIST") == 0) dos_exit(list_memory());
   if (argc >= 2 && strcmp(argv[1], "LISTED") == 0) run_listing(argc, argv);
+  if (argc >= 2 && strcmp(argv[1], "PASSES") == 0) dos_exit(timed_passes(argc, argv));
   dos_printf("usage: PROBE CPU 8086|286|386 | CRITICAL | BREAK DIR | KEYS | SHARED | CLAIM | FAIL"
-             " | FAILDIR DIR N ... | SCREEN 40|80 | RUN|BARE|HELD KEYS ARGS... | LIST | LISTED ARGS...\n");
+             " | FAILDIR DIR N ... | SCREEN 40|80 | RUN|BARE|HELD KEYS ARGS... | LIST | LISTED ARGS... | PASSES ARGS...\n");
   dos_exit(2);
 }
