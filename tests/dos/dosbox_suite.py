@@ -586,6 +586,28 @@ def scenario_large_list(work, options):
            "offered at home: %s" % offered)
 
 
+def scenario_scarce_memory(work, options):
+    """A PC whose DOS has too little memory for the list (PROBE SCARCE: no block of more than 5,095
+    paragraphs, of which pass 1's index keeps 4,095): pass 2 grows the list beyond the area as far as
+    DOS gives, then ends in the overflow message, exit code 1, the program file unchanged (DOS only)."""
+    s = Scenario(work, options)
+    s.dos.add_pc("PC", Tree([("W%02d\\F%07d.TXT" % (k % 100, k), ARCHIVE, b"") for k in range(6000)]))
+    probe(s.dos, options)
+    with open(s.dos.stick_file("KEYS.TXT"), "wb") as f:
+        f.write(b"y")
+    with open(s.dos.stick_file("PROBE.EXE"), "rb") as f:
+        before = f.read()
+    r, = s.dos.run_commands("PC", ["PROBE SCARCE 5095 /N1 C: < KEYS.TXT"])
+    text, notes = probe_notes(r.output)
+    stored = [int(found.group(1)) for found in map(re.compile(r"list (\d+) bytes").match, notes) if found]
+    expect(r.code == 1 and b"Buffer Overflow. Please specify fewer files to include." in text,
+           "no overflow, or not exit code 1:\n%s" % r.output[-300:].decode("latin-1"))
+    expect(len(stored) == 1 and LIST_AREA_SIZE < stored[0] <= LIST_AREA_SIZE + 1000 * 16,
+           "the list did not grow as far as DOS gives: %s" % notes)
+    with open(s.dos.stick_file("PROBE.EXE"), "rb") as f:
+        expect(f.read() == before, "the program file changed")
+
+
 CHECKSUM_LINE = re.compile(rb"CHECKSUM ERROR \(([0-9a-f]+):([0-9a-f]+)\)")
 
 
@@ -1278,6 +1300,7 @@ SCENARIOS = {
     "read_only": scenario_read_only,
     "overflow": scenario_overflow,
     "large_list": scenario_large_list,
+    "scarce_memory": scenario_scarce_memory,
     "checksum": scenario_checksum,
     "damaged": scenario_damaged,
     "stale_tmp": scenario_stale_tmp,

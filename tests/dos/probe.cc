@@ -28,6 +28,8 @@
 //                           growth refused; ends with the list grown
 //   PROBE LISTED ARGS...    TWINLST's whole run with ARGS, and at its end
 //                           the length and the records of the list in memory
+//   PROBE SCARCE N ARGS...  the same on a DOS whose largest free block is
+//                           N paragraphs
 //   PROBE PASSES ARGS...    pass 2's walk, then pass 1's against the list it
 //                           stored, in memory, with the ticks each took (for
 //                           bench/pass1_dos.py)
@@ -504,6 +506,27 @@ uint32_t listing_entry(DosRegisters* r, uint16_t segment, int vector) {
   dos_exit(run_program(argc - 1, argv + 1));
 }
 
+// A DOS with no block of more than scarce_paragraphs free: functions 48h
+// and 4Ah asking more fail with 8 and that many; the rest as listing_entry.
+uint16_t scarce_paragraphs;
+
+uint32_t scarce_entry(DosRegisters* r, uint16_t segment, int vector) {
+  const uint8_t function = static_cast<uint8_t>(r->ax >> 8);
+  if (vector != 0x21 || (function != 0x48 && function != 0x4A) || r->bx <= scarce_paragraphs)
+    return listing_entry(r, segment, vector);
+  r->ax = DOS_ERR_NO_MEMORY;
+  r->bx = scarce_paragraphs;
+  return DOS_CARRY;
+}
+
+// TWINLST's run with that DOS; its arguments follow the paragraphs.
+[[noreturn]] void run_scarce(int argc, char** argv) {
+  for (const char* digit = argv[2]; *digit >= '0' && *digit <= '9'; digit++)
+    scarce_paragraphs = static_cast<uint16_t>(scarce_paragraphs * 10 + (*digit - '0'));
+  dos_int21_entry = scarce_entry;
+  dos_exit(run_program(argc - 2, argv + 2));
+}
+
 // ---------------------------------------------------------------- the two passes over one list
 
 // BIOS ticks since midnight (0040:006C), 18.2 a second.
@@ -765,8 +788,10 @@ int main(int argc, char** argv) {
   if (argc >= 4 && strcmp(argv[1], "FAILDIR") == 0) dos_exit(run_with_failing_search(argc, argv));
   if (argc == 2 && strcmp(argv[1], "LIST") == 0) dos_exit(list_memory());
   if (argc >= 2 && strcmp(argv[1], "LISTED") == 0) run_listing(argc, argv);
+  if (argc >= 3 && strcmp(argv[1], "SCARCE") == 0) run_scarce(argc, argv);
   if (argc >= 2 && strcmp(argv[1], "PASSES") == 0) dos_exit(timed_passes(argc, argv));
   dos_printf("usage: PROBE CPU 8086|286|386 | CRITICAL | BREAK DIR | KEYS | SHARED | CLAIM | FAIL"
-             " | FAILDIR DIR N ... | SCREEN 40|80 | RUN|BARE|HELD KEYS ARGS... | LIST | LISTED ARGS... | PASSES ARGS...\n");
+             " | FAILDIR DIR N ... | SCREEN 40|80 | RUN|BARE|HELD KEYS ARGS... | LIST | LISTED ARGS..."
+             " | SCARCE N ARGS... | PASSES ARGS...\n");
   dos_exit(2);
 }
