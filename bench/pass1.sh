@@ -9,9 +9,10 @@
 # (from its start up to the directory's own record, or all of it for a
 # directory that is not stored) and one of the directory's block per file.
 # So that these searches, and not the dialogue, make the time:
-#   - tree A (600 folders, 4 840 files, one folder of 1 500) is collected by
-#     pass 2 into a fresh copy of the program file: about 54 000 bytes of
-#     records, nearly all of the area;
+#   - tree A (600 folders, 3 520 files, one folder of 1 500) is collected by
+#     pass 2 into a fresh copy of the program file: about 41 700 bytes of
+#     records and the bases of their long names behind them, nearly all of
+#     the area;
 #   - pass 1 runs with /n2 (no pass 2, the program file is not rewritten)
 #     against tree A itself: every directory found, every file present, no
 #     question asked;
@@ -40,6 +41,13 @@
 # the miss keyed on the type byte 'd'.  Peak memory must stay flat from A
 # to B.
 #
+# Then a list far larger than the area: bench/large_list.cc, built the same
+# way, collects tree L (5 500 folders, 110 000 files, of which the walk
+# takes in about 100 000: the rest lie below dot folders) by pass 2 into
+# the list memory, which grows from the area, and compares the same tree
+# with it by pass 1, in one process (no start-up, no save), best of 7
+# rounds each.  Rule: pass 1 within 2 times pass 2.
+#
 # usage: bench/pass1.sh [BUILD_DIR]   (default: build; it is built first;
 #                                      trees are kept in bench/out/)
 set -euo pipefail
@@ -52,12 +60,13 @@ out=$here/out
 
 # Tree A, and the folders tree B has in addition.
 folders=600
-files=4840
+files=3520
 big=1500
 seed=11
 extra=5400
-# The stored stream must nearly fill the area, and fit it (54 993 bytes).
-min_stream=52000
+# The stored stream and its long names' bases must nearly fill the area,
+# and fit it (54 993 bytes).
+min_stream=40000
 max_stream=54993
 
 fail() { echo "pass1.sh: $*" >&2; exit 1; }
@@ -93,12 +102,12 @@ tree_b=$tree_a-x$extra
 # ---------------------------------------------------------------- the list
 
 # Pass 2 on tree A into a fresh copy: the program rewrites its own file.
-# The collecting run maps an empty D: as well (not selected, so not
-# walked), so that it counts as the other PC: a list saved by the very
-# drive mapping of the runs below would skip their pass 1.
+# The collecting run walks a copy of tree A, so that it counts as the other
+# PC: a list saved with the very drive the runs below select (the machine
+# block names the folder behind C:) would skip their pass 1.
 cp "$program" "$work/twinlst"
-mkdir "$work/other-pc"
-(cd "$tree_a" && printf 'y' | TWINLST_DRIVE_C=$tree_a TWINLST_DRIVE_D=$work/other-pc "$work/twinlst" C: \
+cp -a "$tree_a" "$work/other-pc"
+(cd "$work/other-pc" && printf 'y' | TWINLST_DRIVE_C=$work/other-pc "$work/twinlst" C: \
   >"$work/collect.txt") ||
   fail "collecting tree A failed (exit $?); see the sizes at the top of the script"
 grep -q 'done\.' "$work/collect.txt" || fail "collecting tree A saved no list"
@@ -107,7 +116,7 @@ read -r miss found file status bare keyed stream dirs_a stored_files < \
   <("$work/scan_cost" "$work/twinlst" 2>&1 >/dev/null)
 read -r miss_i found_i file_i _ < <("$work/scan_cost" "$work/twinlst" index 2>&1 >/dev/null)
 if [ "$stream" -lt "$min_stream" ] || [ "$stream" -gt "$max_stream" ]; then
-  fail "the stored stream holds $stream bytes, not about 54 000"
+  fail "the stored stream holds $stream bytes, not about 41 700"
 fi
 sum_before=$(sha256sum <"$work/twinlst")
 
@@ -126,6 +135,10 @@ measure() {
   echo "$seconds $peak $(grep -c 'Not found on other PC' "$capture" || true)" \
     "$(grep -c 'Delete it ?' "$capture" || true)"
 }
+
+compile_core_tool "$build" "$here/large_list.cc" "$work/large_list"
+tree_l=$out/large-110000-5500-s13
+[ -d "$tree_l" ] || python3 "$here/make_tree.py" "$tree_l" --files 110000 --folders 5500 --seed 13
 
 read -r t_start kb_start _ _ < <(measure start "$tree_a" /n1 /n2 C:)
 read -r t_dirs kb_dirs nf_dirs q_dirs < <(measure dirs "$tree_a" /n2 '*.XYZ')
@@ -188,3 +201,13 @@ flat = peak_b <= peak_a + max(256, peak_a // 10)
 print("peak memory: A %d KiB, B %d KiB (ten times the folders): %s"
       % (peak_a, peak_b, "flat" if flat else "GROWS"))
 PY
+
+# ---------------------------------------------------------------- a list beyond the area
+
+read -r l_pass2 l_pass1 l_ratio l_bytes l_dirs l_files l_offers < \
+  <(cd "$tree_l" && "$work/large_list" "$tree_l" 2>&1 >/dev/null)
+echo
+echo "list beyond the area: $l_bytes bytes ($l_dirs directories, $l_files files), in one process, best of 7"
+echo "pass 2 ${l_pass2} s, pass 1 ${l_pass1} s: pass 1 / pass 2 = $l_ratio (rule: at most 2.00)" \
+  "$(python3 -c "print('ok' if $l_ratio <= 2 else 'TOO SLOW')")"
+echo "files pass 1 would offer: $l_offers (expected 0)"
