@@ -432,11 +432,15 @@ bool refused_beyond_room_max() {
   return dos_list_reserve(dos_list_room_max() + 16, 0, 0) != 0 && dos_list_room() == room;
 }
 
+// Asked for its most again with the block held (DOS grows a block as far
+// as it can when it refuses to grow it further), it still leaves the index
+// its block.
 bool largest_leaves_the_index() {
   if (dos_list_reserve(dos_list_room_max(), 0, 0) != 0) return false;
+  const bool at_its_most = dos_list_room_max() == dos_list_room();
   IndexEntry* index = dos_index_alloc(DOS_INDEX_ENTRIES_MAX);
   dos_index_free(index);
-  return index != nullptr && dos_list_room_max() == dos_list_room();
+  return index != nullptr && at_its_most;
 }
 
 bool attached_again() {
