@@ -33,112 +33,136 @@ ListMemory memory;
 
 // ---------------------------------------------------------------- addresses
 
-// A byte as one load reaches it.
+// A byte as one segment load reaches it.
 struct Far {
   uint16_t segment, offset;
 };
 
 Far far_of(uint32_t linear) { return {static_cast<uint16_t>(linear >> 4), static_cast<uint16_t>(linear & 15)}; }
 
-constexpr uint16_t NEAR = 0xFFFF;  // no block: an End in the main segment
+// The byte of position `at`, with the block at `block` (during a growth the
+// new block, which is not yet the list's).
+Far far_at(ListPos at, uint16_t block) {
+  if (at < memory.size) return far_of(memory.area_linear + at);
+  return far_of((static_cast<uint32_t>(block) << 4) + (at - memory.size));
+}
 
-// One end of a run of bytes: the list's positions from `at` with the block
-// at `block` (during a growth the new block, not yet the list's), or, with
-// `block` NEAR, offsets from `at` in the main segment (DS, where the stack
-// lies too).
-struct End {
-  ListPos at;
-  uint16_t block;
-};
+// A byte of the main segment (DS, where the stack lies too).
+Far near_far(const void* p) {
+  uint16_t segment;
+  asm("movw %%ds, %w0" : "=r"(segment));
+  return {segment, near_offset(p)};
+}
 
-End list_end(ListPos at) { return {at, memory.block}; }
+// Of `count` bytes from `at` on, those one load reaches: at most SPAN, and
+// from the area no further than its end.
+ListPos ahead(ListPos at, ListPos count) {
+  if (at < memory.size && count > memory.size - at) count = memory.size - at;
+  return count < SPAN ? count : SPAN;
+}
 
-End near_end(const void* p) { return {near_offset(p), NEAR}; }
-
-Far far_at(End e) {
-  if (e.block == NEAR) {
-    uint16_t segment;
-    asm("movw %%ds, %w0" : "=r"(segment));
-    return {segment, static_cast<uint16_t>(e.at)};
-  }
-  if (e.at < memory.size) return far_of(memory.area_linear + e.at);
-  return far_of((static_cast<uint32_t>(e.block) << 4) + (e.at - memory.size));
+// Of `count` bytes in front of `end`, those one load reaches: at most
+// SPAN, and from the block no further back than its start.
+ListPos behind(ListPos end, ListPos count) {
+  if (end > memory.size && count > end - memory.size) count = end - memory.size;
+  return count < SPAN ? count : SPAN;
 }
 
 ListPos least(ListPos a, ListPos b) { return a < b ? a : b; }
 
-// Of `count` bytes from `e` on, or when `down` in front of it, those one
-// load reaches: at most SPAN, and none on the other side of the area's end.
-ListPos reach(End e, ListPos count, bool down) {
-  if (e.block != NEAR) {
-    const ListPos size = memory.size;
-    if (!down && e.at < size) count = least(count, size - e.at);
-    if (down && e.at > size) count = least(count, e.at - size);
-  }
-  return least(count, SPAN);
+// ---------------------------------------------------------------- one load (count 1 to SPAN)
+
+// Whether one of the `count` bytes from `at` equals `c`; *found gets the
+// first one's distance from `at`.
+bool far_find(Far at, ListPos count, char c, uint16_t* found) {
+  uint32_t di = at.offset, cx = count;  // full 32-bit registers: upper halves zero
+  bool hit;
+  asm volatile("pushw %%es\n\tmovw %w[segment], %%es\n\trepne scasb\n\tpopw %%es"
+               : "+D"(di), "+c"(cx), "=@ccz"(hit)
+               : "a"(c), [segment] "r"(at.segment)
+               : "memory");
+  *found = static_cast<uint16_t>(di - 1 - at.offset);
+  return hit;
 }
 
-// ---------------------------------------------------------------- runs
+// Whether the `count` bytes from `at` are those of `text` (main segment).
+bool far_equal(Far at, const char* text, ListPos count) {
+  uint32_t di = at.offset, si = near_offset(text), cx = count;
+  bool same;
+  asm volatile("pushw %%es\n\tmovw %w[segment], %%es\n\trepe cmpsb\n\tpopw %%es"
+               : "+D"(di), "+S"(si), "+c"(cx), "=@ccz"(same)
+               : [segment] "r"(at.segment)
+               : "memory");
+  return same;
+}
 
-// What a run does to its bytes, one string instruction over each load;
-// `to` is reached through ES:DI, `from` through DS:SI.
-enum Op : uint8_t {
-  COPY,       // movsb from `from` to `to`, from the first byte on
-  COPY_DOWN,  // the same from the last byte down
-  COMPARE,    // cmpsb: stops at the first byte of `to` unlike `from`'s
-  FIND,       // scasb: stops at the first byte of `to` equal to the one sought
-  ZERO,       // stosb: zeros `to`
-};
-
-// `op` over the `count` bytes (1 to SPAN) from `to` and `from`, the byte
-// sought `c`.  The distance from `to` of the byte where it stopped, or
-// `count`.
-ListPos far_run(Op op, Far to, Far from, ListPos count, char c) {
-  const uint32_t last = op == COPY_DOWN ? count - 1 : 0;
-  uint32_t di = to.offset + last, si = from.offset + last, cx = count;  // upper halves zero
-  bool zero;
+// Copies `count` bytes from `from` to `to`: from the first byte on, or,
+// when `down`, from the last one down (`to` and `from` then the last
+// bytes').
+void far_copy(Far to, Far from, ListPos count, bool down) {
+  uint32_t di = to.offset, si = from.offset, cx = count;
   asm volatile(
       "pushw %%ds\n\tpushw %%es\n\tmovw %w[to], %%es\n\tmovw %w[from], %%ds\n\t"
-      "cmpb $2, %%ah\n\tjb 1f\n\tje 2f\n\tcmpb $3, %%ah\n\tje 3f\n\t"
-      "rep stosb\n\tjmp 4f\n"
-      "1:\tcmpb $1, %%ah\n\tjne 5f\n\tstd\n5:\trep movsb\n\tcld\n\tjmp 4f\n"
-      "2:\trepe cmpsb\n\tjmp 4f\n"
-      "3:\trepne scasb\n"
-      "4:\tpopw %%es\n\tpopw %%ds"
-      : "+D"(di), "+S"(si), "+c"(cx), "=@ccz"(zero)
-      : "a"(static_cast<uint16_t>(op << 8 | static_cast<uint8_t>(c))), [to] "r"(to.segment), [from] "r"(from.segment)
-      : "memory");
-  const bool stopped = op == FIND ? zero : op == COMPARE && !zero;
-  return stopped ? static_cast<uint16_t>(di - 1 - to.offset) : count;
+      "testb %b[down], %b[down]\n\tjz 1f\n\tstd\n1:\trep movsb\n\tcld\n\tpopw %%es\n\tpopw %%ds"
+      : "+D"(di), "+S"(si), "+c"(cx)
+      : [to] "r"(to.segment), [from] "r"(from.segment), [down] "q"(down)
+      : "cc", "memory");
 }
 
-// `op` over the `count` bytes from `to` and `from` (COPY_DOWN: the last
-// ones first), load after load.  The distance from `to` of the byte where
-// it stopped, or `count`.
-ListPos run(Op op, End to, End from, ListPos count, char c = 0) {
-  const bool down = op == COPY_DOWN;
-  for (ListPos done = 0; done < count;) {
-    const ListPos left = count - done;
-    End t = to, f = from;
-    t.at += down ? left : done;
-    f.at += down ? left : done;
-    const ListPos n = least(reach(t, left, down), reach(f, left, down));
-    if (down) t.at -= n, f.at -= n;
-    const ListPos stop = far_run(op, far_at(t), far_at(f), n, c);
-    if (stop < n) return done + stop;
-    done += n;
+// Zeros the `count` bytes from `at`.
+void far_zero(Far at, ListPos count) {
+  uint32_t di = at.offset, cx = count;
+  asm volatile("pushw %%es\n\tmovw %w[segment], %%es\n\trep stosb\n\tpopw %%es"
+               : "+D"(di), "+c"(cx)
+               : "a"(0), [segment] "r"(at.segment)
+               : "memory");
+}
+
+// ---------------------------------------------------------------- runs of positions
+
+// Copies `count` bytes from position `from` (with the block `from_block`)
+// to `to` (with `to_block`), the last byte first when `to` lies above
+// `from`, so that two runs that overlap are copied whole.
+void copy(ListPos to, uint16_t to_block, ListPos from, uint16_t from_block, ListPos count) {
+  const bool down = to > from;
+  while (count > 0) {
+    const ListPos n = down ? least(behind(from + count, count), behind(to + count, count))
+                           : least(ahead(from, count), ahead(to, count));
+    const ListPos first = down ? count - n : 0;  // the run's first byte, from `to` and `from`
+    const uint16_t last = static_cast<uint16_t>(down ? n - 1 : 0);
+    Far t = far_at(to + first, to_block), f = far_at(from + first, from_block);
+    t.offset = static_cast<uint16_t>(t.offset + last);
+    f.offset = static_cast<uint16_t>(f.offset + last);
+    far_copy(t, f, n, down);
+    count -= n;
+    if (!down) to += n, from += n;
   }
-  return count;
 }
 
-// Copies `count` bytes between the list's positions from `from` to `to`,
-// the last byte first when `to` lies above, so that two runs that overlap
-// are copied whole.
-void copy(End to, End from, ListPos count) { run(to.at > from.at ? COPY_DOWN : COPY, to, from, count); }
+// Zeros the `count` bytes from position `at` (with the block `block`).
+void zero(ListPos at, uint16_t block, ListPos count) {
+  while (count > 0) {
+    const ListPos n = ahead(at, count);
+    far_zero(far_at(at, block), n);
+    at += n, count -= n;
+  }
+}
 
+// Copies `count` bytes between the list from position `at` and `near` in
+// the main segment: into the list when `into`, else out of it.
+void transfer(ListPos at, char* near, uint16_t count, bool into) {
+  while (count > 0) {
+    const uint16_t n = static_cast<uint16_t>(ahead(at, count));
+    const Far list = far_at(at, memory.block), other = near_far(near);
+    far_copy(into ? list : other, into ? other : list, n, false);
+    at += n, near += n, count = static_cast<uint16_t>(count - n);
+  }
+}
+
+// A byte of the block (`at` at least the area's size).
 [[gnu::noinline]] char block_byte(ListPos at) {
-  const Far f = far_at(list_end(at));
-  return static_cast<char>(peek_far(f.segment, f.offset));
+  const ListPos in_block = at - memory.size;
+  return static_cast<char>(peek_far(static_cast<uint16_t>(memory.block + (in_block >> 4)), in_block & 15));
 }
 
 }  // namespace
@@ -161,26 +185,42 @@ void dos_list_put(ListPos at, char c) {
   if (at < memory.size)
     memory.area[at] = c;
   else
-    run(COPY, list_end(at), near_end(&c), 1);
+    transfer(at, &c, 1, true);
 }
 
 ListPos dos_list_find(ListPos from, ListPos count, char c) {
-  const ListPos found = run(FIND, list_end(from), list_end(from), count, c);
-  return found < count ? from + found : LIST_NOWHERE;
+  while (count > 0) {
+    const ListPos n = ahead(from, count);
+    uint16_t found;
+    if (far_find(far_at(from, memory.block), n, c, &found)) return from + found;
+    from += n, count -= n;
+  }
+  return LIST_NOWHERE;
 }
 
 int dos_list_equal(ListPos at, const char* text, unsigned count) {
-  return run(COMPARE, list_end(at), near_end(text), count) == count;
+  while (count > 0) {
+    const ListPos n = ahead(at, count);
+    if (!far_equal(far_at(at, memory.block), text, n)) return 0;
+    at += n, text += n, count -= n;
+  }
+  return 1;
 }
 
-void dos_list_read(ListPos at, void* out, uint16_t count) { run(COPY, near_end(out), list_end(at), count); }
+void dos_list_read(ListPos at, void* out, uint16_t count) { transfer(at, static_cast<char*>(out), count, false); }
 
-void dos_list_write(ListPos at, const void* in, uint16_t count) { run(COPY, list_end(at), near_end(in), count); }
+void dos_list_write(ListPos at, const void* in, uint16_t count) {
+  transfer(at, static_cast<char*>(const_cast<void*>(in)), count, true);
+}
 
-void dos_list_move(ListPos to, ListPos from, ListPos count) { copy(list_end(to), list_end(from), count); }
+void dos_list_move(ListPos to, ListPos from, ListPos count) {
+  if (to != from) copy(to, memory.block, from, memory.block, count);
+}
 
 ListPos dos_list_room() { return memory.size + static_cast<ListPos>(memory.paragraphs) * 16; }
 
+// The area and the largest block DOS can give the list now (block_most:
+// pass 1's index keeps its share), never less than the room held.
 ListPos dos_list_room_max() {
   const ListPos most = memory.size + static_cast<ListPos>(block_most(memory.block, memory.paragraphs)) * 16;
   return most > dos_list_room() ? most : dos_list_room();
@@ -202,10 +242,9 @@ int dos_list_reserve(ListPos bytes, ListPos keep_front, ListPos keep_back) {
   if (block == 0) return DOS_ERR_NO_MEMORY;
   const ListPos grown = memory.size + static_cast<ListPos>(paragraphs) * 16;
   if (block != memory.block && keep_front > memory.size)
-    copy({memory.size, block}, list_end(memory.size), keep_front - memory.size);
-  copy({grown - keep_back, block}, list_end(room - keep_back), keep_back);
-  const End gap = {keep_front, block};
-  run(ZERO, gap, gap, grown - keep_back - keep_front);
+    copy(memory.size, block, memory.size, memory.block, keep_front - memory.size);
+  copy(grown - keep_back, block, room - keep_back, memory.block, keep_back);
+  zero(keep_front, block, grown - keep_back - keep_front);
   if (block != memory.block) block_free(memory.block);
   memory.block = block;
   memory.paragraphs = paragraphs;
