@@ -227,6 +227,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: scan_cost PROGRAM_FILE [index] >/dev/null\n");
     return 2;
   }
+  attach_list_area();  // as the run does at start
   if (!load_area(argv[1]) || !read_stream()) {
     std::fprintf(stderr, "scan_cost: %s carries no stored list\n", argv[1]);
     return 2;

@@ -18,6 +18,7 @@
 #include "platform/posix/host.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"
+#include "tests/support/list_bytes.h"
 #include "tests/support/seam.h"
 #include "tests/support/texts.h"
 
@@ -238,8 +239,8 @@ TEST_F(CommandLine, OtherPcsSelectionIsListedWhenItDiffers) {
     EXPECT_EQ(out.find("Other PC's") == std::string::npos, c.listed.empty()) << out;
     EXPECT_NE(out.find(c.listed + PROMPT), std::string::npos) << out;
   }
-  std::memset(list_area.bytes, 0, LIST_AREA_SIZE);
-  std::memcpy(list_area.bytes, "*NAMES*", 7);
+  fill_list(0, LIST_AREA_SIZE, 0);
+  put_list_bytes(0, "*NAMES*", 7);
 }
 
 TEST_F(CommandLine, DefaultIncludeEntryWhenOnlyExclusionsAreGiven) {
@@ -329,7 +330,7 @@ int failing_fstatat(int dirfd, const char* path, struct stat* st, int flags) {
 }
 
 TEST_F(CommandLine, ProgramFileThatCannotBeLookedAtIsToldBeforeTheConfirmation) {
-  std::memcpy(list_area.bytes + LIST_MARKER_LENGTH, "dC:\\", 4);  // a stored list: pass 1 runs
+  put_list_bytes(LIST_MARKER_LENGTH, "dC:\\", 4);  // a stored list: pass 1 runs
   program_path_text = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string notice = "\nThe program file " + program_path_text +
                              " cannot be looked at: pass 1 will offer no file for deletion.\n" + PROMPT;
@@ -348,8 +349,8 @@ TEST_F(CommandLine, ProgramFileThatCannotBeLookedAtIsToldBeforeTheConfirmation) 
     parse(row.args);
     EXPECT_EQ(seam.take_output().find(notice) != std::string::npos, row.told);
   }
-  std::memset(list_area.bytes, 0, LIST_AREA_SIZE);
-  std::memcpy(list_area.bytes, "*NAMES*", 7);
+  fill_list(0, LIST_AREA_SIZE, 0);
+  put_list_bytes(0, "*NAMES*", 7);
 }
 
 TEST_F(CommandLine, StampIsZeroWhenTheProgramFileIsNotFound) {

@@ -17,6 +17,7 @@
 #include "platform/services.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"
+#include "tests/support/list_bytes.h"
 #include "tests/support/seam.h"
 
 namespace {
@@ -120,7 +121,7 @@ int machine_id_refused(const char* path, int flags, mode_t mode) {
 }
 
 TEST_F(Run, AnUnreadableIdentitySkipsPass1) {
-  std::memcpy(list_area.bytes + LIST_MARKER_LENGTH, "dC:\\", 5);  // a stored list of one folder
+  put_list_bytes(LIST_MARKER_LENGTH, "dC:\\", 5);  // a stored list of one folder
   host.open = machine_id_refused;
   seam.piped();
   seam.type("y");

@@ -14,6 +14,7 @@
 #include "namelist/namelist.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"
+#include "tests/support/list_bytes.h"
 #include "tests/support/seam.h"
 #include "walk/walk.h"
 
@@ -65,26 +66,26 @@ class Carried : public CleanRun {
     CleanRun::SetUp();
     std::memset(&state, 0, sizeof state);
     // Behind the stream, memory still holds the rest of the other PC's list.
-    std::memset(list_area.bytes, FILE_RECORD, LIST_AREA_SIZE);
-    std::memcpy(list_area.bytes, "*NAMES", LIST_MARKER_LENGTH);
+    fill_list(0, LIST_AREA_SIZE, FILE_RECORD);
+    put_list_bytes(0, "*NAMES", LIST_MARKER_LENGTH);
   }
   // Back to the area as built and no carried lists, for whatever runs next.
   void TearDown() override {
     std::memset(&state, 0, sizeof state);
-    std::memset(list_area.bytes, 0, LIST_AREA_SIZE);
-    std::memcpy(list_area.bytes, "*NAMES*", 7);
+    fill_list(0, LIST_AREA_SIZE, 0);
+    put_list_bytes(0, "*NAMES*", 7);
     CleanRun::TearDown();
   }
   // The stored list: `records`, the zero that ends them, then `behind`, up
   // to the area's end at most; zeros after it.
   void set_area(const std::string& records, const std::string& behind) {
-    std::memset(list_area.bytes + LIST_MARKER_LENGTH, 0, LIST_AREA_SIZE - LIST_MARKER_LENGTH);
+    fill_list(LIST_MARKER_LENGTH, LIST_AREA_SIZE - LIST_MARKER_LENGTH, 0);
     std::string bytes = records + '\0' + behind;
-    std::memcpy(list_area.bytes + LIST_MARKER_LENGTH, bytes.data(), std::min(bytes.size(), size_t(LIST_AREA_SIZE - LIST_MARKER_LENGTH)));
+    put_list_bytes(LIST_MARKER_LENGTH, bytes.data(), std::min(bytes.size(), size_t(LIST_AREA_SIZE - LIST_MARKER_LENGTH)));
   }
   // Pass 2 collected `records`; this run's lists are `include` and `exclude`.
   void collected(const std::string& records, const Entries& include, const Entries& exclude) {
-    std::memcpy(list_area.bytes + LIST_MARKER_LENGTH, records.data(), records.size());
+    put_list_bytes(LIST_MARKER_LENGTH, records.data(), records.size());
     state.list_length = static_cast<uint16_t>(LIST_MARKER_LENGTH + records.size());
     put_list(state.selection.include, include);
     put_list(state.selection.exclude, exclude);
@@ -100,7 +101,7 @@ TEST_F(Carried, StoredListsReadBackAsTheOtherPcs) {
   store_selection();
   const std::string behind = stored_lists(kInclude, kExclude) + kSystem;
   EXPECT_EQ(state.save_length, LIST_MARKER_LENGTH + kRecords.size() + 1 + behind.size());
-  EXPECT_EQ(std::string(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH), kRecords + '\0' + behind);
+  EXPECT_EQ(list_text(LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH), kRecords + '\0' + behind);
 
   read_carried_selection();
   EXPECT_EQ(state.carried_selection, 1);
@@ -112,7 +113,7 @@ TEST_F(Carried, StoredListsReadBackAsTheOtherPcs) {
 TEST_F(Carried, EmptyListCarriesItsLists) {
   collected("", kInclude, {});
   store_selection();
-  EXPECT_EQ(list_area.bytes[LIST_MARKER_LENGTH], 0);
+  EXPECT_EQ(dos_list_get(LIST_MARKER_LENGTH), 0);
   read_carried_selection();
   EXPECT_EQ(state.carried_selection, 1);
   EXPECT_EQ(carried_include(), kInclude);
@@ -194,7 +195,7 @@ TEST_F(Carried, IdentityFollowsTheListsAndTellsThisPc) {
     collected(kRecords, include, {});
     store_selection();
     const std::string lists = include.size() == 1 ? "" : stored_lists(include, {});
-    const std::string saved(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH);
+    const std::string saved = list_text(LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH);
     const std::string front = kRecords + '\0' + lists + this_pc() + kSystem;
     EXPECT_EQ(saved.substr(0, front.size()), front);
     EXPECT_EQ(saved.substr(saved.size() - this_machine().size()), this_machine());
@@ -232,7 +233,7 @@ TEST_F(Carried, IdentityIsStoredByteForByte) {
   store_selection();
   const unsigned char expected[] = {0, 'P', 'C', 'I', 0x01, 0x81, 0xFF, 0xAA, 0xD5, 0x80, 0xC0, 0x93, 0xEC};
   const size_t stream_end = LIST_MARKER_LENGTH + kRecords.size();
-  EXPECT_EQ(std::string(list_area.bytes + stream_end, state.save_length - stream_end),
+  EXPECT_EQ(list_text(stream_end, state.save_length - stream_end),
             std::string(reinterpret_cast<const char*>(expected), sizeof expected) + kSystem);
 }
 
@@ -273,7 +274,7 @@ TEST_F(Carried, PatternHoldingTheMarkerReadsBackWithoutASecondMarker) {
   const Entries include = {{"C:\\*NAMES\\", "**NAMES*NAMES"}};
   collected(kRecords, include, {});
   store_selection();
-  const std::string area(list_area.bytes, LIST_AREA_SIZE);
+  const std::string area = list_text(0, LIST_AREA_SIZE);
   EXPECT_EQ(area.find("*NAMES", 1), std::string::npos);
   read_carried_selection();
   EXPECT_EQ(carried_include(), include);
@@ -310,7 +311,7 @@ TEST_F(Carried, TheSystemThatSavedTheListReadsBack) {
   state.upper_known = 1;
   for (int i = 0; i < DOS_UPPER_TABLE_SIZE; i++) state.upper[i] = table_437(i);
   store_selection();
-  EXPECT_EQ(std::string(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH),
+  EXPECT_EQ(list_text(LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH),
             kRecords + '\0' + system_block({"LINUX", "3", "437", kLow437, kHigh437}));
   read_carried_selection();
   EXPECT_EQ(state.other_system, SYSTEM_LINUX);
@@ -437,13 +438,13 @@ void expect_folder_basis(const std::string& folder, ListPos* cursor) {
 // each basis once a directory; read back, each directory's are found.
 TEST_F(Carried, LongNamesBasesFollowTheSystem) {
   pass_2_of(kLongNames);
-  const std::string records(list_area.bytes + LIST_MARKER_LENGTH, state.list_length - LIST_MARKER_LENGTH);
+  const std::string records = list_text(LIST_MARKER_LENGTH, state.list_length - LIST_MARKER_LENGTH);
   const std::string folder = std::to_string(LIST_MARKER_LENGTH + records.find("dC:\\METH430I\\"));
   store_selection();
   const std::string bases = std::string("LNB\x01", 4) + "437" + '\0' + "d6" + '\0' + "MYLETTER.DOC" + '\0' +
                             "=CAF\x90.TXT" + '\0' + "d" + folder + '\0' + "/MYFOLDER" + '\0' + "NOTESLON.TXT" +
                             '\0' + '\0';
-  EXPECT_EQ(std::string(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH),
+  EXPECT_EQ(list_text(LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH),
             records + '\0' + kSystem + bases);
   EXPECT_EQ(state.bases_length, 0) << "moved behind the system";
 
@@ -481,7 +482,7 @@ TEST_F(Carried, BasesAreMadeInTheCodePageADosPcTold) {
     read_carried_selection();
     pass_2_of(oil);
     store_selection();
-    const std::string saved(list_area.bytes, state.save_length);
+    const std::string saved = list_text(0, state.save_length);
     EXPECT_NE(saved.find(std::string("LNB\x01", 4) + c.bases + '\0' + '\0'), std::string::npos) << saved;
   }
 }
@@ -490,7 +491,7 @@ TEST_F(Carried, BasesAreMadeInTheCodePageADosPcTold) {
 // stored later in their place gets its own.
 TEST_F(Carried, BasesOfRecordsTakenBackGoWithThem) {
   pass_2_of(kLongNames);
-  const std::string records(list_area.bytes + LIST_MARKER_LENGTH, state.list_length - LIST_MARKER_LENGTH);
+  const std::string records = list_text(LIST_MARKER_LENGTH, state.list_length - LIST_MARKER_LENGTH);
   const unsigned folder = LIST_MARKER_LENGTH + static_cast<unsigned>(records.find("dC:\\METH430I\\"));
   state.list_length = static_cast<uint16_t>(folder);
   forget_bases_from(folder);
@@ -498,7 +499,7 @@ TEST_F(Carried, BasesOfRecordsTakenBackGoWithThem) {
   store_record({DIRECTORY_RECORD, "C:\\OJC8DHPE\\", "C:\\Other Folder\\"});
   store_record({FILE_RECORD, "NCENK2QT.TXT", "C:\\Other Folder\\", "notes long name.txt"});
   store_selection();
-  const std::string saved(list_area.bytes, state.save_length);
+  const std::string saved = list_text(0, state.save_length);
   const std::string kept = std::string(1, 'd') + std::to_string(folder) + '\0' + "/OTHERFOL" + '\0' + "NOTESLON.TXT" +
                            '\0' + '\0';
   EXPECT_NE(saved.find("=CAF\x90.TXT" + std::string(1, '\0') + kept), std::string::npos) << saved;
@@ -515,7 +516,7 @@ TEST_F(Carried, FolderLeftOutTakesItsBasesAndTheOthersStayInFront) {
   records.push_back({DIRECTORY_RECORD, "C:\\OJC8DHPE\\", "C:\\Other Folder\\"});
   records.push_back({FILE_RECORD, "NCENK2QT.TXT", "C:\\Other Folder\\", "notes long name.txt"});
   pass_2_of(records);
-  const std::string stream(list_area.bytes + LIST_MARKER_LENGTH, state.list_length - LIST_MARKER_LENGTH);
+  const std::string stream = list_text(LIST_MARKER_LENGTH, state.list_length - LIST_MARKER_LENGTH);
   const size_t at = stream.find("dC:\\OJC8DHPE\\");
   ASSERT_NE(at, std::string::npos) << stream;
   EXPECT_EQ(stream.find("METH430I"), std::string::npos) << stream;
@@ -525,7 +526,7 @@ TEST_F(Carried, FolderLeftOutTakesItsBasesAndTheOthersStayInFront) {
                             "=CAF\x90.TXT" + '\0' + "d" + folder + '\0' + "/OTHERFOL" + '\0' + "NOTESLON.TXT" +
                             '\0' + '\0';
   const std::string left_out = std::string("OUT\x01", 4) + "C:\\METH430I\\" + '\0' + "unreadable" + '\0' + '\0';
-  EXPECT_EQ(std::string(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH),
+  EXPECT_EQ(list_text(LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH),
             stream + '\0' + kSystem + bases + left_out);
 }
 
@@ -558,13 +559,6 @@ TEST_F(Carried, BasesThatDoNotFitWithTheStreamOverflow) {
 }
 
 // ----- a list beyond the area
-
-// The list memory's bytes [from, from + count).
-std::string list_text(ListPos from, ListPos count) {
-  std::string text(count, '\0');
-  for (ListPos i = 0; i < count; i++) text[i] = dos_list_get(from + i);
-  return text;
-}
 
 // `count` file records F<first>.TXT and on, as the walk hands them, and
 // their bytes in the stream.

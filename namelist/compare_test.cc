@@ -23,6 +23,7 @@
 #include "platform/posix/host.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"
+#include "tests/support/list_bytes.h"
 #include "tests/support/seam.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/texts.h"
@@ -36,9 +37,9 @@ const std::string kNormal = "\n\t\tNormal (neither changed, nor hidden, etc.)";
 
 // The stored list: the marker, then `records`, then zeros.
 void set_stored(const std::string& records) {
-  memset(list_area.bytes, 0, LIST_AREA_SIZE);
-  memcpy(list_area.bytes, "*NAMES", LIST_MARKER_LENGTH);
-  memcpy(list_area.bytes + LIST_MARKER_LENGTH, records.data(), std::min(records.size(), size_t(LIST_AREA_SIZE - LIST_MARKER_LENGTH)));
+  fill_list(0, LIST_AREA_SIZE, 0);
+  put_list_bytes(0, "*NAMES", LIST_MARKER_LENGTH);
+  put_list_bytes(LIST_MARKER_LENGTH, records.data(), std::min(records.size(), size_t(LIST_AREA_SIZE - LIST_MARKER_LENGTH)));
 }
 
 int refuse_unlink(int, const char*, int) { return errno = EACCES, -1; }
@@ -68,7 +69,7 @@ class Compare : public CleanRun {
     // No index, no stored list, and no carried lists, for whatever runs next.
     end_comparison();
     set_stored("");
-    list_area.bytes[LIST_MARKER_LENGTH] = '*';
+    dos_list_put(LIST_MARKER_LENGTH, '*');
     state.carried_selection = 0;
     state.save_length = 0;
     forget_other_system();
@@ -391,7 +392,7 @@ TEST_F(Compare, SearchesStopAtTheAreaEnd) {
 
 // The cursor: the matched path and the 'd' or zero that ends its block.
 std::string block() {
-  return std::string(list_area.bytes + state.block_start, list_area.bytes + state.block_end);
+  return list_text(state.block_start, state.block_end - state.block_start);
 }
 
 TEST_F(Compare, CursorSpansTheDirectoryBlock) {
@@ -400,7 +401,7 @@ TEST_F(Compare, CursorSpansTheDirectoryBlock) {
   ASSERT_EQ(state.directory_found, 1);
   EXPECT_EQ(state.block_start, 17);
   EXPECT_EQ(block(), "C:\\SUB\\fB.TXT");
-  EXPECT_EQ(list_area.bytes[state.block_end], 0);
+  EXPECT_EQ(dos_list_get(state.block_end), 0);
   compare_record({DIRECTORY_RECORD, "C:\\"});
   EXPECT_EQ(block(), "C:\\fA.TXT");
 }

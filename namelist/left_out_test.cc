@@ -21,6 +21,7 @@
 #include "platform/posix/host.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"
+#include "tests/support/list_bytes.h"
 #include "tests/support/seam.h"
 #include "tests/support/temp_dir.h"
 #include "walk/walk.h"
@@ -67,24 +68,23 @@ class LeftOutFolders : public CleanRun {
     std::strcpy(state.selection.include.files[0], "*.*");
   }
   void TearDown() override {
-    std::memset(list_area.bytes, 0, LIST_AREA_SIZE);
-    std::memcpy(list_area.bytes, "*NAMES*", 7);
+    fill_list(0, LIST_AREA_SIZE, 0);
+    put_list_bytes(0, "*NAMES*", 7);
     CleanRun::TearDown();
   }
   // The stream pass 2 collected, and what the save stores behind its zero.
   std::string stream() const {
-    return std::string(list_area.bytes + LIST_MARKER_LENGTH, state.list_length - LIST_MARKER_LENGTH);
+    return list_text(LIST_MARKER_LENGTH, state.list_length - LIST_MARKER_LENGTH);
   }
   std::string behind() const {
     if (state.save_length <= state.list_length) return "";
-    return std::string(list_area.bytes + state.list_length + 1, state.save_length - state.list_length - 1);
+    return list_text(state.list_length + 1, state.save_length - state.list_length - 1);
   }
   // The stored list: `records`, their zero, then `bytes`; zeros after them.
   void set_area(const std::string& records, const std::string& bytes) {
-    std::memset(list_area.bytes + LIST_MARKER_LENGTH, 0, LIST_AREA_SIZE - LIST_MARKER_LENGTH);
+    fill_list(LIST_MARKER_LENGTH, LIST_AREA_SIZE - LIST_MARKER_LENGTH, 0);
     const std::string all = records + '\0' + bytes;
-    std::memcpy(list_area.bytes + LIST_MARKER_LENGTH, all.data(),
-                std::min(all.size(), size_t(LIST_AREA_SIZE - LIST_MARKER_LENGTH)));
+    put_list_bytes(LIST_MARKER_LENGTH, all.data(), std::min(all.size(), size_t(LIST_AREA_SIZE - LIST_MARKER_LENGTH)));
   }
   // What pass 1 says of this PC's directory `path`, the status line aside.
   std::string said_of(const char* path) {

@@ -20,6 +20,7 @@
 #include "platform/posix/host.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"
+#include "tests/support/list_bytes.h"
 
 namespace {
 
@@ -63,17 +64,16 @@ class MachineBlock : public CleanRun {
   }
   void TearDown() override {
     std::memset(&state, 0, sizeof state);
-    std::memset(list_area.bytes, 0, LIST_AREA_SIZE);
-    std::memcpy(list_area.bytes, "*NAMES*", 7);
+    fill_list(0, LIST_AREA_SIZE, 0);
+    put_list_bytes(0, "*NAMES*", 7);
     CleanRun::TearDown();
   }
   // The stored list: `records`, the zero that ends them, then `behind`,
   // cut at the area's end; zeros after it.
   void stored(const std::string& records, const std::string& behind) {
-    std::memset(list_area.bytes + LIST_MARKER_LENGTH, 0, LIST_AREA_SIZE - LIST_MARKER_LENGTH);
+    fill_list(LIST_MARKER_LENGTH, LIST_AREA_SIZE - LIST_MARKER_LENGTH, 0);
     const std::string bytes = records + '\0' + behind;
-    std::memcpy(list_area.bytes + LIST_MARKER_LENGTH, bytes.data(),
-                std::min(bytes.size(), size_t(LIST_AREA_SIZE - LIST_MARKER_LENGTH)));
+    put_list_bytes(LIST_MARKER_LENGTH, bytes.data(), std::min(bytes.size(), size_t(LIST_AREA_SIZE - LIST_MARKER_LENGTH)));
   }
   std::string machine_, drive_c_, pci_;
 };
@@ -128,14 +128,14 @@ TEST_F(MachineBlock, TheSaveWritesTheMachineAndTheSelectedDrives) {
     std::strcpy(state.selection.include.dirs[1], second);
     std::strcpy(state.selection.include.files[1], "*.*");
     read_carried_selection();
-    std::memcpy(list_area.bytes + LIST_MARKER_LENGTH, kRecords.data(), kRecords.size());
+    put_list_bytes(LIST_MARKER_LENGTH, kRecords.data(), kRecords.size());
     state.list_length = static_cast<uint16_t>(LIST_MARKER_LENGTH + kRecords.size());
     store_selection();
     uint64_t d = 0;
     ASSERT_EQ(dos_drive_identity(4, &d), 0);
     std::vector<std::string> texts = {machine_, drive_c_};
     if (second[0] != 0) texts.push_back("D=" + hex(d));
-    const std::string saved(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH);
+    const std::string saved = list_text(LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH);
     const std::string machine = block("PCM", texts);
     ASSERT_GE(saved.size(), machine.size());
     EXPECT_EQ(saved.substr(saved.size() - machine.size()), machine);
@@ -170,10 +170,10 @@ TEST_F(MachineBlock, AnUnreadableIdentityIsToldAndClaimsNoList) {
   EXPECT_EQ(errors, "twinlst: this PC's identity cannot be read (Permission denied)\n");
   EXPECT_EQ(state.identity_unreadable, 1);
   EXPECT_EQ(state.list_saved_here, 0);
-  std::memcpy(list_area.bytes + LIST_MARKER_LENGTH, kRecords.data(), kRecords.size());
+  put_list_bytes(LIST_MARKER_LENGTH, kRecords.data(), kRecords.size());
   state.list_length = static_cast<uint16_t>(LIST_MARKER_LENGTH + kRecords.size());
   store_selection();
-  const std::string saved(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH);
+  const std::string saved = list_text(LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH);
   EXPECT_EQ(saved.find("PCM"), std::string::npos);
 }
 

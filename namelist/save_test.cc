@@ -31,6 +31,7 @@
 #include "platform/posix/start.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"
+#include "tests/support/list_bytes.h"
 #include "tests/support/seam.h"
 #include "tests/support/temp_dir.h"
 #include "walk/walk.h"
@@ -108,16 +109,16 @@ std::string program_image(const std::string& prefix, const std::string& area, co
 std::string saved_image(const std::string& image, size_t marker) {
   std::string result = image;
   for (size_t i = LIST_MARKER_LENGTH; i < LIST_AREA_SIZE; i++)
-    result[marker + i] = i < state.list_length ? list_area.bytes[i] : 0;
+    result[marker + i] = i < state.list_length ? dos_list_get(i) : 0;
   return result;
 }
 
 // The list in memory: `records` behind the marker, and behind list_length the
 // rest of an older list, which must never reach the file.
 void set_list(const std::string& records) {
-  memset(list_area.bytes, FILE_RECORD, LIST_AREA_SIZE);
-  memcpy(list_area.bytes, "*NAMES", LIST_MARKER_LENGTH);
-  memcpy(list_area.bytes + LIST_MARKER_LENGTH, records.data(), records.size());
+  fill_list(0, LIST_AREA_SIZE, FILE_RECORD);
+  put_list_bytes(0, "*NAMES", LIST_MARKER_LENGTH);
+  put_list_bytes(LIST_MARKER_LENGTH, records.data(), records.size());
   state.list_length = static_cast<uint16_t>(LIST_MARKER_LENGTH + records.size());
 }
 
@@ -1015,7 +1016,7 @@ TEST_F(SaveList, ListFileOfAnotherLayoutIsReadAndSavedInto) {
   ASSERT_EQ(load(), -1) << seam_.output();
   EXPECT_EQ(seam_.take_output(), "");
   EXPECT_STREQ(carrier_path(), program_.c_str());
-  EXPECT_EQ(std::string(list_area.bytes, LIST_AREA_SIZE), stored_area(kExample));
+  EXPECT_EQ(list_text(0, LIST_AREA_SIZE), stored_area(kExample));
   EXPECT_EQ(list_area.check, check);
   EXPECT_EQ(read_all(program_), image);
 
@@ -1034,9 +1035,9 @@ TEST_F(SaveList, ListFileIsFoundByAnImageWhoseMarkerLacksItsFirstByte) {
   const std::string image = two_block_image();
   write_all(program_, image);
   set_list("");
-  list_area.bytes[0] = 0;
+  dos_list_put(0, 0);
   ASSERT_EQ(load(), -1) << seam_.output();
-  EXPECT_EQ(std::string(list_area.bytes, LIST_AREA_SIZE), std::string(image, kPrefix, LIST_AREA_SIZE));
+  EXPECT_EQ(list_text(0, LIST_AREA_SIZE), std::string(image, kPrefix, LIST_AREA_SIZE));
   EXPECT_EQ(read_all(program_), image);
 }
 

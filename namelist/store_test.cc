@@ -9,6 +9,7 @@
 #include "namelist/namelist.h"
 #include "run/state.h"
 #include "tests/support/clean_run.h"
+#include "tests/support/list_bytes.h"
 #include "tests/support/seam.h"
 #include "walk/walk.h"
 
@@ -21,7 +22,7 @@ class StoreRecord : public CleanRun {
     state.list_length = LIST_MARKER_LENGTH;
     seam_.piped();
   }
-  std::string area(size_t from, size_t count) const { return std::string(list_area.bytes + from, count); }
+  std::string area(size_t from, size_t count) const { return list_text(from, count); }
 
   Seam seam_;
 };
@@ -105,8 +106,8 @@ void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.label; }
 class StoredList : public CleanRun, public ::testing::WithParamInterface<EmptyCase> {};
 
 TEST_P(StoredList, HasRecordsOnlyWithADirectoryAtIndexSix) {
-  memset(list_area.bytes, 0, 16);
-  memcpy(list_area.bytes, GetParam().stored, strlen(GetParam().stored));
+  fill_list(0, 16, 0);
+  put_list_bytes(0, GetParam().stored, strlen(GetParam().stored));
   EXPECT_EQ(stored_list_has_records() != 0, GetParam().has_records != 0);
 }
 

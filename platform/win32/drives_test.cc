@@ -8,6 +8,7 @@
 #include "namelist/namelist.h"
 #include "platform/services_cases.h"
 #include "run/state.h"
+#include "tests/support/list_bytes.h"
 #include "tests/windows/layer_fixture.h"
 
 namespace win32_test {
@@ -214,14 +215,14 @@ TEST_F(Layer, AFolderWindowsStopsListingIsStoredAsLeftOut) {
   walk_drives(store_record);
   win32.find_next_file = FindNextFileW;
   store_selection();
-  const std::string stored(list_area.bytes + LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH);
+  const std::string stored = list_text(LIST_MARKER_LENGTH, state.save_length - LIST_MARKER_LENGTH);
   const std::string stream = "dC:\\fREADME.TXTdC:\\ZZ\\fZ.TXT";
   const std::string system("SYS\x01WINDOWS\0" "3\0\0", 15);  // every save names its system
   EXPECT_EQ(stored,
             stream + '\0' + system + std::string("OUT\x01", 4) + "C:\\LOCKED\\" + '\0' + "unreadable" + '\0' + '\0');
   std::memset(&state, 0, sizeof state);
-  std::memset(list_area.bytes + LIST_MARKER_LENGTH, 0, LIST_AREA_SIZE - LIST_MARKER_LENGTH);
-  list_area.bytes[LIST_MARKER_LENGTH] = '*';
+  fill_list(LIST_MARKER_LENGTH, LIST_AREA_SIZE - LIST_MARKER_LENGTH, 0);
+  dos_list_put(LIST_MARKER_LENGTH, '*');
 }
 
 // A drive can be read when its root can be listed: not one whose root
