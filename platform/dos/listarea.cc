@@ -47,11 +47,19 @@ Far far_at(ListPos at, uint16_t block) {
   return far_of((static_cast<uint32_t>(block) << 4) + (at - memory.size));
 }
 
-// A byte of the main segment (DS, where the stack lies too).
-Far near_far(const void* p) {
+// Bytes of the main segment (DS, where the stack lies too) seen as list
+// positions beyond the area with the main segment for their block, so that
+// a copy between the list and them is a copy between positions.  They
+// overlap no list byte: either direction copies them whole.
+struct Near {
+  ListPos at;
+  uint16_t block;
+};
+
+Near near_at(const void* p) {
   uint16_t segment;
   asm("movw %%ds, %w0" : "=r"(segment));
-  return {segment, near_offset(p)};
+  return {memory.size + near_offset(p), segment};
 }
 
 // Of `count` bytes from `at` on, those one load reaches: at most SPAN, and
@@ -148,17 +156,6 @@ void zero(ListPos at, uint16_t block, ListPos count) {
   }
 }
 
-// Copies `count` bytes between the list from position `at` and `near` in
-// the main segment: into the list when `into`, else out of it.
-void transfer(ListPos at, char* near, uint16_t count, bool into) {
-  while (count > 0) {
-    const uint16_t n = static_cast<uint16_t>(ahead(at, count));
-    const Far list = far_at(at, memory.block), other = near_far(near);
-    far_copy(into ? list : other, into ? other : list, n, false);
-    at += n, near += n, count = static_cast<uint16_t>(count - n);
-  }
-}
-
 // A byte of the block (`at` at least the area's size).
 [[gnu::noinline]] char block_byte(ListPos at) {
   const ListPos in_block = at - memory.size;
@@ -185,7 +182,7 @@ void dos_list_put(ListPos at, char c) {
   if (at < memory.size)
     memory.area[at] = c;
   else
-    transfer(at, &c, 1, true);
+    dos_list_write(at, &c, 1);
 }
 
 ListPos dos_list_find(ListPos from, ListPos count, char c) {
@@ -207,10 +204,14 @@ int dos_list_equal(ListPos at, const char* text, unsigned count) {
   return 1;
 }
 
-void dos_list_read(ListPos at, void* out, uint16_t count) { transfer(at, static_cast<char*>(out), count, false); }
+void dos_list_read(ListPos at, void* out, uint16_t count) {
+  const Near to = near_at(out);
+  copy(to.at, to.block, at, memory.block, count);
+}
 
 void dos_list_write(ListPos at, const void* in, uint16_t count) {
-  transfer(at, static_cast<char*>(const_cast<void*>(in)), count, true);
+  const Near from = near_at(in);
+  copy(at, memory.block, from.at, from.block, count);
 }
 
 void dos_list_move(ListPos to, ListPos from, ListPos count) {
