@@ -692,7 +692,8 @@ def large_tree(extra=0):
 def scenario_large_round_trip(work, options):
     """A list far beyond the area: 20,000 files in 1,000 folders, about 290 KB, which the DOS program
     holds in memory from DOS.  Pass 2 stores every record (PROBE LISTED counts them in the list memory
-    at the run's end), as the Linux program does; saved, a twin PC with 10 files more is offered
+    at the run's end, in the 560 KB a 640 KB PC leaves free with DOS loaded), as the Linux program
+    does; saved, a twin PC with 10 files more is offered
     exactly those 10 in pass 1.  While the save stores the area alone, pass 2 ends such a list in the
     overflow message after its walk, exit code 1, the program file unchanged."""
     s = Scenario(work, options)
@@ -705,7 +706,11 @@ def scenario_large_round_trip(work, options):
     r = s.run("OFFICE", ["/N1", "C:"], "y")
     with open(s.dos.stick_file("KEYS.TXT"), "wb") as f:
         f.write(b"y")
-    listed, = s.dos.run_commands("OFFICE", ["PROBE LISTED /N1 C: < KEYS.TXT"])
+    # DOSBox leaves 632 KB free; LOADFIX takes 72 KB of them, so that the
+    # run has what a 640 KB PC has with DOS and a few drivers loaded.
+    memory, listed = s.dos.run_commands("OFFICE", ["LOADFIX -72 MEM", "LOADFIX -72 PROBE LISTED /N1 C: < KEYS.TXT"])
+    free = re.search(rb"(\d+) Kb free conventional memory", memory.output)
+    expect(free is not None and int(free.group(1)) <= 560, "not run in 560 KB: %r" % memory.output)
     _, notes = probe_notes(listed.output)
     wanted = "list %d bytes, %d directories, %d files" % (length, LARGE_FOLDERS, LARGE_FILES)
     expect(notes == [wanted], "pass 2's list in memory: %s, not %s" % (notes, wanted))
