@@ -677,7 +677,10 @@ def large_tree(extra=0):
     directory records about 290 KB of list.  The tree, the stored list's length, the extra files."""
     folders = [""]
     for i in range(1, LARGE_FOLDERS):
-        folders.append("D%03d" % i if i <= LARGE_TOP else "%s\\S%03d" % (folders[1 + (i - LARGE_TOP - 1) % LARGE_TOP], i))
+        if i <= LARGE_TOP:
+            folders.append("D%03d" % i)
+        else:
+            folders.append("%s\\S%03d" % (folders[1 + (i - LARGE_TOP - 1) % LARGE_TOP], i))
 
     def inside(folder, name):
         return folder + "\\" + name if folder else name
