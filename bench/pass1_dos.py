@@ -2,7 +2,10 @@
 """Pass 1 against pass 2 of TWINLST.EXE in DOSBox at its default speed.
 
 Three trees of 3,000 files each: in 161 folders, in 600 folders, and all in
-one folder (8.3 names; the folders two levels deep).  For each tree one
+one folder (8.3 names; the folders two levels deep); with --files, trees of
+that many files (beyond 9,999 with names of 8 characters: 20,000 in 1,000
+folders make a list of about 270 KB, which the DOS program holds beyond its
+area in memory from DOS).  For each tree one
 DOSBox session (cycles as DOSBox sets them by default: about a slow 386 for a
 real-mode program) runs a batch file on a fresh copy of the program file:
 
@@ -18,9 +21,14 @@ seconds of each pass and their ratio.  With --linux-exe, the Linux program
 runs the same two steps over the same trees too (best wall time of --runs
 runs each, the program file copied fresh before each pass 2).
 
-usage: bench/pass1_dos.py [--dos-exe build-dos/TWINLST.EXE] [--jobs N]
+With --in-memory, PROBE.EXE (beside TWINLST.EXE, tests/dos/probe.cc) runs
+the two walks in one run instead, pass 2's store and then pass 1's
+comparison against the list it stored, and times each itself: the passes
+without the loading and the save, for a list the save cannot store.
+
+usage: bench/pass1_dos.py [--dos-exe build-dos/TWINLST.EXE] [--jobs N] [--files 3000] [--in-memory]
                           [--linux-exe build/twinlst [--runs 7] [--linux-only]] [TREE...]
-       TREE: 161, 600 or 1 (folders; default all three)
+       TREE: the folders of a tree (default 161, 600 and 1)
 """
 
 import argparse
@@ -55,7 +63,7 @@ def build_ticks(work):
 
 
 def make_tree(root, folders):
-    """FILES files spread over `folders` folders, the root one of them."""
+    """FILES files (--files) spread over `folders` folders, the root one of them."""
     os.makedirs(root)
     paths = [root]
     for i in range(1, folders):
@@ -65,12 +73,16 @@ def make_tree(root, folders):
             path = os.path.join(paths[1 + (i - TOP_FOLDERS - 1) % TOP_FOLDERS], "S%03d" % i)
         os.mkdir(path)
         paths.append(path)
+    name = "F%07d.TXT" if FILES > 9999 else "F%04d.TXT"
     for k in range(FILES):
-        with open(os.path.join(paths[k % folders], "F%04d.TXT" % k), "wb") as f:
+        with open(os.path.join(paths[k % folders], name % k), "wb") as f:
             f.write(b"x")
 
 
-def session(program, ticks, work, folders):
+PROBE_TIMES = re.compile(rb"probe: pass 2 (\d+) ticks, pass 1 (\d+) ticks")
+
+
+def session(program, ticks, work, folders, in_memory=False):
     """One DOSBox session over a fresh tree: (pass 2 seconds, pass 1 seconds)."""
     base = os.path.join(work, "tree%d" % folders)
     shutil.rmtree(base, ignore_errors=True)
@@ -83,6 +95,9 @@ def session(program, ticks, work, folders):
     batch = ["@ECHO OFF", "TICKS > TIMES.TXT",
              "TWINLST /N1 C: < KEYS.TXT > PASS2.TXT", "TICKS >> TIMES.TXT",
              "TWINLST /N2 C: < KEYS.TXT > PASS1.TXT", "TICKS >> TIMES.TXT"]
+    if in_memory:
+        shutil.copyfile(os.path.join(os.path.dirname(program), "PROBE.EXE"), os.path.join(stick, "PROBE.EXE"))
+        batch = ["@ECHO OFF", "PROBE PASSES C: < KEYS.TXT > PASSES.TXT"]
     with open(os.path.join(stick, "RUN.BAT"), "wb") as f:
         f.write(("\r\n".join(batch) + "\r\n").encode("ascii"))
     with open(os.path.join(stick, "KEYS.TXT"), "wb") as f:
@@ -99,6 +114,12 @@ def session(program, ticks, work, folders):
     def read(name):
         with open(os.path.join(stick, name), "rb") as f:
             return f.read()
+    if in_memory:
+        found = PROBE_TIMES.search(read("PASSES.TXT"))
+        if not found:
+            sys.exit("pass1_dos.py: %d folders: PROBE PASSES did not finish" % folders)
+        shutil.rmtree(base, ignore_errors=True)
+        return int(found.group(1)) / TICKS_PER_SECOND, int(found.group(2)) / TICKS_PER_SECOND
     stamps = [int(t) for t in read("TIMES.TXT").split()]
     if len(stamps) != 3:
         sys.exit("pass1_dos.py: %d folders: the session did not finish" % folders)
@@ -152,14 +173,18 @@ def table(title, trees, results):
 
 
 def main():
+    global FILES
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--dos-exe", default=os.path.join(SOURCE, "build-dos", "TWINLST.EXE"))
     parser.add_argument("--jobs", type=int, default=1, help="DOSBox sessions at once")
     parser.add_argument("--linux-exe", help="the Linux program, timed over the same trees")
     parser.add_argument("--runs", type=int, default=7, help="Linux runs of each step; the best counts")
     parser.add_argument("--linux-only", action="store_true", help="no DOSBox sessions")
+    parser.add_argument("--files", type=int, default=3000, help="files of each tree")
+    parser.add_argument("--in-memory", action="store_true", help="both walks in one run of PROBE.EXE, no save")
     parser.add_argument("trees", nargs="*", type=int, default=[161, 600, 1])
     args = parser.parse_args()
+    FILES = args.files
     work = os.path.join(HERE, "out", "dos")
     os.makedirs(work, exist_ok=True)
     if not args.linux_only:
@@ -176,8 +201,9 @@ def dos_sessions(args, work):
         sys.exit("pass1_dos.py: %s is missing (cmake --preset dos && cmake --build --preset dos)" % args.dos_exe)
     ticks = build_ticks(work)
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        results = list(pool.map(lambda n: session(args.dos_exe, ticks, work, n), args.trees))
-    table("TWINLST.EXE (%d bytes) in DOSBox, BIOS ticks" % os.path.getsize(args.dos_exe), args.trees, results)
+        results = list(pool.map(lambda n: session(args.dos_exe, ticks, work, n, args.in_memory), args.trees))
+    table("%sTWINLST.EXE (%d bytes) in DOSBox, BIOS ticks" % ("PROBE PASSES beside " if args.in_memory else "",
+                                                              os.path.getsize(args.dos_exe)), args.trees, results)
 
 
 if __name__ == "__main__":

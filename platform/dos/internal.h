@@ -1,8 +1,8 @@
 // The DOS build's platform files (platform/dos/), and the order in which
 // they call one another.  This file declares nothing: what a file offers
 // the folder's other files beside its services is declared in its own
-// header beside it (int21.h, failure.h, console.h, files.h, program.h,
-// start.h).
+// header beside it (int21.h, failure.h, memory.h, console.h, files.h,
+// program.h, start.h).
 //
 // The entry code, start.S, stands on no floor: DOS starts the program
 // there; it checks the processor and the DOS version with 8086 code
@@ -18,7 +18,8 @@
 // the floors below its own.
 //   floor: start.cc identity.cc
 //   floor: program.cc
-//   floor: console.cc drives.cc files.cc search.cc memory.cc codepage.cc
-//   floor: failure.cc int21.cc listarea.cc
+//   floor: console.cc drives.cc files.cc search.cc listarea.cc codepage.cc
+//   floor: memory.cc
+//   floor: failure.cc int21.cc
 //   floor: string.cc
 #pragma once

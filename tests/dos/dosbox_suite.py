@@ -416,12 +416,12 @@ def files(*paths, attrib=ARCHIVE):
 
 
 def scenario_build(work, options):
-    """The program file as built: marker once, the check value right behind the area, under 96 KB
+    """The program file as built: marker once, the check value right behind the area, under 104 KB
     (the list area's 55000 bytes, the code and its constants)."""
     with open(options.dos_exe, "rb") as f:
         program = f.read()
     expect(program[:2] == b"MZ", "TWINLST.EXE has no EXE header")
-    expect(len(program) < 96 * 1024, "TWINLST.EXE is %d bytes, not under 96 KB" % len(program))
+    expect(len(program) < 104 * 1024, "TWINLST.EXE is %d bytes, not under 104 KB" % len(program))
     computed, stored = check_value(program)
     expect(computed == stored, "the stored check %04x is not the file's %04x" % (stored, computed))
     expect(list_area(program)[:7] == b"*NAMES*", "the list area is not as built")
@@ -697,6 +697,116 @@ def scenario_handlers(work, options):
                              b"free space: 15 with the answer, 0 from DOS\n" and failing.code == 0,
            "a DOS function failing: %r, exit code %d" % (failing.output, failing.code))
     expect(not os.path.exists(s.dos.stick_file("WRITTEN.TMP")), "the probe's file was left behind")
+
+
+def scenario_list_memory(work, options):
+    """The list memory beyond the area, in memory from DOS (PROBE LIST): grown keeping its front and
+    back with zeros between, where its block lies and into a new one; every service over positions
+    on either side of the area's end and of the block's 64 KB marks, moves that overlap both ways; a
+    growth refused, nothing changed, when DOS has no memory or beyond the most it gives, which leaves
+    pass 1's index its block; attached again, the area alone.  A second run finds as much memory
+    free as the first, which ended with the list grown (DOS only)."""
+    s = Scenario(work, options)
+    s.dos.add_pc("PC", Tree(files("README.TXT")))
+    probe(s.dos, options)
+    first, second = s.dos.run_commands("PC", ["PROBE LIST", "PROBE LIST"])
+    lines = first.output.decode("ascii").splitlines()
+    expect(first.code == 0 and lines[-1:] == ["grown at the end: yes"]
+           and all(line.endswith(": yes") for line in lines),
+           "the list memory:\n%s" % first.output.decode("latin-1"))
+    expect(second.output == first.output, "the second run differs (the block not given back?):\n%s"
+           % second.output.decode("latin-1"))
+
+
+def save_stores_only_the_area():
+    """Whether the save stores no more list than the area holds (namelist/namelist.h's SAVE_ROOM), so
+    that pass 2 ends a longer list in its overflow message."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "namelist", "namelist.h")
+    with open(header, encoding="ascii") as f:
+        found = re.search(r"constexpr ListPos SAVE_ROOM = (\w+);", f.read())
+    return found is not None and found.group(1) == "LIST_AREA_SIZE"
+
+
+LARGE_FILES, LARGE_FOLDERS, LARGE_TOP = 20000, 1000, 30
+
+
+def large_tree(extra=0):
+    """LARGE_FILES files of 8.3 names in LARGE_FOLDERS folders (the root, LARGE_TOP below it, the rest
+    one level deeper), and `extra` files more (NEW00000.TXT on, in folders far apart): with its
+    directory records about 290 KB of list.  The tree, the stored list's length, the extra files."""
+    folders = [""]
+    for i in range(1, LARGE_FOLDERS):
+        if i <= LARGE_TOP:
+            folders.append("D%03d" % i)
+        else:
+            folders.append("%s\\S%03d" % (folders[1 + (i - LARGE_TOP - 1) % LARGE_TOP], i))
+
+    def inside(folder, name):
+        return folder + "\\" + name if folder else name
+    entries = [(folder, 0, None) for folder in folders[1:]]
+    entries += [(inside(folders[k % LARGE_FOLDERS], "F%07d.TXT" % k), ARCHIVE, b"") for k in range(LARGE_FILES)]
+    added = [inside(folders[k * 97 % LARGE_FOLDERS], "NEW%05d.TXT" % k) for k in range(extra)]
+    entries += [(path, ARCHIVE, b"") for path in added]
+    length = len(MARKER) + sum(1 + len("C:\\" + inside(folder, "")) for folder in folders) + 13 * (LARGE_FILES + extra)
+    return Tree(entries), length, added
+
+
+def scenario_large_round_trip(work, options):
+    """A list far beyond the area: 20,000 files in 1,000 folders, about 290 KB, which the DOS program
+    holds in memory from DOS.  Pass 2 stores every record (PROBE LISTED counts them in the list memory
+    at the run's end, in the 560 KB a 640 KB PC leaves free with DOS loaded), as the Linux program
+    does; saved, a twin PC with 10 files more is offered
+    exactly those 10 in pass 1.  While the save stores the area alone, pass 2 ends such a list in the
+    overflow message after its walk, exit code 1, the program file unchanged."""
+    s = Scenario(work, options)
+    office, length, _ = large_tree()
+    home, _, added = large_tree(10)
+    s.add_pc("OFFICE", office)
+    s.add_pc("HOME", home)
+    probe(s.dos, options)
+    before = s.dos.program()
+    r = s.run("OFFICE", ["/N1", "C:"], "y")
+    with open(s.dos.stick_file("KEYS.TXT"), "wb") as f:
+        f.write(b"y")
+    # DOSBox leaves 632 KB free; LOADFIX takes 72 KB of them, so that the
+    # run has what a 640 KB PC has with DOS and a few drivers loaded.
+    memory, listed = s.dos.run_commands("OFFICE", ["LOADFIX -72 MEM", "LOADFIX -72 PROBE LISTED /N1 C: < KEYS.TXT"])
+    free = re.search(rb"(\d+) Kb free conventional memory", memory.output)
+    expect(free is not None and int(free.group(1)) <= 560, "not run in 560 KB: %r" % memory.output)
+    _, notes = probe_notes(listed.output)
+    wanted = "list %d bytes, %d directories, %d files" % (length, LARGE_FOLDERS, LARGE_FILES)
+    expect(notes == [wanted], "pass 2's list in memory: %s, not %s" % (notes, wanted))
+    if save_stores_only_the_area():
+        expect(r.code == 1 and b"Buffer Overflow" in r.output and s.dos.program() == before,
+               "no overflow, or the program file changed:\n%s" % r.output[-300:].decode("latin-1"))
+        return
+    expect(r.code == 0, "the list was not saved:\n%s" % r.output[-300:].decode("latin-1"))
+    r = s.run("HOME", ["C:"], "y")
+    offered = re.findall(rb"\t(\S+) <-- DOS reports", r.output)
+    expect(offered == [path.rsplit("\\", 1)[-1].encode() for path in added],
+           "offered at home: %s" % offered)
+
+
+def scenario_scarce_memory(work, options):
+    """A PC whose DOS has too little memory for the list (PROBE SCARCE: no block of more than 5,095
+    paragraphs, of which pass 1's index keeps 4,095): pass 2 grows the list beyond the area as far as
+    DOS gives, then ends in the overflow message, exit code 1, the program file unchanged (DOS only)."""
+    s = Scenario(work, options)
+    s.dos.add_pc("PC", Tree([("W%02d\\F%07d.TXT" % (k % 100, k), ARCHIVE, b"") for k in range(6000)]))
+    probe(s.dos, options)
+    with open(s.dos.stick_file("KEYS.TXT"), "wb") as f:
+        f.write(b"y")
+    with open(s.dos.stick_file("PROBE.EXE"), "rb") as f:
+        before = f.read()
+    r, = s.dos.run_commands("PC", ["PROBE SCARCE 5095 /N1 C: < KEYS.TXT"])
+    text, notes = probe_notes(r.output)
+    stored = [int(found.group(1)) for found in map(re.compile(r"list (\d+) bytes").match, notes) if found]
+    expect(r.code == 1 and b"Buffer Overflow. Please specify fewer files to include." in text,
+           "no overflow, or not exit code 1:\n%s" % r.output[-300:].decode("latin-1"))
+    expect(len(stored) == 1 and LIST_AREA_SIZE < stored[0] <= LIST_AREA_SIZE + 1000 * 16,
+           "the list did not grow as far as DOS gives: %s" % notes)
+    with open(s.dos.stick_file("PROBE.EXE"), "rb") as f:
+        expect(f.read() == before, "the program file changed")
 
 
 def scenario_ctrl_c(work, options):
@@ -1304,6 +1414,9 @@ SCENARIOS = {
     "old_machines": scenario_old_machines,
     "handlers": scenario_handlers,
     "ctrl_c": scenario_ctrl_c,
+    "list_memory": scenario_list_memory,
+    "large_round_trip": scenario_large_round_trip,
+    "scarce_memory": scenario_scarce_memory,
     "keys": scenario_keys,
     "console_mode": scenario_console_mode,
     "screen_width": scenario_screen_width,

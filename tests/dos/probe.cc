@@ -23,14 +23,28 @@
 //   PROBE BARE KEYS ARGS... the same without SHARE and SMARTDRV
 //   PROBE HELD KEYS ARGS... the same with SHARE loaded and the program
 //                           file locked by another run
+//   PROBE LIST              the list memory grown beyond the area into
+//                           memory from DOS, each service over it, and a
+//                           growth refused; ends with the list grown
+//   PROBE LISTED ARGS...    TWINLST's whole run with ARGS, and at its end
+//                           the length and the records of the list in memory
+//   PROBE SCARCE N ARGS...  the same on a DOS whose largest free block is
+//                           N paragraphs
+//   PROBE PASSES ARGS...    pass 2's walk, then pass 1's against the list it
+//                           stored, in memory, with the ticks each took (for
+//                           bench/pass1_dos.py)
 #include <cstring>
 
 #include "driver/driver.h"
+#include "namelist/namelist.h"
 #include "platform/dos/console.h"
 #include "platform/dos/int21.h"
+#include "platform/dos/memory.h"
 #include "platform/dos/start.h"
 #include "platform/services.h"
 #include "run/state.h"
+#include "select/select.h"
+#include "walk/walk.h"
 
 extern "C" void dos_check_processor();
 
@@ -290,6 +304,269 @@ int run_with_failing_search(int argc, char** argv) {
   return code;
 }
 
+// ---------------------------------------------------------------- the list memory
+
+// The list memory grown from the probe's own area (its bytes in memory
+// only: the file keeps its list) into memory from DOS, each check on what
+// the ones before left, printed with yes or no; the last leaves the list
+// grown, for DOS to take back at the program's end, so that the next run
+// finds as much free memory as this one.  The positions a check looks at
+// straddle the area's end (LIST_AREA_SIZE) and the 64 KB marks of the
+// block's segments.
+char pattern(ListPos at) { return static_cast<char>(at % 251); }
+
+// Writes the pattern over [from, to) (shifted by `shift`: position p gets
+// pattern(p - shift)).
+void write_pattern(ListPos from, ListPos to, ListPos shift = 0) {
+  char chunk[200];
+  for (ListPos at = from; at < to; at += sizeof chunk) {
+    const uint16_t n = static_cast<uint16_t>(to - at < sizeof chunk ? to - at : sizeof chunk);
+    for (uint16_t i = 0; i < n; i++) chunk[i] = pattern(at + i - shift);
+    dos_list_write(at, chunk, n);
+  }
+}
+
+// Whether [from, to) holds the pattern shifted by `shift`, or zeros when
+// `zeros`, as dos_list_read reads it and (at every 97th byte) dos_list_get.
+bool holds(ListPos from, ListPos to, ListPos shift = 0, bool zeros = false) {
+  char chunk[200];
+  for (ListPos at = from; at < to; at += sizeof chunk) {
+    const uint16_t n = static_cast<uint16_t>(to - at < sizeof chunk ? to - at : sizeof chunk);
+    dos_list_read(at, chunk, n);
+    for (uint16_t i = 0; i < n; i++)
+      if (chunk[i] != (zeros ? 0 : pattern(at + i - shift))) return false;
+  }
+  for (ListPos at = from; at < to; at += 97)
+    if (dos_list_get(at) != (zeros ? 0 : pattern(at - shift))) return false;
+  return true;
+}
+
+constexpr ListPos AREA = LIST_AREA_SIZE;
+uint16_t free_at_start;  // block_most's paragraphs before the first growth
+
+bool grows_keeping_front_and_back() {
+  write_pattern(0, AREA);
+  if (dos_list_reserve(300000, 20000, 1000) != 0 || dos_list_room() < 300000) return false;
+  const ListPos room = dos_list_room();
+  return holds(0, 20000) && holds(20000, room - 1000, 0, true) && holds(room - 1000, room, room - AREA);
+}
+
+bool positions_across_segments() {
+  write_pattern(0, dos_list_room());
+  static constexpr ListPos EDGES[] = {AREA - 1, AREA, 65535, 65536, 131071, 131072, 196608, 262144};
+  for (ListPos edge : EDGES) {
+    dos_list_put(edge, 'p');
+    if (dos_list_get(edge) != 'p') return false;
+    dos_list_put(edge, pattern(edge));
+  }
+  return holds(0, dos_list_room());
+}
+
+// Bytes the pattern never holds, to be found.
+constexpr char SOUGHT = static_cast<char>(251), OTHER = static_cast<char>(252);
+
+bool search_across_segments() {
+  write_pattern(50000, 200000);
+  dos_list_put(AREA, OTHER);
+  dos_list_put(131075, SOUGHT);
+  return dos_list_find(54000, 2000, OTHER) == AREA && dos_list_find(50000, 150000, SOUGHT) == 131075 &&
+         dos_list_find(50000, 131075 - 50000, SOUGHT) == LIST_NOWHERE &&
+         dos_list_find(131076, 60000, SOUGHT) == LIST_NOWHERE &&
+         dos_list_find(AREA - 3, 10, pattern(AREA + 2)) == AREA + 2 &&
+         dos_list_find(ListPos{0}, 0, pattern(0)) == LIST_NOWHERE;
+}
+
+bool equal_across_segments() {
+  static constexpr ListPos AT[] = {AREA - 4, 65532, 131068};
+  for (ListPos at : AT) {
+    dos_list_write(at, "boundary", 8);
+    if (dos_list_equal(at, "boundary", 8) != 1 || dos_list_equal(at, "boundarz", 8) != 0 ||
+        dos_list_equal(at, "xoundary", 8) != 0)
+      return false;
+  }
+  return true;
+}
+
+bool moves_that_overlap() {
+  write_pattern(AREA - 5000, 200000);
+  dos_list_move(AREA - 4997, AREA - 5000, 200000 - AREA + 4997);  // up by 3, across every edge
+  if (!holds(AREA - 4997, 200000, 3)) return false;
+  dos_list_move(AREA - 5000, AREA - 4997, 200000 - AREA + 4997);  // back down
+  if (!holds(AREA - 5000, 200000 - 3)) return false;
+  dos_list_move(AREA - 100, AREA + 70000, 3000);  // from the block into the area's end and on
+  return holds(AREA - 100, AREA + 2900, static_cast<ListPos>(-70100));
+}
+
+bool grows_into_a_new_block() {
+  const uint16_t plug = block_alloc(1);  // right behind the list's block: it cannot grow where it lies
+  const ListPos room = dos_list_room();
+  write_pattern(0, room);
+  const bool held = dos_list_reserve(room + 100000, room - 500, 500) == 0;
+  block_free(plug);
+  const ListPos grown = dos_list_room();
+  return plug != 0 && held && grown >= room + 100000 && holds(0, room - 500) &&
+         holds(room - 500, grown - 500, 0, true) && holds(grown - 500, grown, grown - room);
+}
+
+// An entry to int 21h in front of DOS's with no memory to give: functions
+// 48h and 4Ah fail with 8 and no paragraph free.
+uint32_t no_memory_entry(DosRegisters* r, uint16_t segment, int vector) {
+  const uint8_t function = static_cast<uint8_t>(r->ax >> 8);
+  if (vector != 0x21 || (function != 0x48 && function != 0x4A)) return dos_int21_real(r, segment, vector);
+  r->ax = DOS_ERR_NO_MEMORY;
+  r->bx = 0;
+  return DOS_CARRY;
+}
+
+bool refused_without_memory() {
+  const ListPos room = dos_list_room();
+  write_pattern(room - 10000, room);
+  dos_int21_entry = no_memory_entry;
+  const bool refused = dos_list_reserve(room + 70000, room - 10000, 0) != 0 && dos_list_room_max() == room;
+  dos_int21_entry = dos_int21_real;
+  return refused && dos_list_room() == room && holds(room - 10000, room);
+}
+
+bool refused_beyond_room_max() {
+  const ListPos room = dos_list_room();
+  return dos_list_reserve(dos_list_room_max() + 16, 0, 0) != 0 && dos_list_room() == room;
+}
+
+// Asked for its most again with the block held (DOS grows a block as far
+// as it can when it refuses to grow it further), it still leaves the index
+// its block.
+bool largest_leaves_the_index() {
+  if (dos_list_reserve(dos_list_room_max(), 0, 0) != 0) return false;
+  const bool at_its_most = dos_list_room_max() == dos_list_room();
+  IndexEntry* index = dos_index_alloc(DOS_INDEX_ENTRIES_MAX);
+  dos_index_free(index);
+  return index != nullptr && at_its_most;
+}
+
+bool attached_again() {
+  dos_list_attach(list_area.bytes, AREA);
+  dos_list_put(5, 'q');
+  return dos_list_room() == AREA && list_area.bytes[5] == 'q' && block_most(0, 0) == free_at_start;
+}
+
+bool grown_at_the_end() { return dos_list_reserve(200000, 0, 0) == 0; }
+
+struct ListCheck {
+  const char* what;
+  bool (*check)();
+};
+constexpr ListCheck LIST_CHECKS[] = {
+    {"grows keeping its front and back", grows_keeping_front_and_back},
+    {"positions across segments", positions_across_segments},
+    {"a search across segments", search_across_segments},
+    {"equal across segments", equal_across_segments},
+    {"moves that overlap", moves_that_overlap},
+    {"grows into a new block", grows_into_a_new_block},
+    {"refused without memory", refused_without_memory},
+    {"refused beyond its most", refused_beyond_room_max},
+    {"its most leaves the index", largest_leaves_the_index},
+    {"attached again", attached_again},
+    {"grown at the end", grown_at_the_end},
+};
+
+int list_memory() {
+  dos_list_attach(list_area.bytes, AREA);
+  free_at_start = block_most(0, 0);
+  dos_printf("room at most %lu bytes of at least 300000: %s\n", static_cast<unsigned long>(dos_list_room_max()),
+             dos_list_room_max() >= 300000 ? "yes" : "no");
+  for (const ListCheck& c : LIST_CHECKS) dos_printf("%s: %s\n", c.what, c.check() ? "yes" : "no");
+  return 0;
+}
+
+// ---------------------------------------------------------------- the list pass 2 filled
+
+// The records of `type` in the list memory pass 2 filled (behind the
+// marker, up to list_length), each a type byte, as no name holds a
+// lower-case letter.
+unsigned long stored_records(char type) {
+  unsigned long count = 0;
+  for (ListPos at = LIST_MARKER_LENGTH; at < state.list_length; at++, count++) {
+    at = dos_list_find(at, state.list_length - at, type);
+    if (at == LIST_NOWHERE) break;
+  }
+  return count;
+}
+
+// An entry to int 21h that hands every call on to DOS, and on the way out
+// (function 4Ch) first prints what the list memory holds.
+uint32_t listing_entry(DosRegisters* r, uint16_t segment, int vector) {
+  if (vector == 0x21 && r->ax >> 8 == 0x4C) {
+    dos_int21_entry = dos_int21_real;
+    dos_printf("probe: list %lu bytes, %lu directories, %lu files\n", static_cast<unsigned long>(state.list_length),
+               stored_records(DIRECTORY_RECORD), stored_records(FILE_RECORD));
+  }
+  return dos_int21_real(r, segment, vector);
+}
+
+// TWINLST's run with that entry in place; its arguments follow LISTED, and
+// the probe's own file carries the list.
+[[noreturn]] void run_listing(int argc, char** argv) {
+  dos_int21_entry = listing_entry;
+  dos_exit(run_program(argc - 1, argv + 1));
+}
+
+// A DOS with no block of more than scarce_paragraphs free: functions 48h
+// and 4Ah asking more fail with 8 and that many; the rest as listing_entry.
+uint16_t scarce_paragraphs;
+
+uint32_t scarce_entry(DosRegisters* r, uint16_t segment, int vector) {
+  const uint8_t function = static_cast<uint8_t>(r->ax >> 8);
+  if (vector != 0x21 || (function != 0x48 && function != 0x4A) || r->bx <= scarce_paragraphs)
+    return listing_entry(r, segment, vector);
+  r->ax = DOS_ERR_NO_MEMORY;
+  r->bx = scarce_paragraphs;
+  return DOS_CARRY;
+}
+
+// TWINLST's run with that DOS; its arguments follow the paragraphs.
+[[noreturn]] void run_scarce(int argc, char** argv) {
+  for (const char* digit = argv[2]; *digit >= '0' && *digit <= '9'; digit++)
+    scarce_paragraphs = static_cast<uint16_t>(scarce_paragraphs * 10 + (*digit - '0'));
+  dos_int21_entry = scarce_entry;
+  dos_exit(run_program(argc - 2, argv + 2));
+}
+
+// ---------------------------------------------------------------- the two passes over one list
+
+// BIOS ticks since midnight (0040:006C), 18.2 a second.
+uint32_t ticks() {
+  uint32_t t = 0;
+  for (int i = 3; i >= 0; i--) t = t << 8 | peek_far(0x40, static_cast<uint16_t>(0x6C + i));
+  return t;
+}
+
+// Pass 2's walk and store over the drives ARGS select (confirmed with the
+// first answer), then pass 1's walk and comparison against the list it
+// stored, as a run that loaded it from the program file would find it:
+// the BIOS ticks each took, with no file read or written between them.
+int timed_passes(int argc, char** argv) {
+  attach_list_area();
+  dos_init();
+  read_command_line(argc - 1, argv + 1);
+  if (!confirm_command_line()) return 1;
+  const uint32_t start = ticks();
+  begin_list();
+  begin_noting_matches();
+  walk_drives(store_record);
+  clear_status();
+  const uint32_t stored = ticks();
+  dos_list_put(state.list_length, 0);  // the stream's end
+  begin_comparison();
+  walk_drives(compare_record);
+  clear_status();
+  end_comparison();
+  const uint32_t compared = ticks();
+  dos_printf("probe: pass 2 %lu ticks, pass 1 %lu ticks, list %lu bytes, room %lu\n",
+             static_cast<unsigned long>(stored - start), static_cast<unsigned long>(compared - stored),
+             static_cast<unsigned long>(state.list_length), static_cast<unsigned long>(dos_list_room()));
+  return 0;
+}
+
 // ---------------------------------------------------------------- the program with the probe's console
 
 // The program runs with standard output redirected to a file, which the
@@ -513,7 +790,12 @@ int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "CLAIM") == 0) dos_exit(claimed_drive());
   if (argc == 2 && strcmp(argv[1], "FAIL") == 0) dos_exit(failing_calls());
   if (argc >= 4 && strcmp(argv[1], "FAILDIR") == 0) dos_exit(run_with_failing_search(argc, argv));
+  if (argc == 2 && strcmp(argv[1], "LIST") == 0) dos_exit(list_memory());
+  if (argc >= 2 && strcmp(argv[1], "LISTED") == 0) run_listing(argc, argv);
+  if (argc >= 3 && strcmp(argv[1], "SCARCE") == 0) run_scarce(argc, argv);
+  if (argc >= 2 && strcmp(argv[1], "PASSES") == 0) dos_exit(timed_passes(argc, argv));
   dos_printf("usage: PROBE CPU 8086|286|386 | CRITICAL | BREAK DIR | KEYS | SHARED | CLAIM | FAIL"
-             " | FAILDIR DIR N ... | SCREEN 40|80 | RUN|BARE|HELD KEYS ARGS...\n");
+             " | FAILDIR DIR N ... | SCREEN 40|80 | RUN|BARE|HELD KEYS ARGS... | LIST | LISTED ARGS..."
+             " | SCARCE N ARGS... | PASSES ARGS...\n");
   dos_exit(2);
 }
