@@ -57,8 +57,8 @@ built_size=$(stat -c %s "$program")
 peaks=()  # "tree peak_kib grown_bytes" of each selection and tree, in turn
 printf '%-22s %7s %7s %6s %10s %10s %6s %12s %10s %10s\n' \
   tree files folders select "twinlst s" "find s" ratio "twinlst KiB" "find KiB" "list+ B"
-for spec in "${trees[@]}"; do
-  read -r name files folders big seed <<<"$spec"
+for row in "${trees[@]}"; do
+  read -r name files folders big seed <<<"$row"
   [ "$big" = - ] && big=""
   tree=$out/$name
   if [ ! -d "$tree" ]; then
