@@ -48,6 +48,15 @@
 # with it by pass 1, in one process (no start-up, no save), best of 7
 # rounds each.  Rule: pass 1 within 2 times pass 2.
 #
+# Last, the same rule on whole runs of the program with every file stored,
+# for walk.sh's tree of 20 000 files and for tree L: pass 2 alone (/n1 C:)
+# collecting a copy of the tree into a fresh copy of the program file, its
+# save included (past the area the list goes on behind the program part),
+# then pass 1 alone (/n2 C:) comparing the tree against that list: the
+# list read and checked at start, and the walk twice, once to survey and
+# once to offer, which large_list does not do.  Best of RUNS runs each, and
+# the peak resident size of both.
+#
 # usage: bench/pass1.sh [BUILD_DIR]   (default: build; it is built first;
 #                                      trees are kept in bench/out/)
 set -euo pipefail
@@ -211,3 +220,34 @@ echo "list beyond the area: $l_bytes bytes ($l_dirs directories, $l_files files)
 echo "pass 2 ${l_pass2} s, pass 1 ${l_pass1} s: pass 1 / pass 2 = $l_ratio (rule: at most 2.00)" \
   "$(python3 -c "print('ok' if $l_ratio <= 2 else 'TOO SLOW')")"
 echo "files pass 1 would offer: $l_offers (expected 0)"
+
+# ---------------------------------------------------------------- whole runs with every file stored
+
+# Pass 2 walks a copy of the tree, so that pass 1 on the tree itself counts
+# the list as the other PC's.
+tree_20k=$out/tree-20k
+[ -d "$tree_20k" ] || python3 "$here/make_tree.py" "$tree_20k" --files 20000 --folders 200 --big 6000 --seed 7
+
+echo
+echo "whole runs, every file stored, best of $runs: pass 2 (/n1 C:, with its save), then pass 1 (/n2 C:)" \
+  "against the list it saved"
+printf '%-22s %9s %10s %10s %7s %11s %11s %10s %4s %4s\n' tree "list B" "pass 2 s" "pass 1 s" \
+  ratio "pass 2 KiB" "pass 1 KiB" verdict "nf" "q"
+for tree in "$tree_20k" "$tree_l"; do
+  name=$(basename "$tree")
+  rm -rf "$work/other-pc"
+  cp -a "$tree" "$work/other-pc"
+  cp "$program" "$work/collector"
+  read -r w_pass2 w_kb2 < <(cd "$work/other-pc" && TWINLST_DRIVE_C=$work/other-pc FRESH_COPY=$program \
+    python3 "$here/best_run.py" "$runs" y "$work/collect.txt" "$work/collector" /n1 C:)
+  grep -q 'done\.' "$work/collect.txt" || fail "collecting $name saved no list"
+  saved=$(stat -c %s "$work/collector")
+  cp "$work/collector" "$work/twinlst"
+  read -r w_pass1 w_kb1 w_nf w_q < <(measure "whole-$name" "$tree" /n2 C:)
+  [ "$(stat -c %s "$work/twinlst")" = "$saved" ] || fail "a run under /n2 rewrote the program file"
+  w_ratio=$(python3 -c "print('%.2f' % ($w_pass1 / $w_pass2))")
+  printf '%-22s %9d %10s %10s %7s %11s %11s %10s %4s %4s\n' "$name" \
+    $((saved - $(stat -c %s "$program") + 55000)) "$w_pass2" "$w_pass1" "$w_ratio" "$w_kb2" "$w_kb1" \
+    "$(python3 -c "print('ok' if $w_ratio <= 2 else 'TOO_SLOW')")" "$w_nf" "$w_q"
+done
+echo "(list B: the area and what the program file grew by; nf: not-found lines, q: questions, both expected 0)"
