@@ -62,13 +62,42 @@ def list_area(program):
     return program[at:at + LIST_AREA_SIZE]
 
 
+EXTENSION_TAG = b"XLS\x01"
+EXTENSION_ZEROS, EXTENSION_CLOSING = 4, 2
+
+
+def stored_list(program):
+    """The list the program file stores, L[0, n): the area as it stands, or, when the area holds the
+    XLS block at index 7 (behind an empty stream), the marker, the area's bytes from the block's end
+    H on and the extension's list bytes behind the program file's last byte.  The block's numbers
+    (n, the extension's length e, its check) must agree with the file."""
+    area = list_area(program)
+    if area[6:7] != b"\0" or area[7:11] != EXTENSION_TAG:
+        return area
+    texts = area[11:11 + 64].split(b"\0")
+    expect(len(texts) > 3 and texts[3] == b"", "the XLS block is not three texts: %r" % area[7:11 + 64])
+    n, e, check = int(texts[0]), int(texts[1]), int(texts[2], 16)
+    end = 11 + sum(len(text) + 1 for text in texts[:3]) + 1
+    extension = program[len(program) - e:]
+    in_extension = n - len(MARKER) - (LIST_AREA_SIZE - end)
+    expect(0 < e < len(program) and in_extension + EXTENSION_ZEROS + EXTENSION_CLOSING == e,
+           "the XLS block's numbers disagree: n %d, e %d, H %d" % (n, e, end))
+    expect(extension[in_extension:in_extension + EXTENSION_ZEROS] == b"\0" * EXTENSION_ZEROS,
+           "the extension's list bytes are not followed by zeros")
+    acc = 0
+    for b in extension[:-EXTENSION_CLOSING]:
+        acc = check_add(acc, b)
+    expect(acc == check, "the extension's check %04x is not the XLS block's %04x" % (acc, check))
+    return area[:len(MARKER)] + area[end:] + extension[:in_extension]
+
+
 IDENTITY = re.compile(rb"PCI\x01[\x80-\xff]{8}")
 MACHINE = re.compile(rb"PCM\x01(?:[^\x00-\x1f\x7f]+\x00)*\x00")
 
 
 def stored_block(program, block):
     """The block `block` (a pattern) behind the stored stream, or None."""
-    area = list_area(program)
+    area = stored_list(program)
     end = area.find(b"\0", 6)
     found = block.search(area, end) if end >= 0 else None
     return found.group(0) if found else None
@@ -89,21 +118,22 @@ def stored_system(program):
 
 
 def comparable_area(program):
-    """The list area with its identity, SYS and machine blocks cut out (the rest moved up, zeros
-    behind): the identity and the machine are each PC's own, the two systems tell their PCs apart
-    differently, and each names itself."""
-    area = list_area(program)
+    """The stored list with its identity, SYS and machine blocks cut out and the zeros behind it
+    left off: the identity and the machine are each PC's own, the two systems tell their PCs apart
+    differently, and each names itself (so the lists' lengths differ, and so the XLS blocks of lists
+    beyond the area)."""
+    area = stored_list(program)
     for block in (IDENTITY, SYSTEM_BLOCK, MACHINE):
         end = area.find(b"\0", 6)
         found = block.search(area, end) if end >= 0 else None
         if found:
-            area = area[:found.start()] + area[found.end():] + b"\0" * (found.end() - found.start())
-    return area
+            area = area[:found.start()] + area[found.end():]
+    return area.rstrip(b"\0")
 
 
 def records(program):
     """The stored records as (type, text), for messages."""
-    area = list_area(program)
+    area = stored_list(program)
     end = area.find(b"\0", 6)
     stream = area[6:end if end >= 0 else len(area)]
     return re.findall(rb"([df])([^df]*)", stream)
@@ -781,9 +811,13 @@ def scenario_large_round_trip(work, options):
                "no overflow, or the program file changed:\n%s" % r.output[-300:].decode("latin-1"))
         return
     expect(r.code == 0, "the list was not saved:\n%s" % r.output[-300:].decode("latin-1"))
+    saved = records(s.dos.program())
+    expect(len(s.dos.program()) > len(before) and len(saved) == LARGE_FOLDERS + LARGE_FILES,
+           "DOS saved %d records, not %d, with an extension" % (len(saved), LARGE_FOLDERS + LARGE_FILES))
     r = s.run("HOME", ["C:"], "y")
     offered = re.findall(rb"\t(\S+) <-- DOS reports", r.output)
-    expect(offered == [path.rsplit("\\", 1)[-1].encode() for path in added],
+    # In the walk's order of the folders, each of the 10 once.
+    expect(sorted(offered) == sorted(path.rsplit("\\", 1)[-1].encode() for path in added),
            "offered at home: %s" % offered)
 
 
@@ -1009,7 +1043,7 @@ LEFT_OUT_BLOCK = re.compile(rb"OUT\x01((?:[^\0]+\0[^\0]+\0)*)\0")
 
 def left_out(program):
     """The folders the stored list says were left out, as (path, reason word)."""
-    area = list_area(program)
+    area = stored_list(program)
     found = LEFT_OUT_BLOCK.search(area, area.find(b"\0", 6))
     texts = found.group(1).split(b"\0")[:-1] if found else []
     return list(zip(texts[::2], texts[1::2]))
