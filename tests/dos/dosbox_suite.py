@@ -62,13 +62,42 @@ def list_area(program):
     return program[at:at + LIST_AREA_SIZE]
 
 
+EXTENSION_TAG = b"XLS\x01"
+EXTENSION_ZEROS, EXTENSION_CLOSING = 4, 2
+
+
+def stored_list(program):
+    """The list the program file stores, L[0, n): the area as it stands, or, when the area holds the
+    XLS block at index 7 (behind an empty stream), the marker, the area's bytes from the block's end
+    H on and the extension's list bytes behind the program file's last byte.  The block's numbers
+    (n, the extension's length e, its check) must agree with the file."""
+    area = list_area(program)
+    if area[6:7] != b"\0" or area[7:11] != EXTENSION_TAG:
+        return area
+    texts = area[11:11 + 64].split(b"\0")
+    expect(len(texts) > 3 and texts[3] == b"", "the XLS block is not three texts: %r" % area[7:11 + 64])
+    n, e, check = int(texts[0]), int(texts[1]), int(texts[2], 16)
+    end = 11 + sum(len(text) + 1 for text in texts[:3]) + 1
+    extension = program[len(program) - e:]
+    in_extension = n - len(MARKER) - (LIST_AREA_SIZE - end)
+    expect(0 < e < len(program) and in_extension + EXTENSION_ZEROS + EXTENSION_CLOSING == e,
+           "the XLS block's numbers disagree: n %d, e %d, H %d" % (n, e, end))
+    expect(extension[in_extension:in_extension + EXTENSION_ZEROS] == b"\0" * EXTENSION_ZEROS,
+           "the extension's list bytes are not followed by zeros")
+    acc = 0
+    for b in extension[:-EXTENSION_CLOSING]:
+        acc = check_add(acc, b)
+    expect(acc == check, "the extension's check %04x is not the XLS block's %04x" % (acc, check))
+    return area[:len(MARKER)] + area[end:] + extension[:in_extension]
+
+
 IDENTITY = re.compile(rb"PCI\x01[\x80-\xff]{8}")
 MACHINE = re.compile(rb"PCM\x01(?:[^\x00-\x1f\x7f]+\x00)*\x00")
 
 
 def stored_block(program, block):
     """The block `block` (a pattern) behind the stored stream, or None."""
-    area = list_area(program)
+    area = stored_list(program)
     end = area.find(b"\0", 6)
     found = block.search(area, end) if end >= 0 else None
     return found.group(0) if found else None
@@ -89,21 +118,22 @@ def stored_system(program):
 
 
 def comparable_area(program):
-    """The list area with its identity, SYS and machine blocks cut out (the rest moved up, zeros
-    behind): the identity and the machine are each PC's own, the two systems tell their PCs apart
-    differently, and each names itself."""
-    area = list_area(program)
+    """The stored list with its identity, SYS and machine blocks cut out and the zeros behind it
+    left off: the identity and the machine are each PC's own, the two systems tell their PCs apart
+    differently, and each names itself (so the lists' lengths differ, and so the XLS blocks of lists
+    beyond the area)."""
+    area = stored_list(program)
     for block in (IDENTITY, SYSTEM_BLOCK, MACHINE):
         end = area.find(b"\0", 6)
         found = block.search(area, end) if end >= 0 else None
         if found:
-            area = area[:found.start()] + area[found.end():] + b"\0" * (found.end() - found.start())
-    return area
+            area = area[:found.start()] + area[found.end():]
+    return area.rstrip(b"\0")
 
 
 def records(program):
     """The stored records as (type, text), for messages."""
-    area = list_area(program)
+    area = stored_list(program)
     end = area.find(b"\0", 6)
     stream = area[6:end if end >= 0 else len(area)]
     return re.findall(rb"([df])([^df]*)", stream)
@@ -569,19 +599,33 @@ def scenario_survey(work, options):
            "the wrong files are gone: %s" % s.dos.names("TWO"))
 
 
+OVERFLOW_FOLDERS, OVERFLOW_FILES = 100, 52000
+
+
 def scenario_overflow(work, options):
-    """A list that does not fit the DOS program's room (the area): the overflow message, 1, the
-    program file unchanged.  (The Linux program's list goes on behind its program file: it holds
-    this one.)"""
+    """A list larger than all the conventional memory DOSBox leaves free (52,000 files in 100
+    folders, some 680 KB), so beyond the DOS program's room: pass 2 ends in the overflow message,
+    1, the program file unchanged byte for byte.  (The Linux program holds this list.)  A DOS that
+    refuses a growth below the room is scarce_memory's."""
     s = Scenario(work, options)
     s.add_pc("SMALL", Tree(files("README.TXT")))
-    s.add_pc("BIG", Tree([("MANY\\F%07d.TXT" % i, ARCHIVE, b"") for i in range(4300)]))
+    folders = ["MANY\\D%03d" % d for d in range(OVERFLOW_FOLDERS)]
+    big = [("%s\\F%07d.TXT" % (folders[i % OVERFLOW_FOLDERS], i), ARCHIVE, b"") for i in range(OVERFLOW_FILES)]
     s.run("SMALL", ["C:"], "y")
-    before = list_area(s.dos.program())
-    r = s.dos.run("BIG", ["C:", "/N1"], "y")
+    s.dos.add_pc("BIG", Tree(big))
+    before = s.dos.program()
+    with open(s.dos.stick_file("KEYS.TXT"), "wb") as f:
+        f.write(b"y")
+    memory, r = s.dos.run_commands("BIG", ["MEM", "TWINLST C: /N1 < KEYS.TXT"])
+    free = re.search(rb"(\d+) Kb free conventional memory", memory.output)
+    length = len(MARKER) + len(b"dC:\\") + len(b"dC:\\MANY\\") + sum(1 + len("C:\\%s\\" % f) for f in folders) \
+        + 13 * OVERFLOW_FILES
+    expect(free is not None and int(free.group(1)) * 1024 < length,
+           "the list (%d bytes) is not larger than DOS's free memory: %r" % (length, memory.output))
     expect(b"Buffer Overflow. Please specify fewer files to include." in r.output and r.code == 1,
-           "no overflow message, or not exit code 1")
-    expect(list_area(s.dos.program()) == before, "the program file changed")
+           "no overflow message, or not exit code 1:\n%s" % r.output[-300:].decode("latin-1"))
+    expect(b"File list being saved" not in r.output, "the save began:\n%s" % r.output[-300:].decode("latin-1"))
+    expect(s.dos.program() == before, "the program file changed")
 
 
 CHECKSUM_LINE = re.compile(rb"CHECKSUM ERROR \(([0-9a-f]+):([0-9a-f]+)\)")
@@ -781,9 +825,13 @@ def scenario_large_round_trip(work, options):
                "no overflow, or the program file changed:\n%s" % r.output[-300:].decode("latin-1"))
         return
     expect(r.code == 0, "the list was not saved:\n%s" % r.output[-300:].decode("latin-1"))
+    saved = records(s.dos.program())
+    expect(len(s.dos.program()) > len(before) and len(saved) == LARGE_FOLDERS + LARGE_FILES,
+           "DOS saved %d records, not %d, with an extension" % (len(saved), LARGE_FOLDERS + LARGE_FILES))
     r = s.run("HOME", ["C:"], "y")
     offered = re.findall(rb"\t(\S+) <-- DOS reports", r.output)
-    expect(offered == [path.rsplit("\\", 1)[-1].encode() for path in added],
+    # In the walk's order of the folders, each of the 10 once.
+    expect(sorted(offered) == sorted(path.rsplit("\\", 1)[-1].encode() for path in added),
            "offered at home: %s" % offered)
 
 
@@ -1009,7 +1057,7 @@ LEFT_OUT_BLOCK = re.compile(rb"OUT\x01((?:[^\0]+\0[^\0]+\0)*)\0")
 
 def left_out(program):
     """The folders the stored list says were left out, as (path, reason word)."""
-    area = list_area(program)
+    area = stored_list(program)
     found = LEFT_OUT_BLOCK.search(area, area.find(b"\0", 6))
     texts = found.group(1).split(b"\0")[:-1] if found else []
     return list(zip(texts[::2], texts[1::2]))
@@ -1361,17 +1409,38 @@ def scenario_long_names(work, options):
 
 
 def scenario_large_list(work, options):
-    """A list larger than the DOS program can hold in memory (the Linux program saved 40,000 files
-    in 2,000 folders, some 460 KB, into its file through TWINLST_LIST_FILE, the list going on behind
-    the file's last byte): the DOS run refuses at its start, before anything is touched, and says
-    how large the list is and how much it can hold; exit code 2, the program file and the PC as
+    """Lists the Linux program saved into the DOS program's file (TWINLST_LIST_FILE), going on behind
+    the file's last byte.  One within the DOS program's room (the 20,000 files in 1,000 folders of
+    large_tree, some 290 KB) is read whole: at a PC holding a file of the first folder and two of
+    the last, whose records lie in the extension, pass 1 finds every folder and offers the one file
+    the list lacks.  One larger than all the conventional memory DOSBox leaves free (64,000 files in
+    3,200 folders, some 680 KB) is refused at the start, before anything is touched, saying how
+    large the list is and how much the PC can hold; exit code 2, the program file and the PC as
     they were."""
     dos = DosSide(os.path.join(work, "dos"), options.dos_exe, False)
     dos.linux_exe = os.path.abspath(options.linux_exe)
-    dos.add_tree("PC", Tree(files("README.TXT", "WORK\\PLAN.TXT")))
     built = dos.program()
+    fitting = os.path.join(work, "fitting")
+    write_host_tree(large_tree()[0], fitting)
+    run = linux_run_on_list_file(dos, fitting, ["/N1", "C:"], "y")
+    expect(run.code == 0 and b"done." in run.output, "the Linux save must end with 0: %r" % run.output[-2000:])
+    saved = dos.program()
+    stored, kept = stored_list(saved), records(saved)
+    last = max(i for i, (kind, _) in enumerate(kept) if kind == b"d")
+    folder, inside = kept[last][1], kept[last + 1][1]
+    expect(len(saved) > len(built) and stored.find(b"d" + folder) > LIST_AREA_SIZE,
+           "the last folder's record does not lie in the extension (%d bytes)" % len(stored))
+    below = folder[3:].decode("ascii")
+    dos.add_tree("FITS", Tree(files("F0000000.TXT", below + inside.decode("ascii"), below + "NEW.TXT")))
+    r = dos.run("FITS", ["C:", "/N2"], "yn")
+    offered = re.findall(rb"\t(\S+) <-- DOS reports", r.output)
+    expect(r.code == 0 and offered == [b"NEW.TXT"] and b"Not found on other PC" not in r.output,
+           "the list within the room was not read whole (%d), offered %s:\n%s" %
+           (r.code, offered, r.output.decode("latin-1")))
+    expect(dos.program() == saved, "the program file changed")
+    dos.add_tree("PC", Tree(files("README.TXT", "WORK\\PLAN.TXT")))
     office = os.path.join(work, "office")
-    for d in range(2000):
+    for d in range(3200):
         folder = os.path.join(office, "D%05d" % d)
         os.makedirs(folder)
         for n in range(20):
@@ -1379,7 +1448,7 @@ def scenario_large_list(work, options):
     run = linux_run_on_list_file(dos, office, ["/N1", "C:"], "y")
     expect(run.code == 0 and b"done." in run.output, "the Linux save must end with 0: %r" % run.output[-2000:])
     saved = dos.program()
-    expect(len(saved) > len(built) + 400 * 1024 - LIST_AREA_SIZE,
+    expect(len(saved) > len(built) + 640 * 1024 - LIST_AREA_SIZE,
            "the list did not go on behind the file (%d bytes)" % len(saved))
     before = dos.names("PC")
     r = dos.run("PC", ["C:"], "y")
@@ -1387,7 +1456,8 @@ def scenario_large_list(work, options):
                         rb" \((\d+) bytes\)\. Cancelled\.\n", r.output)
     expect(r.code == 2 and refused is not None, "the DOS run must be refused with 2 (%d): %r" % (r.code, r.output))
     held, room = int(refused.group(2)), int(refused.group(3))
-    expect(held > 400 * 1024 and room < held, "the list holds %d bytes, the room %d" % (held, room))
+    expect(held == len(stored_list(saved)) and held > 640 * 1024 and LIST_AREA_SIZE < room < held,
+           "the list holds %d bytes, the room %d" % (held, room))
     expect(refused.group(1) == dos.program_stem() + b".EXE", "the message names %r" % refused.group(1))
     expect(b"Okay to begin" not in r.output and b"Pass 1" not in r.output, "the run went on: %r" % r.output)
     expect(dos.program() == saved, "the program file changed")
