@@ -95,6 +95,7 @@ constexpr HostCalls real_calls() {
   calls.sigprocmask = ::sigprocmask;
   calls.raise = ::raise;
   calls.malloc = ::malloc;
+  calls.realloc = ::realloc;
   calls.free = ::free;
   calls.largest_free = real_largest_free;
   calls.exit = real_exit;

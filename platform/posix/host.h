@@ -87,6 +87,7 @@ struct HostCalls {
   int (*sigprocmask)(int how, const sigset_t* set, sigset_t* old);  // sigprocmask(2)
   int (*raise)(int sig);                                            // raise(3)
   void* (*malloc)(size_t size);                                     // malloc(3)
+  void* (*realloc)(void* block, size_t size);                       // realloc(3)
   void (*free)(void* block);                                        // free(3)
   size_t (*largest_free)();          // what the heap can give at most (65535 here)
   // The way out: the end of the process, and what runs at a normal end.
