@@ -57,7 +57,8 @@ ListPos dos_list_room_max() { return ROOM_MAX; }
 int dos_list_reserve(ListPos wanted, ListPos keep_front, ListPos keep_back) {
   if (wanted <= room) return 0;
   if (wanted > ROOM_MAX || keep_front > room || keep_back > room - keep_front) return DOS_ERR_NO_MEMORY;
-  char* block = static_cast<char*>(heap_block == nullptr ? list_heap_alloc(wanted) : list_heap_grow(heap_block, wanted));
+  void* grown = heap_block == nullptr ? list_heap_alloc(wanted) : list_heap_grow(heap_block, wanted);
+  char* block = static_cast<char*>(grown);
   if (block == nullptr) return DOS_ERR_NO_MEMORY;
   const char* old_back = heap_block == nullptr ? bytes + room - keep_back : block + room - keep_back;
   if (heap_block == nullptr) std::memcpy(block, bytes, keep_front);

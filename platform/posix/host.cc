@@ -76,7 +76,8 @@ ssize_t real_getxattr(const char* path, const char* name, void* value, size_t si
   int dirfd;
   const char* entry;
   if (!no_getxattrat && fd_and_name(path, &dirfd, &entry)) {
-    XattrArgs args = {reinterpret_cast<uintptr_t>(value), static_cast<uint32_t>(size > UINT32_MAX ? UINT32_MAX : size), 0};
+    const uint32_t room = static_cast<uint32_t>(size > UINT32_MAX ? UINT32_MAX : size);
+    XattrArgs args = {reinterpret_cast<uintptr_t>(value), room, 0};
     const long got = ::syscall(SYS_getxattrat, dirfd, entry, AT_SYMLINK_NOFOLLOW, name, &args, sizeof args);
     if (got >= 0 || errno != ENOSYS) return got;
     no_getxattrat = true;
