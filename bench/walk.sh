@@ -18,10 +18,11 @@
 # the bytes the saved program file grew by (the list past the area).  Rule:
 # every pass 2 at or below 0.4 of find's time.  Last, for each tree, what
 # storing every file adds to the peak over storing the folders alone, per
-# byte of the list past the area: the list memory doubles as it grows and
-# holds the old block beside the new one for the copy, so the run's memory
-# grows with the list, by at most 3 bytes a byte (1.5 rooms of less than
-# twice the list); a factor above that is memory growing faster.
+# byte of the list past the area: the list memory doubles as it grows (the
+# heap grows its block in place where it can, else holds the old block
+# beside the new one for the copy), so the run's memory grows with the
+# list, by at most 3 bytes a byte (1.5 rooms of less than twice the list);
+# a factor above that is memory growing faster.
 #
 # usage: bench/walk.sh [BUILD_DIR]   (default: build; trees are kept in bench/out/)
 set -euo pipefail

@@ -506,6 +506,28 @@ TEST_F(Carried, BasesOfRecordsTakenBackGoWithThem) {
   EXPECT_EQ(saved.find("/MYFOLDER"), std::string::npos) << saved;
 }
 
+// A directory's bases hold each text once, in the order first met, however
+// many texts the directory has: a repeat is found among its texts both
+// while they are few and once they are more than 6,000 (each basis here
+// met twice in a row).
+TEST_F(Carried, EachBasisIsKeptOnceInADirectoryOfManyLongNames) {
+  constexpr int kBases = 7000;
+  std::vector<std::string> names;
+  for (int i = 0; i < kBases; i++)
+    for (const char* tail : {" x.txt", " y.txt"})
+      names.push_back(std::string(1, 'a').append(std::to_string(1000000 + i)).append(tail));
+  std::vector<Record> records = {{DIRECTORY_RECORD, "C:\\", "C:\\"}};
+  for (const std::string& name : names) records.push_back({FILE_RECORD, "A10000~1.TXT", "C:\\", name.c_str()});
+  pass_2_of(records);
+  store_selection();
+  std::string bases = std::string("LNB\x01", 4) + "437" + '\0' + "d6" + '\0';
+  for (int i = 0; i < kBases; i++) bases.append("A").append(std::to_string(1000000 + i)).append(".TXT").push_back('\0');
+  bases += '\0';
+  const std::string saved = list_text(0, state.save_length);
+  EXPECT_NE(saved.find(bases), std::string::npos);
+  EXPECT_EQ(saved.find("LNB"), saved.rfind("LNB"));
+}
+
 // A folder left out takes the bases of what pass 2 stored of it with its
 // records; the bases kept before it and after it lie in front of the
 // folders left out, and the save stores the blocks in their order: the

@@ -132,8 +132,7 @@ bool long_host_name(const Record& record, const char** name, size_t* length) {
 // already: they are the texts from the front of the kept bases up to the
 // directory's header.  A directory's long names are a set, and many share
 // one basis (`IMG 0001.jpg`, `IMG 0002.jpg`, ...).
-bool kept_already(const char* text) {
-  const size_t length = std::strlen(text);
+bool kept_already_scan(const char* text, size_t length) {
   for (ListPos at = bases_start(); at < bases_end();) {
     if (dos_list_get(at) == HEADER) return false;
     if (bases_end() - at > length && dos_list_equal(at, text, static_cast<unsigned>(length) + 1)) return true;
@@ -141,6 +140,44 @@ bool kept_already(const char* text) {
     if (end == LIST_NOWHERE) return false;
     at = end + 1;
   }
+  return false;
+}
+
+// The texts a directory may hold in the slots: past them the slots stay as
+// they are and the test reads the kept texts one by one.
+constexpr uint32_t SEEN_LIMIT = BASES_SEEN_SLOTS / 4 * 3;
+
+// The first slot of `text`'s hash (FNV-1a).
+uint32_t seen_hash(const char* text, size_t length) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < length; i++) hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
+  return hash & (BASES_SEEN_SLOTS - 1);
+}
+
+// True when the slot names a text of the directory stored last.
+bool seen_slot_live(ListPos distance) {
+  return distance > state.bases_header_distance && distance <= state.bases_length;
+}
+
+// The slot that names `text`, or the first free one on its way; the slots
+// always hold a free one (SEEN_LIMIT).
+ListPos* seen_slot(const char* text, size_t length) {
+  for (uint32_t at = seen_hash(text, length);; at = (at + 1) & (BASES_SEEN_SLOTS - 1)) {
+    ListPos* slot = &state.bases_seen[at];
+    if (!seen_slot_live(*slot)) return slot;
+    if (*slot > length && dos_list_equal(bases_end() - *slot, text, static_cast<unsigned>(length) + 1)) return slot;
+  }
+}
+
+// True when `text` (`length` bytes) is kept already for the directory
+// stored last; else, while the slots have room, its slot is taken for the
+// distance it is about to be kept at.
+bool kept_already(const char* text, size_t length) {
+  if (state.bases_texts >= SEEN_LIMIT) return kept_already_scan(text, length);
+  ListPos* slot = seen_slot(text, length);
+  if (seen_slot_live(*slot)) return true;
+  *slot = state.bases_length + static_cast<ListPos>(length) + 1;
+  state.bases_texts++;
   return false;
 }
 
@@ -217,8 +254,10 @@ void keep_long_name(const Record& record, ListPos index) {
     char header[1 + DECIMAL_SIZE] = {HEADER};
     keep_text(header, 1 + static_cast<size_t>(decimal_text(state.bases_directory, header + 1)));
     state.bases_header_put = 1;
+    state.bases_header_distance = state.bases_length;
+    state.bases_texts = 0;
   }
-  if (!kept_already(entry)) keep_text(entry, at);
+  if (!kept_already(entry, at)) keep_text(entry, at);
 }
 
 void forget_bases_from(ListPos index) {

@@ -13,16 +13,38 @@ namespace {
 
 constexpr char CLIPPED_MARK[] = "...";  // stands for the start of a clipped status text
 
-// Writes `count` copies of `c` to the console.
-void write_repeated(char c, int count) {
-  char run[64];
-  std::memset(run, c, sizeof run);
+// A status line as it goes to the console: gathered here and written at
+// once, in pieces only when it is longer than the buffer (which holds a
+// line of 79 columns and its way back).
+struct LineOut {
+  char bytes[160];
+  int used = 0;
+};
+
+void line_flush(LineOut* out) {
+  if (out->used > 0) dos_write_console(out->bytes, out->used);
+  out->used = 0;
+}
+
+// Adds `count` bytes to the line: those of `text`, or copies of `c` when
+// `text` is nullptr.
+void line_add(LineOut* out, const char* text, char c, int count) {
   while (count > 0) {
-    const int chunk = count < static_cast<int>(sizeof run) ? count : static_cast<int>(sizeof run);
-    dos_write_console(run, chunk);
+    if (out->used == static_cast<int>(sizeof out->bytes)) line_flush(out);
+    const int room = static_cast<int>(sizeof out->bytes) - out->used;
+    const int chunk = count < room ? count : room;
+    if (text != nullptr)
+      std::memcpy(out->bytes + out->used, text, static_cast<size_t>(chunk)), text += chunk;
+    else
+      std::memset(out->bytes + out->used, c, static_cast<size_t>(chunk));
+    out->used += chunk;
     count -= chunk;
   }
 }
+
+void line_put(LineOut* out, const char* text, int count) { line_add(out, text, 0, count); }
+
+void line_repeat(LineOut* out, char c, int count) { line_add(out, nullptr, c, count); }
 
 // Columns a status line may fill on a terminal: one less than it is wide,
 // as a line that reaches the last column wraps, and the backspaces cannot
@@ -48,22 +70,24 @@ int last_status_shown(size_t room) {
 void show_status(const char* text) {
   const size_t len = std::strlen(text);
   const size_t room = status_room();
+  LineOut out;
   int n;
   if (len <= room) {
     n = static_cast<int>(len);
-    dos_write_console(text, n);
+    line_put(&out, text, n);
   } else if (room > sizeof CLIPPED_MARK - 1) {  // the mark and at least one character
     const size_t tail = room - (sizeof CLIPPED_MARK - 1);
-    dos_write_console(CLIPPED_MARK, sizeof CLIPPED_MARK - 1);
-    dos_write_console(text + len - tail, static_cast<int>(tail));
+    line_put(&out, CLIPPED_MARK, sizeof CLIPPED_MARK - 1);
+    line_put(&out, text + len - tail, static_cast<int>(tail));
     n = static_cast<int>(room);
   } else {
     n = static_cast<int>(room);
-    dos_write_console(text + len - room, n);
+    line_put(&out, text + len - room, n);
   }
   const int last = last_status_shown(room);
-  if (last > n) write_repeated(' ', last - n);
-  write_repeated('\b', last > n ? last : n);  // back to the first column
+  if (last > n) line_repeat(&out, ' ', last - n);
+  line_repeat(&out, '\b', last > n ? last : n);  // back to the first column
+  line_flush(&out);
   state.last_status_length = static_cast<int16_t>(n);
 }
 
@@ -73,8 +97,10 @@ void show_status(const char* text) {
 void clear_status() {
   if (dos_console_width() == 0) return;
   const int last = last_status_shown(status_room());
-  write_repeated(' ', last);
-  write_repeated('\b', last);
+  LineOut out;
+  line_repeat(&out, ' ', last);
+  line_repeat(&out, '\b', last);
+  line_flush(&out);
   state.last_status_length = 0;
 }
 

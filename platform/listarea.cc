@@ -1,8 +1,8 @@
 // The list memory by position (platform/services.h) over ordinary memory,
 // for the Linux and the Windows layers: one contiguous run of bytes, the
 // area attached at start until the list needs more, then one block from
-// the host's heap (list_heap.h) that replaces it, grown by a new block and
-// a copy.  The searches are the C library's, the fastest the host has.
+// the host's heap (list_heap.h) that replaces it, grown by the heap in
+// place where it can.  The searches are the C library's, the fastest the host has.
 // The DOS program reaches its list through segments and has a provision
 // of its own.
 #include <cstring>
@@ -50,17 +50,20 @@ ListPos dos_list_room() { return room; }
 
 ListPos dos_list_room_max() { return ROOM_MAX; }
 
-// A new block of `wanted` bytes: the front and the back copied over, zeros
-// between them; the old heap block given back.
+// The room made `wanted` bytes: out of the area into a new block, the
+// front and the back copied over; a heap block grown in place or moved by
+// the heap (never beside a copy of its own), its back moved to the new
+// end.  Zeros between the front and the back.
 int dos_list_reserve(ListPos wanted, ListPos keep_front, ListPos keep_back) {
   if (wanted <= room) return 0;
   if (wanted > ROOM_MAX || keep_front > room || keep_back > room - keep_front) return DOS_ERR_NO_MEMORY;
-  char* block = static_cast<char*>(list_heap_alloc(wanted));
+  void* grown = heap_block == nullptr ? list_heap_alloc(wanted) : list_heap_grow(heap_block, wanted);
+  char* block = static_cast<char*>(grown);
   if (block == nullptr) return DOS_ERR_NO_MEMORY;
-  std::memcpy(block, bytes, keep_front);
+  const char* old_back = heap_block == nullptr ? bytes + room - keep_back : block + room - keep_back;
+  if (heap_block == nullptr) std::memcpy(block, bytes, keep_front);
+  std::memmove(block + wanted - keep_back, old_back, keep_back);
   std::memset(block + keep_front, 0, wanted - keep_front - keep_back);
-  std::memcpy(block + wanted - keep_back, bytes + room - keep_back, keep_back);
-  list_heap_free(heap_block);
   heap_block = block;
   bytes = block;
   room = wanted;

@@ -57,6 +57,7 @@ struct StoredBlock {
 // Directory blocks of the other PC's list that may stand for one directory
 // of this PC, at most.
 constexpr int TWIN_LIMIT = 8;
+constexpr unsigned BASES_SEEN_SLOTS = 8192;  // a power of two: the kept texts of one directory, by hash
 
 struct ProgramState {
   // ---------------------------------------------------------------- driver and command line (driver/)
@@ -132,6 +133,13 @@ struct ProgramState {
   ListPos bases_length;       // bytes of this PC's bases that pass 2 keeps in front of the folders left out; begin_list: 0
   ListPos bases_directory;    // list position of the 'd' of the directory pass 2 stored last
   uint8_t bases_header_put;   // the bases kept hold that directory's header already
+  // The texts kept for that directory, for the test whether a text is kept
+  // already: each slot the distance of a text from the bases' end, found by
+  // the text's hash; a slot counts only while it names one of that
+  // directory's texts (beyond bases_header_distance, within bases_length).
+  ListPos bases_header_distance;  // distance of that directory's header from the bases' end
+  uint32_t bases_texts;           // texts kept for that directory after its header
+  ListPos bases_seen[DOS_HOST_NAMES ? BASES_SEEN_SLOTS : 1];
 
   // ---------------------------------------------------------------- twins of the current directory (namelist/across.cc)
   StoredBlock twins[TWIN_LIMIT];  // the blocks of the other PC's list that may be the current directory's

@@ -178,9 +178,10 @@ size_t dos_length(const Folder& folder) {
 
 // Replaces the folder's fd with `fd` (owned when `owned`).
 void folder_set_fd(Folder* folder, int fd, bool owned) {
-  if (folder->owns_fd && folder->fd != fd) close_fd(folder->fd);
+  if (folder->fd != fd) folder->shared.reset();
   folder->fd = fd;
   folder->owns_fd = owned;
+  if (owned && !folder->shared) folder->shared = std::make_shared<FolderFd>(fd);
 }
 
 // The DOS path below the root of `folder`'s step `count` steps down, then
@@ -327,6 +328,7 @@ void start_folder(const DosPath& path, Folder* folder) {
   }
   folder->steps = d.current.steps;
   folder->fd = d.current.fd;
+  folder->shared = d.current.shared;
 }
 
 // Applies the components [0, count) of `path` to `folder`.
@@ -429,7 +431,7 @@ void take_start_position() {
 int drive_root_fd(int drive) { return drive_exists(drive) ? table.drives[drive].root_fd : -1; }
 
 void folder_release(Folder* folder) {
-  if (folder->owns_fd) close_fd(folder->fd);
+  folder->shared.reset();
   folder->fd = -1;
   folder->owns_fd = false;
 }
@@ -474,7 +476,7 @@ std::shared_ptr<Listing> listing_of(const Folder& folder, const std::shared_ptr<
   ino_t ino;
   if (folder_identity(folder, &dev, &ino) != 0) return nullptr;
   const bool on_path = folder_on_current_path(dev, ino, folder.steps.empty());
-  return listing_held_or_read(folder.fd, folder.steps.empty(), dev, ino, on_path, candidate);
+  return listing_held_or_read(folder.fd, folder.steps.empty(), dev, ino, on_path, candidate, folder.shared);
 }
 
 // ---------------------------------------------------------------- start and end of the run

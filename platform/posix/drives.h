@@ -33,7 +33,8 @@ struct Folder {
   int drive = 0;                  // 1 = A: ... 26 = Z:
   std::vector<FolderStep> steps;  // from the root down; empty at the root
   int fd = -1;                    // the folder, open O_RDONLY|O_DIRECTORY
-  bool owns_fd = false;           // fd is this Folder's to close (else borrowed)
+  bool owns_fd = false;           // fd is this Folder's (in `shared`), else borrowed
+  std::shared_ptr<FolderFd> shared;  // holds fd, with the listing read through it
 };
 
 // Maps the drives from TWINLST_DRIVE_A..Z (or $HOME as C: when none is

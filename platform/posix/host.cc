@@ -19,6 +19,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 // ---------------------------------------------------------------- calls that need a shape of their own
@@ -36,6 +40,49 @@ int real_openat(int dirfd, const char* path, int flags, mode_t mode) {
 
 int real_fchmod_path(int fd, mode_t mode) {
   return static_cast<int>(::syscall(SYS_fchmodat2, fd, "", mode, AT_EMPTY_PATH));
+}
+
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+
+// What getxattrat(2) takes for the value (Linux 6.13).
+struct XattrArgs {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+
+bool no_getxattrat = false;  // the kernel has no getxattrat: every read goes by the path
+
+// The folder descriptor and the name that `path` gives as
+// "/proc/self/fd/<dirfd>/<name>"; false for any other path.
+bool fd_and_name(const char* path, int* dirfd, const char** name) {
+  static const char PREFIX[] = "/proc/self/fd/";
+  if (strncmp(path, PREFIX, sizeof PREFIX - 1) != 0) return false;
+  const char* at = path + sizeof PREFIX - 1;
+  int fd = 0;
+  for (; *at >= '0' && *at <= '9' && fd < 100000000; at++) fd = fd * 10 + (*at - '0');
+  if (at == path + sizeof PREFIX - 1 || *at != '/' || at[1] == 0) return false;
+  *dirfd = fd;
+  *name = at + 1;
+  return true;
+}
+
+// lgetxattr(2); a path through a folder's descriptor is read relative to
+// the descriptor itself (getxattrat, the last component never followed),
+// which spares the lookup through /proc.
+ssize_t real_getxattr(const char* path, const char* name, void* value, size_t size) {
+  int dirfd;
+  const char* entry;
+  if (!no_getxattrat && fd_and_name(path, &dirfd, &entry)) {
+    const uint32_t room = static_cast<uint32_t>(size > UINT32_MAX ? UINT32_MAX : size);
+    XattrArgs args = {reinterpret_cast<uintptr_t>(value), room, 0};
+    const long got = ::syscall(SYS_getxattrat, dirfd, entry, AT_SYMLINK_NOFOLLOW, name, &args, sizeof args);
+    if (got >= 0 || errno != ENOSYS) return got;
+    no_getxattrat = true;
+  }
+  return ::lgetxattr(path, name, value, size);
 }
 
 int real_fcntl_lock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
@@ -77,7 +124,7 @@ constexpr HostCalls real_calls() {
   calls.get_inode_flags = real_get_inode_flags;
   calls.geteuid = ::geteuid;
   calls.getdents64 = ::getdents64;
-  calls.getxattr = ::lgetxattr;
+  calls.getxattr = real_getxattr;
   calls.fgetxattr = ::fgetxattr;
   calls.fsetxattr = ::fsetxattr;
   calls.fremovexattr = ::fremovexattr;
@@ -95,6 +142,7 @@ constexpr HostCalls real_calls() {
   calls.sigprocmask = ::sigprocmask;
   calls.raise = ::raise;
   calls.malloc = ::malloc;
+  calls.realloc = ::realloc;
   calls.free = ::free;
   calls.largest_free = real_largest_free;
   calls.exit = real_exit;

@@ -62,7 +62,9 @@ struct HostCalls {
   ssize_t (*getdents64)(int fd, void* buf, size_t count);
   // The extended attribute of the entry `path` names, the last component
   // never followed: lgetxattr(2).  A search names an entry as
-  // "/proc/self/fd/<dirfd>/<name>", which reaches folders of any depth.
+  // "/proc/self/fd/<dirfd>/<name>", which reaches folders of any depth;
+  // the real call reads such a path as <name> relative to <dirfd>
+  // (getxattrat(2), where the kernel has it).
   ssize_t (*getxattr)(const char* path, const char* name, void* value, size_t size);
   // Extended attributes of the open file or folder `fd`, as every change
   // of them goes: fgetxattr(2), fsetxattr(2), fremovexattr(2).
@@ -87,6 +89,7 @@ struct HostCalls {
   int (*sigprocmask)(int how, const sigset_t* set, sigset_t* old);  // sigprocmask(2)
   int (*raise)(int sig);                                            // raise(3)
   void* (*malloc)(size_t size);                                     // malloc(3)
+  void* (*realloc)(void* block, size_t size);                       // realloc(3)
   void (*free)(void* block);                                        // free(3)
   size_t (*largest_free)();          // what the heap can give at most (65535 here)
   // The way out: the end of the process, and what runs at a normal end.

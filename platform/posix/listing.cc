@@ -191,12 +191,26 @@ void add_dot_entries(Listing* listing) {
   listing->first_named = 2;
 }
 
-std::shared_ptr<Listing> build_listing(int folder_fd, bool is_root, dev_t dev, ino_t ino) {
+// The folder's descriptor for a new listing: the folder's own while no
+// listing read through it (its offset is still at the folder's start),
+// else one of its own.
+void take_listing_fd(Listing* listing, int folder_fd, const std::shared_ptr<FolderFd>& shared) {
+  if (shared && shared->fd == folder_fd && !shared->read) {
+    shared->read = true;
+    listing->shared_fd = shared;
+    listing->fd = folder_fd;
+    return;
+  }
+  listing->fd = host.openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+}
+
+std::shared_ptr<Listing> build_listing(int folder_fd, bool is_root, dev_t dev, ino_t ino,
+                                       const std::shared_ptr<FolderFd>& shared) {
   auto listing = std::make_shared<Listing>();
   listing->dev = dev;
   listing->ino = ino;
   listing->is_root = is_root;
-  listing->fd = host.openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  take_listing_fd(listing.get(), folder_fd, shared);
   if (listing->fd < 0 || !read_folder(listing.get())) {
     note_failure(errno != 0 ? errno : EIO);
     return nullptr;
@@ -287,8 +301,12 @@ size_t nfc_form_into(const char* name, size_t length, char* out, size_t size) {
   return nfc.size();
 }
 
-Listing::~Listing() {
+FolderFd::~FolderFd() {
   if (fd >= 0) host.close(fd);
+}
+
+Listing::~Listing() {
+  if (fd >= 0 && !shared_fd) host.close(fd);
 }
 
 void listing_dos_name(const Listing& listing, uint32_t index, char* out) {
@@ -304,7 +322,8 @@ const char* listing_host_name(const Listing& listing, uint32_t index) {
 
 std::shared_ptr<Listing> listing_held_or_read(int folder_fd, bool is_root, dev_t dev, ino_t ino,
                                               bool on_current_path,
-                                              const std::shared_ptr<Listing>& candidate) {
+                                              const std::shared_ptr<Listing>& candidate,
+                                              const std::shared_ptr<FolderFd>& shared) {
   auto fits = [&](const std::shared_ptr<Listing>& l) {
     return l && !l->stale && l->dev == dev && l->ino == ino && l->is_root == is_root;
   };
@@ -313,7 +332,7 @@ std::shared_ptr<Listing> listing_held_or_read(int folder_fd, bool is_root, dev_t
       if (s.generation != 0 && fits(s.listing)) return s.listing;
     if (fits(candidate)) return candidate;
   }
-  return build_listing(folder_fd, is_root, dev, ino);
+  return build_listing(folder_fd, is_root, dev, ino, shared);
 }
 
 int listing_find(const Listing& listing, const char* dos_name, int* count) {

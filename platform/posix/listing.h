@@ -19,6 +19,19 @@
 
 // ---------------------------------------------------------------- listings
 
+// A folder's descriptor that the folder walked to (drives.h, Folder) and
+// the listing read through it share: closed when the last of them lets
+// it go.  A listing reads the folder through it once, from its start; a
+// later listing of the folder opens it afresh.
+struct FolderFd {
+  int fd = -1;
+  bool read = false;  // a listing has read the folder through it
+  explicit FolderFd(int opened) : fd(opened) {}
+  FolderFd(const FolderFd&) = delete;
+  FolderFd& operator=(const FolderFd&) = delete;
+  ~FolderFd();
+};
+
 // One entry of a listing.
 struct ListEntry {
   uint64_t key_high;  // DOS name bytes 0-7, big-endian, zero-padded: sorts as bytes
@@ -48,6 +61,7 @@ struct Listing {
   ino_t ino = 0;             // identity of the folder listed
   bool is_root = false;      // a drive's root: no "." and ".."
   int fd = -1;               // the folder, open for the listing's lifetime
+  std::shared_ptr<FolderFd> shared_fd;  // holds fd when it is the folder's own: not closed here
   bool stale = false;        // changed since: later searches read the folder again
   std::string names;         // host names, each followed by a zero
   std::vector<ListEntry> entries;  // "." and ".." first below a root, then by DOS name
@@ -65,12 +79,14 @@ const char* listing_host_name(const Listing& listing, uint32_t index);
 // The listing of the folder open as `folder_fd` (a drive's root when
 // `is_root`), whose identity is `dev` and `ino`: when `on_current_path`,
 // one that a live search holds for it, or `candidate` when that lists it;
-// else a fresh host read.  nullptr when the folder cannot be read (the
-// reason noted).  The drives know the current path and ask it (listing_of,
-// drives.h).
+// else a fresh host read, through `shared` (the same descriptor, when
+// given) if no listing read through it yet, else through a descriptor of
+// its own.  nullptr when the folder cannot be read (the reason noted).
+// The drives know the current path and ask it (listing_of, drives.h).
 std::shared_ptr<Listing> listing_held_or_read(int folder_fd, bool is_root, dev_t dev, ino_t ino,
                                               bool on_current_path,
-                                              const std::shared_ptr<Listing>& candidate);
+                                              const std::shared_ptr<Listing>& candidate,
+                                              const std::shared_ptr<FolderFd>& shared = nullptr);
 
 // Index of the first entry shown as `dos_name` (upper case; not "." or
 // ".."), -1 when none (or every one was deleted).  *count, when given, gets

@@ -28,6 +28,8 @@ void dos_index_free(IndexEntry* block) { index_to_heap(block, host.free); }
 // The list memory's block too, so that a test can refuse it.
 void* list_heap_alloc(size_t bytes) { return host.malloc(bytes); }
 
+void* list_heap_grow(void* block, size_t bytes) { return host.realloc(block, bytes); }
+
 void list_heap_free(void* block) {
   if (block != nullptr) host.free(block);
 }

@@ -86,6 +86,7 @@ Win32Calls real_calls() {
   calls.enter_save_step = real_enter_save_step;
   calls.leave_save_step = real_leave_save_step;
   calls.malloc = std::malloc;
+  calls.realloc = std::realloc;
   calls.free = std::free;
   calls.largest_free = real_largest_free;
   calls.exit = real_exit;

@@ -87,6 +87,7 @@ struct Win32Calls {
   void (*enter_save_step)();         // the save's steps and the end of a run by Ctrl-C exclude
   void (*leave_save_step)();         // each other (a critical section)
   void* (*malloc)(size_t size);
+  void* (*realloc)(void* block, size_t size);
   void (*free)(void* block);
   size_t (*largest_free)();          // what the heap can give at most (65535 here)
   void (*exit)(unsigned code);       // ExitProcess; a test may throw instead

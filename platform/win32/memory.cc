@@ -25,6 +25,8 @@ uint16_t dos_largest_free() {
 // The list memory's block, from the same heap.
 void* list_heap_alloc(size_t bytes) { return win32.malloc(bytes); }
 
+void* list_heap_grow(void* block, size_t bytes) { return win32.realloc(block, bytes); }
+
 void list_heap_free(void* block) {
   if (block != nullptr) win32.free(block);
 }

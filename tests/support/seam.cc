@@ -97,6 +97,7 @@ void Seam::piped(bool on) { console_test_terminal(on ? 0 : 1); }
 
 void Seam::refuse_memory() {
   host.malloc = [](size_t) -> void* { return nullptr; };
+  host.realloc = [](void*, size_t) -> void* { return nullptr; };
 }
 
 const std::string& Seam::output() const { return seam.output; }

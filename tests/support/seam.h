@@ -45,8 +45,9 @@ class Seam {
   const std::string& output() const;
   // Returns output() and empties it.
   std::string take_output();
-  // From now on host.malloc gives no block: the list memory cannot grow
-  // beyond the area (nor can any other block of the host layer be had).
+  // From now on host.malloc and host.realloc give no block: the list
+  // memory cannot grow any more (nor can any other block of the host layer
+  // be had).
   void refuse_memory();
 };
 
