@@ -109,10 +109,12 @@ const CodePage* bases_page() {
 }
 
 // The record's host name when it is shown under an alias: the file's, or
-// the last folder's of a directory's host path; false when it is none.
+// the last folder's of a directory's host path; false when it is none.  A
+// file's host name that is its DOS text itself (the same pointer, as the
+// walk hands on an entry shown under its own 8.3 name) is none.
 bool long_host_name(const Record& record, const char** name, size_t* length) {
   if (record.type == FILE_RECORD) {
-    if (record.host_name == nullptr) return false;
+    if (record.host_name == nullptr || record.host_name == record.text) return false;
     *name = record.host_name;
     *length = std::strlen(record.host_name);
   } else {
