@@ -195,11 +195,31 @@ void keep_text(const char* text, size_t length) {
 
 // ---------------------------------------------------------------- the block
 
+void reverse_buffer(char* bytes, uint16_t count) {
+  for (uint16_t i = 0; i < count / 2; i++) {
+    const char c = bytes[i];
+    bytes[i] = bytes[count - 1 - i];
+    bytes[count - 1 - i] = c;
+  }
+}
+
+// The bytes of [from, to) put in the reverse order, a stretch of each end
+// at a time: the two stretches never overlap, each goes to the other's
+// place reversed.
 void reverse_bytes(ListPos from, ListPos to) {
+  constexpr ListPos STRETCH = 64;
+  char front[STRETCH], back[STRETCH];
   while (from + 1 < to) {
-    const char c = dos_list_get(from);
-    dos_list_put(from++, dos_list_get(--to));
-    dos_list_put(to, c);
+    const ListPos half = (to - from) / 2;
+    const uint16_t count = static_cast<uint16_t>(half < STRETCH ? half : STRETCH);
+    dos_list_read(from, front, count);
+    dos_list_read(to - count, back, count);
+    reverse_buffer(front, count);
+    reverse_buffer(back, count);
+    dos_list_write(from, back, count);
+    dos_list_write(to - count, front, count);
+    from += count;
+    to -= count;
   }
 }
 
