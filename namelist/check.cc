@@ -15,30 +15,35 @@ constexpr uint16_t check_step(uint16_t accumulator, uint8_t byte) {
   return static_cast<uint16_t>((accumulator << 8) ^ (x << 12) ^ (x << 5) ^ x);
 }
 
-// What a byte adds to the check when k bytes follow it (of[k], k = 0..3),
+// What a byte adds to the check when k bytes follow it (of[k], k = 0..7),
 // the check before it being 0.  The rule is linear, so the check behind
-// four bytes is the exclusive or of four look-ups, the accumulator's two
+// eight bytes is the exclusive or of eight look-ups, the accumulator's two
 // bytes taken with the first two: the bytes then wait for no other, where
 // the rule itself takes them one after another.
+constexpr int TABLE_BYTES = 8;
 struct CheckTables {
-  uint16_t of[4][256];
+  uint16_t of[TABLE_BYTES][256];
   constexpr CheckTables() : of() {
     for (int byte = 0; byte < 256; byte++) {
       of[0][byte] = check_step(0, static_cast<uint8_t>(byte));
-      for (int k = 1; k < 4; k++) of[k][byte] = check_step(of[k - 1][byte], 0);
+      for (int k = 1; k < TABLE_BYTES; k++) of[k][byte] = check_step(of[k - 1][byte], 0);
     }
   }
 };
 constexpr CheckTables CHECK_TABLES;
 
-// check_add_bytes four bytes at a time through the tables, the last few
+// The check behind the eight bytes at `b`, from `accumulator`.
+inline uint16_t check_add_eight(uint16_t accumulator, const uint8_t* b) {
+  const auto& of = CHECK_TABLES.of;
+  return static_cast<uint16_t>(of[7][(accumulator >> 8) ^ b[0]] ^ of[6][(accumulator & 0xFF) ^ b[1]] ^ of[5][b[2]] ^
+                               of[4][b[3]] ^ of[3][b[4]] ^ of[2][b[5]] ^ of[1][b[6]] ^ of[0][b[7]]);
+}
+
+// check_add_bytes eight bytes at a time through the tables, the last few
 // one at a time.
 uint16_t check_add_by_tables(uint16_t accumulator, const uint8_t* bytes, unsigned long count) {
-  const auto& of = CHECK_TABLES.of;
   unsigned long i = 0;
-  for (; i + 4 <= count; i += 4)
-    accumulator = static_cast<uint16_t>(of[3][(accumulator >> 8) ^ bytes[i]] ^ of[2][(accumulator & 0xFF) ^ bytes[i + 1]] ^
-                                        of[1][bytes[i + 2]] ^ of[0][bytes[i + 3]]);
+  for (; i + TABLE_BYTES <= count; i += TABLE_BYTES) accumulator = check_add_eight(accumulator, bytes + i);
   for (; i < count; i++) accumulator = check_step(accumulator, bytes[i]);
   return accumulator;
 }
@@ -52,4 +57,23 @@ uint16_t check_add_bytes(uint16_t accumulator, const uint8_t* bytes, unsigned lo
   if (DOS_ROOM_FOR_TABLES) return check_add_by_tables(accumulator, bytes, count);
   for (unsigned long i = 0; i < count; i++) accumulator = check_step(accumulator, bytes[i]);
   return accumulator;
+}
+
+// Both checks in one loop: each waits on its own accumulator alone, so the
+// second costs little beside the first.
+void check_add_bytes_twice(uint16_t* first, uint16_t* second, const uint8_t* bytes, unsigned long count) {
+  if (!DOS_ROOM_FOR_TABLES) {
+    *first = check_add_bytes(*first, bytes, count);
+    *second = check_add_bytes(*second, bytes, count);
+    return;
+  }
+  uint16_t a = *first, b = *second;
+  unsigned long i = 0;
+  for (; i + TABLE_BYTES <= count; i += TABLE_BYTES) {
+    a = check_add_eight(a, bytes + i);
+    b = check_add_eight(b, bytes + i);
+  }
+  for (; i < count; i++) a = check_step(a, bytes[i]), b = check_step(b, bytes[i]);
+  *first = a;
+  *second = b;
 }

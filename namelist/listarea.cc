@@ -45,11 +45,14 @@ int stored_list_has_records() { return dos_list_get(LIST_MARKER_LENGTH) == DIREC
 // ---------------------------------------------------------------- one marker
 
 // A stored text holding the marker gets it in its escaped form, which no
-// DOS name and no pattern holds.
+// DOS name and no pattern holds.  With nothing matched, only the marker's
+// first byte begins a match (in either form): the bytes up to the next one
+// are passed over in one search.
 void keep_marker_single(ListPos from, ListPos to) {
   if (to > dos_list_room()) to = dos_list_room();
   unsigned matched = 0;
   for (ListPos at = from < LIST_MARKER_LENGTH ? LIST_MARKER_LENGTH : from; at < to; at++) {
+    if (matched == 0 && (at = dos_list_find(at, to - at, marker_byte(0))) == LIST_NOWHERE) return;
     matched = marker_step(matched, dos_list_get(at));
     if (matched == LIST_MARKER_LENGTH) dos_list_put(marker_escape_index(at), MARKER_ESCAPE);
   }

@@ -109,10 +109,12 @@ const CodePage* bases_page() {
 }
 
 // The record's host name when it is shown under an alias: the file's, or
-// the last folder's of a directory's host path; false when it is none.
+// the last folder's of a directory's host path; false when it is none.  A
+// file's host name that is its DOS text itself (the same pointer, as the
+// walk hands on an entry shown under its own 8.3 name) is none.
 bool long_host_name(const Record& record, const char** name, size_t* length) {
   if (record.type == FILE_RECORD) {
-    if (record.host_name == nullptr) return false;
+    if (record.host_name == nullptr || record.host_name == record.text) return false;
     *name = record.host_name;
     *length = std::strlen(record.host_name);
   } else {
@@ -193,11 +195,31 @@ void keep_text(const char* text, size_t length) {
 
 // ---------------------------------------------------------------- the block
 
+void reverse_buffer(char* bytes, uint16_t count) {
+  for (uint16_t i = 0; i < count / 2; i++) {
+    const char c = bytes[i];
+    bytes[i] = bytes[count - 1 - i];
+    bytes[count - 1 - i] = c;
+  }
+}
+
+// The bytes of [from, to) put in the reverse order, a stretch of each end
+// at a time: the two stretches never overlap, each goes to the other's
+// place reversed.
 void reverse_bytes(ListPos from, ListPos to) {
+  constexpr ListPos STRETCH = 64;
+  char front[STRETCH], back[STRETCH];
   while (from + 1 < to) {
-    const char c = dos_list_get(from);
-    dos_list_put(from++, dos_list_get(--to));
-    dos_list_put(to, c);
+    const ListPos half = (to - from) / 2;
+    const uint16_t count = static_cast<uint16_t>(half < STRETCH ? half : STRETCH);
+    dos_list_read(from, front, count);
+    dos_list_read(to - count, back, count);
+    reverse_buffer(front, count);
+    reverse_buffer(back, count);
+    dos_list_write(from, back, count);
+    dos_list_write(to - count, front, count);
+    from += count;
+    to -= count;
   }
 }
 

@@ -63,6 +63,10 @@ static_assert(CHECK_GAP_END == sizeof(ListArea), "the check value lies right beh
 // check_add over `count` bytes.
 uint16_t check_add_bytes(uint16_t accumulator, const uint8_t* bytes, unsigned long count);
 
+// check_add_bytes over the same `count` bytes from two accumulators, each
+// taken on in place.
+void check_add_bytes_twice(uint16_t* first, uint16_t* second, const uint8_t* bytes, unsigned long count);
+
 // Begins the list pass 2 collects: empty, the record stream starting right
 // behind the marker, no long name's basis and no folder left out kept.
 // Pass 2 calls it before its walk.

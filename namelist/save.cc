@@ -261,8 +261,7 @@ void prepare_extension() {
     const ListPos left = fresh.list_length - at;
     const uint16_t count = left < held.size ? static_cast<uint16_t>(left) : held.size;
     dos_list_read(at, held.buffer, count);
-    own = check_add_bytes(own, held.buffer, count);
-    running = check_add_bytes(running, held.buffer, count);
+    check_add_bytes_twice(&own, &running, held.buffer, count);
     at += count;
   }
   const uint8_t zeros[EXTENSION_ZEROS] = {};

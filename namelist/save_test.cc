@@ -418,7 +418,8 @@ TEST(CheckRule, KnownValues) {
 
 // check_add_bytes, which may take several bytes at once, gives what the
 // rule gives a byte at a time: from any accumulator, for every length up to
-// a few of its strides and for one past them, at every start in memory.
+// a few of its strides and for one past them, at every start in memory;
+// and so does check_add_bytes_twice for each of its two accumulators.
 TEST(CheckRule, BytesAtOnceAsOneByOne) {
   const std::string bytes = filler(1003, 9) + std::string("\xFF\x00\x80*", 4);
   for (uint16_t start : {uint16_t{0}, uint16_t{0x31C3}, uint16_t{0xFFFF}}) {
@@ -429,6 +430,12 @@ TEST(CheckRule, BytesAtOnceAsOneByOne) {
         const uint16_t at_once =
             check_add_bytes(start, reinterpret_cast<const uint8_t*>(bytes.data()) + from, length);
         EXPECT_EQ(at_once, one_by_one) << "start " << start << ", from " << from << ", length " << length;
+        uint16_t first = start, second = static_cast<uint16_t>(start ^ 0x5A0F);  // two checks in one loop
+        check_add_bytes_twice(&first, &second, reinterpret_cast<const uint8_t*>(bytes.data()) + from, length);
+        EXPECT_EQ(first, one_by_one) << "twice, from " << from << ", length " << length;
+        EXPECT_EQ(second, check_add_bytes(static_cast<uint16_t>(start ^ 0x5A0F),
+                                          reinterpret_cast<const uint8_t*>(bytes.data()) + from, length))
+            << "twice, from " << from << ", length " << length;
       }
     }
   }

@@ -13,8 +13,20 @@ constexpr size_t BASIS_LENGTH = SHORT_BASIS_SIZE - 1;
 constexpr size_t EXTENSION_LENGTH = SHORT_EXTENSION_SIZE - 1;
 constexpr size_t HEX_DIGITS = 4;  // of the form after ~4
 
-// A byte DOS refuses in a name (the dot, which separates, aside).
-bool refused(unsigned char c) { return c < 0x20 || (c < 0x80 && strchr("\"*+,/:;<=>?[\\]|", c) != nullptr); }
+// The bytes DOS refuses in a name (the dot, which separates, aside): the
+// control bytes and these.
+constexpr char REFUSED_BYTES[] = "\"*+,/:;<=>?[\\]|";
+struct RefusedTable {
+  bool of[128];
+  constexpr RefusedTable() : of() {
+    for (int c = 0; c < 0x20; c++) of[c] = true;
+    for (const char* p = REFUSED_BYTES; *p != 0; p++) of[static_cast<unsigned char>(*p)] = true;
+  }
+};
+constexpr RefusedTable REFUSED;
+
+// A byte DOS refuses in a name.
+bool refused(unsigned char c) { return c < 0x80 && REFUSED.of[c]; }
 
 // A field (the basis or the extension) being filled.
 struct Field {
@@ -58,9 +70,12 @@ size_t take_character(const char* text, size_t length, const CodePage* page, con
   return taken;
 }
 
+// Once the field is full and the name is no longer its own short name, no
+// character behind changes either: the rest is not read.
 void take_field(const char* text, size_t length, const CodePage* page, const unsigned char* upper, Field* field,
                 bool* own_name) {
-  for (size_t i = 0; i < length;) i += take_character(text + i, length - i, page, upper, field, own_name);
+  for (size_t i = 0; i < length && (field->used < field->room || *own_name);)
+    i += take_character(text + i, length - i, page, upper, field, own_name);
   field->bytes[field->used] = 0;
 }
 

@@ -205,8 +205,17 @@ int match_star_run(const char* text, int t, const char* pattern, int star,
 
 // ---------------------------------------------------------------- the matcher
 
+// "*.*", the pattern of every file, matches every text but the empty one,
+// as the steps above find: on an empty text its first '*' run has nothing
+// to try; on any other, that run reaches the end of the text, where the '.'
+// stands for nothing and the last '*' takes what is left.
+bool is_every_name(const char* pattern) {
+  return pattern[0] == '*' && pattern[1] == '.' && pattern[2] == '*' && pattern[3] == '\0';
+}
+
 template <TextKind kind>
 int match_text(const char* text, const char* pattern) {
+  if (is_every_name(pattern)) return text[0] != '\0' ? 0 : 1;
   const Stretch first = match_stretch<kind>(text, 0, pattern, 0);
   if (first.end != STRETCH_AT_STAR) return first.end == STRETCH_MATCHED ? 0 : 1;
   int t = first.text_at;

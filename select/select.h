@@ -36,6 +36,23 @@ int directory_selected(const char* path, const char* host_path = nullptr);
 int file_selected(const char* path, const char* name, const char* host_path = nullptr,
                   const char* host_name = nullptr);
 
+// The directory's part of this run's file tests, decided once for the
+// files of one directory: which include and which exclude entries take the
+// directory in by their directory pattern (bit i of word i / 32 for entry
+// i).  directory_tests decides it for the directory `path` (and its host
+// path, as for directory_selected) and does not poll for ESC;
+// file_selected_in(tests, name, host_name) then gives, for each file of
+// that directory, what file_selected(path, name, host_path, host_name)
+// gives, notes and ESC poll included, as long as this run's selection
+// stays as it was.
+constexpr int DIRECTORY_TEST_WORDS = (LIST_SLOTS + 31) / 32;
+struct DirectoryTests {
+  uint32_t include[DIRECTORY_TEST_WORDS];
+  uint32_t exclude[DIRECTORY_TEST_WORDS];
+};
+void directory_tests(const char* path, const char* host_path, DirectoryTests* out);
+int file_selected_in(const DirectoryTests& tests, const char* name, const char* host_name = nullptr);
+
 // The same three tests over the given selection (state.carried, in pass 1).
 // These do not poll for ESC; the three above poll once and then ask these
 // with this run's selection (state.selection).

@@ -7,7 +7,10 @@
 // coarse: they let through whatever some include entry could apply to, and
 // an exclude entry removes a drive or a directory only when its file pattern
 // is "*.*" (it removes everything there).  Each test of this run's lists
-// polls for ESC before it reads either list.
+// polls for ESC before it reads either list.  A file's test is a
+// directory's part, which entries' directory patterns take the directory
+// in, and the file's own: the walk decides the first once for all the
+// files of a directory (directory_tests, file_selected_in).
 //
 // A pattern takes a directory or a file by either of its names: the DOS
 // path and name, or the host path and name the host layer gives beside
@@ -71,10 +74,25 @@ bool names_match(const Names& names, const char* pattern) {
          match_host_pattern(names.host, dos_host_pattern(pattern)) == 0;
 }
 
-// True when entry `i` of `list` takes in the file `name` of directory `path`;
-// the file pattern is tried only when the directory pattern matched.
-bool entry_takes_file(const PatternList& list, int i, const Names& path, const Names& name) {
-  return names_match(path, list.dirs[i]) && names_match(name, list.files[i]);
+// Which entries of a list take a directory in by their directory pattern:
+// bit i of word i / 32 for entry i.
+using EntryBits = uint32_t[DIRECTORY_TEST_WORDS];
+
+bool bit_set(const EntryBits& bits, int i) { return (bits[i / 32] >> (i % 32) & 1) != 0; }
+
+// The entries of `list` whose directory pattern matches `path`, into `bits`.
+void directory_bits(const PatternList& list, const Names& path, EntryBits& bits) {
+  std::memset(bits, 0, sizeof bits);
+  const int count = list_count(list);
+  for (int i = 0; i < count; ++i)
+    if (names_match(path, list.dirs[i])) bits[i / 32] |= uint32_t{1} << (i % 32);
+}
+
+// True when entry `i` of `list` takes in the file `name` of the directory
+// whose directory patterns `bits` decided; the file pattern is tried only
+// when the directory pattern matched.
+bool entry_takes_file(const PatternList& list, const EntryBits& bits, int i, const Names& name) {
+  return bit_set(bits, i) && names_match(name, list.files[i]);
 }
 
 }  // namespace
@@ -112,21 +130,32 @@ int directory_selected_by(const Selection& selection, const char* dos_path, cons
 
 namespace {
 
-// True when some entry of `list` takes in the file `name` of directory `path`.
-bool list_takes_file(const PatternList& list, const Names& path, const Names& name) {
+// True when some entry of `list` takes in the file `name` of the directory
+// whose directory patterns `bits` decided.
+bool list_takes_file(const PatternList& list, const EntryBits& bits, const Names& name) {
   const int count = list_count(list);
   for (int i = 0; i < count; ++i)
-    if (entry_takes_file(list, i, path, name)) return true;
+    if (entry_takes_file(list, bits, i, name)) return true;
   return false;
+}
+
+void tests_of(const Selection& selection, const Names& path, DirectoryTests* out) {
+  directory_bits(selection.include, path, out->include);
+  directory_bits(selection.exclude, path, out->exclude);
+}
+
+bool file_taken_by(const Selection& selection, const DirectoryTests& tests, const Names& name) {
+  return list_takes_file(selection.include, tests.include, name) &&
+         !list_takes_file(selection.exclude, tests.exclude, name);
 }
 
 }  // namespace
 
 int file_selected_by(const Selection& selection, const char* dos_path, const char* dos_name,
                      const char* host_path, const char* host_name) {
-  const Names path{dos_path, host_path};
-  const Names name{dos_name, host_name};
-  return list_takes_file(selection.include, path, name) && !list_takes_file(selection.exclude, path, name);
+  DirectoryTests tests;
+  tests_of(selection, Names{dos_path, host_path}, &tests);
+  return file_taken_by(selection, tests, Names{dos_name, host_name});
 }
 
 // ---------------------------------------------------------------- what this run's include entries took in
@@ -145,15 +174,16 @@ void note_directory(const Names& path) {
 }
 
 // Notes each include entry of this run that takes in the file `name` of
-// directory `path`; true when one does.  Each entry is matched once: an
-// entry noted before is passed over once another has taken the file in.
-bool note_file(const Names& path, const Names& name) {
+// the directory whose directory patterns `tests` decided; true when one
+// does.  Each entry is matched once: an entry noted before is passed over
+// once another has taken the file in.
+bool note_file(const DirectoryTests& tests, const Names& name) {
   const PatternList& in = state.selection.include;
   const int count = list_count(in);
   bool taken = false;
   for (int i = 0; i < count; ++i) {
     if (taken && state.include_matched[i]) continue;
-    if (!entry_takes_file(in, i, path, name)) continue;
+    if (!entry_takes_file(in, tests.include, i, name)) continue;
     state.include_matched[i] = 1;
     taken = true;
   }
@@ -198,13 +228,22 @@ int directory_selected(const char* path, const char* host_path) {
   return directory_selected_by(state.selection, path, host_path);
 }
 
+void directory_tests(const char* path, const char* host_path, DirectoryTests* out) {
+  tests_of(state.selection, Names{path, host_path}, out);
+}
+
 // The include entries are matched once, for the notes and the test alike.
-int file_selected(const char* path, const char* name, const char* host_path, const char* host_name) {
+int file_selected_in(const DirectoryTests& tests, const char* name, const char* host_name) {
   poll_escape();
-  if (!DOS_HOST_NAMES) return file_selected_by(state.selection, path, name, host_path, host_name);
-  const Names dir{path, host_path};
   const Names file{name, host_name};
-  return note_file(dir, file) && !list_takes_file(state.selection.exclude, dir, file);
+  if (!DOS_HOST_NAMES) return file_taken_by(state.selection, tests, file);
+  return note_file(tests, file) && !list_takes_file(state.selection.exclude, tests.exclude, file);
+}
+
+int file_selected(const char* path, const char* name, const char* host_path, const char* host_name) {
+  DirectoryTests tests;
+  directory_tests(path, host_path, &tests);
+  return file_selected_in(tests, name, host_name);
 }
 
 // ---------------------------------------------------------------- comparing two selections

@@ -201,10 +201,12 @@ void scan_directory(RecordSink sink) {
   }
   SearchGuard guard{&f};  // from here on it ends the search, however the loop is left
   if (sink({DIRECTORY_RECORD, path, host_path}) == SINK_SKIP_REST_OF_DIRECTORY || found != 0) return;
+  DirectoryTests tests;  // the directory's part of its files' tests, decided once
+  directory_tests(path, host_path, &tests);
   do {
     if ((f.attrib & (DOS_DIRECTORY | DOS_VOLUME)) == 0) {
       const char* host_name = dos_found_host_name(&f);
-      if (!file_selected(path, f.name, host_path, host_name)) continue;
+      if (!file_selected_in(tests, f.name, host_name)) continue;
       if (DOS_HOST_NAMES && (f.attrib & DOS_LINK_TO_NOTHING)) {
         pass_over_link(path, f.name);
         continue;
