@@ -109,3 +109,7 @@ bool block_decimal(const char* text, uint32_t* value, uint32_t most) {
   *value = number;
   return true;
 }
+
+bool read_block_decimal(BlockReader& r, char* text, uint32_t* value, uint32_t most) {
+  return read_block_text(r, text) > 0 && block_decimal(text, value, most);
+}

@@ -89,3 +89,8 @@ void put_block_decimal(BlockWriter& w, uint32_t value);
 // The decimal number `text` (digits, no sign, no leading zero but "0"
 // itself) into *value; false when it is none or passes `most`.
 bool block_decimal(const char* text, uint32_t* value, uint32_t most = 65535);
+
+// Reads one text at r.at into `text` (BLOCK_TEXT_MAX + 1 bytes) and takes
+// it as a decimal number into *value: false when the text is empty or not
+// read (read_block_text), or is no number up to `most` (block_decimal).
+bool read_block_decimal(BlockReader& r, char* text, uint32_t* value, uint32_t most = 65535);

@@ -6,22 +6,9 @@
 
 namespace {
 
-// `value` in decimal digits at `out` (EXTENSION_DIGITS bytes at most), no
-// zero behind them; their count.
-unsigned put_decimal(ListPos value, char* out) {
-  char digits[EXTENSION_DIGITS];
-  unsigned count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (unsigned i = 0; i < count; i++) out[i] = digits[count - 1 - i];
-  return count;
-}
-
 unsigned decimal_length(ListPos value) {
-  char digits[EXTENSION_DIGITS];
-  return put_decimal(value, digits);
+  char digits[DECIMAL_SIZE];
+  return static_cast<unsigned>(decimal_text(value, digits));
 }
 
 char hex_digit(unsigned nibble) { return static_cast<char>(nibble < 10 ? '0' + nibble : 'a' + nibble - 10); }
@@ -59,10 +46,8 @@ ExtensionLayout lay_out_extension(ListPos list_length) {
 unsigned extension_header_text(const ExtensionLayout& layout, char* out) {
   unsigned at = 0;
   for (unsigned i = 0; i < BLOCK_TAG_LENGTH; i++) out[at++] = EXTENSION_TAG[i];
-  at += put_decimal(layout.list_length, out + at);
-  out[at++] = 0;
-  at += put_decimal(layout.length, out + at);
-  out[at++] = 0;
+  at += static_cast<unsigned>(decimal_text(layout.list_length, out + at)) + 1;  // its zero
+  at += static_cast<unsigned>(decimal_text(layout.length, out + at)) + 1;
   for (int shift = 12; shift >= 0; shift -= 4) out[at++] = hex_digit((layout.check >> shift) & 0xF);
   out[at++] = 0;
   out[at++] = 0;

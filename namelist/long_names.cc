@@ -337,7 +337,7 @@ bool read_long_names_block(ListPos block, int texts) {
   BlockReader r = {block + BLOCK_TAG_LENGTH, dos_list_room()};
   char text[BLOCK_TEXT_MAX + 1];
   unsigned page = 0;
-  if (texts < 1 || read_block_text(r, text) <= 0 || !block_decimal(text, &page) || page == 0) return false;
+  if (texts < 1 || !read_block_decimal(r, text, &page) || page == 0) return false;
   const ListPos first = r.at;
   bool header = false;
   for (;;) {

@@ -250,6 +250,15 @@ ListPos saved_length() {
   return length;
 }
 
+// Reads the new list's bytes from `at` on into the buffer, as many as it
+// holds up to the list's end; their count.
+uint16_t read_fresh_stretch(ListPos at) {
+  const ListPos left = copy.fresh.list_length - at;
+  const uint16_t count = left < held.size ? static_cast<uint16_t>(left) : held.size;
+  dos_list_read(at, held.buffer, count);
+  return count;
+}
+
 // The new extension's own check and the bytes that close the copy's check,
 // which then leaves the carrier's check value standing: the list's bytes
 // behind the area and the zeros, read through the buffer.  Its XLS block
@@ -258,9 +267,7 @@ void prepare_extension() {
   ExtensionLayout& fresh = copy.fresh;
   uint16_t own = 0, running = list_area.check;
   for (ListPos at = extension_list_start(fresh); at < fresh.list_length;) {
-    const ListPos left = fresh.list_length - at;
-    const uint16_t count = left < held.size ? static_cast<uint16_t>(left) : held.size;
-    dos_list_read(at, held.buffer, count);
+    const uint16_t count = read_fresh_stretch(at);
     check_add_bytes_twice(&own, &running, held.buffer, count);
     at += count;
   }
@@ -465,9 +472,7 @@ void append_extension(const char* carrier_path) {
   const ExtensionLayout& fresh = copy.fresh;
   if (fresh.length == 0) return;
   for (ListPos at = extension_list_start(fresh); at < fresh.list_length;) {
-    const ListPos left = fresh.list_length - at;
-    const uint16_t count = left < held.size ? static_cast<uint16_t>(left) : held.size;
-    dos_list_read(at, held.buffer, count);
+    const uint16_t count = read_fresh_stretch(at);
     write_copy(carrier_path, held.buffer, count);
     at += count;
   }

@@ -101,12 +101,10 @@ bool read_system_block(ListPos block, int texts) {
   unsigned rule = 0, page = 0;
   if (texts < 2 || read_block_text(r, text) <= 0) return false;
   const SystemKind kind = kind_of(text);
-  if (read_block_text(r, text) <= 0 || !block_decimal(text, &rule) || rule > 255) return false;
+  if (!read_block_decimal(r, text, &rule, 255)) return false;
   unsigned char table[DOS_UPPER_TABLE_SIZE];
   bool table_read = false;
-  if (texts >= 3) {
-    if (read_block_text(r, text) <= 0 || !block_decimal(text, &page) || page == 0) return false;
-  }
+  if (texts >= 3 && (!read_block_decimal(r, text, &page) || page == 0)) return false;
   // Only a system with long names compares its names in another's code
   // page; on DOS the table is passed over.
   if (texts >= 4 && DOS_HOST_NAMES) {
