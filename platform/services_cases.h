@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/services.h"
 
 namespace services_cases {
@@ -183,6 +185,21 @@ inline ListPos reserve_mismatch(const ReserveCase& c) {
   for (ListPos at = 0; at < dos_list_room(); at++)
     if (dos_list_get(at) != reserved_byte(c, at)) return at;
   return LIST_NOWHERE;
+}
+
+// Runs every case of kReserves on the host: `refuse_heap` makes the host's
+// allocation give no block, `reset` restores the host's own calls.
+inline void expect_reserves(void (*refuse_heap)(), void (*reset)()) {
+  EXPECT_EQ(dos_list_room_max(), kListRoomMax);
+  for (const ReserveCase& c : kReserves) {
+    char area[kListAreaBytes];
+    attach_case_area(area);
+    if (c.heap_refuses) refuse_heap();
+    EXPECT_EQ(dos_list_reserve(c.bytes, c.keep_front, c.keep_back) == 0, c.held) << c.bytes;
+    reset();
+    EXPECT_EQ(dos_list_room(), c.room) << c.bytes;
+    EXPECT_EQ(reserve_mismatch(c), LIST_NOWHERE) << c.bytes;
+  }
 }
 
 // Grown twice, the memory holds its bytes at their positions, and every

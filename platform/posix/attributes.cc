@@ -3,12 +3,12 @@
 // attributes are read here; dos_set_attributes (files.cc) writes them.
 #include "platform/posix/attributes.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/xattr.h>
 #include <time.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/posix/host.h"
 
@@ -39,22 +39,18 @@ bool parse_stored(const char* value, size_t length, uint8_t* stored) {
 
 }  // namespace
 
-bool xattr_path(int dirfd, const char* host_name, char* out, size_t size) {
-  int length = dirfd < 0 ? snprintf(out, size, "%s", host_name)
-                         : snprintf(out, size, "/proc/self/fd/%d/%s", dirfd, host_name);
-  return length > 0 && static_cast<size_t>(length) < size;
-}
-
 namespace {
 
-// Where user.DOSATTRIB is read from: a path for lgetxattr, or a descriptor.
+// Where user.DOSATTRIB is read from: a name in a folder, or a descriptor.
 struct ValueAt {
-  const char* path;  // the path, when fd is -1
+  int dirfd;         // the folder of `path` (AT_FDCWD: `path` as it stands), when fd is -1
+  const char* path;
   int fd;
 };
 
 ssize_t read_value(const ValueAt& at, void* value, size_t size) {
-  return at.fd >= 0 ? host.fgetxattr(at.fd, DOSATTRIB, value, size) : host.getxattr(at.path, DOSATTRIB, value, size);
+  if (at.fd >= 0) return host.fgetxattr(at.fd, DOSATTRIB, value, size);
+  return host.getxattrat(at.dirfd, at.path, DOSATTRIB, value, size);
 }
 
 // Reads user.DOSATTRIB at `at`.  `denied_is_none`: a read refused with
@@ -88,13 +84,11 @@ StoredState read_stored_at(const ValueAt& at, bool denied_is_none, uint8_t* stor
 }  // namespace
 
 StoredState read_stored_attributes(int dirfd, const char* host_name, uint8_t* stored) {
-  char where[PATH_MAX + 32];
-  if (!xattr_path(dirfd, host_name, where, sizeof where)) return STORED_ABSENT;
-  return read_stored_at(ValueAt{where, -1}, true, stored, nullptr);
+  return read_stored_at(ValueAt{dirfd < 0 ? AT_FDCWD : dirfd, host_name, -1}, true, stored, nullptr);
 }
 
 StoredState read_stored_attributes_of(int fd, uint8_t* stored, std::string* raw) {
-  return read_stored_at(ValueAt{nullptr, fd}, false, stored, raw);
+  return read_stored_at(ValueAt{AT_FDCWD, nullptr, fd}, false, stored, raw);
 }
 
 EntryIdentity identity_of(const struct stat& st) {

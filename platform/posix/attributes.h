@@ -35,11 +35,6 @@ EntryIdentity identity_of(const struct stat& st);
 // take for "none" (a search shows such an entry as one without them).
 enum StoredState { STORED_VANISHED = -1, STORED_ABSENT = 0, STORED_PRESENT = 1, STORED_UNREAD = 2 };
 
-// The path that names `host_name` of folder `dirfd` for the xattr calls
-// (the host path `host_name` itself when dirfd is -1), into `out`; false
-// when it does not fit `size` bytes.
-bool xattr_path(int dirfd, const char* host_name, char* out, size_t size);
-
 // Reads user.DOSATTRIB of `host_name` in folder `dirfd` (or of the host path
 // `host_name` itself when dirfd is -1), as a search shows it: *stored gets
 // the attribute bits when present.  A read that this user's rights refuse

@@ -324,19 +324,25 @@ int no_handlers(int, const struct sigaction*, struct sigaction* old) {
 
 int no_atexit(void (*)()) { return 0; }
 
+// The console started on a terminal that behaves as `fault` says: what the
+// console finds counts, and the run's handlers stay out of the test program.
+void start_on_terminal(const TerminalFault& fault) {
+  console_test_terminal(-1);
+  terminal_fault = &fault;
+  host.isatty = fake_isatty;
+  host.tcgetattr = fake_tcgetattr;
+  host.tcsetattr = fake_tcsetattr;
+  host.sigaction = no_handlers;
+  host.atexit = no_atexit;
+  console_and_signals_init();
+}
+
 TEST_F(Console, ATerminalThatFailsIsLeftAsItWas) {
   for (const TerminalFault& c : TERMINAL_FAULTS) {
     SCOPED_TRACE(c.what);
     Seam seam;
-    console_test_terminal(-1);  // what the console finds counts
-    terminal_fault = &c;
     modes_set.clear();
-    host.isatty = fake_isatty;
-    host.tcgetattr = fake_tcgetattr;
-    host.tcsetattr = fake_tcsetattr;
-    host.sigaction = no_handlers;
-    host.atexit = no_atexit;
-    console_and_signals_init();
+    start_on_terminal(c);
     seam.type("x");
     EXPECT_EQ(dos_key_waiting() != 0, c.keys_as_on_a_terminal);
     EXPECT_EQ(exit_code_of([] { dos_exit(0); }), 0);
@@ -390,14 +396,7 @@ TEST_F(Console, AReadThatFailsIsNoKey) {
       SCOPED_TRACE(std::string(c.what) + (echo ? " with the echo" : ""));
       Seam seam;
       if (c.run_mode) {
-        console_test_terminal(-1);
-        terminal_fault = &TERMINAL_FAULTS[0];
-        host.isatty = fake_isatty;
-        host.tcgetattr = fake_tcgetattr;
-        host.tcsetattr = fake_tcsetattr;
-        host.sigaction = no_handlers;
-        host.atexit = no_atexit;
-        console_and_signals_init();
+        start_on_terminal(TERMINAL_FAULTS[0]);
       } else {
         seam.piped();
       }

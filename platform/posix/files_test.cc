@@ -157,7 +157,7 @@ TEST_F(Layer, AFailedModeChangeTakesTheStoredValueBack) {
 // is, and marking it would write nothing and still succeed.  Only what a
 // search shows takes a read this user's rights refuse for none.
 int read_error;  // errno of the failing reads
-ssize_t failing_getxattr(const char*, const char*, void*, size_t) { return errno = read_error, -1; }
+ssize_t failing_getxattr(int, const char*, const char*, void*, size_t) { return errno = read_error, -1; }
 ssize_t failing_fgetxattr(int, const char*, void*, size_t) { return errno = read_error, -1; }
 
 TEST_F(Layer, AFailedReadOfTheStoredAttributesFailsTheirUse) {
@@ -171,7 +171,7 @@ TEST_F(Layer, AFailedReadOfTheStoredAttributesFailsTheirUse) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
     read_error = c.error;
-    host.getxattr = failing_getxattr;
+    host.getxattrat = failing_getxattr;
     host.fgetxattr = failing_fgetxattr;
     uint8_t attrib = 0;
     EXPECT_EQ(dos_get_attributes("F.TXT", &attrib) == 0, c.shown);
@@ -183,7 +183,7 @@ TEST_F(Layer, AFailedReadOfTheStoredAttributesFailsTheirUse) {
     EXPECT_EQ(stored("f.txt"), "0x0");
   }
   read_error = ENODATA;  // no value at all: a file without stored attributes
-  host.getxattr = failing_getxattr;
+  host.getxattrat = failing_getxattr;
   host.fgetxattr = failing_fgetxattr;
   uint8_t attrib = 0;
   EXPECT_EQ(dos_get_attributes("F.TXT", &attrib), 0);

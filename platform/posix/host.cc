@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -53,36 +54,23 @@ struct XattrArgs {
   uint32_t flags;
 };
 
-bool no_getxattrat = false;  // the kernel has no getxattrat: every read goes by the path
+bool no_getxattrat = false;  // the kernel has no getxattrat: every read goes by a path
 
-// The folder descriptor and the name that `path` gives as
-// "/proc/self/fd/<dirfd>/<name>"; false for any other path.
-bool fd_and_name(const char* path, int* dirfd, const char** name) {
-  static const char PREFIX[] = "/proc/self/fd/";
-  if (strncmp(path, PREFIX, sizeof PREFIX - 1) != 0) return false;
-  const char* at = path + sizeof PREFIX - 1;
-  int fd = 0;
-  for (; *at >= '0' && *at <= '9' && fd < 100000000; at++) fd = fd * 10 + (*at - '0');
-  if (at == path + sizeof PREFIX - 1 || *at != '/' || at[1] == 0) return false;
-  *dirfd = fd;
-  *name = at + 1;
-  return true;
-}
-
-// lgetxattr(2); a path through a folder's descriptor is read relative to
-// the descriptor itself (getxattrat, the last component never followed),
-// which spares the lookup through /proc.
-ssize_t real_getxattr(const char* path, const char* name, void* value, size_t size) {
-  int dirfd;
-  const char* entry;
-  if (!no_getxattrat && fd_and_name(path, &dirfd, &entry)) {
+// getxattrat(2) where the kernel has it; else lgetxattr(2) of `path` as it
+// stands (AT_FDCWD) or through the folder's descriptor in /proc.
+ssize_t real_getxattrat(int dirfd, const char* path, const char* name, void* value, size_t size) {
+  if (dirfd != AT_FDCWD && !no_getxattrat) {
     const uint32_t room = static_cast<uint32_t>(size > UINT32_MAX ? UINT32_MAX : size);
     XattrArgs args = {reinterpret_cast<uintptr_t>(value), room, 0};
-    const long got = ::syscall(SYS_getxattrat, dirfd, entry, AT_SYMLINK_NOFOLLOW, name, &args, sizeof args);
+    const long got = ::syscall(SYS_getxattrat, dirfd, path, AT_SYMLINK_NOFOLLOW, name, &args, sizeof args);
     if (got >= 0 || errno != ENOSYS) return got;
     no_getxattrat = true;
   }
-  return ::lgetxattr(path, name, value, size);
+  if (dirfd == AT_FDCWD) return ::lgetxattr(path, name, value, size);
+  char through[PATH_MAX + 32];
+  const int length = snprintf(through, sizeof through, "/proc/self/fd/%d/%s", dirfd, path);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof through) return errno = ENAMETOOLONG, -1;
+  return ::lgetxattr(through, name, value, size);
 }
 
 int real_fcntl_lock(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
@@ -124,7 +112,7 @@ constexpr HostCalls real_calls() {
   calls.get_inode_flags = real_get_inode_flags;
   calls.geteuid = ::geteuid;
   calls.getdents64 = ::getdents64;
-  calls.getxattr = real_getxattr;
+  calls.getxattrat = real_getxattrat;
   calls.fgetxattr = ::fgetxattr;
   calls.fsetxattr = ::fsetxattr;
   calls.fremovexattr = ::fremovexattr;

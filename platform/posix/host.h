@@ -60,12 +60,11 @@ struct HostCalls {
   // Directory listing: raw entries of an open directory fd, as getdents64(2);
   // 0 at the end of the folder.
   ssize_t (*getdents64)(int fd, void* buf, size_t count);
-  // The extended attribute of the entry `path` names, the last component
-  // never followed: lgetxattr(2).  A search names an entry as
-  // "/proc/self/fd/<dirfd>/<name>", which reaches folders of any depth;
-  // the real call reads such a path as <name> relative to <dirfd>
-  // (getxattrat(2), where the kernel has it).
-  ssize_t (*getxattr)(const char* path, const char* name, void* value, size_t size);
+  // The extended attribute of the entry `path` names in the folder `dirfd`
+  // (AT_FDCWD: `path` as it stands), the last component never followed:
+  // getxattrat(2); where the kernel has no getxattrat, lgetxattr(2) of
+  // "/proc/self/fd/<dirfd>/<path>", which reaches folders of any depth.
+  ssize_t (*getxattrat)(int dirfd, const char* path, const char* name, void* value, size_t size);
   // Extended attributes of the open file or folder `fd`, as every change
   // of them goes: fgetxattr(2), fsetxattr(2), fremovexattr(2).
   ssize_t (*fgetxattr)(int fd, const char* name, void* value, size_t size);

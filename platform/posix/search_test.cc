@@ -663,9 +663,9 @@ int counted_fstatat(int dirfd, const char* path, struct stat* st, int flags) {
   calls.stats++;
   return real.fstatat(dirfd, path, st, flags);
 }
-ssize_t counted_getxattr(const char* path, const char* name, void* value, size_t size) {
+ssize_t counted_getxattr(int dirfd, const char* path, const char* name, void* value, size_t size) {
   calls.xattrs++;
-  return real.getxattr(path, name, value, size);
+  return real.getxattrat(dirfd, path, name, value, size);
 }
 
 TEST_F(Layer, NamesOnlyCostsOneListingPerFolder) {
@@ -678,7 +678,7 @@ TEST_F(Layer, NamesOnlyCostsOneListingPerFolder) {
   real = host;
   host.getdents64 = counted_getdents;
   host.fstatat = counted_fstatat;
-  host.getxattr = counted_getxattr;
+  host.getxattrat = counted_getxattr;
   calls = {};
   EXPECT_EQ(names("*.*", 0xFFFF, FIND_NAMES).size(), 58u);
   EXPECT_EQ(names("*.*", 0x10, FIND_SUBDIRS).size(), 7u) << ". .. and d0-d4";

@@ -39,18 +39,10 @@ TEST_F(Layer, PassOnesIndexIsOneBlockAtATime) {
 // ---------------------------------------------------------------- the list memory
 
 void* no_block(size_t) { return nullptr; }
+void refuse_heap() { win32.malloc = no_block; }
 
 TEST_F(Layer, ListMemoryGrowsKeepingItsFrontAndBack) {
-  EXPECT_EQ(dos_list_room_max(), services_cases::kListRoomMax);
-  for (const services_cases::ReserveCase& c : services_cases::kReserves) {
-    char area[services_cases::kListAreaBytes];
-    services_cases::attach_case_area(area);
-    if (c.heap_refuses) win32.malloc = no_block;
-    EXPECT_EQ(dos_list_reserve(c.bytes, c.keep_front, c.keep_back) == 0, c.held) << c.bytes;
-    win32_reset();
-    EXPECT_EQ(dos_list_room(), c.room) << c.bytes;
-    EXPECT_EQ(services_cases::reserve_mismatch(c), LIST_NOWHERE) << c.bytes;
-  }
+  services_cases::expect_reserves(refuse_heap, win32_reset);
 }
 
 TEST_F(Layer, ListServicesReachTheGrownMemory) {
