@@ -490,6 +490,14 @@ bool type_byte_at(ListPos at);
 // up to the next directory record's 'd', or `end` (the stream's end).
 StoredBlock stored_block_at(ListPos text_at, ListPos end);
 
+// The position of the first zero at or after `from` (at most the list's
+// room), the zero that ends the stored stream; the list's room when a list
+// crafted by hand holds none.
+ListPos stored_stream_end(ListPos from);
+
+// The records of `type` in [from, to): the bytes equal to it.
+ListPos count_stored_records(ListPos from, ListPos to, char type);
+
 // ---------------------------------------------------------------- names across systems (namelist/across.cc)
 
 // Says, in a line of its own, what pass 1 cannot compare with the other
