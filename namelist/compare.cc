@@ -114,10 +114,7 @@ ListPos find_indexed(const IndexEntry* table, ListPos slots, ListPos to, const c
   for (size_t i = 0; i < length; i++) hash = hash_add(hash, text[i]);
   for (ListPos slot = hash & mask; table[slot] != EMPTY_SLOT; slot = (slot + 1) & mask) {
     const ListPos at = table[slot];
-    const ListPos after = at + 1 + static_cast<ListPos>(length);
-    if (after <= to && dos_list_equal(at + 1, text, static_cast<unsigned>(length)) &&
-        (after == to || type_byte_at(after)))
-      return at + 1;
+    if (whole_record_at(at, to, text, length)) return at + 1;
   }
   return LIST_NOWHERE;
 }

@@ -486,6 +486,11 @@ ListPos find_stored_record(ListPos from, ListPos to, char type, const char* text
 // DIRECTORY_RECORD.
 bool type_byte_at(ListPos at);
 
+// True when the record whose type byte stands at `at` has the whole of the
+// `length` bytes of `text` as its text: they stand behind it within [.., to)
+// and the next record's type byte or `to` follows them.
+bool whole_record_at(ListPos at, ListPos to, const char* text, size_t length);
+
 // The directory block whose path text stands at list position `text_at`:
 // up to the next directory record's 'd', or `end` (the stream's end).
 StoredBlock stored_block_at(ListPos text_at, ListPos end);

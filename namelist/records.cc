@@ -21,10 +21,7 @@ ListPos find_stored_record(ListPos from, ListPos to, char type, const char* text
   for (ListPos at = from; at <= last; at++) {
     at = dos_list_find(at, last - at + 1, type);
     if (at == LIST_NOWHERE) return LIST_NOWHERE;
-    const ListPos after = at + 1 + static_cast<ListPos>(length);
-    if (dos_list_equal(at + 1, text, static_cast<unsigned>(length)) &&
-        (after == to || type_byte_at(after)))
-      return at + 1;
+    if (whole_record_at(at, to, text, length)) return at + 1;
   }
   return LIST_NOWHERE;
 }
@@ -32,6 +29,12 @@ ListPos find_stored_record(ListPos from, ListPos to, char type, const char* text
 bool type_byte_at(ListPos at) {
   const char c = dos_list_get(at);
   return c == FILE_RECORD || c == DIRECTORY_RECORD;
+}
+
+bool whole_record_at(ListPos at, ListPos to, const char* text, size_t length) {
+  const ListPos after = at + 1 + static_cast<ListPos>(length);
+  return after <= to && dos_list_equal(at + 1, text, static_cast<unsigned>(length)) &&
+         (after == to || type_byte_at(after));
 }
 
 StoredBlock stored_block_at(ListPos text_at, ListPos end) {
