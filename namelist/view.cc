@@ -172,14 +172,9 @@ void tell_list_fill() {
   grouped_text(fill.used, used);
   grouped_text(fill.room, room);
   grouped_text(fill.more_files, more);
-  char line[160];
   char percent[GROUPED_SIZE];
   grouped_text(fill.percent, percent);
-  const char* pieces[] = {"twinlst: the list fills ", percent, "% of its room (", used, " of ", room,
-                          " bytes): about ", more, " more files fit"};
-  unsigned at = 0;
-  for (const char* piece : pieces)
-    for (; *piece != 0 && at + 1 < sizeof line; piece++) line[at++] = *piece;
-  line[at] = 0;
-  dos_write_error(line);
+  const char* const pieces[] = {"twinlst: the list fills ", percent, "% of its room (", used, " of ", room,
+                                " bytes): about ", more, " more files fit"};
+  write_error_line(pieces, sizeof pieces / sizeof pieces[0]);
 }
