@@ -42,8 +42,9 @@ namespace {
 bool scan_left_out = false;
 
 // Appends `text` to the `size` bytes of `out`, of which `*at` are taken,
-// as far as it fits with the zero.
-void append(char* out, size_t size, size_t* at, const char* text) {
+// as far as it fits with the zero.  Only where host names stand beside
+// the DOS names (leave_out).
+[[maybe_unused]] void append(char* out, size_t size, size_t* at, const char* text) {
   for (; *text != 0 && *at + 1 < size; text++) out[(*at)++] = *text;
   out[*at] = '\0';
 }
