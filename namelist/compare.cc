@@ -25,10 +25,7 @@ namespace {
 
 // The position of the zero that ends the stored stream, or the list's
 // room when a list crafted by hand holds no zero.
-ListPos stream_end() {
-  const ListPos end = dos_list_find(0, dos_list_room(), 0);
-  return end != LIST_NOWHERE ? end : dos_list_room();
-}
+ListPos stream_end() { return stored_stream_end(0); }
 
 // ---------------------------------------------------------------- the index
 
@@ -63,17 +60,6 @@ bool indexable(const char* text, size_t length) {
   return true;
 }
 
-// The records of `type` in [from, to): the bytes equal to it.
-ListPos count_records(ListPos from, ListPos to, char type) {
-  ListPos count = 0;
-  for (ListPos at = from; at < to; at++) {
-    at = dos_list_find(at, to - at, type);
-    if (at == LIST_NOWHERE) break;
-    count++;
-  }
-  return count;
-}
-
 // Slots for `records` records, a power of two at most two thirds full, so
 // that every probe sequence meets an empty slot; 0 when more than `room`.
 ListPos slots_for(ListPos records, ListPos room) {
@@ -96,7 +82,7 @@ ListPos largest_block(ListPos end) {
   for (ListPos from = 0; from < end;) {
     ListPos next = dos_list_find(from + 1, end - from - 1, DIRECTORY_RECORD);
     if (next == LIST_NOWHERE) next = end;
-    const ListPos files = count_records(from, next, FILE_RECORD);
+    const ListPos files = count_stored_records(from, next, FILE_RECORD);
     if (files > most) most = files;
     from = next;
   }
@@ -128,10 +114,7 @@ ListPos find_indexed(const IndexEntry* table, ListPos slots, ListPos to, const c
   for (size_t i = 0; i < length; i++) hash = hash_add(hash, text[i]);
   for (ListPos slot = hash & mask; table[slot] != EMPTY_SLOT; slot = (slot + 1) & mask) {
     const ListPos at = table[slot];
-    const ListPos after = at + 1 + static_cast<ListPos>(length);
-    if (after <= to && dos_list_equal(at + 1, text, static_cast<unsigned>(length)) &&
-        (after == to || type_byte_at(after)))
-      return at + 1;
+    if (whole_record_at(at, to, text, length)) return at + 1;
   }
   return LIST_NOWHERE;
 }
@@ -149,7 +132,7 @@ ListPos find_name(const IndexEntry* table, ListPos slots, ListPos from, ListPos 
 void index_block() {
   state.block_slots = 0;
   if (state.list_index == nullptr) return;
-  const ListPos records = count_records(state.block_start, state.block_end, FILE_RECORD);
+  const ListPos records = count_stored_records(state.block_start, state.block_end, FILE_RECORD);
   const ListPos slots = slots_for(records, state.index_entries - state.directory_slots);
   if (slots == 0) return;
   fill_table(state.list_index + state.directory_slots, slots, state.block_start, state.block_end, FILE_RECORD);
@@ -272,7 +255,7 @@ void begin_comparison() {
   end_comparison();
   tell_comparison_limits();
   const ListPos end = stream_end();
-  const ListPos directories = slots_for(count_records(0, end, DIRECTORY_RECORD), DOS_INDEX_ENTRIES_MAX / 2);
+  const ListPos directories = slots_for(count_stored_records(0, end, DIRECTORY_RECORD), DOS_INDEX_ENTRIES_MAX / 2);
   ListPos files = slots_for(largest_block(end), DOS_INDEX_ENTRIES_MAX - directories);
   if (files == 0) files = slots_in(DOS_INDEX_ENTRIES_MAX - directories);
   state.list_index = dos_index_alloc(directories + files);

@@ -486,9 +486,22 @@ ListPos find_stored_record(ListPos from, ListPos to, char type, const char* text
 // DIRECTORY_RECORD.
 bool type_byte_at(ListPos at);
 
+// True when the record whose type byte stands at `at` has the whole of the
+// `length` bytes of `text` as its text: they stand behind it within [.., to)
+// and the next record's type byte or `to` follows them.
+bool whole_record_at(ListPos at, ListPos to, const char* text, size_t length);
+
 // The directory block whose path text stands at list position `text_at`:
 // up to the next directory record's 'd', or `end` (the stream's end).
 StoredBlock stored_block_at(ListPos text_at, ListPos end);
+
+// The position of the first zero at or after `from` (at most the list's
+// room), the zero that ends the stored stream; the list's room when a list
+// crafted by hand holds none.
+ListPos stored_stream_end(ListPos from);
+
+// The records of `type` in [from, to): the bytes equal to it.
+ListPos count_stored_records(ListPos from, ListPos to, char type);
 
 // ---------------------------------------------------------------- names across systems (namelist/across.cc)
 

@@ -18,20 +18,14 @@ namespace {
 
 // The position of the zero that ends the carried stream, or the end of the
 // memory when none does.
-ListPos stream_end() {
-  const ListPos held = dos_list_room();
-  const ListPos end = dos_list_find(LIST_MARKER_LENGTH, held - LIST_MARKER_LENGTH, 0);
-  return end != LIST_NOWHERE ? end : held;
-}
-
-bool type_byte(char c) { return c == DIRECTORY_RECORD || c == FILE_RECORD; }
+ListPos stream_end() { return stored_stream_end(LIST_MARKER_LENGTH); }
 
 // Reads the text of the record whose type byte stands at `at` into `out`
 // (`size` bytes, cut to fit, with its zero); the position of the next
 // record's type byte, or `end`.
 ListPos read_record(ListPos at, ListPos end, char* out, unsigned size) {
   unsigned length = 0;
-  for (at++; at < end && !type_byte(dos_list_get(at)); at++)
+  for (at++; at < end && !type_byte_at(at); at++)
     if (length + 1 < size) out[length++] = dos_list_get(at);
   out[length] = 0;
   return at;
@@ -81,23 +75,14 @@ void show_room(const RoomFill& fill) {
   dos_printf("%s of %s bytes", used, room);
 }
 
-// The bytes equal to `type` from the stream's start up to `end`.
-ListPos count_of(char type, ListPos end) {
-  ListPos count = 0;
-  for (ListPos at = LIST_MARKER_LENGTH; at < end; at++, count++) {
-    at = dos_list_find(at, end - at, type);
-    if (at == LIST_NOWHERE) break;
-  }
-  return count;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- counts
 
 RecordCounts count_records(ListPos end) {
   if (end > dos_list_room()) end = dos_list_room();
-  return {count_of(DIRECTORY_RECORD, end), count_of(FILE_RECORD, end)};
+  return {count_stored_records(LIST_MARKER_LENGTH, end, DIRECTORY_RECORD),
+          count_stored_records(LIST_MARKER_LENGTH, end, FILE_RECORD)};
 }
 
 RoomFill room_fill(ListPos used, ListPos files) {
@@ -156,7 +141,7 @@ void show_list_names(const char* dir_pattern, const char* file_pattern) {
   char text[DOS_PATH_SIZE + 1];
   for (ListPos at = LIST_MARKER_LENGTH; at < end;) {
     const char type = dos_list_get(at);
-    if (!type_byte(type)) {
+    if (!type_byte_at(at)) {
       at++;
       continue;
     }
@@ -187,14 +172,9 @@ void tell_list_fill() {
   grouped_text(fill.used, used);
   grouped_text(fill.room, room);
   grouped_text(fill.more_files, more);
-  char line[160];
   char percent[GROUPED_SIZE];
   grouped_text(fill.percent, percent);
-  const char* pieces[] = {"twinlst: the list fills ", percent, "% of its room (", used, " of ", room,
-                          " bytes): about ", more, " more files fit"};
-  unsigned at = 0;
-  for (const char* piece : pieces)
-    for (; *piece != 0 && at + 1 < sizeof line; piece++) line[at++] = *piece;
-  line[at] = 0;
-  dos_write_error(line);
+  const char* const pieces[] = {"twinlst: the list fills ", percent, "% of its room (", used, " of ", room,
+                                " bytes): about ", more, " more files fit"};
+  write_error_line(pieces, sizeof pieces / sizeof pieces[0]);
 }

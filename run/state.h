@@ -1,5 +1,6 @@
-// The one global record of a run, and the two ways of cutting a run short
-// that every subsystem may take.  This room stands below every subsystem
+// The one global record of a run, the two ways of cutting a run short
+// that every subsystem may take, and the answer and error line every
+// subsystem may use.  This room stands below every subsystem
 // but the platform, and calls only the platform, so every folder may
 // include it; the driver's own entry points are in driver/driver.h.
 //
@@ -11,6 +12,7 @@
 // in the program image (namelist/namelist.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/services.h"
@@ -182,6 +184,11 @@ void poll_escape();
 // gives its key code, or -1 at the end of input.  A console that failed
 // is no answer: its message, then cancel_run, as for ESC (exit code 1).
 int read_answer();
+
+// Writes the `count` pieces joined as one line on standard error
+// (dos_write_error), cut to ERROR_LINE_SIZE - 1 bytes.
+constexpr size_t ERROR_LINE_SIZE = DOS_PATH_SIZE + 200;
+void write_error_line(const char* const* pieces, size_t count);
 
 // Selects the start drive, changes into the start directory (failures
 // ignored) and ends the program with exit code 1.  Callers print their

@@ -190,13 +190,6 @@ bool note_file(const DirectoryTests& tests, const Names& name) {
   return taken;
 }
 
-// Appends `text` to the `size` bytes of `out`, of which `*at` are taken,
-// as far as it fits with the zero.
-void append(char* out, int size, int* at, const char* text) {
-  for (; *text != 0 && *at + 1 < size; text++) out[(*at)++] = *text;
-  out[*at] = '\0';
-}
-
 }  // namespace
 
 void begin_noting_matches() { std::memset(state.include_matched, 0, sizeof state.include_matched); }
@@ -207,11 +200,8 @@ void name_unmatched_patterns() {
   const int count = list_count(in);
   for (int i = 0; i < count; ++i) {
     if (state.include_matched[i]) continue;
-    char line[2 * SLOT_SIZE + 48];
-    int at = 0;
     const char* const pieces[] = {"twinlst: nothing on this PC matches ", in.dirs[i], in.files[i]};
-    for (const char* piece : pieces) append(line, sizeof line, &at, piece);
-    dos_write_error(line);
+    write_error_line(pieces, sizeof pieces / sizeof pieces[0]);
   }
 }
 

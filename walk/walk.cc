@@ -42,21 +42,17 @@ namespace {
 bool scan_left_out = false;
 
 // Appends `text` to the `size` bytes of `out`, of which `*at` are taken,
-// as far as it fits with the zero.
-void append(char* out, size_t size, size_t* at, const char* text) {
+// as far as it fits with the zero.  Only where host names stand beside
+// the DOS names (leave_out).
+[[maybe_unused]] void append(char* out, size_t size, size_t* at, const char* text) {
   for (; *text != 0 && *at + 1 < size; text++) out[(*at)++] = *text;
   out[*at] = '\0';
 }
 
 // Writes the `count` pieces as one line on standard error; nothing during
-// pass 1's survey, whose walk the offers' walk repeats.  Kept out of
-// walk_tree, so that its buffer never sits on the stack of the recursion.
-__attribute__((noinline)) void tell(const char* const* pieces, size_t count) {
-  if (state.surveying) return;
-  char line[DOS_PATH_SIZE + 200];
-  size_t at = 0;
-  for (size_t i = 0; i < count; i++) append(line, sizeof line, &at, pieces[i]);
-  dos_write_error(line);
+// pass 1's survey, whose walk the offers' walk repeats.
+void tell(const char* const* pieces, size_t count) {
+  if (!state.surveying) write_error_line(pieces, count);
 }
 
 // What the walk says of a folder it leaves out, behind its path.  The
