@@ -1082,11 +1082,7 @@ def scenario_large_list(work, options):
     with open(program, "rb") as f:
         built = f.read()
     office = os.path.join(work, "OFFICE")
-    for d in range(5000):
-        folder = os.path.join(office, "D%05d" % d)
-        os.makedirs(folder)
-        for n in range(20):
-            os.close(os.open(os.path.join(folder, "F%05d.TXT" % n), os.O_WRONLY | os.O_CREAT, 0o644))
+    dosbox_suite.write_empty_folders(office, 5000)
     env = {k: v for k, v in os.environ.items() if not k.startswith("TWINLST_")}
     env.update(HOME=work, TWINLST_DRIVE_C=office, TWINLST_LIST_FILE=program)
     done = subprocess.run([linux_exe, "/N1", "C:"], input=b"y", stdout=subprocess.PIPE, stderr=subprocess.PIPE,
