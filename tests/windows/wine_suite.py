@@ -259,10 +259,14 @@ def scenario_prefix_removed(work, options):
 
 
 def scenario_unit(work, options):
-    """The Windows layer's unit tests, shuffled and repeated in one process."""
+    """The Windows layer's unit tests, shuffled and repeated in one process; Wine's trash one of their
+    own, which no scenario running beside them adds to."""
     tests = os.path.join(options.build, "twinlst_win32_tests.exe")
+    data = os.path.join(work, "data")  # as a home's .local/share, there before the trash
+    os.makedirs(data)
+    own = {"TMP": windows_path(work), "TEMP": windows_path(work), "XDG_DATA_HOME": data}
     done = subprocess.run(["wine", tests, "--gtest_shuffle", "--gtest_repeat=2"], cwd=work,
-                          env=wine_environment(options, {"TMP": windows_path(work), "TEMP": windows_path(work)}),
+                          env=wine_environment(options, own),
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_TIMEOUT)
     output = done.stdout.decode(errors="replace")
     sys.stdout.write(output)
