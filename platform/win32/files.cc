@@ -128,6 +128,14 @@ int path_to_create(const char* path, EntryRef* ref) {
   return 0;
 }
 
+// True when the entry held, opened by the host path `path`, is no link and
+// stands at that path.
+bool stands_at(const HeldEntry& held, const std::wstring& path) {
+  const std::wstring folder = host_folder_of(path);
+  return !(held.info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+         where_held(held, folder, path.substr(folder.size())) == HeldAt::SHOWN;
+}
+
 // Whether the file `path` may be truncated by create: a file that has
 // other hard links is made anew under its name (removed through its
 // handle), so that truncating it never empties the others; a link is never
@@ -138,8 +146,7 @@ bool may_truncate(const std::wstring& path) {
   HeldEntry held;
   const DWORD error = hold_entry(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, &held);
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
-  if (error != 0 || (held.info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-  if (where_held(held, host_folder_of(path), path.substr(host_folder_of(path).size())) != HeldAt::SHOWN) return false;
+  if (error != 0 || !stands_at(held, path)) return false;
   return held.info.nNumberOfLinks <= 1 || delete_held(&held) == 0;
 }
 
@@ -195,12 +202,10 @@ Removal remove_copy(const std::wstring& path, bool (*wanted)(HANDLE)) {
   HeldEntry held;
   const DWORD error = hold_entry(path, GENERIC_READ | DELETE, FILE_SHARE_READ, &held);
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Removal::NONE;
-  const std::wstring folder = host_folder_of(path);
-  if (error != 0 || (held.info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
-      where_held(held, folder, path.substr(folder.size())) != HeldAt::SHOWN || !wanted(held.handle) ||
-      delete_held(&held) != 0)
+  if (error != 0 || (held.info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !stands_at(held, path) ||
+      !wanted(held.handle) || delete_held(&held) != 0)
     return Removal::KEPT;
-  listings_changed(folder);
+  listings_changed(host_folder_of(path));
   return Removal::REMOVED;
 }
 

@@ -202,6 +202,16 @@ def host_time():
     return time.mktime((*OLD_DATE, 0, 0, -1))
 
 
+def write_empty_folders(root, count):
+    """`count` folders D00000 on in the host folder `root`, each with 20 empty files F00000.TXT to
+    F00019.TXT: a large list's tree, made faster than write_host_tree makes it."""
+    for d in range(count):
+        folder = os.path.join(root, "D%05d" % d)
+        os.makedirs(folder)
+        for n in range(20):
+            os.close(os.open(os.path.join(folder, "F%05d.TXT" % n), os.O_WRONLY | os.O_CREAT, 0o644))
+
+
 def write_host_tree(tree, root):
     """The tree as a host folder for the Linux program (and for a DOSBox folder mount)."""
     os.makedirs(root, exist_ok=True)
@@ -1440,11 +1450,7 @@ def scenario_large_list(work, options):
     expect(dos.program() == saved, "the program file changed")
     dos.add_tree("PC", Tree(files("README.TXT", "WORK\\PLAN.TXT")))
     office = os.path.join(work, "office")
-    for d in range(3200):
-        folder = os.path.join(office, "D%05d" % d)
-        os.makedirs(folder)
-        for n in range(20):
-            os.close(os.open(os.path.join(folder, "F%05d.TXT" % n), os.O_WRONLY | os.O_CREAT, 0o644))
+    write_empty_folders(office, 3200)
     run = linux_run_on_list_file(dos, office, ["/N1", "C:"], "y")
     expect(run.code == 0 and b"done." in run.output, "the Linux save must end with 0: %r" % run.output[-2000:])
     saved = dos.program()
@@ -1527,12 +1533,18 @@ def run_scenarios(scenarios, options, requirements, prefix):
     return 1 if failed else 0
 
 
-def main():
+def suite_options(program_option):
+    """The suite's command line: --dos-exe, `program_option` (the option naming what else it
+    needs), both required, and the scenarios to run."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--dos-exe", required=True)
-    parser.add_argument("--linux-exe", required=True)
+    parser.add_argument(program_option, required=True)
     parser.add_argument("scenarios", nargs="*")
-    options = parser.parse_args()
+    return parser.parse_args()
+
+
+def main():
+    options = suite_options("--linux-exe")
     return run_scenarios(SCENARIOS, options, (("dosbox", shutil.which("dosbox")),
                                               (options.dos_exe, os.path.isfile(options.dos_exe)),
                                               (options.linux_exe, os.path.isfile(options.linux_exe))),

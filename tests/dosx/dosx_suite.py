@@ -14,7 +14,6 @@ folder's package.json in FOLDER).  Exit code 0 when every scenario passed,
 missing.
 """
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -24,7 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "dos"))
 import fat12  # noqa: E402
 from dosbox_suite import (OLD_DATE, Failure, Tree, expect, exit_code_lines, files, run_scenarios,  # noqa: E402
-                          stored_identity)
+                          stored_identity, suite_options)
 
 SESSION_TIMEOUT = 60  # seconds for one DOSBox-X session
 TRIES = 3             # the wasm DOSBox-X crashes now and then: a session that fails is run again
@@ -153,11 +152,7 @@ SCENARIOS = {
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--dos-exe", required=True)
-    parser.add_argument("--packages", required=True)
-    parser.add_argument("scenarios", nargs="*")
-    options = parser.parse_args()
+    options = suite_options("--packages")
     options.packages = os.path.abspath(options.packages)
     package = os.path.join(options.packages, "node_modules", "emulators", "package.json")
     return run_scenarios(SCENARIOS, options, (("node", shutil.which("node")),

@@ -259,10 +259,14 @@ def scenario_prefix_removed(work, options):
 
 
 def scenario_unit(work, options):
-    """The Windows layer's unit tests, shuffled and repeated in one process."""
+    """The Windows layer's unit tests, shuffled and repeated in one process; Wine's trash one of their
+    own, which no scenario running beside them adds to."""
     tests = os.path.join(options.build, "twinlst_win32_tests.exe")
+    data = os.path.join(work, "data")  # as a home's .local/share, there before the trash
+    os.makedirs(data)
+    own = {"TMP": windows_path(work), "TEMP": windows_path(work), "XDG_DATA_HOME": data}
     done = subprocess.run(["wine", tests, "--gtest_shuffle", "--gtest_repeat=2"], cwd=work,
-                          env=wine_environment(options, {"TMP": windows_path(work), "TEMP": windows_path(work)}),
+                          env=wine_environment(options, own),
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=RUN_TIMEOUT)
     output = done.stdout.decode(errors="replace")
     sys.stdout.write(output)
@@ -1082,11 +1086,7 @@ def scenario_large_list(work, options):
     with open(program, "rb") as f:
         built = f.read()
     office = os.path.join(work, "OFFICE")
-    for d in range(5000):
-        folder = os.path.join(office, "D%05d" % d)
-        os.makedirs(folder)
-        for n in range(20):
-            os.close(os.open(os.path.join(folder, "F%05d.TXT" % n), os.O_WRONLY | os.O_CREAT, 0o644))
+    dosbox_suite.write_empty_folders(office, 5000)
     env = {k: v for k, v in os.environ.items() if not k.startswith("TWINLST_")}
     env.update(HOME=work, TWINLST_DRIVE_C=office, TWINLST_LIST_FILE=program)
     done = subprocess.run([linux_exe, "/N1", "C:"], input=b"y", stdout=subprocess.PIPE, stderr=subprocess.PIPE,
